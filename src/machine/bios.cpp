@@ -1,0 +1,7 @@
+#include "machine/bios.h"
+
+namespace zorvan::machine {
+
+Bios::Bios(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

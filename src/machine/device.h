@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "machine/clock.h"
+
+namespace zorvan::machine {
+
+// A device on the I/O bus. The bus brings the device up to the current virtual time before every
+// access, so a device only has to render or count from its last time to `now`.
+class IoDevice {
+ public:
+  virtual ~IoDevice() = default;
+  virtual void AdvanceTo(TimeNs now) { (void)now; }
+  virtual uint8_t Read8(uint16_t port) = 0;
+  virtual void Write8(uint16_t port, uint8_t value) = 0;
+  // 16-bit accesses default to two byte accesses, low byte at the port, high byte at port + 1.
+  virtual uint16_t Read16(uint16_t port);
+  virtual void Write16(uint16_t port, uint16_t value);
+};
+
+// A device that does something by itself at a known virtual time (a timer firing, the retrace
+// starting). The machine asks every scheduled device for its next event while the clock runs
+// and brings it there, so interrupts are raised at the right moment even while nothing touches
+// the device's ports.
+class ScheduledDevice {
+ public:
+  virtual ~ScheduledDevice() = default;
+  virtual TimeNs NextEventNs() const = 0;
+  virtual void AdvanceTo(TimeNs now) = 0;
+};
+
+}  // namespace zorvan::machine

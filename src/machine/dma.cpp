@@ -1,0 +1,7 @@
+#include "machine/dma.h"
+
+namespace zorvan::machine {
+
+DmaController::DmaController(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

@@ -1,0 +1,7 @@
+#include "machine/dos_files.h"
+
+namespace zorvan::machine {
+
+DosFiles::DosFiles(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

@@ -1,0 +1,7 @@
+#include "machine/dos_memory.h"
+
+namespace zorvan::machine {
+
+DosMemory::DosMemory(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

@@ -1,0 +1,7 @@
+#include "machine/dos_process.h"
+
+namespace zorvan::machine {
+
+DosProcess::DosProcess(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

@@ -1,0 +1,59 @@
+#include "machine/io_bus.h"
+
+namespace zorvan::machine {
+
+uint16_t IoDevice::Read16(uint16_t port) {
+  const uint16_t low = Read8(port);
+  return static_cast<uint16_t>(low | (Read8(static_cast<uint16_t>(port + 1)) << 8));
+}
+
+void IoDevice::Write16(uint16_t port, uint16_t value) {
+  Write8(port, static_cast<uint8_t>(value));
+  Write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void IoBus::Attach(IoDevice& device, uint16_t first, uint16_t last) {
+  for (uint32_t port = first; port <= last; ++port) owners_[port] = &device;
+}
+
+void IoBus::Detach(uint16_t first, uint16_t last) {
+  for (uint32_t port = first; port <= last; ++port) owners_[port] = nullptr;
+}
+
+uint8_t IoBus::Read8(uint16_t port) {
+  uint8_t value = 0xFF;
+  if (IoDevice* device = owners_[port]) {
+    device->AdvanceTo(clock_.now);
+    value = device->Read8(port);
+  }
+  Record(port, value, 8, BusDirection::kRead);
+  return value;
+}
+
+void IoBus::Write8(uint16_t port, uint8_t value) {
+  Record(port, value, 8, BusDirection::kWrite);
+  if (IoDevice* device = owners_[port]) {
+    device->AdvanceTo(clock_.now);
+    device->Write8(port, value);
+  }
+}
+
+uint16_t IoBus::Read16(uint16_t port) {
+  uint16_t value = 0xFFFF;
+  if (IoDevice* device = owners_[port]) {
+    device->AdvanceTo(clock_.now);
+    value = device->Read16(port);
+  }
+  Record(port, value, 16, BusDirection::kRead);
+  return value;
+}
+
+void IoBus::Write16(uint16_t port, uint16_t value) {
+  Record(port, value, 16, BusDirection::kWrite);
+  if (IoDevice* device = owners_[port]) {
+    device->AdvanceTo(clock_.now);
+    device->Write16(port, value);
+  }
+}
+
+}  // namespace zorvan::machine

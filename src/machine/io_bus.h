@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/device.h"
+
+namespace zorvan::machine {
+
+enum class BusDirection : uint8_t { kRead, kWrite };
+
+// One port access as tests see it on the recording bus.
+struct BusAccess {
+  TimeNs timeNs;
+  uint16_t port;
+  uint16_t value;
+  uint8_t width;  // 8 or 16 bits
+  BusDirection direction;
+
+  friend bool operator==(const BusAccess&, const BusAccess&) = default;
+};
+
+// The ISA I/O space: 65536 ports, each owned by at most one device. Unowned ports read FFh and
+// swallow writes, as on a real bus with nothing behind the address.
+class IoBus {
+ public:
+  explicit IoBus(const VirtualClock& clock) : clock_(clock) { owners_.fill(nullptr); }
+
+  // Gives ports first..last (inclusive) to the device; a later claim replaces an earlier one.
+  void Attach(IoDevice& device, uint16_t first, uint16_t last);
+  void Detach(uint16_t first, uint16_t last);
+  IoDevice* OwnerOf(uint16_t port) const { return owners_[port]; }
+
+  uint8_t Read8(uint16_t port);
+  void Write8(uint16_t port, uint8_t value);
+  uint16_t Read16(uint16_t port);
+  void Write16(uint16_t port, uint16_t value);
+
+  // The recording bus: while a recorder is set, every access is appended to it.
+  void StartRecording(std::vector<BusAccess>* log) { recording_ = log; }
+  void StopRecording() { recording_ = nullptr; }
+
+ private:
+  void Record(uint16_t port, uint16_t value, uint8_t width, BusDirection direction) {
+    if (recording_ != nullptr) recording_->push_back({clock_.now, port, value, width, direction});
+  }
+
+  const VirtualClock& clock_;
+  std::array<IoDevice*, 65536> owners_;
+  std::vector<BusAccess>* recording_ = nullptr;
+};
+
+}  // namespace zorvan::machine

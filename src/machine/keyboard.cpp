@@ -1,0 +1,7 @@
+#include "machine/keyboard.h"
+
+namespace zorvan::machine {
+
+KeyboardController::KeyboardController(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

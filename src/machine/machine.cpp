@@ -1,0 +1,108 @@
+#include "machine/machine.h"
+
+#include <algorithm>
+
+namespace zorvan::machine {
+
+namespace {
+
+// Until something better is installed, a hardware interrupt just ends itself, as the BIOS's
+// default handlers do, so an unexpected request can never block the lines below it.
+InterruptHandler EndOfInterrupt(Machine& machine, bool slave) {
+  return [&machine, slave] {
+    if (slave) machine.Bus().Write8(0xA0, 0x20);
+    machine.Bus().Write8(0x20, 0x20);
+  };
+}
+
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)), bus_(clock_) {}
+
+bool Machine::InstallDefaultVectors() {
+  bus_.Attach(pic_, 0x20, 0x21);
+  bus_.Attach(pic_, 0xA0, 0xA1);
+  for (uint8_t line = 0; line < 8; ++line) {
+    cpu_.vectors[0x08 + line] = EndOfInterrupt(*this, false);
+    cpu_.vectors[0x70 + line] = EndOfInterrupt(*this, true);
+  }
+  return true;
+}
+
+void Machine::RunDevicesUntil(TimeNs target) {
+  // A device event can run an interrupt handler, whose port accesses move the clock again; the
+  // guard keeps those inner advances from stepping devices out of order.
+  if (runningDevices_) return;
+  runningDevices_ = true;
+  for (;;) {
+    ScheduledDevice* next = nullptr;
+    TimeNs nextNs = kNever;
+    for (ScheduledDevice* device : scheduled_) {
+      const TimeNs at = device->NextEventNs();
+      if (at < nextNs) {
+        nextNs = at;
+        next = device;
+      }
+    }
+    if (next == nullptr || nextNs > target) break;
+    clock_.now = std::max(clock_.now, nextNs);
+    next->AdvanceTo(clock_.now);
+    TakePendingInterrupts();
+  }
+  runningDevices_ = false;
+}
+
+void Machine::Advance(TimeNs ns) {
+  const TimeNs target = clock_.now + std::max<TimeNs>(ns, 0);
+  RunDevicesUntil(target);
+  clock_.now = std::max(clock_.now, target);
+  TakePendingInterrupts();
+}
+
+void Machine::TakePendingInterrupts() {
+  while (cpu_.interruptFlag && pic_.HasPendingInterrupt()) {
+    const auto vector = pic_.Acknowledge();
+    if (!vector) break;
+    CallInterrupt(*vector);
+  }
+}
+
+void Machine::CallInterrupt(uint8_t number) {
+  const bool savedFlag = cpu_.interruptFlag;
+  cpu_.interruptFlag = false;
+  ++cpu_.interruptDepth;
+  // Copy first: the handler may replace its own vector.
+  if (InterruptHandler handler = cpu_.vectors[number]) handler();
+  --cpu_.interruptDepth;
+  cpu_.interruptFlag = savedFlag;  // IRET restores the flags
+}
+
+void Machine::EnableInterrupts() {
+  cpu_.interruptFlag = true;
+  TakePendingInterrupts();
+}
+
+uint8_t Machine::In8(uint16_t port) {
+  const uint8_t value = bus_.Read8(port);
+  Advance(config_.ioAccessNs);
+  return value;
+}
+
+void Machine::Out8(uint16_t port, uint8_t value) {
+  bus_.Write8(port, value);
+  Advance(config_.ioAccessNs);
+}
+
+uint16_t Machine::In16(uint16_t port) {
+  const uint16_t value = bus_.Read16(port);
+  Advance(config_.ioAccessNs);
+  return value;
+}
+
+void Machine::Out16(uint16_t port, uint16_t value) {
+  bus_.Write16(port, value);
+  Advance(config_.ioAccessNs);
+}
+
+}  // namespace zorvan::machine

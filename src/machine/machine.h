@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/address_space.h"
+#include "machine/clock.h"
+#include "machine/cpu.h"
+#include "machine/device.h"
+#include "machine/io_bus.h"
+#include "machine/machine_config.h"
+#include "machine/bios.h"
+#include "machine/dma.h"
+#include "machine/dos_files.h"
+#include "machine/dos_memory.h"
+#include "machine/dos_process.h"
+#include "machine/gf1/gf1_card.h"
+#include "machine/keyboard.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
+#include "machine/vga.h"
+
+namespace zorvan::machine {
+
+// One emulated PC: the virtual clock, the I/O bus, the processor's interrupt state, the 1 MB
+// address space and the devices. Everything the system's code touches lives in one of these;
+// there is no other state, so two machines can run side by side in one process.
+//
+// Time moves only through Advance: every port access, delay and modelled CPU cost calls it. While
+// the clock runs, scheduled devices are brought to their events in order, and whenever the
+// interrupt flag is set a pending interrupt is taken between two accesses by calling the handler
+// in the vector table, synchronously. A handler runs with the flag clear, so it never nests.
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& Config() const { return config_; }
+  TimeNs Now() const { return clock_.now; }
+
+  // Lets `ns` of virtual time pass, running device events and interrupts on the way.
+  void Advance(TimeNs ns);
+  // Runs the clock up to an absolute time (no-op when it is already there).
+  void AdvanceTo(TimeNs when) {
+    if (when > clock_.now) Advance(when - clock_.now);
+  }
+
+  // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
+  // interrupt may be taken right after it.
+  uint8_t In8(uint16_t port);
+  void Out8(uint16_t port, uint8_t value);
+  uint16_t In16(uint16_t port);
+  void Out16(uint16_t port, uint16_t value);
+
+  // CLI / STI. Enabling takes any interrupt that became pending meanwhile.
+  void DisableInterrupts() { cpu_.interruptFlag = false; }
+  void EnableInterrupts();
+  bool InterruptsEnabled() const { return cpu_.interruptFlag; }
+
+  const InterruptHandler& Vector(uint8_t number) const { return cpu_.vectors[number]; }
+  void SetVector(uint8_t number, InterruptHandler handler) { cpu_.vectors[number] = std::move(handler); }
+  // Software interrupt (INT n): calls the handler with the flag cleared, as the processor does.
+  void CallInterrupt(uint8_t number);
+
+  // Devices whose events must happen on time even when nobody touches their ports.
+  void AddScheduledDevice(ScheduledDevice& device) { scheduled_.push_back(&device); }
+
+  IoBus& Bus() { return bus_; }
+  AddressSpace& Memory() { return memory_; }
+  const AddressSpace& Memory() const { return memory_; }
+  Pic& Interrupts() { return pic_; }
+
+  // The devices, in the order they are built.
+  Pit& Timer() { return pit_; }
+  DmaController& Dma() { return dma_; }
+  KeyboardController& Keyboard() { return keyboard_; }
+  Vga& Video() { return vga_; }
+  Bios& BiosServices() { return bios_; }
+  DosMemory& DosMem() { return dosMemory_; }
+  DosFiles& Files() { return dosFiles_; }
+  DosProcess& Process() { return dosProcess_; }
+  Gf1Card& Card() { return card_; }
+
+ private:
+  bool InstallDefaultVectors();
+  void TakePendingInterrupts();
+  void RunDevicesUntil(TimeNs target);
+
+  MachineConfig config_;
+  VirtualClock clock_;
+  IoBus bus_;
+  Cpu cpu_;
+  AddressSpace memory_;
+  Pic pic_;
+  std::vector<ScheduledDevice*> scheduled_;
+  bool runningDevices_ = false;
+  bool defaultVectorsInstalled_ = InstallDefaultVectors();
+  // Devices come after the core so that their constructors can attach to the bus, install
+  // vectors and register as scheduled devices. Keep this order: later ones may use earlier ones.
+  Pit pit_{*this};
+  DmaController dma_{*this};
+  KeyboardController keyboard_{*this};
+  Vga vga_{*this};
+  Bios bios_{*this};
+  DosMemory dosMemory_{*this};
+  DosFiles dosFiles_{*this};
+  DosProcess dosProcess_{*this};
+  Gf1Card card_{*this};
+};
+
+}  // namespace zorvan::machine

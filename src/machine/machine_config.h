@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "machine/clock.h"
+
+namespace zorvan::machine {
+
+// How one emulated PC is put together. Frontends and tests fill this in; the machine never
+// reads the host's environment or clock itself.
+struct MachineConfig {
+  // Cost of one ISA bus access (a port read or write) in virtual time.
+  TimeNs ioAccessNs = 1'000;
+
+  // The wavetable card: base port, DMA channel, interrupt line and installed memory.
+  uint16_t gusPort = 0x240;
+  uint8_t gusDma = 1;
+  uint8_t gusIrq = 7;
+  uint32_t gusDramKb = 1024;
+
+  // Value of ULTRASND in the DOS environment. Empty means "derive it from the card settings"
+  // (240,1,1,7,7 for the defaults); nullopt-like absence is expressed by ultrasndPresent = false.
+  std::string ultrasnd;
+  bool ultrasndPresent = true;
+
+  // The command line shown at the DOS prompt the machine boots to, and the program's name.
+  std::string commandLine = "ZORVAN";
+
+  // BIOS time of day at power-on, in seconds since midnight.
+  uint32_t timeOfDaySeconds = 12 * 3600;
+};
+
+}  // namespace zorvan::machine

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "machine/device.h"
+
+namespace zorvan::machine {
+
+// The two cascaded 8259 interrupt controllers of an AT: the master at 20h/21h with lines 0-7 on
+// vectors 08h-0Fh, the slave at A0h/A1h with lines 8-15 on vectors 70h-77h, cascaded on line 2.
+// Edge-triggered, fixed priority (line 0 highest; the slave's lines rank at line 2's place),
+// non-specific and specific end of interrupt, the OCW3 register read select and the ICW1-ICW4
+// initialisation sequence.
+class Pic final : public IoDevice {
+ public:
+  Pic();
+
+  // A device asserts or drops its interrupt line (0-15). A request is latched on the rising edge
+  // and withdrawn again if the line drops before the processor takes it.
+  void RaiseLine(int line);
+  void LowerLine(int line);
+
+  // True when an unmasked request could interrupt the processor now.
+  bool HasPendingInterrupt() const;
+  // The processor's interrupt acknowledge: moves the best request into service and returns its
+  // vector number; nothing when there is no request to take.
+  std::optional<uint8_t> Acknowledge();
+
+  uint8_t Read8(uint16_t port) override;
+  void Write8(uint16_t port, uint8_t value) override;
+
+  uint16_t MaskBits() const { return static_cast<uint16_t>(chips_[0].mask | (chips_[1].mask << 8)); }
+  uint16_t InServiceBits() const {
+    return static_cast<uint16_t>(chips_[0].inService | (chips_[1].inService << 8));
+  }
+
+ private:
+  struct Chip {
+    uint8_t request = 0;    // IRR
+    uint8_t inService = 0;  // ISR
+    uint8_t mask = 0;       // IMR
+    uint8_t lineLevel = 0;  // the input lines as devices drive them
+    uint8_t vectorBase = 0;
+    uint8_t initStep = 0;   // 0 = operating; 2..4 = the next ICW expected
+    bool expectIcw4 = false;
+    bool readInService = false;
+  };
+
+  // The highest-priority line of `chip` that may interrupt now, or -1.
+  static int BestRequest(const Chip& chip, uint8_t extraRequests);
+  uint8_t MasterRequests() const;
+  void WriteCommand(Chip& chip, uint8_t value);
+  void WriteData(Chip& chip, uint8_t value);
+
+  Chip chips_[2];
+};
+
+}  // namespace zorvan::machine

@@ -1,0 +1,7 @@
+#include "machine/pit.h"
+
+namespace zorvan::machine {
+
+Pit::Pit(Machine& machine) { (void)machine; }
+
+}  // namespace zorvan::machine

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "machine/address_space.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
+
+namespace zorvan::platform {
+
+using machine::FarPointer;
+using machine::InterruptHandler;
+
+// Thrown by EndProgram and caught by the frontend's main loop, which finishes its recordings and
+// returns the code. It is the only exception in the system and it never crosses a handler.
+struct ProgramExit {
+  int code;
+};
+
+// Result of a DOS call: carry clear (ok) with a value, or carry set with a DOS error code.
+struct DosResult {
+  bool ok = false;
+  uint16_t value = 0;      // handle, segment, byte count... when ok
+  uint16_t error = 0;      // DOS error code when not ok
+  uint16_t largest = 0;    // allocate/resize failures: the largest block available, paragraphs
+};
+
+// The calls the system makes: ports, interrupts, BIOS, DOS and the run-time library's text
+// console, over one emulated machine. Each group is implemented in a file of its own below
+// platform/; the system's code sees nothing of the machine except through this class.
+class Platform {
+ public:
+  explicit Platform(machine::Machine& machine) : machine_(machine) {}
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  machine::Machine& Machine() { return machine_; }
+
+  // --- Ports, interrupts, memory (ports.cpp) ------------------------------------------------
+  uint8_t In8(uint16_t port) { return machine_.In8(port); }
+  void Out8(uint16_t port, uint8_t value) { machine_.Out8(port, value); }
+  uint16_t In16(uint16_t port) { return machine_.In16(port); }
+  void Out16(uint16_t port, uint16_t value) { machine_.Out16(port, value); }
+  void DisableInterrupts() { machine_.DisableInterrupts(); }
+  void EnableInterrupts() { machine_.EnableInterrupts(); }
+  InterruptHandler GetInterruptVector(uint8_t number) const { return machine_.Vector(number); }
+  void SetInterruptVector(uint8_t number, InterruptHandler handler) {
+    machine_.SetVector(number, std::move(handler));
+  }
+  machine::AddressSpace& Memory() { return machine_.Memory(); }
+  // Virtual time spent computing (the CPU speed model of the heavy loops).
+  void ChargeNs(machine::TimeNs ns) { machine_.Advance(ns); }
+
+  // --- BIOS services (bios_services.cpp) ---------------------------------------------------
+  void BiosSetVideoMode(uint8_t mode);                       // INT 10h AH=00h
+  void BiosSetCursorShape(uint8_t startLine, uint8_t endLine);  // INT 10h AH=01h
+  void BiosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column);  // AH=02h, 0-based
+  void BiosGetCursorPosition(uint8_t page, uint8_t& row, uint8_t& column);  // AH=03h
+  // AH=07h: scroll the window (rows top..bottom, columns left..right, 0-based) down by `lines`.
+  void BiosScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left,
+                      uint8_t bottom, uint8_t right);
+  uint16_t BiosReadCharAttr(uint8_t page);  // AH=08h: attribute in the high byte
+  uint16_t BiosReadKey();                   // INT 16h AH=00h: scan code high, character low
+  uint8_t BiosVideoMode();                  // the byte at 0040:0049
+
+  // --- Run-time library text console (text_console.cpp) ------------------------------------
+  void SetTextColor(uint8_t color);
+  void SetTextBackground(uint8_t color);
+  void MoveCursor(int column, int row);  // 1-based
+  int CursorColumn();
+  int CursorRow();
+  void WriteText(std::string_view text);  // code page 437 bytes
+  void WriteChar(char c);
+  void WriteNumber(int32_t n);
+  void WriteLine(std::string_view text = {});
+  void ClearScreen();
+  void SelectTextMode80x25();
+  void DelayMs(uint32_t ms);
+  char ReadKeyChar();
+  uint32_t RandomBelow(uint32_t n);
+  void SeedRandomFromClock();
+  uint32_t MemoryAvailable();
+  [[noreturn]] void EndProgram(int code);
+  // The run-time library's report of a failed file operation of the program itself: the message
+  // on the text screen and on stderr, then the program ends.
+  [[noreturn]] void RuntimeIoError(uint16_t dosError, std::string_view fileName);
+
+  // --- DOS files (dos_services.cpp) --------------------------------------------------------
+  DosResult DosOpen(std::string_view name, uint8_t accessMode);  // 3Dh, value = handle
+  DosResult DosCreate(std::string_view name);                    // 3Ch, value = handle
+  DosResult DosRead(uint16_t handle, FarPointer destination, uint16_t count);   // 3Fh
+  DosResult DosWrite(uint16_t handle, FarPointer source, uint16_t count);       // 40h
+  DosResult DosSeek(uint16_t handle, uint32_t position, uint32_t& newPosition);  // 42h, from start
+  DosResult DosClose(uint16_t handle);                                           // 3Eh
+  DosResult DosDelete(std::string_view name);                                    // 41h
+
+  // --- DOS memory and process (dos_services.cpp) -------------------------------------------
+  DosResult DosAllocate(uint16_t paragraphs);                  // 48h, value = segment
+  DosResult DosResize(uint16_t segment, uint16_t paragraphs);  // 4Ah
+  DosResult DosFree(uint16_t segment);                         // 49h
+  uint16_t PrefixSegment();                                    // the program's PSP
+
+ private:
+  machine::Machine& machine_;
+};
+
+}  // namespace zorvan::platform
