@@ -19,6 +19,8 @@
 #include "machine/pic.h"
 #include "machine/pit.h"
 #include "machine/vga.h"
+#include "machine/vga_dac.h"
+#include "machine/vga_status.h"
 
 namespace zorvan::machine {
 
@@ -76,6 +78,8 @@ class Machine {
   DmaController& Dma() { return dma_; }
   KeyboardController& Keyboard() { return keyboard_; }
   Vga& Video() { return vga_; }
+  VgaDac& Dac() { return dac_; }
+  VgaStatus& VideoStatus() { return videoStatus_; }
   Bios& BiosServices() { return bios_; }
   DosMemory& DosMem() { return dosMemory_; }
   DosFiles& Files() { return dosFiles_; }
@@ -102,6 +106,8 @@ class Machine {
   DmaController dma_{*this};
   KeyboardController keyboard_{*this};
   Vga vga_{*this};
+  VgaDac dac_{*this};
+  VgaStatus videoStatus_{*this};
   Bios bios_{*this};
   DosMemory dosMemory_{*this};
   DosFiles dosFiles_{*this};
