@@ -9,7 +9,7 @@ namespace zorvan::machine {
 
 namespace {
 
-constexpr uint32_t kEnvironmentBytes = DosProcess::kEnvironmentParagraphs * 16u;
+constexpr uint32_t kEnvironmentBytes = ProgramLayout::kEnvironmentParagraphs * 16u;
 
 uint32_t Linear(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
 
@@ -69,7 +69,7 @@ void DosProcess::BuildEnvironment() {
   block.append("C:\\" + ProgramName(machine_.Config().commandLine) + ".EXE");
   block.push_back('\0');
   AddressSpace& memory = machine_.Memory();
-  const uint32_t base = Linear(kEnvironmentSegment, 0);
+  const uint32_t base = Linear(machine_.DosMem().Program().environmentSegment, 0);
   memory.Fill(base, kEnvironmentBytes, 0);
   for (size_t i = 0; i < block.size() && i < kEnvironmentBytes; ++i) {
     memory.Write8(base + static_cast<uint32_t>(i), static_cast<uint8_t>(block[i]));
@@ -78,12 +78,12 @@ void DosProcess::BuildEnvironment() {
 
 void DosProcess::BuildPrefix() {
   AddressSpace& memory = machine_.Memory();
-  const uint32_t psp = Linear(kPrefixSegment, 0);
+  const uint32_t psp = Linear(PrefixSegment(), 0);
   memory.Fill(psp, 0x100, 0);
   memory.Write8(psp + 0x00, 0xCD);  // INT 20h
   memory.Write8(psp + 0x01, 0x20);
-  memory.Write16(psp + 0x02, 0xA000);  // first segment beyond the program's memory
-  memory.Write16(psp + 0x2C, kEnvironmentSegment);
+  memory.Write16(psp + 0x02, ProgramLayout::kTopSegment);  // end of conventional memory
+  memory.Write16(psp + 0x2C, machine_.DosMem().Program().environmentSegment);
   memory.Write8(psp + 0x80, 0);  // empty command tail
   memory.Write8(psp + 0x81, 0x0D);
 }
@@ -101,9 +101,13 @@ void DosProcess::ShowPromptLine() {
   bios.WriteTeletype(0x0A);
 }
 
+uint16_t DosProcess::PrefixSegment() const { return machine_.DosMem().Program().prefixSegment; }
+
 uint16_t DosProcess::EnvironmentSegment() const {
-  return machine_.Memory().Read16(Linear(kPrefixSegment, 0x2C));
+  return machine_.Memory().Read16(Linear(PrefixSegment(), 0x2C));
 }
+
+uint32_t DosProcess::HeapBytes() const { return ProgramLayout::kHeapBytes; }
 
 std::optional<std::string> DosProcess::EnvironmentValue(std::string_view name) const {
   const AddressSpace& memory = machine_.Memory();

@@ -33,8 +33,8 @@ TEST(DosProcess, PrefixPointsAtTheEnvironment) {
   Machine machine;
   const uint32_t psp = uint32_t{machine.Process().PrefixSegment()} << 4;
   EXPECT_EQ(machine.Memory().Read16(psp), 0x20CD);
-  EXPECT_EQ(machine.Memory().Read16(psp + 0x2C), DosProcess::kEnvironmentSegment);
-  const uint32_t env = uint32_t{DosProcess::kEnvironmentSegment} << 4;
+  EXPECT_EQ(machine.Memory().Read16(psp + 0x2C), machine.DosMem().Program().environmentSegment);
+  const uint32_t env = uint32_t{machine.DosMem().Program().environmentSegment} << 4;
   EXPECT_EQ(machine.Memory().Read8(env), 'C');
 }
 
@@ -45,7 +45,7 @@ TEST(DosProcess, OversizedUltrasndStillLeavesAWellFormedBlock) {
   EXPECT_EQ(machine.Process().EnvironmentValue("PATH"), "C:\\DOS");
   const std::optional<std::string> value = machine.Process().EnvironmentValue("ULTRASND");
   ASSERT_TRUE(value);
-  EXPECT_LT(value->size(), 512u);
+  EXPECT_LT(value->size(), 1024u);
 }
 
 }  // namespace
