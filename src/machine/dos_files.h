@@ -1,13 +1,63 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 namespace zorvan::machine {
 
 class Machine;
+class AddressSpace;
 
-// DOS file services on host files, with DOS error codes.
+// DOS error codes of the file functions.
+inline constexpr uint16_t kDosErrorFileNotFound = 2;
+inline constexpr uint16_t kDosErrorPathNotFound = 3;
+inline constexpr uint16_t kDosErrorTooManyOpenFiles = 4;
+inline constexpr uint16_t kDosErrorAccessDenied = 5;
+inline constexpr uint16_t kDosErrorInvalidHandle = 6;
+inline constexpr uint16_t kDosErrorInvalidAccessCode = 12;
+
+// One result of a file call: the value (handle, byte count, low word of a position) on success,
+// the DOS error code on failure.
+struct DosFileResult {
+  bool ok = false;
+  uint32_t value = 0;
+  uint16_t error = 0;
+};
+
+// DOS file services on host files. A name is the host path as given, relative to the process's
+// working directory. Handles 0..4 are the standard devices and are not backed here; files get
+// handles 5..19 as DOS gives them to one program. Data moves between the file and the emulated
+// address space, wrapping at 1 MB like every access to it.
 class DosFiles {
  public:
+  static constexpr uint16_t kFirstHandle = 5;
+  static constexpr uint16_t kHandleLimit = 20;
+
   explicit DosFiles(Machine& machine);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  DosFileResult Open(std::string_view name, uint8_t accessMode);         // 3Dh
+  DosFileResult Create(std::string_view name);                           // 3Ch
+  DosFileResult Read(uint16_t handle, uint32_t linear, uint16_t count);  // 3Fh
+  DosFileResult Write(uint16_t handle, uint32_t linear, uint16_t count);  // 40h; 0 truncates
+  DosFileResult Seek(uint16_t handle, uint32_t position);                // 42h, from the start
+  DosFileResult Close(uint16_t handle);                                  // 3Eh
+  DosFileResult Delete(std::string_view name);                           // 41h
+  int OpenCount() const;
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    uint8_t accessMode = 0;  // 0 read, 1 write, 2 read/write
+  };
+  OpenFile* Find(uint16_t handle);
+  DosFileResult Bind(int fd, uint8_t accessMode);
+
+  AddressSpace& memory_;
+  std::array<OpenFile, kHandleLimit> files_{};
 };
 
 }  // namespace zorvan::machine

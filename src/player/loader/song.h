@@ -1,11 +1,172 @@
 #pragma once
 
+// The song model: the one form every loader builds and the engine and driver read.
+//
+// For the engine: song-wide values are plain fields of Song. Patterns are packed rows in the
+// pattern store (see AppendPackedRow in row_packer.h for the format and the row walker that finds
+// row r of a pattern and decodes it into rowBuffer). Instruments are records in the instrument
+// store: Song::instruments[i] is a normalised far pointer to instrument i; read it with
+// ReadInstrument(memory, instruments[i].Linear()), its envelope block (only when
+// HasEnvelopeBlock) with ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at)) and sample s with
+// ReadSample(memory, SampleRecordAddress(memory, at, s)) — all in records.h.
+
+#include <array>
+#include <cstdint>
+
+#include "machine/address_space.h"
+#include "player/loader/finetune_rate_table.h"
+#include "player/loader/player_error.h"
+#include "player/loader/records.h"
+
 namespace zorvan::player {
 
-// The song model: song-wide values, orders, patterns, instruments and samples.
-struct Song {};
+// Limits of the model.
+inline constexpr unsigned kMaxChannels = 32;
+inline constexpr unsigned kMaxPatterns = 256;
+inline constexpr unsigned kMaxRowsPerPattern = 256;
+inline constexpr unsigned kMaxOrders = 256;
+inline constexpr unsigned kMaxInstruments = 128;
+inline constexpr unsigned kMaxSamplesPerInstrument = 16;
+inline constexpr uint32_t kCardMemoryBytes = 0x100000;
+inline constexpr uint32_t kCardBankBytes = 0x40000;
+inline constexpr unsigned kCardBanks = 4;
 
-// The loader's own state: the open file, the module's start offset, the load's result, stores.
-struct LoaderState {};
+// The 64 KB scratch buffer for file data sits at this fixed paragraph; both stores end below it.
+inline constexpr uint16_t kScratchSegment = 0x9000;
+inline constexpr uint32_t kScratchLinear = uint32_t{kScratchSegment} << 4;
+inline constexpr uint32_t kScratchBytes = 0x10000;
+
+enum class ModuleFormat : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3 };
+
+// Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
+inline constexpr uint8_t kNoteC4 = 0x40;
+inline constexpr uint8_t kKeyOff = 0xFE;
+inline constexpr uint8_t kNoNote = 0xFF;
+inline constexpr uint8_t kNoInstrument = 0xFF;
+inline constexpr uint8_t kNoVolume = 0xFF;  // volume column: 00h..40h set, 50h..EFh XM commands
+
+// Effect codes of the model; every other code does nothing, None means no effect.
+namespace effect {
+enum Code : uint8_t {
+  Arpeggio = 0x00,
+  PortaUp = 0x01,
+  PortaDown = 0x02,
+  TonePorta = 0x03,
+  Vibrato = 0x04,
+  TonePortaVolumeSlide = 0x05,
+  VibratoVolumeSlide = 0x06,
+  Tremolo = 0x07,
+  SetPanning = 0x08,
+  SampleOffset = 0x09,
+  VolumeSlide = 0x0A,
+  PositionJump = 0x0B,
+  SetVolume = 0x0C,
+  PatternBreak = 0x0D,
+  SetTempo = 0x0E,
+  SetSpeed = 0x0F,
+  Filter = 0x10,
+  FinePortaUp = 0x11,
+  FinePortaDown = 0x12,
+  Glissando = 0x13,
+  VibratoWaveform = 0x14,
+  SetFinetune = 0x15,
+  PatternLoop = 0x16,
+  TremoloWaveform = 0x17,
+  PanningSlide = 0x18,
+  Retrigger = 0x19,
+  FineVolumeUp = 0x1A,
+  FineVolumeDown = 0x1B,
+  NoteCut = 0x1C,
+  NoteDelay = 0x1D,
+  PatternDelay = 0x1E,
+  InvertLoop = 0x1F,
+  Tremor = 0x20,
+  ExtraFinePortaUp = 0x21,
+  ExtraFinePortaDown = 0x22,
+  SetGlobalVolume = 0x23,
+  FineVibrato = 0x24,
+  GlobalVolumeSlide = 0x25,
+  SetEnvelopePosition = 0x26,
+  None = 0x7F,
+};
+}  // namespace effect
+
+// One channel of one row, unpacked.
+struct RowCell {
+  uint8_t note = kNoNote;
+  uint8_t instrument = kNoInstrument;  // counted from 0
+  uint8_t effect = effect::None;
+  uint8_t parameter = 0;
+  uint8_t volume = kNoVolume;
+
+  bool IsEmpty() const {
+    return note == kNoNote && instrument == kNoInstrument && effect == effect::None &&
+           parameter == 0 && volume == kNoVolume;
+  }
+  friend bool operator==(const RowCell&, const RowCell&) = default;
+};
+
+// Pan codes of defaultChannelPanning.
+inline constexpr uint8_t kPanLeft = 0;
+inline constexpr uint8_t kPanCentre = 1;
+inline constexpr uint8_t kPanRight = 2;
+inline constexpr uint8_t kPanExplicit = 0x20;  // + position 0..15
+
+// periodScale of a sample whose C-4 rate is `rateHz` (0 counts as 1).
+constexpr uint32_t PeriodScaleFromRate(uint32_t rateHz) {
+  return 34254848u / (rateHz == 0 ? 1u : rateHz);
+}
+static_assert(PeriodScaleFromRate(8363) == 4096);
+
+struct Song {
+  ModuleFormat format = ModuleFormat::kNone;
+  std::array<char, 29> title{};    // zero-padded
+  uint16_t fileChannelCount = 0;   // channels per row as the file declares them
+  uint16_t channelCount = 0;       // highest channel with data in any stored row, plus one
+  uint16_t songLength = 0;         // entries of orders
+  std::array<uint8_t, kMaxOrders> orders{};
+  uint16_t restartOrder = 0;
+  uint16_t patternCount = 0;        // highest pattern named in orders, plus one
+  uint16_t storedPatternCount = 0;  // patterns the file stores
+  std::array<uint8_t, kMaxPatterns> patternLastRow{};  // rows - 1
+  std::array<FarPointer, kMaxPatterns> patterns{};     // first packed row; null = all empty
+  uint16_t instrumentCount = 0;
+  std::array<FarPointer, kMaxInstruments> instruments{};  // InstrumentRecord in the store
+  uint8_t linearFrequencies = 0;    // 1 = linear frequency table
+  uint8_t initialGlobalVolume = 0;  // 0..64
+  uint8_t initialSpeed = 0;         // ticks per row
+  uint8_t initialTempo = 0;         // BPM
+  uint8_t panningEnabled = 0;       // 1 = the engine sends pan changes to the voices
+  uint8_t fastVolumeSlides = 0;     // 1 = volume slides also act on a row's first tick
+  uint8_t portaKeepsSample = 0;     // 1 = instrument under tone portamento keeps the sample
+  uint8_t tempoMode = 0;            // 1 = S3M tick-rate formula, 0 = MOD/XM
+  uint8_t offsetPastEndStops = 0;   // 1 = a sample offset beyond the end stops the note
+  uint32_t maxPeriod = 0;           // quarter Amiga periods
+  uint32_t minPeriod = 0;
+  std::array<uint8_t, kMaxChannels> defaultChannelPanning{};  // pan codes
+
+  std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
+  uint32_t instrumentBytes = 0;                  // bytes written to the instrument store
+  uint32_t patternBytes = 0;                     // bytes written to the pattern store
+
+  // One row unpacked: filled by a loader before AppendPackedRow, by the engine when it decodes a
+  // row. Every cell is empty between rows.
+  std::array<RowCell, kMaxChannels> rowBuffer{};
+};
+
+// The loader's own state between its services.
+struct LoaderState {
+  static constexpr unsigned kHeaderBytes = 1084;
+
+  uint16_t fileHandle = 0;     // DOS handle of the open module file
+  bool fileOpen = false;
+  uint32_t moduleStart = 0;    // byte offset of the module within its file
+  PlayerError result = PlayerError::kOk;
+  uint16_t patternStore = 0;     // first paragraph, 0 = none held
+  uint16_t instrumentStore = 0;  // first paragraph, 0 = none held
+  uint32_t patternWrite = 0;     // linear write position in the pattern store
+  uint32_t instrumentWrite = 0;  // linear write position in the instrument store
+  std::array<uint8_t, kHeaderBytes> header{};  // the module's first bytes
+};
 
 }  // namespace zorvan::player

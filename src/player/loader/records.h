@@ -1,0 +1,128 @@
+#pragma once
+
+// Instrument and sample records as they lie in the instrument store, in emulated conventional
+// memory. Every multi-byte field is little-endian and the fields are packed with no padding, in
+// the order below. One instrument occupies:
+//
+//   InstrumentRecord                      31 bytes
+//   EnvelopeBlock (kind 1, sampleCount>0) 136 bytes
+//   SampleRecord x sampleCount            48 bytes each
+//
+// An instrument reference (Song::instruments[i]) points at its InstrumentRecord. Sample s of an
+// instrument is at SampleRecordAddress(memory, instrumentAt, s). An XM instrument without samples
+// has no envelope block.
+//
+// Reading at playback: ReadInstrument / ReadEnvelopeBlock / ReadSample copy a whole record out of
+// memory; the k...Offset constants locate single fields for code that wants one value only.
+
+#include <array>
+#include <cstdint>
+
+#include "machine/address_space.h"
+
+namespace zorvan::player {
+
+using machine::AddressSpace;
+using machine::FarPointer;
+
+inline constexpr uint32_t kEnvelopePoints = 12;
+
+struct InstrumentRecord {
+  std::array<char, 29> name{};  // up to 28 characters, zero-terminated (MOD/XM: at most 22)
+  uint8_t kind = 0;             // 0 = one sample, no key map (MOD, S3M); 1 = XM instrument
+  uint8_t sampleCount = 0;      // sample records that follow: 0..1 (MOD, S3M), 0..16 (XM)
+};
+
+struct EnvelopeBlock {
+  std::array<uint8_t, 48> keyMap{};  // note 2k in the low nibble of byte k, 2k+1 in the high one
+  uint8_t volEnvFlags = 0;           // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t volEnvPointCount = 0;
+  std::array<uint16_t, kEnvelopePoints> volEnvX{};  // ticks
+  std::array<uint8_t, kEnvelopePoints> volEnvY{};   // 0..64
+  uint8_t volEnvSustain = 0;                        // point index
+  uint8_t volEnvLoopStart = 0;
+  uint8_t volEnvLoopEnd = 0;
+  uint8_t panEnvFlags = 0;
+  uint8_t panEnvPointCount = 0;
+  std::array<uint16_t, kEnvelopePoints> panEnvX{};
+  std::array<uint8_t, kEnvelopePoints> panEnvY{};  // 0..64, 32 = centre
+  uint8_t panEnvSustain = 0;
+  uint8_t panEnvLoopStart = 0;
+  uint8_t panEnvLoopEnd = 0;
+  uint8_t autoVibratoType = 0;
+  uint8_t autoVibratoSweep = 0;
+  uint8_t autoVibratoDepth = 0;
+  uint8_t autoVibratoRate = 0;
+  uint16_t fadeout = 0;
+
+  // Sample number (0..15) the key map gives for an XM note number 0..95.
+  uint8_t SampleForNote(uint8_t note) const {
+    const uint8_t pair = keyMap[(note >> 1) % keyMap.size()];
+    return (note & 1) ? pair >> 4 : pair & 0x0F;
+  }
+};
+
+struct SampleRecord {
+  std::array<char, 23> name{};  // up to 22 characters, zero-terminated (XM only)
+  uint32_t cardStart = 0;       // byte address in card memory, 0..FFFFFh
+  uint32_t length = 0;          // bytes that play: loop end when looping, else storedLength
+  uint32_t storedLength = 0;    // bytes stored (halved when 16-bit data was reduced to 8 bits)
+  uint32_t loopStart = 0;       // bytes from the sample's start
+  uint8_t volume = 0;           // 0..64
+  uint32_t periodScale = 0;     // 34254848 / C-4 rate; 4096 for 8363 Hz
+  uint8_t loopMode = 0;         // bit 0 loop on, bit 1 ping-pong (0 none, 1 forward, 2 ping-pong)
+  uint8_t is16Bit = 0;          // 0 8-bit, 1 16-bit, 2 16-bit reduced to its high bytes (8-bit)
+  uint8_t panning = 0;          // 0..255, 80h centre
+  uint8_t relativeNote = 0;     // signed: high nibble octaves, low nibble semitone 0..11
+};
+
+// Sizes in bytes of the three records as stored.
+inline constexpr uint32_t kInstrumentRecordBytes = 31;
+inline constexpr uint32_t kEnvelopeBlockBytes = 136;
+inline constexpr uint32_t kSampleRecordBytes = 48;
+
+// Field offsets within an InstrumentRecord.
+inline constexpr uint32_t kInstrumentKindOffset = 29;
+inline constexpr uint32_t kInstrumentSampleCountOffset = 30;
+
+// Field offsets within a SampleRecord.
+inline constexpr uint32_t kSampleCardStartOffset = 23;
+inline constexpr uint32_t kSampleLengthOffset = 27;
+inline constexpr uint32_t kSampleStoredLengthOffset = 31;
+inline constexpr uint32_t kSampleLoopStartOffset = 35;
+inline constexpr uint32_t kSampleVolumeOffset = 39;
+inline constexpr uint32_t kSamplePeriodScaleOffset = 40;
+inline constexpr uint32_t kSampleLoopModeOffset = 44;
+inline constexpr uint32_t kSampleIs16BitOffset = 45;
+inline constexpr uint32_t kSamplePanningOffset = 46;
+inline constexpr uint32_t kSampleRelativeNoteOffset = 47;
+
+// Whole-record copies between host structs and emulated memory at a linear address.
+InstrumentRecord ReadInstrument(const AddressSpace& memory, uint32_t at);
+void WriteInstrument(AddressSpace& memory, uint32_t at, const InstrumentRecord& record);
+EnvelopeBlock ReadEnvelopeBlock(const AddressSpace& memory, uint32_t at);
+void WriteEnvelopeBlock(AddressSpace& memory, uint32_t at, const EnvelopeBlock& block);
+SampleRecord ReadSample(const AddressSpace& memory, uint32_t at);
+void WriteSample(AddressSpace& memory, uint32_t at, const SampleRecord& record);
+
+// True when the record at `instrumentAt` is followed by an envelope block.
+bool HasEnvelopeBlock(const AddressSpace& memory, uint32_t instrumentAt);
+// Linear address of the envelope block of the instrument at `instrumentAt`.
+constexpr uint32_t EnvelopeBlockAddress(uint32_t instrumentAt) {
+  return instrumentAt + kInstrumentRecordBytes;
+}
+// Linear address of sample record `sample` of the instrument at `instrumentAt`.
+uint32_t SampleRecordAddress(const AddressSpace& memory, uint32_t instrumentAt, unsigned sample);
+// Bytes an instrument takes in the store: its record, envelope block and sample records.
+constexpr uint32_t InstrumentStoreBytes(uint8_t kind, uint8_t sampleCount) {
+  return kInstrumentRecordBytes + (kind == 1 && sampleCount > 0 ? kEnvelopeBlockBytes : 0) +
+         kSampleRecordBytes * sampleCount;
+}
+
+// Store references are segment:offset kept normalised (offset below 16); null is 0000:0000.
+constexpr FarPointer NormalisedPointer(uint32_t linear) {
+  return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0x0F)};
+}
+constexpr bool IsNull(FarPointer pointer) { return pointer.segment == 0 && pointer.offset == 0; }
+
+}  // namespace zorvan::player
