@@ -1,5 +1,6 @@
 #include "machine/pit.h"
 
+#include "machine/bios.h"
 #include "machine/machine.h"
 
 namespace zorvan::machine {
@@ -7,6 +8,8 @@ namespace zorvan::machine {
 namespace {
 
 constexpr int kTimerLine = 0;
+constexpr uint32_t kTimeOfDayAddress = bda::kBase + bda::kTimerTicks;
+constexpr uint32_t kMidnightFlagAddress = bda::kBase + bda::kMidnightFlag;
 // 1193182 and 10^9 share the factor 2, so every 596591 input ticks are exactly 0.5 s: the tick
 // origin moves by whole multiples of that to keep the arithmetic small without any rounding drift.
 constexpr int64_t kExactTicks = kPitInputHz / 2;
@@ -15,14 +18,14 @@ constexpr TimeNs kExactTicksNs = kNsPerSecond / 2;
 // What the BIOS does 18.2 times a second on IRQ 0.
 void BiosTimerTick(Machine& machine) {
   AddressSpace& memory = machine.Memory();
-  uint32_t ticks = memory.Read16(kBiosTimeOfDayAddress) |
-                   (uint32_t{memory.Read16(kBiosTimeOfDayAddress + 2)} << 16);
+  uint32_t ticks = memory.Read16(kTimeOfDayAddress) |
+                   (uint32_t{memory.Read16(kTimeOfDayAddress + 2)} << 16);
   if (++ticks >= kTicksPerDay) {
     ticks = 0;
-    memory.Write8(kBiosMidnightFlagAddress, 1);
+    memory.Write8(kMidnightFlagAddress, 1);
   }
-  memory.Write16(kBiosTimeOfDayAddress, static_cast<uint16_t>(ticks));
-  memory.Write16(kBiosTimeOfDayAddress + 2, static_cast<uint16_t>(ticks >> 16));
+  memory.Write16(kTimeOfDayAddress, static_cast<uint16_t>(ticks));
+  memory.Write16(kTimeOfDayAddress + 2, static_cast<uint16_t>(ticks >> 16));
   machine.CallInterrupt(0x1C);  // the user timer hook; empty unless a program installs one
   machine.Bus().Write8(0x20, 0x20);
 }

@@ -11,17 +11,6 @@ class Machine;
 
 // The PC timer's input clock, 1.193182 MHz.
 inline constexpr int64_t kPitInputHz = 1'193'182;
-// Timer ticks in one day at the BIOS's 18.2 Hz: the time-of-day count wraps to 0 here.
-inline constexpr uint32_t kTicksPerDay = 0x1800B0;
-// BIOS data area: the time-of-day dword and the midnight flag.
-inline constexpr uint32_t kBiosTimeOfDayAddress = 0x46C;
-inline constexpr uint32_t kBiosMidnightFlagAddress = 0x470;
-
-// The time-of-day count the BIOS keeps for a clock time given in seconds since midnight.
-constexpr uint32_t TimeOfDayTicks(uint32_t secondsSinceMidnight) {
-  return static_cast<uint32_t>(uint64_t{secondsSinceMidnight % 86400} * kTicksPerDay / 86400);
-}
-
 // Channel 0 of the 8254 programmable interval timer on ports 40h-43h, its output wired to IRQ 0.
 // Modes 2 (rate generator) and 3 (square wave: the output high for the first half of each period,
 // low for the second) repeat; mode 0 fires once at terminal count. A divisor of 0 counts 65536.

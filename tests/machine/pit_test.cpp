@@ -5,9 +5,12 @@
 namespace zorvan::machine {
 namespace {
 
+constexpr uint32_t kTimeOfDay = bda::kBase + bda::kTimerTicks;
+constexpr uint32_t kMidnightFlag = bda::kBase + bda::kMidnightFlag;
+
 uint32_t TimeOfDay(const Machine& machine) {
-  return machine.Memory().Read16(kBiosTimeOfDayAddress) |
-         (uint32_t{machine.Memory().Read16(kBiosTimeOfDayAddress + 2)} << 16);
+  return machine.Memory().Read16(kTimeOfDay) |
+         (uint32_t{machine.Memory().Read16(kTimeOfDay + 2)} << 16);
 }
 
 TEST(Pit, DivisorGivesItsInterruptRate) {
@@ -54,24 +57,18 @@ TEST(Pit, SquareWaveIsHighForTheFirstHalfOfEachPeriod) {
 
 TEST(Pit, BiosHandlerCountsTheTimeOfDayAndFlagsMidnight) {
   Machine machine;
-  machine.Memory().Write16(kBiosTimeOfDayAddress, 0);
-  machine.Memory().Write16(kBiosTimeOfDayAddress + 2, 0);
+  machine.Memory().Write16(kTimeOfDay, 0);
+  machine.Memory().Write16(kTimeOfDay + 2, 0);
   machine.Advance(10 * kNsPerSecond);
   EXPECT_EQ(TimeOfDay(machine), 182u);  // 18.2065 per second
   const uint32_t lastTick = kTicksPerDay - 1;
-  machine.Memory().Write16(kBiosTimeOfDayAddress, static_cast<uint16_t>(lastTick));
-  machine.Memory().Write16(kBiosTimeOfDayAddress + 2, static_cast<uint16_t>(lastTick >> 16));
-  machine.Memory().Write8(kBiosMidnightFlagAddress, 0);
+  machine.Memory().Write16(kTimeOfDay, static_cast<uint16_t>(lastTick));
+  machine.Memory().Write16(kTimeOfDay + 2, static_cast<uint16_t>(lastTick >> 16));
+  machine.Memory().Write8(kMidnightFlag, 0);
   machine.Advance(60 * kNsPerMs);
   EXPECT_EQ(TimeOfDay(machine), 0u);
-  EXPECT_EQ(machine.Memory().Read8(kBiosMidnightFlagAddress), 1);
+  EXPECT_EQ(machine.Memory().Read8(kMidnightFlag), 1);
   EXPECT_EQ(machine.Interrupts().InServiceBits(), 0) << "the handler ends its interrupt";
-}
-
-TEST(Pit, TimeOfDayTicksFromClockTime) {
-  EXPECT_EQ(TimeOfDayTicks(0), 0u);
-  EXPECT_EQ(TimeOfDayTicks(12 * 3600), kTicksPerDay / 2);
-  EXPECT_EQ(TimeOfDayTicks(86399), kTicksPerDay - 19);
 }
 
 }  // namespace
