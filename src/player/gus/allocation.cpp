@@ -53,6 +53,7 @@ void AllocateSequential(Player& player, SampleRecord& sample) {
     // Past the end of card memory it would wrap onto the first samples: no place, and the
     // counters stay as they are so that smaller samples after it may still fit.
     sample.cardStart = kNoCardPlace;
+    sample.length = 0;
     return;
   }
   sample.cardStart = used;
@@ -85,7 +86,10 @@ void AllocateInBank(Player& player, SampleRecord& sample) {
       placed = PlaceInBank(song, sample, bank, static_cast<uint32_t>(need), true);
     }
   }
-  if (!placed) sample.cardStart = kNoCardPlace;
+  if (!placed) {
+    sample.cardStart = kNoCardPlace;
+    sample.length = 0;
+  }
 
   const uint32_t granule = Granule(player);
   for (uint32_t& bankUsage : song.BankUsage)

@@ -1,5 +1,9 @@
 #pragma once
 
+// Card memory: the two placement policies, sample upload by programmed I/O or DMA, and the
+// loop-end fix after a load. The loaders call these; every access reaches the card through its
+// ports.
+
 #include <cstdint>
 
 #include "player/loader/records.h"
@@ -8,8 +12,9 @@
 
 namespace zorvan::player {
 
-// cardStart of a sample the card has no room for. Nothing is uploaded there and nothing is fixed
-// up; such a sample has no data on the card and must stay silent.
+// cardStart of a sample that got no place in card memory (the card has no room for it, or it
+// would end past 1 MB). Such a sample gets length 0, is never uploaded and FixLoopEnds passes it
+// over, so nothing is ever written over another sample; the engine plays it as silence.
 inline constexpr uint32_t kNoCardPlace = kCardMemoryBytes;
 
 // Whether a sample record was given a place in card memory.
@@ -33,10 +38,12 @@ void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, b
 // block has then been written byte by byte instead and the rest of the load does without DMA.
 bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wide, bool invert);
 
-// The two placement policies; each sets the sample's cardStart (kNoCardPlace when it fits
-// nowhere) and updates BankUsage. MOD and S3M: one sample after the other.
+// MOD and S3M: the sample goes right after everything placed so far. Sets cardStart (or
+// kNoCardPlace with length 0 when it would end past 1 MB) and updates BankUsage.
 void AllocateSequential(Player& player, SampleRecord& sample);
-// XM: the first bank with room; a 16-bit sample that fits no bank is reduced to 8 bits.
+// XM: the first bank with room; a 16-bit sample that fits no bank is reduced (is16Bit 2,
+// storedLength, length and loopStart halved); an 8-bit one may run into empty banks after it.
+// Sets cardStart, or kNoCardPlace and length 0 when nothing fits.
 void AllocateInBank(Player& player, SampleRecord& sample);
 
 // After a successful load: the byte (16-bit sample) after each sample's end repeats its loop

@@ -52,7 +52,7 @@ constexpr uint32_t kFullBufferFirstPart = 0xFFFC;
 
 uint32_t UploadBuffer() { return uint32_t{kScratchSegment} << 4; }
 
-unsigned Channel(const Player& player) { return player.gus.config.dma & 7u; }
+unsigned DmaChannel(const Player& player) { return player.gus.config.dma & 7u; }
 
 // Programs one channel of the controller for a memory-to-device transfer.
 void ProgramController(Player& player, unsigned channel, uint16_t addressRegister,
@@ -96,7 +96,7 @@ uint8_t CardDmaControl(unsigned channel) {
 // Four tiny transfers the card needs after a reset before its first real one. Returns false when
 // one of them never finishes.
 bool PrimeDma(Player& player) {
-  const unsigned channel = Channel(player);
+  const unsigned channel = DmaChannel(player);
   bool finished = true;
   player.platform.DisableInterrupts();
   for (int i = 0; i < kPrimingTransfers && finished; ++i) {
@@ -155,7 +155,7 @@ void SendSplitAtBank(Player& player, uint32_t address, uint32_t count, bool wide
 }  // namespace
 
 bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wide, bool invert) {
-  const unsigned channel = Channel(player);
+  const unsigned channel = DmaChannel(player);
   const bool wordChannel = channel >= 4;
   count = std::min(count, kMaxDmaBlock);
   if (count == 0) return true;

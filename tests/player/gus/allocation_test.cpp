@@ -27,6 +27,8 @@ TEST(AllocateSequential, SamplesFollowEachOtherWithTheSpareByteAndDmaAlignment) 
     uint32_t cardStart;
     Banks after;
   };
+  // A sample without a place is left with length 0.
+  // clang-format off
   const Case cases[] = {
       {1, {0, 0, 0, 0}, 10000, 0, {10016, 0, 0, 0}},
       {0, {0, 0, 0, 0}, 10000, 0, {10001, 0, 0, 0}},
@@ -34,12 +36,10 @@ TEST(AllocateSequential, SamplesFollowEachOtherWithTheSpareByteAndDmaAlignment) 
       {0, {0x3FF00, 0, 0, 0}, 0x200, 0x3FF00, {0x40000, 0x101, 0, 0}},
       {1, {0x40000, 0x40000, 0x3FFE0, 0}, 0x40000, 0xBFFE0, {0x40000, 0x40000, 0x40000, 0x40000}},
       // Would pass the end of card memory: no place, and the space is left for smaller ones.
-      {1,
-       {0x40000, 0x40000, 0x40000, 0x3F000},
-       0x1000,
-       kNoCardPlace,
+      {1, {0x40000, 0x40000, 0x40000, 0x3F000}, 0x1000, kNoCardPlace,
        {0x40000, 0x40000, 0x40000, 0x3F000}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     GusFixture f;
     f.player.gus.useDma = c.useDma;
@@ -47,6 +47,7 @@ TEST(AllocateSequential, SamplesFollowEachOtherWithTheSpareByteAndDmaAlignment) 
     SampleRecord sample = Sample(c.length);
     AllocateSequential(f.player, sample);
     EXPECT_EQ(sample.cardStart, c.cardStart) << c.length;
+    EXPECT_EQ(sample.length, c.cardStart == kNoCardPlace ? 0 : c.length) << c.length;
     EXPECT_EQ(f.player.song.BankUsage, c.after) << c.length;
   }
 }
@@ -61,50 +62,23 @@ TEST(AllocateInBank, PlacesReducesOrRefuses) {
     uint32_t length;
     Banks after;
   };
+  // clang-format off
   const Case cases[] = {
-      {"16-bit in the first bank with room",
-       {0x3FF00, 0, 0, 0},
-       Sample(0x1000, 1),
-       0x40000,
-       1,
-       0x1000,
-       {0x3FF00, 0x1020, 0, 0}},
-      {"16-bit larger than a bank becomes 8-bit",
-       {0x100, 0, 0, 0},
-       Sample(300000, 1, 1000),
-       0x100,
-       2,
-       150000,
-       {0x100 + 150016, 0, 0, 0}},
-      {"8-bit runs on into an empty bank",
-       {0x30000, 0, 0, 0},
-       Sample(0x20000),
-       0x30000,
-       0,
-       0x20000,
-       {0x40000, 0x10020, 0, 0}},
-      {"8-bit skips a bank whose next one is taken",
-       {0x30000, 0x100, 0, 0},
-       Sample(0x20000),
-       0x40100,
-       0,
-       0x20000,
-       {0x30000, 0x20120, 0, 0}},
-      {"8-bit over three empty banks",
-       {0x20000, 0, 0, 0},
-       Sample(0x90000),
-       0x20000,
-       0,
-       0x90000,
-       {0x40000, 0x40000, 0x30020, 0}},
-      {"nothing fits",
-       {0x40000, 0x40000, 0x40000, 0x3FFE0},
-       Sample(0x100),
-       kNoCardPlace,
-       0,
-       0x100,
-       {0x40000, 0x40000, 0x40000, 0x3FFE0}},
+      {"16-bit in the first bank with room", {0x3FF00, 0, 0, 0}, Sample(0x1000, 1),
+       0x40000, 1, 0x1000, {0x3FF00, 0x1020, 0, 0}},
+      {"16-bit larger than a bank becomes 8-bit", {0x100, 0, 0, 0}, Sample(300000, 1, 1000),
+       0x100, 2, 150000, {0x100 + 150016, 0, 0, 0}},
+      {"8-bit runs on into an empty bank", {0x30000, 0, 0, 0}, Sample(0x20000),
+       0x30000, 0, 0x20000, {0x40000, 0x10020, 0, 0}},
+      {"8-bit skips a bank whose next one is taken", {0x30000, 0x100, 0, 0}, Sample(0x20000),
+       0x40100, 0, 0x20000, {0x30000, 0x20120, 0, 0}},
+      {"8-bit over three empty banks", {0x20000, 0, 0, 0}, Sample(0x90000),
+       0x20000, 0, 0x90000, {0x40000, 0x40000, 0x30020, 0}},
+      {"nothing fits: no place and length 0", {0x40000, 0x40000, 0x40000, 0x3FFE0}, Sample(0x100),
+       kNoCardPlace, 0, 0, {0x40000, 0x40000, 0x40000, 0x3FFE0}},
   };
+  // clang-format on
+
   for (const Case& c : cases) {
     GusFixture f;
     f.player.gus.useDma = 1;
