@@ -92,6 +92,8 @@ class Platform {
   DosResult DosOpen(std::string_view name, uint8_t accessMode);  // 3Dh, value = handle
   DosResult DosCreate(std::string_view name);                    // 3Ch, value = handle
   DosResult DosRead(uint16_t handle, FarPointer destination, uint16_t count);   // 3Fh
+  // 3Fh into the program's own storage (state the system keeps in host structs).
+  DosResult DosRead(uint16_t handle, std::span<uint8_t> destination);
   DosResult DosWrite(uint16_t handle, FarPointer source, uint16_t count);       // 40h
   DosResult DosSeek(uint16_t handle, uint32_t position, uint32_t& newPosition);  // 42h, from start
   DosResult DosClose(uint16_t handle);                                           // 3Eh
