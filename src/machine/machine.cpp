@@ -34,7 +34,13 @@ void Machine::RunDevicesUntil(TimeNs target) {
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
   // guard keeps those inner advances from stepping devices out of order.
   if (runningDevices_) return;
-  runningDevices_ = true;
+  // A frontend may end the program from inside a device event (its window was closed); the
+  // guard must not stay set while that unwinds.
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(runningDevices_);
   for (;;) {
     ScheduledDevice* next = nullptr;
     TimeNs nextNs = kNever;
@@ -50,7 +56,6 @@ void Machine::RunDevicesUntil(TimeNs target) {
     next->AdvanceTo(clock_.now);
     TakePendingInterrupts();
   }
-  runningDevices_ = false;
 }
 
 void Machine::Advance(TimeNs ns) {

@@ -7,6 +7,7 @@
 #include "machine/clock.h"
 #include "machine/cpu.h"
 #include "machine/device.h"
+#include "machine/host.h"
 #include "machine/io_bus.h"
 #include "machine/machine_config.h"
 #include "machine/bios.h"
@@ -68,6 +69,10 @@ class Machine {
   // Devices whose events must happen on time even when nobody touches their ports.
   void AddScheduledDevice(ScheduledDevice& device) { scheduled_.push_back(&device); }
 
+  // Whoever runs the machine (window, headless recorder, test); a do-nothing host until set.
+  void SetHost(Host* host) { host_ = host != nullptr ? host : &defaultHost_; }
+  Host& HostSide() { return *host_; }
+
   IoBus& Bus() { return bus_; }
   AddressSpace& Memory() { return memory_; }
   const AddressSpace& Memory() const { return memory_; }
@@ -99,6 +104,8 @@ class Machine {
   Pic pic_;
   std::vector<ScheduledDevice*> scheduled_;
   bool runningDevices_ = false;
+  Host defaultHost_;
+  Host* host_ = &defaultHost_;
   bool defaultVectorsInstalled_ = InstallDefaultVectors();
   // Devices come after the core so that their constructors can attach to the bus, install
   // vectors and register as scheduled devices. Keep this order: later ones may use earlier ones.

@@ -28,8 +28,14 @@ struct MachineConfig {
   // The command line shown at the DOS prompt the machine boots to, and the program's name.
   std::string commandLine = "ZORVAN";
 
-  // BIOS time of day at power-on, in seconds since midnight.
+  // BIOS time of day at power-on, in seconds since midnight (0..86399).
   uint32_t timeOfDaySeconds = 12 * 3600;
+
+  // The emulated processor's pace. One Escape poll of the intro's busy waits (the port read and
+  // the loop around it) costs escapePollNs in all; `speed` divides the program's own waits
+  // (millisecond delays, modelled CPU work). Frontends scale all three for --speed.
+  TimeNs escapePollNs = 2'000;
+  double speed = 1.0;
 };
 
 }  // namespace zorvan::machine

@@ -84,7 +84,7 @@ uint8_t VgaDac::Read8(uint16_t port) {
     case kWriteIndexPort:
       return writeIndex_;
     default: {
-      const DacEntry& entry = entries_[readIndex_];
+      const DacColor& entry = entries_[readIndex_];
       const uint8_t value = component_ == 0 ? entry.red : component_ == 1 ? entry.green : entry.blue;
       if (++component_ == 3) {
         component_ = 0;
@@ -136,14 +136,14 @@ void VgaDac::LoadStandardPalette(uint8_t mode) {
 RgbPalette VgaDac::PaletteRgb() const {
   RgbPalette rgb{};
   for (int i = 0; i < 256; ++i) {
-    const DacEntry& entry = entries_[i & pixelMask_];
+    const DacColor& entry = entries_[i & pixelMask_];
     rgb[i] = {SixBitTo8(entry.red), SixBitTo8(entry.green), SixBitTo8(entry.blue)};
   }
   return rgb;
 }
 
-Rgb8 VgaDac::TextColourRgb(uint8_t colour) const {
-  const DacEntry& entry = entries_[kTextPaletteIndex[colour & 0x0F] & pixelMask_];
+Rgb8 VgaDac::TextColorRgb(uint8_t colour) const {
+  const DacColor& entry = entries_[kTextPaletteIndex[colour & 0x0F] & pixelMask_];
   return {SixBitTo8(entry.red), SixBitTo8(entry.green), SixBitTo8(entry.blue)};
 }
 

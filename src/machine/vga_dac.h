@@ -10,11 +10,11 @@ namespace zorvan::machine {
 class Machine;
 
 // One DAC entry as the adapter holds it: three 6-bit intensities, 0..63.
-struct DacEntry {
+struct DacColor {
   uint8_t red = 0;    // 0..63
   uint8_t green = 0;  // 0..63
   uint8_t blue = 0;   // 0..63
-  friend bool operator==(const DacEntry&, const DacEntry&) = default;
+  friend bool operator==(const DacColor&, const DacColor&) = default;
 };
 
 // A colour as the host shows it, 8 bits per channel.
@@ -25,7 +25,7 @@ struct Rgb8 {
   friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
-using DacPalette = std::array<DacEntry, 256>;
+using DacPalette = std::array<DacColor, 256>;
 using RgbPalette = std::array<Rgb8, 256>;
 
 // The VGA DAC: pixel mask 3C6h, read index 3C7h (a read returns the DAC state), write index 3C8h
@@ -53,7 +53,7 @@ class VgaDac : public IoDevice {
   RgbPalette PaletteRgb() const;
   // The 8-bit colour of a text attribute colour 0..15 in the text modes, through the attribute
   // controller's standard palette registers.
-  Rgb8 TextColourRgb(uint8_t colour) const;
+  Rgb8 TextColorRgb(uint8_t colour) const;
 
  private:
   DacPalette entries_{};
@@ -62,7 +62,7 @@ class VgaDac : public IoDevice {
   uint8_t readIndex_ = 0;
   uint8_t component_ = 0;      // 0..2: which of red, green, blue comes next
   bool lastWasRead_ = false;   // the DAC state bits read back from 3C7h
-  DacEntry pending_{};         // the entry being written, committed after the third byte
+  DacColor pending_{};         // the entry being written, committed after the third byte
 };
 
 // The standard palettes, exposed so renderers and tests can compare against them.

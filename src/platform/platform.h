@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ using machine::InterruptHandler;
 struct ProgramExit {
   int code;
 };
+
+// Exit code when the program waits for a key that will never come (a key script ran out).
+inline constexpr int kNoMoreInputExitCode = 3;
 
 // Result of a DOS call: carry clear (ok) with a value, or carry set with a DOS error code.
 struct DosResult {
@@ -86,7 +90,21 @@ class Platform {
   [[noreturn]] void EndProgram(int code);
   // The run-time library's report of a failed file operation of the program itself: the message
   // on the text screen and on stderr, then the program ends.
+  // The report reads "Runtime error 2: file not found (64_blob.raw)"; the exit code is the error
+  // number (1 when it is 0 or above 255).
   [[noreturn]] void RuntimeIoError(uint16_t dosError, std::string_view fileName);
+  // Runs once before a run-time error report ends the program (the music's clean-up).
+  void SetIoErrorCleanup(std::function<void()> cleanup) { ioErrorCleanup_ = std::move(cleanup); }
+  uint8_t TextAttribute() const { return console_.textAttribute; }
+
+  // --- Pacing and the frontend's view (text_console.cpp) -----------------------------------
+  // Virtual time of the program's own work scaled by the machine's speed factor.
+  machine::TimeNs PacedNs(machine::TimeNs ns) const;
+  // What one Escape poll costs beyond its port read (the compare and the loop around it).
+  machine::TimeNs EscapePollLoopNs() const;
+  // Tell the frontend that a scene starts / that the text screen is about to change wholesale.
+  void SceneStarts(std::string_view name) { machine_.HostSide().SceneStarts(machine_, name); }
+  void ScreenAboutToChange() { machine_.HostSide().ScreenAboutToChange(machine_); }
 
   // --- DOS files (dos_services.cpp) --------------------------------------------------------
   DosResult DosOpen(std::string_view name, uint8_t accessMode);  // 3Dh, value = handle
@@ -106,7 +124,22 @@ class Platform {
   uint16_t PrefixSegment();                                    // the program's PSP
 
  private:
+  // The run-time library's own state.
+  struct ConsoleState {
+    uint8_t textAttribute = 0x07;  // background * 16 + colour, blink in bit 7
+    uint8_t pendingScanCode = 0;   // second half of an extended key for ReadKeyChar
+    bool scanCodePending = false;
+    uint32_t randomSeed = 0;
+  };
+
+  // Writes one character at the cursor with the current attribute, wrapping and scrolling.
+  void ConsoleOutput(uint8_t character, int& column, int& row);
+  int WindowColumns();
+  int WindowRows();
+
   machine::Machine& machine_;
+  ConsoleState console_;
+  std::function<void()> ioErrorCleanup_;
 };
 
 }  // namespace zorvan::platform

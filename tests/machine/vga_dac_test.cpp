@@ -16,21 +16,21 @@ TEST(VgaDac, KeepsTheLowSixBitsOfEachWrite) {
   Machine machine;
   // The red ramp's bytes for entry 252: 63, 64, 80 show as 63, 0, 16.
   WriteEntry(machine, 252, 63, 64, 80);
-  EXPECT_EQ(machine.Dac().Entries()[252], (DacEntry{63, 0, 16}));
+  EXPECT_EQ(machine.Dac().Entries()[252], (DacColor{63, 0, 16}));
   // The violet ramp's blue byte for q = 63 is the low byte of 463 = 207, which shows as 15.
   WriteEntry(machine, 3, 0, 0, 207);
-  EXPECT_EQ(machine.Dac().Entries()[3], (DacEntry{0, 0, 15}));
+  EXPECT_EQ(machine.Dac().Entries()[3], (DacColor{0, 0, 15}));
 }
 
 TEST(VgaDac, IndexAdvancesAfterEveryThirdWriteAndWraps) {
   Machine machine;
   machine.Out8(VgaDac::kWriteIndexPort, 255);
   for (uint8_t v : {1, 2, 3, 4, 5, 6}) machine.Out8(VgaDac::kDataPort, v);
-  EXPECT_EQ(machine.Dac().Entries()[255], (DacEntry{1, 2, 3}));
-  EXPECT_EQ(machine.Dac().Entries()[0], (DacEntry{4, 5, 6}));
+  EXPECT_EQ(machine.Dac().Entries()[255], (DacColor{1, 2, 3}));
+  EXPECT_EQ(machine.Dac().Entries()[0], (DacColor{4, 5, 6}));
   // Two writes only: the entry is not committed until the third.
   machine.Out8(VgaDac::kWriteIndexPort, 9);
-  const DacEntry before = machine.Dac().Entries()[9];
+  const DacColor before = machine.Dac().Entries()[9];
   machine.Out8(VgaDac::kDataPort, 60);
   machine.Out8(VgaDac::kDataPort, 60);
   EXPECT_EQ(machine.Dac().Entries()[9], before);
@@ -53,7 +53,7 @@ TEST(VgaDac, ModeSetsLoadTheStandardPalettes) {
   const DacPalette& p = machine.Dac().Entries();
   struct Case {
     int index;
-    DacEntry colour;
+    DacColor colour;
   };
   const Case cases[] = {
       {0, {0, 0, 0}},      {6, {42, 21, 0}},    {7, {42, 42, 42}},  {8, {21, 21, 21}},
@@ -66,9 +66,9 @@ TEST(VgaDac, ModeSetsLoadTheStandardPalettes) {
   for (const Case& c : cases) EXPECT_EQ(p[c.index], c.colour) << "entry " << c.index;
 
   machine.Dac().LoadStandardPalette(3);
-  EXPECT_EQ(machine.Dac().TextColourRgb(6), (Rgb8{170, 85, 0}));
-  EXPECT_EQ(machine.Dac().TextColourRgb(10), (Rgb8{85, 255, 85}));
-  EXPECT_EQ(machine.Dac().TextColourRgb(15), (Rgb8{255, 255, 255}));
+  EXPECT_EQ(machine.Dac().TextColorRgb(6), (Rgb8{170, 85, 0}));
+  EXPECT_EQ(machine.Dac().TextColorRgb(10), (Rgb8{85, 255, 85}));
+  EXPECT_EQ(machine.Dac().TextColorRgb(15), (Rgb8{255, 255, 255}));
 }
 
 }  // namespace

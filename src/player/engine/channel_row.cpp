@@ -1,0 +1,211 @@
+// The row start of one channel: note, instrument lookup, note start, volume byte, effects.
+
+#include <algorithm>
+
+#include "player/engine/driver_calls.h"
+#include "player/engine/effects.h"
+#include "player/engine/row_start.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+namespace {
+
+constexpr uint8_t kKeyCount = 96;
+
+bool IsVibratoEffect(uint8_t effectNumber) {
+  return effectNumber == effect::Vibrato || effectNumber == effect::VibratoVolumeSlide ||
+         effectNumber == effect::FineVibrato;
+}
+
+void Silence(Channel& channel) {
+  channel.volume = channel.baseVolume = 0;
+  channel.voiceStart = channel.voiceEnd = channel.voiceLoopStart = 0;
+  channel.loopMode = 0;
+  channel.periodScale = 4096;
+}
+
+void CopyEnvelope(ChannelEnvelope& envelope, uint8_t flags, uint8_t pointCount,
+                  const std::array<uint16_t, kEnvelopePoints>& x,
+                  const std::array<uint8_t, kEnvelopePoints>& y, uint8_t sustain,
+                  uint8_t loopStart, uint8_t loopEnd) {
+  envelope.flags = flags;
+  envelope.pointCount = pointCount;
+  envelope.x = x;
+  envelope.y = y;
+  envelope.sustain = sustain;
+  envelope.loopStart = loopStart;
+  envelope.loopEnd = loopEnd;
+}
+
+void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
+  constexpr Waveform kAutoVibratoTables[4] = {Waveform::Sine, Waveform::Square, Waveform::RampUp,
+                                              Waveform::RampDown};
+  // Types above 3 name no table; they play as sine.
+  channel.autoVibratoTable =
+      block.autoVibratoType < 4 ? kAutoVibratoTables[block.autoVibratoType] : Waveform::Sine;
+  channel.autoVibratoSweep = block.autoVibratoSweep;
+  channel.autoVibratoDepth = block.autoVibratoDepth;
+  channel.autoVibratoRate = block.autoVibratoRate;
+  channel.fadeoutRate = block.fadeout;
+  CopyEnvelope(channel.volEnv, block.volEnvFlags, block.volEnvPointCount, block.volEnvX,
+               block.volEnvY, block.volEnvSustain, block.volEnvLoopStart, block.volEnvLoopEnd);
+  CopyEnvelope(channel.panEnv, block.panEnvFlags, block.panEnvPointCount, block.panEnvX,
+               block.panEnvY, block.panEnvSustain, block.panEnvLoopStart, block.panEnvLoopEnd);
+  channel.volEnv.value = block.volEnvY[0];
+  channel.panEnv.value = block.panEnvY[0];
+}
+
+void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, uint8_t kind) {
+  if (newInstrument) channel.volume = channel.baseVolume = channel.defaultVolume = sample.volume;
+  uint32_t start = sample.cardStart;
+  uint32_t end = sample.cardStart + sample.length;
+  uint32_t loopStart = sample.cardStart + sample.loopStart;
+  channel.sample16Bit = sample.is16Bit == 1 ? 1 : 0;
+  if (channel.sample16Bit) {
+    start = CardAddress(start, true);
+    end = CardAddress(end, true);
+    loopStart = CardAddress(loopStart, true);
+  }
+  channel.voiceStart = start;
+  channel.voiceEnd = end;
+  channel.voiceLoopStart = loopStart;
+  channel.sampleLength = sample.length;
+  channel.periodScale = sample.periodScale;
+  channel.loopMode = sample.loopMode;
+  channel.relativeSemitone = sample.relativeNote & 0x0F;
+  channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
+  channel.samplePanning = sample.panning;
+  if (kind == 1) channel.panning = channel.samplePanning;
+}
+
+// A new instrument number, or a note without one (which looks the current one up again).
+void LookUpInstrument(Player& player, Channel& channel) {
+  const Song& song = player.song;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const bool keepsSample = song.portaKeepsSample && channel.tonePorta == 1;
+  channel.savedDefaultVolume = channel.defaultVolume;
+  if (channel.instrument >= song.instrumentCount || channel.instrument >= kMaxInstruments) {
+    channel.instrument = channel.previousInstrument;
+    if (keepsSample) {
+      channel.volume = channel.baseVolume = channel.defaultVolume;
+    } else {
+      channel.instrumentKind = 0;
+      Silence(channel);
+    }
+    return;
+  }
+  const uint32_t at = song.instruments[channel.instrument].Linear();
+  const InstrumentRecord record = ReadInstrument(memory, at);
+  channel.instrumentKind = record.kind;
+  const bool hasBlock = record.kind == 1 && HasEnvelopeBlock(memory, at);
+  EnvelopeBlock block;
+  if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
+  const uint8_t key = static_cast<uint8_t>(
+      std::min(channel.noteOctave * 12 + channel.noteSemitone, kKeyCount - 1));
+  channel.sampleSlot = hasBlock ? block.SampleForNote(key) : 0;
+  if (keepsSample) {
+    channel.volume = channel.baseVolume = channel.defaultVolume;
+    return;
+  }
+  if (channel.sampleSlot >= record.sampleCount) {
+    Silence(channel);
+    return;
+  }
+  if (hasBlock) CopyInstrumentModulations(channel, block);
+  const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
+  TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
+}
+
+void TakeInstrumentNumber(Channel& channel) {
+  channel.previousInstrument = channel.instrument;
+  channel.instrument = channel.rowInstrument;
+  channel.fadeoutVolume = 0x8000;
+  channel.autoVibratoSweepPos = 0;
+  channel.autoVibratoPos = 0;
+  channel.volEnv.tick = 0;
+  channel.volEnv.point = 0;
+  channel.panEnv.tick = 0;
+  channel.panEnv.point = 0;
+  if (channel.rowNote != 0xFE) channel.keyReleased = 0;
+}
+
+void StartNote(Player& player, Channel& channel) {
+  channel.volume = channel.baseVolume;
+  channel.vibratoPos = 0;
+  channel.tremoloPos = 0;
+  channel.offsetWindow = 1;
+  channel.triggerAge = 0;
+  StartNotePitch(channel, PitchModeOf(player));
+  channel.voiceAction = 2;
+}
+
+// Steps 3 to 12 of a row start: everything a repeated row skips.
+void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
+  channel.previousEffect = channel.effect;
+  if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
+  channel.rowNote = cell.note;
+  channel.rowInstrument = cell.instrument;
+  channel.effect = cell.effect;
+  channel.effectParam = cell.parameter;
+  channel.rowVolume = cell.volume;
+
+  channel.vibratoWasActive = channel.vibratoMode;
+  channel.vibratoMode = 0;
+  channel.arpeggioWasActive = channel.arpeggioActive;
+  channel.arpeggioActive = 0;
+  channel.arpeggioStep = 0;
+  channel.triggerNote = 0;
+  channel.offsetWindow = 0;
+  if (channel.effect != effect::Retrigger) channel.retrigCounter = 0;
+  const uint8_t columnCommand = channel.rowVolume >> 4;
+  if (IsVibratoEffect(channel.effect)) {
+    channel.vibratoMode = 1;
+  } else if (columnCommand == 0xA) {
+    channel.vibratoMode = 2;
+  }
+  channel.tonePorta = (channel.effect == effect::TonePorta ||
+                       channel.effect == effect::TonePortaVolumeSlide || columnCommand == 0xE)
+                          ? 1
+                          : 0;
+
+  const bool delayed = channel.effect == effect::NoteDelay;
+  if (channel.tonePorta == 0 && !delayed) {
+    if (channel.rowNote < 0xFE) {
+      channel.noteOctave = channel.rowNote >> 4;
+      channel.noteSemitone = channel.rowNote & 0x0F;
+      channel.triggerNote = 1;
+    } else if (channel.rowNote == 0xFE) {
+      channel.keyReleased = 1;
+      if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
+    }
+  }
+  if (channel.rowInstrument != 0xFF || channel.triggerNote != 0) {
+    if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+    LookUpInstrument(player, channel);
+  }
+  if (channel.triggerNote == 1) StartNote(player, channel);
+  if (channel.rowVolume <= 0x40 && !delayed) channel.volume = channel.baseVolume = channel.rowVolume;
+}
+
+}  // namespace
+
+void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
+  channel.previousVolume = channel.volume;
+  if (player.engine.patternDelayActive != 1) TakeRowCell(player, channel, cell);
+  channel.periodDelta = 0;
+  RunRowVolumeCommand(player, channel);
+  RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  UpdateChannelOutput(player, channel);
+  channel.tickInRow = 0;
+}
+
+bool HasPlayableSample(const Player& player, const Channel& channel) {
+  const Song& song = player.song;
+  if (channel.instrument >= song.instrumentCount || channel.instrument >= kMaxInstruments) {
+    return false;
+  }
+  const uint32_t at = song.instruments[channel.instrument].Linear();
+  return channel.sampleSlot < player.platform.Memory().Read8(at + kInstrumentSampleCountOffset);
+}
+
+}  // namespace zorvan::player

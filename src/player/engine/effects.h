@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "player/engine/engine_state.h"
+#include "player/engine/pitch.h"
+
+namespace zorvan::player {
+
+struct Player;
+
+// An effect's routine for one channel: the row-start or the per-tick side.
+using EffectRoutine = void (*)(Player& player, Channel& channel, uint8_t parameter);
+
+void RunRowEffect(Player& player, Channel& channel, uint8_t effect, uint8_t parameter);
+void RunTickEffect(Player& player, Channel& channel, uint8_t effect, uint8_t parameter);
+// The volume column's commands (rowVolume 41h..EFh) at the row start and on the following ticks.
+void RunRowVolumeCommand(Player& player, Channel& channel);
+void RunTickVolumeCommand(Player& player, Channel& channel);
+
+// Key-off, fade-out, auto-vibrato, envelopes, panning, volume level and pitch of one tick.
+void UpdateChannelOutput(Player& player, Channel& channel);
+
+// Frequency mode, period limits and the card's frequency constant of the playing song.
+PitchMode PitchModeOf(const Player& player);
+// Card voice of a channel record.
+uint8_t VoiceOf(const Player& player, const Channel& channel);
+
+// Effect memory: a zero parameter takes the channel's last one, and the row keeps it.
+inline uint8_t RememberParameter(Channel& channel, uint8_t parameter) {
+  if (parameter == 0) parameter = channel.lastParam;
+  channel.effectParam = parameter;
+  return parameter;
+}
+
+// The retrigger's volume change by the high nibble of its parameter.
+uint16_t RetriggerVolume(uint16_t volume, uint8_t change);
+
+}  // namespace zorvan::player

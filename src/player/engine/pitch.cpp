@@ -1,0 +1,157 @@
+#include "player/engine/pitch.h"
+
+#include <algorithm>
+
+#include "player/engine/tables.h"
+
+namespace zorvan::player {
+namespace {
+
+constexpr int kLastLinearIndex = (9 * 12 + 11) * 64 + 63;  // B-9, fine 63
+
+uint32_t ClampPeriod(int64_t period, const PitchMode& mode) {
+  return static_cast<uint32_t>(
+      std::max<int64_t>(mode.minPeriod, std::min<int64_t>(period, mode.maxPeriod)));
+}
+
+// Brings a semitone into 0..11, moving the octave by whole octaves.
+void WrapSemitone(int& semitone, int& octave) {
+  while (semitone >= 12) {
+    semitone -= 12;
+    ++octave;
+  }
+  while (semitone < 0) {
+    semitone += 12;
+    --octave;
+  }
+}
+
+}  // namespace
+
+uint32_t NotePeriod(uint32_t periodScale, int semitone, int octave) {
+  semitone = std::clamp(semitone, 0, 11);
+  octave = std::clamp(octave, 0, 31);
+  return ((periodScale * uint32_t{kPitchTable[semitone * 64]}) >> 8) >> octave;
+}
+
+uint16_t CardFrequency(uint32_t frequencyConstant, uint32_t period) {
+  return static_cast<uint16_t>(frequencyConstant / std::max<uint32_t>(period, 1));
+}
+
+NotePosition NormaliseNote(int semitone, int octave) {
+  WrapSemitone(semitone, octave);
+  return {semitone, std::clamp(octave, 0, 9)};
+}
+
+void StartNotePitch(Channel& channel, const PitchMode& mode) {
+  channel.pitchFine = 0;
+  int semitone = channel.noteSemitone + channel.relativeSemitone;
+  int octave = channel.noteOctave;
+  WrapSemitone(semitone, octave);
+  channel.pitchSemitone = static_cast<uint8_t>(semitone);
+  octave = std::clamp(octave + channel.relativeOctave, 0, 9);
+  channel.pitchOctave = static_cast<uint8_t>(octave);
+  channel.period = NotePeriod(channel.periodScale, semitone, octave);
+  if (channel.period < mode.minPeriod) {
+    channel.period = mode.minPeriod;
+    PitchFromPeriod(channel, mode);
+  }
+  if (channel.period > mode.maxPeriod) {
+    channel.period = mode.maxPeriod;
+    PitchFromPeriod(channel, mode);
+  }
+  channel.portaTarget = channel.period;
+  channel.frequency = CardFrequency(mode.frequencyConstant, channel.period);
+}
+
+void PitchFromPeriod(Channel& channel, const PitchMode& mode) {
+  if (!mode.linear) {
+    uint32_t n = (channel.period * 131072u) / std::max<uint32_t>(channel.periodScale, 1);
+    int octave = 9;
+    // Below octave 0 the period can only be the song's extreme; it reads as octave 0.
+    while (n >= kSemitoneTableLength && octave > 0) {
+      --octave;
+      n >>= 1;
+    }
+    n = std::min<uint32_t>(n, kSemitoneTableLength - 1);
+    channel.pitchOctave = static_cast<uint8_t>(octave);
+    channel.pitchSemitone = kSemitoneTable[n];
+  }
+  int semitone = channel.pitchSemitone - channel.relativeSemitone;
+  int octave = channel.pitchOctave;
+  WrapSemitone(semitone, octave);
+  channel.noteSemitone = static_cast<uint8_t>(semitone);
+  channel.noteOctave = static_cast<uint8_t>(std::clamp(octave - channel.relativeOctave, 0, 9));
+}
+
+namespace {
+
+void UpdatePeriodModePitch(Channel& channel, const PitchMode& mode) {
+  const uint32_t sounding =
+      ClampPeriod(int64_t{channel.period} + channel.periodDelta + channel.autoVibratoDelta, mode);
+  const uint16_t frequency = CardFrequency(mode.frequencyConstant, sounding);
+  if (channel.vibratoMode != 0) {
+    // A vibrato row never moves the base period.
+    channel.vibratoFrequency = frequency;
+    return;
+  }
+  channel.frequency = frequency;
+  channel.period = ClampPeriod(int64_t{channel.period} + channel.periodDelta, mode);
+  PitchFromPeriod(channel, mode);
+  if (channel.tonePorta == 1 && channel.glissando != 0) {
+    channel.frequency = CardFrequency(
+        mode.frequencyConstant,
+        NotePeriod(channel.periodScale, channel.pitchSemitone, channel.pitchOctave));
+  }
+}
+
+struct LinearPitch {
+  int fine = 0;
+  int semitone = 0;
+  int octave = 0;
+};
+
+LinearPitch SplitLinear(int64_t index) {
+  const int i = static_cast<int>(std::clamp<int64_t>(index, 0, kLastLinearIndex));
+  const int q = i / 64;
+  return {i % 64, q % 12, q / 12};
+}
+
+void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
+  const int64_t index =
+      std::clamp<int64_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64 +
+                              int64_t{channel.pitchFine} - channel.periodDelta,
+                          0, kLastLinearIndex);
+  const LinearPitch slid = SplitLinear(index);
+  const LinearPitch sounding = SplitLinear(index - channel.autoVibratoDelta);
+  if (channel.vibratoMode == 0) {
+    channel.pitchFine = static_cast<uint8_t>(slid.fine);
+    channel.pitchSemitone = static_cast<uint8_t>(slid.semitone);
+    channel.pitchOctave = static_cast<uint8_t>(slid.octave);
+  }
+  int k = sounding.semitone * 64 + sounding.fine;
+  if (channel.tonePorta != 0 && channel.glissando != 0) k = sounding.semitone * 64;
+  channel.period = ((channel.periodScale * uint32_t{kPitchTable[k]}) >> 8) >> sounding.octave;
+  const uint16_t frequency = CardFrequency(mode.frequencyConstant, channel.period);
+  if (channel.vibratoMode == 0) {
+    PitchFromPeriod(channel, mode);
+    channel.frequency = frequency;
+  } else {
+    channel.vibratoFrequency = frequency;
+  }
+}
+
+}  // namespace
+
+void UpdatePitch(Channel& channel, const PitchMode& mode) {
+  if (channel.vibratoMode == 0 && channel.periodDelta == 0 && channel.autoVibratoDelta == 0) {
+    return;
+  }
+  if (mode.linear) {
+    UpdateLinearModePitch(channel, mode);
+  } else {
+    UpdatePeriodModePitch(channel, mode);
+  }
+}
+
+}  // namespace zorvan::player

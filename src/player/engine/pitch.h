@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "player/engine/engine_state.h"
+
+namespace zorvan::player {
+
+// What the pitch computation needs from the song and the card.
+struct PitchMode {
+  bool linear = false;                // the song's linear frequency table
+  uint32_t minPeriod = 4;             // period limits of the song
+  uint32_t maxPeriod = 27392;
+  uint32_t frequencyConstant = 332528;  // the card's constant for the song's voice count
+};
+
+// Period of a semitone (0..11) and octave (0..10) for a sample of the given scale.
+uint32_t NotePeriod(uint32_t periodScale, int semitone, int octave);
+// The card's frequency value for a period; a period of 0 counts as 1.
+uint16_t CardFrequency(uint32_t frequencyConstant, uint32_t period);
+
+// Pitch of the note that starts now: from noteSemitone/noteOctave and the relative note.
+void StartNotePitch(Channel& channel, const PitchMode& mode);
+// Re-derives the note fields after the period (or, in linear mode, the pitch) changed.
+void PitchFromPeriod(Channel& channel, const PitchMode& mode);
+// The last step of every tick's output: slides, vibratos and glissando into period and frequency.
+void UpdatePitch(Channel& channel, const PitchMode& mode);
+
+// Semitone and octave after adding a signed number of semitones, octave clamped to 0..9.
+struct NotePosition {
+  int semitone = 0;
+  int octave = 0;
+};
+NotePosition NormaliseNote(int semitone, int octave);
+
+}  // namespace zorvan::player

@@ -1,0 +1,367 @@
+// What each effect does on the first tick of its row, and the volume column's commands there.
+
+#include <algorithm>
+#include <array>
+
+#include "player/engine/driver_calls.h"
+#include "player/engine/effects.h"
+#include "player/engine/tables.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+namespace {
+
+uint8_t High(uint8_t parameter) { return parameter >> 4; }
+uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
+
+void Nothing(Player&, Channel&, uint8_t) {}
+
+void Remember(Player&, Channel& channel, uint8_t parameter) {
+  RememberParameter(channel, parameter);
+}
+
+// Three pitches: the base note, base + y and base + x semitones.
+void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
+  channel.arpeggioActive = 1;
+  if (parameter == 0) return;  // the last arpeggio's pitches again
+  const PitchMode mode = PitchModeOf(player);
+  auto frequencyAt = [&](int offset) {
+    int semitone = channel.pitchSemitone + offset;
+    int octave = channel.pitchOctave;
+    while (semitone >= 12) {
+      ++octave;
+      semitone -= 12;
+      if (octave > 9) {
+        octave = 10;
+        semitone = 11;
+        break;
+      }
+    }
+    return CardFrequency(mode.frequencyConstant,
+                         NotePeriod(channel.periodScale, semitone, octave));
+  };
+  channel.arpeggioFrequency = {channel.frequency, frequencyAt(Low(parameter)),
+                               frequencyAt(High(parameter))};
+}
+
+// The target of a tone portamento: the row's note with the sample's relative note.
+void SetPortaTarget(Player& player, Channel& channel) {
+  if (channel.rowNote >= 0xFD) return;
+  const NotePosition target =
+      NormaliseNote((channel.rowNote & 0x0F) + channel.relativeSemitone,
+                    (channel.rowNote >> 4) + channel.relativeOctave);
+  if (player.song.linearFrequencies) {
+    channel.portaTarget = static_cast<uint32_t>((target.octave * 12 + target.semitone) * 64);
+  } else {
+    channel.portaTarget = NotePeriod(channel.periodScale, target.semitone, target.octave);
+  }
+}
+
+void TonePorta(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter != 0) channel.portaSpeed = static_cast<uint16_t>(parameter * 4);
+  SetPortaTarget(player, channel);
+}
+
+void Vibrato(Player&, Channel& channel, uint8_t parameter) {
+  if (Low(parameter) != 0) channel.vibratoDepth = Low(parameter);
+  if (High(parameter) != 0) channel.vibratoStep = static_cast<uint8_t>(High(parameter) * 4);
+}
+
+void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  RememberParameter(channel, parameter);
+  SetPortaTarget(player, channel);
+}
+
+void Tremolo(Player&, Channel& channel, uint8_t parameter) {
+  if (parameter == 0) return;
+  channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
+  channel.tremoloDepth = Low(parameter);
+}
+
+void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning = parameter; }
+
+// Taken only right after a note start (or a repeat of that row within 96 interrupts).
+void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
+  if (channel.offsetWindow != 1) return;
+  parameter = RememberParameter(channel, parameter);
+  const uint32_t offset = uint32_t{parameter} * 256;
+  if (offset < channel.sampleLength) {
+    channel.pendingOffset = static_cast<uint16_t>(offset);
+    return;
+  }
+  channel.pendingOffset = 0;
+  if (player.song.offsetPastEndStops) channel.voiceAction = 1;
+}
+
+void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  parameter = RememberParameter(channel, parameter);
+  if (!player.song.fastVolumeSlides) return;
+  if (Low(parameter) != 0) {
+    channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
+  } else {
+    channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
+  }
+  channel.baseVolume = channel.volume;
+}
+
+// The next row start finds the pattern finished and continues at the order given.
+void PositionJump(Player& player, Channel&, uint8_t parameter) {
+  EngineState& engine = player.engine;
+  engine.orderCounter = std::min<uint16_t>(parameter, player.song.songLength);
+  engine.jumpPending = 0;
+  engine.row = 256;
+}
+
+void SetVolume(Player&, Channel& channel, uint8_t parameter) {
+  channel.volume = channel.baseVolume = std::min<uint8_t>(parameter, 64);
+}
+
+// Covered by PatternBreakOnLastOrderGoesToOrderZero and BreakRowAbove63Clamps.
+void PatternBreak(Player& player, Channel&, uint8_t parameter) {
+  EngineState& engine = player.engine;
+  engine.jumpPending = 1;
+  engine.jumpTarget =
+      engine.orderCounter + 1 > player.song.songLength ? uint16_t{0} : engine.orderCounter;
+  engine.breakRow = engine.breakHold == 1 ? engine.lastBreakRow : std::min<uint16_t>(parameter, 63);
+  engine.breakHold = 0;
+}
+
+void SetTempo(Player& player, Channel&, uint8_t parameter) {
+  if (parameter <= 32) return;
+  player.engine.tempo = parameter;
+  TempoToIncrement(player, parameter);
+}
+
+void SetSpeed(Player& player, Channel&, uint8_t parameter) {
+  player.engine.speed = player.engine.tickCountdown = parameter;
+}
+
+void FinePortaUp(Player&, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= RememberParameter(channel, parameter) * 4;
+}
+
+void FinePortaDown(Player&, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += RememberParameter(channel, parameter) * 4;
+}
+
+void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
+
+// Numbers 0..3 name sine, ramp down, square and random; the bit above them has no use here.
+void VibratoWaveform(Player& player, Channel&, uint8_t parameter) {
+  player.engine.vibratoTable = static_cast<Waveform>(parameter & 3);
+}
+
+void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
+  player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
+}
+
+// Finetunes 8..15 are the negative ones; covered by FinetuneEightGivesScale4339.
+void SetFinetune(Player&, Channel& channel, uint8_t parameter) {
+  const uint8_t index = static_cast<uint8_t>(parameter * 16 + 128);
+  channel.periodScale = 34254848u / FinetuneRateTable[index];
+}
+
+// One loop's steps: parameter 0 marks the loop row, others count the repetitions.
+void LoopStep(uint8_t count, uint16_t decodedRow, uint16_t& loopRow, uint8_t& loopCount,
+              uint8_t& loopJump) {
+  if (count == 0) {
+    loopRow = decodedRow;
+    return;
+  }
+  loopJump = 0;
+  if (loopCount != 0) {
+    --loopCount;
+    if (loopCount != 0) loopJump = 1;
+  } else {
+    loopCount = count;
+    loopJump = 1;
+  }
+}
+
+void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
+  EngineState& engine = player.engine;
+  if (parameter & 0x80) {
+    LoopStep(parameter & 0x7F, engine.decodedRow, engine.globalLoopRow, engine.globalLoopCount,
+             engine.globalLoopJump);
+  } else {
+    LoopStep(parameter, engine.decodedRow, channel.loopRow, channel.loopCount, channel.loopJump);
+  }
+}
+
+// Counts the row's first tick only when the retrigger goes on from the previous row.
+void Retrigger(Player&, Channel& channel, uint8_t parameter) {
+  if (channel.previousEffect == effect::Retrigger) {
+    if (parameter == 0) parameter = channel.lastParam;
+    ++channel.retrigCounter;
+    if (channel.retrigCounter >= Low(parameter)) {
+      channel.retrigCounter = 0;
+      channel.voiceAction = 2;
+      channel.volume = RetriggerVolume(channel.volume, High(parameter));
+    }
+  }
+  channel.baseVolume = channel.volume;
+}
+
+void FineVolumeUp(Player&, Channel& channel, uint8_t parameter) {
+  parameter = RememberParameter(channel, parameter);
+  channel.volume = static_cast<uint16_t>(std::min(channel.volume + parameter, 64));
+  channel.baseVolume = channel.volume;
+}
+
+void FineVolumeDown(Player&, Channel& channel, uint8_t parameter) {
+  parameter = RememberParameter(channel, parameter);
+  channel.volume = static_cast<uint16_t>(std::max(channel.volume - parameter, 0));
+  channel.baseVolume = channel.volume;
+}
+
+// Undoes this row's volume until the delayed note starts (bit 7 keeps it).
+void NoteDelay(Player&, Channel& channel, uint8_t parameter) {
+  if (parameter & 0x80) return;
+  channel.volume = channel.baseVolume = channel.previousVolume;
+}
+
+void Tremor(Player&, Channel& channel, uint8_t parameter) {
+  if (parameter != 0) {
+    channel.tremorOnTicks = High(parameter);
+    channel.tremorOffTicks = Low(parameter);
+  }
+  if (channel.previousEffect != effect::Tremor) {
+    channel.tremorVolume = channel.volume;
+    channel.tremorOn = 1;
+    channel.tremorCount = 0;
+  }
+}
+
+void ExtraFinePortaUp(Player&, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= RememberParameter(channel, parameter);
+}
+
+void ExtraFinePortaDown(Player&, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += RememberParameter(channel, parameter);
+}
+
+void SetGlobalVolume(Player& player, Channel&, uint8_t parameter) {
+  player.engine.globalVolume = std::min<uint8_t>(parameter, 64);
+}
+
+// Moves one envelope to tick `position`; returns whether its last point was reached. An envelope
+// without points has nowhere to move.
+bool MoveEnvelope(ChannelEnvelope& envelope, uint16_t position) {
+  if (envelope.pointCount == 0) return false;
+  const int last = std::min<int>(envelope.pointCount, int{kEnvelopePoints}) - 1;
+  if (position >= envelope.x[last]) {
+    envelope.tick = static_cast<uint16_t>(std::max(envelope.x[last] - 1, 0));
+    envelope.point = static_cast<uint8_t>(std::max(last - 1, 0));
+    return true;
+  }
+  envelope.tick = position;
+  envelope.point = 0;
+  for (int i = 1; i <= last; ++i) {
+    if (envelope.x[i] <= position) envelope.point = static_cast<uint8_t>(i);
+  }
+  return false;
+}
+
+void SetEnvelopePosition(Player&, Channel& channel, uint8_t parameter) {
+  uint16_t position = parameter;
+  if (MoveEnvelope(channel.volEnv, position)) {
+    const int last = std::min<int>(channel.volEnv.pointCount, int{kEnvelopePoints}) - 1;
+    position = static_cast<uint16_t>(std::max(channel.volEnv.x[last] - 1, 0));
+  }
+  MoveEnvelope(channel.panEnv, position);
+}
+
+constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
+  std::array<EffectRoutine, 128> table{};
+  table.fill(Nothing);
+  table[effect::Arpeggio] = Arpeggio;
+  table[effect::PortaUp] = Remember;
+  table[effect::PortaDown] = Remember;
+  table[effect::TonePorta] = TonePorta;
+  table[effect::Vibrato] = Vibrato;
+  table[effect::TonePortaVolumeSlide] = TonePortaVolumeSlide;
+  table[effect::VibratoVolumeSlide] = Remember;
+  table[effect::Tremolo] = Tremolo;
+  table[effect::SetPanning] = SetPanning;
+  table[effect::SampleOffset] = SampleOffset;
+  table[effect::VolumeSlide] = VolumeSlide;
+  table[effect::PositionJump] = PositionJump;
+  table[effect::SetVolume] = SetVolume;
+  table[effect::PatternBreak] = PatternBreak;
+  table[effect::SetTempo] = SetTempo;
+  table[effect::SetSpeed] = SetSpeed;
+  table[effect::FinePortaUp] = FinePortaUp;
+  table[effect::FinePortaDown] = FinePortaDown;
+  table[effect::Glissando] = Glissando;
+  table[effect::VibratoWaveform] = VibratoWaveform;
+  table[effect::SetFinetune] = SetFinetune;
+  table[effect::PatternLoop] = PatternLoop;
+  table[effect::TremoloWaveform] = TremoloWaveform;
+  table[effect::PanningSlide] = Remember;
+  table[effect::Retrigger] = Retrigger;
+  table[effect::FineVolumeUp] = FineVolumeUp;
+  table[effect::FineVolumeDown] = FineVolumeDown;
+  table[effect::NoteDelay] = NoteDelay;
+  table[effect::Tremor] = Tremor;
+  table[effect::ExtraFinePortaUp] = ExtraFinePortaUp;
+  table[effect::ExtraFinePortaDown] = ExtraFinePortaDown;
+  table[effect::SetGlobalVolume] = SetGlobalVolume;
+  table[effect::FineVibrato] = Vibrato;
+  table[effect::GlobalVolumeSlide] = Remember;
+  table[effect::SetEnvelopePosition] = SetEnvelopePosition;
+  return table;
+}();
+
+// Volume column at the row start, by the high nibble of rowVolume (4xh..Exh).
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
+void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDown(p, c, x); }
+void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUp(p, c, x); }
+void ColumnVibratoSpeed(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x * 16); }
+void ColumnVibratoDepth(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x); }
+void ColumnSetPanning(Player& p, Channel& c, uint8_t x) { SetPanning(p, c, x * 16); }
+void ColumnTonePorta(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x * 16); }
+
+constexpr std::array<EffectRoutine, 16> kRowColumnRoutines = {
+    Nothing,         Nothing,          Nothing,        Nothing,
+    Nothing,         ColumnSlideDown,  ColumnSlideUp,  ColumnFineDown,
+    ColumnFineUp,    ColumnVibratoSpeed, ColumnVibratoDepth, ColumnSetPanning,
+    Nothing,         Nothing,          ColumnTonePorta, Nothing,
+};
+
+}  // namespace
+
+void RunRowEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_t parameter) {
+  kRowRoutines[effectNumber & 0x7F](player, channel, parameter);
+}
+
+void RunRowVolumeCommand(Player& player, Channel& channel) {
+  const uint8_t command = channel.rowVolume;
+  if (command < 0x41 || command > 0xEF) return;
+  kRowColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
+}
+
+uint16_t RetriggerVolume(uint16_t volume, uint8_t change) {
+  const int v = volume;
+  int result = v;
+  switch (change & 0x0F) {
+    case 1: result = v - 1; break;
+    case 2: result = v - 2; break;
+    case 3: result = v - 4; break;
+    case 4: result = v - 8; break;
+    case 5: result = v - 16; break;
+    case 6: result = v * 2 / 3; break;
+    case 7: result = v / 2; break;
+    case 9: result = v + 1; break;
+    case 0xA: result = v + 2; break;
+    case 0xB: result = v + 4; break;
+    case 0xC: result = v + 8; break;
+    case 0xD: result = v + 16; break;
+    case 0xE: result = v * 3 / 2; break;
+    case 0xF: result = v * 2; break;
+    default: break;
+  }
+  return static_cast<uint16_t>(std::clamp(result, 0, 64));
+}
+
+}  // namespace zorvan::player

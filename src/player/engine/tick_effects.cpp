@@ -1,0 +1,216 @@
+// What each effect does on the ticks of its row after the first, and the volume column's
+// commands there.
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "player/engine/effects.h"
+#include "player/engine/tables.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+namespace {
+
+uint8_t High(uint8_t parameter) { return parameter >> 4; }
+uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
+
+void Nothing(Player&, Channel&, uint8_t) {}
+
+void PortaUp(Player&, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= parameter * 4;
+}
+
+void PortaDown(Player&, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += parameter * 4;
+}
+
+// Covered by TonePortamentoStopsAtTarget.
+void TonePorta(Player& player, Channel& channel, uint8_t) {
+  if (!player.song.linearFrequencies) {
+    if (channel.period == channel.portaTarget) return;
+    const int64_t distance = std::llabs(int64_t{channel.portaTarget} - channel.period);
+    const int32_t step = static_cast<int32_t>(std::min<int64_t>(channel.portaSpeed, distance));
+    channel.periodDelta += channel.portaTarget > channel.period ? step : -step;
+    return;
+  }
+  const uint16_t current = static_cast<uint16_t>(
+      (channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine);
+  const uint16_t target = static_cast<uint16_t>(channel.portaTarget);
+  const uint16_t distance = static_cast<uint16_t>(target > current ? target - current : current - target);
+  const int32_t step = std::min(channel.portaSpeed, distance);
+  channel.periodDelta += target > current ? -step : step;
+}
+
+void VibratoBy(Player& player, Channel& channel, int shift) {
+  channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
+  const int value = WaveformOf(player.engine.vibratoTable)[channel.vibratoPos];
+  channel.periodDelta += (value * channel.vibratoDepth) >> shift;
+}
+
+void Vibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 5); }
+void FineVibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 7); }
+
+void VolumeSlide(Player&, Channel& channel, uint8_t parameter) {
+  if (Low(parameter) != 0) {
+    channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
+  } else {
+    channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
+  }
+  channel.baseVolume = channel.volume;
+}
+
+void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  VolumeSlide(player, channel, parameter);
+  TonePorta(player, channel, parameter);
+}
+
+void VibratoVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  VolumeSlide(player, channel, parameter);
+  Vibrato(player, channel, parameter);
+}
+
+// Swings around baseVolume; covered by TremoloClipsAt64.
+void Tremolo(Player& player, Channel& channel, uint8_t) {
+  channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
+  const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];
+  const int swing = (value * channel.tremoloDepth) >> 6;
+  channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
+}
+
+// A break repeated by a pattern delay keeps the row it was entered with.
+void PatternBreak(Player& player, Channel&, uint8_t) {
+  if (player.engine.patternDelayActive == 1) player.engine.breakHold = 2;
+}
+
+void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
+  if (High(parameter) != 0) {
+    channel.panning = static_cast<uint8_t>(std::min(channel.panning + High(parameter), 255));
+  } else {
+    channel.panning = static_cast<uint8_t>(std::max(channel.panning - Low(parameter), 0));
+  }
+}
+
+void Retrigger(Player&, Channel& channel, uint8_t parameter) {
+  if (parameter == 0) parameter = channel.lastParam;
+  ++channel.retrigCounter;
+  if (channel.retrigCounter >= Low(parameter)) {
+    channel.retrigCounter = 0;
+    channel.voiceAction = 2;
+    channel.volume = RetriggerVolume(channel.volume, High(parameter));
+  }
+  channel.baseVolume = channel.volume;
+}
+
+void NoteCut(Player&, Channel& channel, uint8_t parameter) {
+  if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
+}
+
+// Starts the row's note once its tick has come; covered by NoteDelayStartsOnItsTick.
+void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
+  if (channel.tickInRow < (parameter & 0x7F) || channel.rowNote >= 0xFD) return;
+  channel.noteOctave = channel.rowNote >> 4;
+  channel.noteSemitone = channel.rowNote & 0x0F;
+  const NotePosition pitch = NormaliseNote(channel.noteSemitone + channel.relativeSemitone,
+                                           channel.noteOctave + channel.relativeOctave);
+  channel.pitchSemitone = static_cast<uint8_t>(pitch.semitone);
+  channel.pitchOctave = static_cast<uint8_t>(pitch.octave);
+  channel.rowNote = 0xFF;
+  if (channel.rowVolume <= 0x40) {
+    channel.volume = channel.baseVolume = channel.rowVolume;
+  } else if (channel.rowInstrument != 0xFF) {
+    channel.volume = channel.baseVolume = channel.defaultVolume;
+  }
+  channel.vibratoPos = channel.tremoloPos = 0x80;
+  channel.offsetWindow = 1;
+  channel.triggerAge = 0;
+  channel.period = NotePeriod(channel.periodScale, pitch.semitone, pitch.octave);
+  channel.frequency = CardFrequency(PitchModeOf(player).frequencyConstant, channel.period);
+  channel.voiceAction = 2;
+}
+
+void PatternDelay(Player& player, Channel&, uint8_t parameter) {
+  EngineState& engine = player.engine;
+  if (engine.patternDelayActive == 1 || parameter == 0) return;
+  engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
+  engine.patternDelayActive = 1;
+  engine.patternDelayRow = engine.decodedRow;
+}
+
+// Covered by TremorAlternatesOnAndOffTicks.
+void Tremor(Player&, Channel& channel, uint8_t) {
+  int n = channel.tremorCount + 1;
+  if (channel.tremorOn == 1) {
+    channel.volume = channel.baseVolume = channel.tremorVolume;
+    if (n >= channel.tremorOnTicks) {
+      n = 0;
+      channel.tremorOn = 0;
+    }
+  } else {
+    channel.volume = channel.baseVolume = 0;
+    if (n >= channel.tremorOffTicks) {
+      n = 0;
+      channel.tremorOn = 1;
+    }
+  }
+  channel.tremorCount = static_cast<uint8_t>(n);
+}
+
+void GlobalVolumeSlide(Player& player, Channel&, uint8_t parameter) {
+  uint16_t& global = player.engine.globalVolume;
+  if (High(parameter) != 0) {
+    global = static_cast<uint16_t>(std::min(global + High(parameter), 64));
+  } else {
+    global = static_cast<uint16_t>(std::max(global - Low(parameter), 0));
+  }
+}
+
+constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
+  std::array<EffectRoutine, 128> table{};
+  table.fill(Nothing);
+  table[effect::PortaUp] = PortaUp;
+  table[effect::PortaDown] = PortaDown;
+  table[effect::TonePorta] = TonePorta;
+  table[effect::Vibrato] = Vibrato;
+  table[effect::TonePortaVolumeSlide] = TonePortaVolumeSlide;
+  table[effect::VibratoVolumeSlide] = VibratoVolumeSlide;
+  table[effect::Tremolo] = Tremolo;
+  table[effect::VolumeSlide] = VolumeSlide;
+  table[effect::PatternBreak] = PatternBreak;
+  table[effect::PanningSlide] = PanningSlide;
+  table[effect::Retrigger] = Retrigger;
+  table[effect::NoteCut] = NoteCut;
+  table[effect::NoteDelay] = NoteDelay;
+  table[effect::PatternDelay] = PatternDelay;
+  table[effect::Tremor] = Tremor;
+  table[effect::FineVibrato] = FineVibrato;
+  table[effect::GlobalVolumeSlide] = GlobalVolumeSlide;
+  return table;
+}();
+
+// Volume column on the following ticks, by the high nibble of rowVolume (4xh..Exh).
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
+void ColumnPanLeft(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x); }
+void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 16); }
+
+constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
+    Nothing,  Nothing,         Nothing,       Nothing,
+    Nothing,  ColumnSlideDown, ColumnSlideUp, Nothing,
+    Nothing,  Nothing,         Vibrato,       Nothing,
+    ColumnPanLeft, ColumnPanRight, TonePorta, Nothing,
+};
+
+}  // namespace
+
+void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_t parameter) {
+  kTickRoutines[effectNumber & 0x7F](player, channel, parameter);
+}
+
+void RunTickVolumeCommand(Player& player, Channel& channel) {
+  const uint8_t command = channel.rowVolume;
+  if (command < 0x41 || command > 0xEF) return;
+  kTickColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
+}
+
+}  // namespace zorvan::player

@@ -1,0 +1,69 @@
+// The two card passes after a tick: ramp the changing voices to silence, then give every voice its
+// addresses, volume and frequency and start the restarted ones together.
+
+#include "player/engine/driver_calls.h"
+#include "player/engine/effects.h"
+#include "player/engine/engine.h"
+#include "player/engine/row_start.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+namespace {
+
+void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
+  SetVoiceFrequency(player, frequency);
+  channel.sentFrequency = frequency;
+}
+
+// Covered by VoicePassesFollowTheTick.
+void UpdateVoice(Player& player, Channel& channel) {
+  if (channel.voiceAction >= 1) {
+    PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
+                 channel.voiceLoopStart);
+  } else if (channel.pendingOffset != 0) {
+    SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
+  }
+  const uint16_t level = HasPlayableSample(player, channel) ? channel.volumeLevel : uint16_t{0};
+  RampVoiceVolume(player, CardVolume(player.gus, channel.previousVolumeLevel), CardVolume(player.gus, level));
+  if (channel.vibratoMode != 0) {
+    SendFrequency(player, channel, channel.vibratoFrequency);
+  } else if (channel.arpeggioActive) {
+    SendFrequency(player, channel, channel.arpeggioFrequency[channel.arpeggioStep % 3]);
+  } else if (channel.vibratoWasActive == 1 || channel.arpeggioWasActive == 1 ||
+             channel.frequency != channel.lastFrequency) {
+    SendFrequency(player, channel, channel.frequency);
+  }
+  channel.lastFrequency = channel.frequency;
+}
+
+}  // namespace
+
+void RampDownPass(Player& player) {
+  const uint16_t count = player.song.channelCount;
+  for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
+    Channel& channel = player.engine.channels[i];
+    SelectVoice(player, static_cast<uint8_t>(i));
+    if (channel.voiceAction >= 1 || channel.pendingOffset != 0) {
+      RampVoiceToSilence(player, CardVolume(player.gus, channel.previousVolumeLevel));
+      channel.previousVolumeLevel = 0;
+      channel.previousVolume = 0;
+    }
+  }
+}
+
+void VoiceUpdatePass(Player& player) {
+  const uint16_t count = player.song.channelCount;
+  for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
+    SelectVoice(player, static_cast<uint8_t>(i));
+    UpdateVoice(player, player.engine.channels[i]);
+  }
+  for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
+    Channel& channel = player.engine.channels[i];
+    SelectVoice(player, static_cast<uint8_t>(i));
+    if (channel.voiceAction == 2) StartVoice(player, VoiceMode(channel.loopMode, channel.sample16Bit != 0));
+    channel.voiceAction = 0;
+    channel.pendingOffset = 0;
+  }
+}
+
+}  // namespace zorvan::player

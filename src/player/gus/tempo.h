@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorvan::player {
+
+struct Player;
+
+// Sets TickIncrement for a tempo (beats per minute) at the current InterruptRate: ticks per
+// second are tempo * 2 / 5 for songs with the S3M tempo mode and tempo * 64 / 159 otherwise.
+void TempoToIncrement(Player& player, uint8_t tempo);
+
+}  // namespace zorvan::player
