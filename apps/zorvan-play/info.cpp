@@ -6,6 +6,7 @@
 
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "player/gus/config.h"
 #include "player/loader/load_module.h"
 #include "player/player.h"
 
@@ -68,6 +69,10 @@ bool PrintOne(const std::string& file, std::ostream& out) {
   machine::Machine machine;
   platform::Platform platform(machine);
   auto player = std::make_unique<Player>(platform);
+  // The card sits where the machine put it, as ULTRASND would say.
+  player::SetGusPort(*player, machine.Config().gusPort);
+  player::SetGusDma(*player, machine.Config().gusDma);
+  player::SetGusIrq(*player, machine.Config().gusIrq);
   const player::PlayerError result = player::LoadModule(*player, file, 0, 1);
   out << "file: " << file << '\n' << "result: " << unsigned(result) << '\n';
   if (result != player::PlayerError::kOk) {

@@ -12,9 +12,6 @@ namespace zorvan::player {
 
 struct Player;
 
-// The card reset every load makes once the channel count is known (the card driver's).
-void ResetCard(Player& player);
-
 // The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
 // the load's result; the front has opened the file and read the first 1084 bytes.
 void LoadMod(Player& player, uint8_t fileChannels);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "player/gus/card_memory.h"
+#include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/mod_cells.h"
 #include "player/loader/module_file.h"

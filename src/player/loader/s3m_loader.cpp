@@ -2,6 +2,7 @@
 #include <array>
 
 #include "player/gus/card_memory.h"
+#include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
 #include "player/loader/row_packer.h"

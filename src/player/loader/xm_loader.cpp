@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
 #include "player/loader/row_packer.h"
