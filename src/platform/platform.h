@@ -86,6 +86,11 @@ class Platform {
   char ReadKeyChar();
   uint32_t RandomBelow(uint32_t n);
   void SeedRandomFromClock();
+  // Lets a test script the random numbers: while a source is set, RandomBelow(n) returns what
+  // it gives for n (held below n) and the generator stands still.
+  void SetRandomSource(std::function<uint32_t(uint32_t)> source) {
+    randomSource_ = std::move(source);
+  }
   uint32_t MemoryAvailable();
   [[noreturn]] void EndProgram(int code);
   // The run-time library's report of a failed file operation of the program itself: the message
@@ -140,6 +145,7 @@ class Platform {
   machine::Machine& machine_;
   ConsoleState console_;
   std::function<void()> ioErrorCleanup_;
+  std::function<uint32_t(uint32_t)> randomSource_;
 };
 
 }  // namespace zorvan::platform
