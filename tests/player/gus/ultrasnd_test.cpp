@@ -66,6 +66,26 @@ TEST(Ultrasnd, FieldsFromTheEnvironment) {
   }
 }
 
+TEST(Ultrasnd, ReadersFindTheValueThroughTheProgramsPrefix) {
+  struct Case {
+    bool present;
+    const char* value;
+    Fields fields;
+  };
+  for (const Case& c : {Case{true, "220,1,1,5,5", {0x220, 1, 5}},
+                        Case{true, "240,5,5,11,11", {0x240, 5, 11}},
+                        Case{false, "", {0, 0, 0}}}) {
+    machine::MachineConfig config;
+    config.ultrasnd = c.value;
+    config.ultrasndPresent = c.present;
+    machine::Machine machine(config);
+    platform::Platform platform(machine);
+    Player player(platform);
+    const Fields fields{GusPortFromEnv(player), GusDmaFromEnv(player), GusIrqFromEnv(player)};
+    EXPECT_EQ(fields, c.fields) << c.value;
+  }
+}
+
 TEST(Ultrasnd, ValueIsCutToTwelveCharacters) {
   GusFixture f;
   PlaceEnvironment(f.machine.Memory(), {"ULTRASND=240,5,5,11,11"});
