@@ -61,6 +61,13 @@ struct DmaFixture : GusFixture {
     player.gus.config.dma = channel;
     player.gus.useDma = 1;
     player.gus.DmaPrimed = primed ? 1 : 0;
+    // The card's DMA latch routed to the channel, as ResetCard leaves it.
+    constexpr uint8_t kLatchCode[8] = {0, 1, 0, 2, 0, 3, 4, 5};
+    machine.Out8(kPort + 0x0, 0x08);
+    machine.Out8(kPort + 0xB, kLatchCode[channel & 7]);
+    // The BIOS's timer tick stays out of the recorded sequences (a lost transfer polls for long).
+    machine.Out8(0x21, static_cast<uint8_t>(machine.In8(0x21) | 0x01));
+    log.clear();
   }
 };
 
@@ -213,7 +220,8 @@ TEST(FixLoopEnds, RepeatsTheLoopStartOrTheLastSampleAfterTheEnd) {
     const int bytes = c.is16Bit == 1 ? 2 : 1;
     for (int i = 0; i < bytes; ++i) {
       s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
-      s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0xFF);
+      // Card memory starts cleared, so the copied byte is 0.
+      s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0x00);
     }
     EXPECT_EQ(f.Compare(s), "") << std::hex << c.cardStart;
   }
