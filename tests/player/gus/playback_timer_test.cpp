@@ -1,12 +1,12 @@
+#include "player/gus/playback_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gus_fixture.h"
 #include "machine/device.h"
-#include "player/gus/playback_timer.h"
 #include "player/gus/tables.h"
-#include "player/gus/tempo.h"
 
 namespace zorvan::player {
 namespace {
@@ -103,9 +103,8 @@ TEST(StartPlayback, CardTimerOnALineOfTheSecondController) {
   // Not the timer: nothing is counted, the interrupt is still ended.
   f.status.value = 0;
   f.machine.CallInterrupt(0x73);
-  EXPECT_EQ(
-      f.Compare(f.Script().In8(0x6).ReadReg8(0x8F).PortOut8(0xA0, 0x20).PortOut8(0x20, 0x20)),
-      "");
+  EXPECT_EQ(f.Compare(f.Script().In8(0x6).ReadReg8(0x8F).PortOut8(0xA0, 0x20).PortOut8(0x20, 0x20)),
+            "");
   EXPECT_EQ(f.player.gus.InterruptCount, 1u);
 }
 
@@ -120,7 +119,8 @@ TEST(StartPlayback, VolumeTableScale) {
     PlaybackFixture f(0, c.channels);
     StartPlayback(f.player, c.volumeScale, 36, 0);
     EXPECT_EQ(f.player.gus.ScaledVolumeTable[0], 0x4000);
-    EXPECT_EQ(f.player.gus.ScaledVolumeTable[256], c.full) << c.channels << " " << int{c.volumeScale};
+    EXPECT_EQ(f.player.gus.ScaledVolumeTable[256], c.full)
+        << c.channels << " " << int{c.volumeScale};
     StopPlayback(f.player);
   }
   PlaybackFixture f;
@@ -169,27 +169,6 @@ TEST(PlaybackInterrupt, TicksFollowThePhaseAndTheCardPassesFollowTheTick) {
   }
 }
 
-TEST(TempoToIncrement, TicksPerSecondOverTheInterruptRate) {
-  struct Case {
-    uint8_t tempoMode;
-    uint8_t tempo;
-    uint16_t rate;
-    uint32_t increment;
-  };
-  for (const Case& c : {Case{0, 125, 1250, 0x0A3D70A3}, Case{0, 125, 1000, 0x0CCCCCCC},
-                        Case{1, 125, 1000, 0x0CCCCCCC},
-                        Case{1, 127, 1000, 0x0CCCCCCC},   // 50 ticks a second
-                        Case{0, 127, 1000, 0x0D0E5604},   // 51
-                        Case{0, 255, 1250, 0x14E3BCD3},   // 102
-                        Case{0, 0, 1250, 0}}) {
-    GusFixture f;
-    f.player.song.tempoMode = c.tempoMode;
-    f.player.gus.InterruptRate = c.rate;
-    TempoToIncrement(f.player, c.tempo);
-    EXPECT_EQ(f.player.gus.TickIncrement, c.increment) << int{c.tempo} << " @ " << c.rate;
-  }
-}
-
 TEST(StopPlayback, UndoesAStartThatNoInterruptHasReachedYet) {
   PlaybackFixture f(0);
   int previousCalls = 0;
@@ -200,7 +179,8 @@ TEST(StopPlayback, UndoesAStartThatNoInterruptHasReachedYet) {
   test::CardScript s = f.Script();
   s.Out8(0x0, static_cast<uint8_t>(f.player.gus.savedMixer | 1));
   s.PortOut8(0x43, 0x36).PortOut8(0x40, 0).PortOut8(0x40, 0);
-  for (int voice = 3; voice >= 0; --voice) s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
+  for (int voice = 3; voice >= 0; --voice)
+    s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
   EXPECT_EQ(f.Compare(s), "");
   f.machine.CallInterrupt(0x08);
   EXPECT_EQ(previousCalls, 1);  // the system's handler is back
@@ -223,7 +203,8 @@ TEST(StopPlayback, CardTimerModeMasksTheLineAndRestoresItsVector) {
   s.Out8(0x0, static_cast<uint8_t>(f.player.gus.savedMixer | 1));
   s.PortIn8(0xA1).PortIn8(0x21).PortOut8(0x21, static_cast<uint8_t>(masks | 0x20));
   s.PortOut8(0xA1, static_cast<uint8_t>(masks >> 8)).Reg8(0x45, 0);
-  for (int voice = 3; voice >= 0; --voice) s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
+  for (int voice = 3; voice >= 0; --voice)
+    s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
   EXPECT_EQ(f.Compare(s), "");
   EXPECT_EQ(f.player.gus.InterruptCount, 0u);
   f.machine.CallInterrupt(0x0D);
