@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -122,21 +123,33 @@ TEST(AudioFileWriter, FormatFollowsTheFileName) {
   EXPECT_EQ(AudioFileFormatOf("wav"), std::nullopt);
 }
 
-TEST(SdlAudioOutput, QueuesTheCardResampledToTheDeviceRate) {
-  // The dummy driver stands in for a sound device on a machine without one.
-  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+TEST(SdlAudioOutput, DeviceGetsTheCardResampledToItsRate) {
+  // SDL's disk driver stands in for a sound device and keeps what it played in a file.
+  const std::string path = TempPath("device.raw");
+  SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+  SDL_setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  SDL_setenv("SDL_DISKAUDIODELAY", "1", 1);
   Machine machine;
-  StartTone(machine, 14, 3000);
+  const double tone = StartTone(machine, 14, 3000);
   SdlAudioOutput audio;
   ASSERT_EQ(audio.Open(0.05, 5.0), kAudioOk);
   std::vector<int16_t> scratch;
   AudioSink* sinks[] = {&audio};
-  machine.Advance(200 * machine::kNsPerMs);
+  machine.Advance(500 * machine::kNsPerMs);
   DrainCard(machine.Card(), scratch, sinks);
-  EXPECT_NEAR(double(audio.FramesQueued()) / audio.DeviceRateHz(), 0.2, 0.02);
+  EXPECT_NEAR(double(audio.FramesQueued()) / audio.DeviceRateHz(), 0.5, 0.02);
   EXPECT_EQ(audio.FramesDropped(), 0);
+  for (int wait = 0; wait < 400 && audio.QueuedSeconds() > 0; ++wait) SDL_Delay(5);
+  const int deviceRate = audio.DeviceRateHz();
   audio.Close();
-  EXPECT_FALSE(audio.IsOpen());
+  std::vector<int16_t> played(std::filesystem::file_size(path) / 2);
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    played.resize(std::fread(played.data(), 2, played.size(), file));
+    std::fclose(file);
+  }
+  std::filesystem::remove(path);
+  ASSERT_GT(played.size(), static_cast<size_t>(deviceRate / 2));
+  EXPECT_NEAR(MeasuredTone(played, deviceRate) / tone, 1.0, 0.001);
 }
 
 }  // namespace
