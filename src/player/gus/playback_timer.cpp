@@ -89,6 +89,9 @@ void StartPcTimer(Player& player) {
 
 void StartPlayback(Player& player, uint8_t volumeScale, uint8_t panSeparation, uint8_t cardTimer) {
   GusState& gus = player.gus;
+  // A second start would save the player's own handler as the system's and never give the
+  // vector back.
+  if (gus.handlerInstalled != 0) StopPlayback(player);
   gus.UseCardTimer = cardTimer != 0 && CardTimerUsable(gus.config) ? 1 : 0;
   gus.InterruptRate = gus.UseCardTimer != 0 ? kCardTimerRate : kPcTimerRate;
   BuildScaledVolumeTable(gus, VolumeFactor(player, volumeScale));

@@ -190,6 +190,17 @@ TEST(StopPlayback, UndoesAStartThatNoInterruptHasReachedYet) {
   EXPECT_TRUE(f.machine.InterruptsEnabled());
 }
 
+TEST(StopPlayback, AfterASecondStartTheSystemsVectorIsStillGivenBack) {
+  PlaybackFixture f(0);
+  int previousCalls = 0;
+  f.machine.SetVector(0x08, [&] { ++previousCalls; });
+  StartPlayback(f.player, 255, 36, 0);
+  StartPlayback(f.player, 255, 36, 0);
+  StopPlayback(f.player);
+  f.machine.CallInterrupt(0x08);
+  EXPECT_EQ(previousCalls, 1);
+}
+
 TEST(StopPlayback, CardTimerModeMasksTheLineAndRestoresItsVector) {
   PlaybackFixture f(5);
   int previousCalls = 0;

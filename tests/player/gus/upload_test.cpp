@@ -99,16 +99,18 @@ TEST(UploadSample, DmaBlockCrossingABankGoesInTwoWithTheRestMovedToTheBufferStar
   EXPECT_EQ(f.machine.Memory().Read8(kBuffer + 0x7FF), 0xFF);
 }
 
-TEST(UploadSample, FullBufferByDmaGoesAsFFFChBytesAndThenFour) {
+// The second part starts on the card's 32-byte DMA boundary: a part at +FFFCh would land at
+// +FFF0h, over the first part's end.
+TEST(UploadSample, FullBufferByDmaGoesAsFFE0hBytesAndThen32) {
   DmaFixture f(1);
-  for (uint32_t k = 0; k < 4; ++k)
-    f.machine.Memory().Write8(kBuffer + 0xFFFC + k, static_cast<uint8_t>(0xA0 + k));
+  for (uint32_t k = 0; k < 32; ++k)
+    f.machine.Memory().Write8(kBuffer + 0xFFE0 + k, static_cast<uint8_t>(0xA0 + k));
   UploadSample(f.player, 0x20000, 65535, false, false);  // rounded up to 65536
   test::CardScript s = f.Script();
-  ExpectTransfer(s, 1, 0xFFFC, 0x2000, 0x21);
-  ExpectTransfer(s, 1, 4, 0x2FFF, 0x21);
+  ExpectTransfer(s, 1, 0xFFE0, 0x2000, 0x21);
+  ExpectTransfer(s, 1, 32, 0x2FFE, 0x21);
   EXPECT_EQ(f.Compare(s), "");
-  EXPECT_EQ(f.machine.Memory().Read8(kBuffer + 3), 0xA3);
+  EXPECT_EQ(f.machine.Memory().Read8(kBuffer + 31), 0xBF);
 }
 
 TEST(UploadSample, SixteenBitChannelCountsWordsAndHalvesTheOffsetInTheBank) {
