@@ -44,7 +44,7 @@ TEST(Ultrasnd, FieldsFromTheEnvironment) {
     Fields fields;
   };
   const Case cases[] = {
-      {{"COMSPEC=C:\\COMMAND.COM", "ULTRASND=220,1,1,5,5", "PATH=C:\\"}, {0x220, 1, 5}},
+      {{"PROMPT=$P$G", "ULTRASND=220,1,1,5,5", "PATH=C:\\"}, {0x220, 1, 5}},
       {{"ULTRASND=240,1,1,7,7"}, {0x240, 1, 7}},
       // Cut to 12 characters, 240,5,5,11,1, which still carries 11.
       {{"ULTRASND=240,5,5,11,11"}, {0x240, 5, 11}},
