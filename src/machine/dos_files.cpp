@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -87,21 +88,32 @@ DosFileResult DosFiles::Create(std::string_view name) {
   return Bind(fd, 2);
 }
 
-DosFileResult DosFiles::Read(uint16_t handle, uint32_t linear, uint16_t count) {
-  OpenFile* file = Find(handle);
-  if (file == nullptr) return Failure(kDosErrorInvalidHandle);
-  if (file->accessMode == 1) return Failure(kDosErrorAccessDenied);
-  std::vector<uint8_t> buffer(count);
+DosFileResult DosFiles::ReadInto(OpenFile& file, std::span<uint8_t> destination) {
+  if (file.accessMode == 1) return Failure(kDosErrorAccessDenied);
   size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::read(file->fd, buffer.data() + done, buffer.size() - done);
+  while (done < destination.size()) {
+    const ssize_t got = ::read(file.fd, destination.data() + done, destination.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return Failure(kDosErrorAccessDenied);
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
-  memory_.CopyIn(linear, std::span<const uint8_t>(buffer.data(), done));
   return {true, static_cast<uint32_t>(done), 0};
+}
+
+DosFileResult DosFiles::Read(uint16_t handle, uint32_t linear, uint16_t count) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return Failure(kDosErrorInvalidHandle);
+  std::vector<uint8_t> buffer(count);
+  const DosFileResult result = ReadInto(*file, buffer);
+  if (result.ok) memory_.CopyIn(linear, std::span<const uint8_t>(buffer.data(), result.value));
+  return result;
+}
+
+DosFileResult DosFiles::ReadHost(uint16_t handle, std::span<uint8_t> destination) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return Failure(kDosErrorInvalidHandle);
+  return ReadInto(*file, destination.first(std::min<size_t>(destination.size(), 0xFFFF)));
 }
 
 DosFileResult DosFiles::Write(uint16_t handle, uint32_t linear, uint16_t count) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace zorvan::machine {
@@ -42,6 +43,7 @@ class DosFiles {
   DosFileResult Open(std::string_view name, uint8_t accessMode);         // 3Dh
   DosFileResult Create(std::string_view name);                           // 3Ch
   DosFileResult Read(uint16_t handle, uint32_t linear, uint16_t count);  // 3Fh
+  DosFileResult ReadHost(uint16_t handle, std::span<uint8_t> destination);  // 3Fh, count <= 65535
   DosFileResult Write(uint16_t handle, uint32_t linear, uint16_t count);  // 40h; 0 truncates
   DosFileResult Seek(uint16_t handle, uint32_t position);                // 42h, from the start
   DosFileResult Close(uint16_t handle);                                  // 3Eh
@@ -54,6 +56,7 @@ class DosFiles {
     uint8_t accessMode = 0;  // 0 read, 1 write, 2 read/write
   };
   OpenFile* Find(uint16_t handle);
+  DosFileResult ReadInto(OpenFile& file, std::span<uint8_t> destination);
   DosFileResult Bind(int fd, uint8_t accessMode);
 
   AddressSpace& memory_;

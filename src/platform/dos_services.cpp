@@ -24,6 +24,10 @@ DosResult Platform::DosRead(uint16_t handle, FarPointer destination, uint16_t co
   return FromFiles(machine_.Files().Read(handle, destination.Linear(), count));
 }
 
+DosResult Platform::DosRead(uint16_t handle, std::span<uint8_t> destination) {
+  return FromFiles(machine_.Files().ReadHost(handle, destination));
+}
+
 DosResult Platform::DosWrite(uint16_t handle, FarPointer source, uint16_t count) {
   return FromFiles(machine_.Files().Write(handle, source.Linear(), count));
 }

@@ -86,6 +86,11 @@ class Platform {
   char ReadKeyChar();
   uint32_t RandomBelow(uint32_t n);
   void SeedRandomFromClock();
+  // Lets a test script the random numbers: while a source is set, RandomBelow(n) returns what
+  // it gives for n (held below n) and the generator stands still.
+  void SetRandomSource(std::function<uint32_t(uint32_t)> source) {
+    randomSource_ = std::move(source);
+  }
   uint32_t MemoryAvailable();
   [[noreturn]] void EndProgram(int code);
   // The run-time library's report of a failed file operation of the program itself: the message
@@ -110,6 +115,8 @@ class Platform {
   DosResult DosOpen(std::string_view name, uint8_t accessMode);  // 3Dh, value = handle
   DosResult DosCreate(std::string_view name);                    // 3Ch, value = handle
   DosResult DosRead(uint16_t handle, FarPointer destination, uint16_t count);   // 3Fh
+  // 3Fh into the program's own storage (state the system keeps in host structs).
+  DosResult DosRead(uint16_t handle, std::span<uint8_t> destination);
   DosResult DosWrite(uint16_t handle, FarPointer source, uint16_t count);       // 40h
   DosResult DosSeek(uint16_t handle, uint32_t position, uint32_t& newPosition);  // 42h, from start
   DosResult DosClose(uint16_t handle);                                           // 3Eh
@@ -138,6 +145,7 @@ class Platform {
   machine::Machine& machine_;
   ConsoleState console_;
   std::function<void()> ioErrorCleanup_;
+  std::function<uint32_t(uint32_t)> randomSource_;
 };
 
 }  // namespace zorvan::platform

@@ -133,6 +133,7 @@ char Platform::ReadKeyChar() {
 }
 
 uint32_t Platform::RandomBelow(uint32_t n) {
+  if (randomSource_) return n == 0 ? 0 : std::min(randomSource_(n), n - 1);
   // A 32-bit linear congruential generator; the top bits scaled to the range.
   console_.randomSeed = console_.randomSeed * 1664525u + 1013904223u;
   return static_cast<uint32_t>((uint64_t{console_.randomSeed} * n) >> 32);

@@ -37,7 +37,9 @@ CardScript& CardScript::Out16(uint16_t offset, uint16_t value) {
   return *this;
 }
 
-CardScript& CardScript::In8(uint16_t offset) { return PortIn8(static_cast<uint16_t>(base_ + offset)); }
+CardScript& CardScript::In8(uint16_t offset) {
+  return PortIn8(static_cast<uint16_t>(base_ + offset));
+}
 
 CardScript& CardScript::PortOut8(uint16_t port, uint8_t value) {
   accesses_.push_back({port, value, 8, BusDirection::kWrite});
@@ -49,7 +51,9 @@ CardScript& CardScript::PortIn8(uint16_t port) {
   return *this;
 }
 
-CardScript& CardScript::Reg8(uint8_t reg, uint8_t value) { return Out8(0x103, reg).Out8(0x105, value); }
+CardScript& CardScript::Reg8(uint8_t reg, uint8_t value) {
+  return Out8(0x103, reg).Out8(0x105, value);
+}
 
 CardScript& CardScript::Reg16(uint8_t reg, uint16_t value) {
   return Out8(0x103, reg).Out16(0x104, value);
@@ -80,9 +84,8 @@ std::string CompareAccesses(const std::vector<machine::BusAccess>& log, const Ca
                        ")\n";
   const std::size_t from = first >= 3 ? first - 3 : 0;
   for (std::size_t i = from; i < first + 4; ++i) {
-    const std::string seen = i < log.size() ? Describe(log[i].port, log[i].value, log[i].width,
-                                                       log[i].direction)
-                                            : "-";
+    const std::string seen =
+        i < log.size() ? Describe(log[i].port, log[i].value, log[i].width, log[i].direction) : "-";
     const std::string want = i < wanted.size() ? Describe(wanted[i].port, wanted[i].value,
                                                           wanted[i].width, wanted[i].direction)
                                                : "-";

@@ -1,7 +1,189 @@
 #include "machine/gf1/gf1_card.h"
 
+#include <algorithm>
+
+#include "machine/machine.h"
+
 namespace zorvan::machine {
 
-Gf1Card::Gf1Card(Machine& machine) { (void)machine; }
+namespace {
+
+// The interrupt line and DMA channel behind each latch code (bits 2-0 of the latch). Code 1 of
+// the interrupt latch is the bus's IRQ 2, which an AT wires to line 9.
+constexpr std::array<int, 8> kLatchIrqLines = {-1, 9, 5, 3, 7, 11, 12, 15};
+constexpr std::array<int, 8> kLatchDmaChannels = {-1, 1, 3, 5, 6, 7, -1, -1};
+
+constexpr uint8_t kMixerLatchesOn = 0x08;
+constexpr uint8_t kMixerIrqLatchNext = 0x40;
+constexpr uint8_t kResetRun = 0x01;
+constexpr uint8_t kResetInterruptsOn = 0x04;
+
+uint32_t InstalledDram(uint32_t kilobytes) {
+  const uint32_t banks = std::clamp<uint32_t>((kilobytes + 255) / 256, 1, 4);
+  return banks * 0x40000;
+}
+
+}  // namespace
+
+Gf1Card::Gf1Card(Machine& machine)
+    : machine_(machine),
+      base_(machine.Config().gusPort),
+      dram_(kGf1DramBytes, 0),
+      installedDramBytes_(InstalledDram(machine.Config().gusDramKb)) {
+  machine.Bus().Attach(*this, base_, static_cast<uint16_t>(base_ + 0x0F));
+  machine.Bus().Attach(*this, static_cast<uint16_t>(base_ + 0x100), static_cast<uint16_t>(base_ + 0x10F));
+  machine.AddScheduledDevice(*this);
+  segments_.push_back({OutputRateHz(), 0});
+}
+
+uint8_t Gf1Card::Read8(uint16_t port) {
+  switch (static_cast<uint16_t>(port - base_)) {
+    case 0x006:
+      return IrqStatus();
+    case 0x008: {  // timer status
+      const bool t1 = timer1_.expired, t2 = timer2_.expired;
+      return static_cast<uint8_t>((t1 || t2 ? 0x80 : 0) | (t1 ? 0x40 : 0) | (t2 ? 0x20 : 0));
+    }
+    case 0x102:
+      return voiceSelect_;
+    case 0x103:
+      return registerSelect_;
+    case 0x104:
+      return static_cast<uint8_t>(ReadRegister(registerSelect_));
+    case 0x105:
+      return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
+    case 0x107: {
+      const uint32_t address = DramIoAddress();
+      return address < installedDramBytes_ ? dram_[address] : 0xFF;
+    }
+    default:  // write-only or unused: the bus floats high
+      return 0xFF;
+  }
+}
+
+void Gf1Card::Write8(uint16_t port, uint8_t value) {
+  switch (static_cast<uint16_t>(port - base_)) {
+    case 0x000:
+      mixerControl_ = value;
+      UpdateIrq();
+      return;
+    case 0x008:
+      adlibIndex_ = value;
+      return;
+    case 0x009:
+      if (adlibIndex_ == 4) WriteTimerControl(value);
+      return;
+    case 0x00B:
+      // Register control 0 is the normal latch access; other selections reach board registers
+      // that do not change what the card plays.
+      if (registerControl_ != 0) return;
+      (mixerControl_ & kMixerIrqLatchNext ? irqLatch_ : dmaLatch_) = value;
+      UpdateIrq();
+      return;
+    case 0x00F:
+      registerControl_ = value;
+      return;
+    case 0x102:
+      voiceSelect_ = value & 0x1F;
+      return;
+    case 0x103:
+      registerSelect_ = value;
+      return;
+    case 0x104:
+      dataLow_ = value;
+      return;
+    case 0x105:
+      WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)), false);
+      return;
+    case 0x107:
+      WriteDram(DramIoAddress(), value);
+      return;
+    default:
+      return;
+  }
+}
+
+uint16_t Gf1Card::Read16(uint16_t port) {
+  if (port == base_ + 0x104) return ReadRegister(registerSelect_);
+  return IoDevice::Read16(port);
+}
+
+void Gf1Card::Write16(uint16_t port, uint16_t value) {
+  if (port == base_ + 0x104) {
+    dataLow_ = static_cast<uint8_t>(value);
+    WriteRegister(registerSelect_, value, true);
+    return;
+  }
+  IoDevice::Write16(port, value);
+}
+
+uint8_t Gf1Card::IrqStatus() const {
+  uint8_t status = 0;
+  if (timer1_.interrupt) status |= 0x04;
+  if (timer2_.interrupt) status |= 0x08;
+  for (int i = 0; i < activeVoices_; ++i) {
+    if (voices_[i].control & gf1::kVoiceIrqPending) status |= 0x20;
+    if (voices_[i].rampControl & gf1::kRampIrqPending) status |= 0x40;
+  }
+  if (dmaInterrupt_) status |= 0x80;
+  return status;
+}
+
+int Gf1Card::IrqLine() const { return kLatchIrqLines[irqLatch_ & 7]; }
+int Gf1Card::DmaChannel() const { return kLatchDmaChannels[dmaLatch_ & 7]; }
+
+// The card drives its line while any of its interrupt conditions stands, interrupts are on in
+// the reset register and the latches are enabled; the controller sees the rising edge.
+void Gf1Card::UpdateIrq() {
+  const bool asserted = (reset_ & (kResetRun | kResetInterruptsOn)) == (kResetRun | kResetInterruptsOn) &&
+                        (mixerControl_ & kMixerLatchesOn) != 0 && IrqStatus() != 0;
+  const int line = asserted ? IrqLine() : -1;
+  if (line == raisedLine_) return;
+  if (raisedLine_ >= 0) machine_.Interrupts().LowerLine(raisedLine_);
+  if (line >= 0) machine_.Interrupts().RaiseLine(line);
+  raisedLine_ = line;
+}
+
+TimeNs Gf1Card::NextEventNs() const {
+  TimeNs next = std::min(timer1_.nextNs, timer2_.nextNs);
+  if ((reset_ & kResetRun) == 0) return next;
+  // Voice and ramp interrupts fall on a frame; while one is armed the card is visited each frame.
+  for (int i = 0; i < activeVoices_; ++i) {
+    const gf1::Gf1Voice& voice = voices_[i];
+    if ((voice.Running() && (voice.control & gf1::kVoiceIrqEnable)) ||
+        (voice.Ramping() && (voice.rampControl & gf1::kRampIrqEnable))) {
+      const int64_t nextFrame = framesSinceEpoch_ + 1;
+      const TimeNs at = epochNs_ + (nextFrame * activeVoices_ * kNsPerSecond + kGf1VoiceClockHz - 1) /
+                                       kGf1VoiceClockHz;
+      return std::min(next, at);
+    }
+  }
+  return next;
+}
+
+void Gf1Card::AdvanceTo(TimeNs now) {
+  RenderTo(now);
+  const bool fired1 = timer1_.AdvanceTo(now, timerControl_ & 0x04);
+  const bool fired2 = timer2_.AdvanceTo(now, timerControl_ & 0x08);
+  if (fired1 || fired2) UpdateIrq();
+}
+
+double Gf1Card::TakeFrames(std::vector<int16_t>& out) {
+  AdvanceTo(machine_.Now());
+  const OutputSegment first = segments_.front();
+  if (first.samples == 0) {
+    if (segments_.size() == 1) return 0;
+    segments_.erase(segments_.begin());
+    return TakeFrames(out);
+  }
+  out.insert(out.end(), output_.begin(), output_.begin() + static_cast<ptrdiff_t>(first.samples));
+  output_.erase(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(first.samples));
+  if (segments_.size() == 1) {
+    segments_.front().samples = 0;
+  } else {
+    segments_.erase(segments_.begin());
+  }
+  return first.rateHz;
+}
 
 }  // namespace zorvan::machine

@@ -1,13 +1,139 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/device.h"
+#include "machine/dma.h"
+#include "machine/gf1/timers.h"
+#include "machine/gf1/voice.h"
+
 namespace zorvan::machine {
 
 class Machine;
 
-// The GF1 wavetable card: registers, on-board DRAM, 32 voices, volume ramps, timers, IRQ/DMA.
-class Gf1Card {
+inline constexpr uint32_t kGf1DramBytes = 0x100000;
+inline constexpr int kGf1Voices = 32;
+inline constexpr int kGf1MinActiveVoices = 14;
+// The card's output clock: frames per second = 617400 / active voices (44100 Hz at 14 voices).
+inline constexpr int64_t kGf1VoiceClockHz = 617400;
+
+// The GF1 wavetable card at base port P (MachineConfig::gusPort).
+//
+// Ports: P+0 mixer control (write), P+6 IRQ status, P+8/P+9 timer control index and data,
+// P+0Bh IRQ or DMA latch, P+0Fh register control, P+102h voice select, P+103h register select,
+// P+104h/P+105h register data (low, high; 8-bit registers live in the high byte), P+107h DRAM
+// data. Voice registers 00h-0Dh are written at their number and read at 80h + number.
+//
+// The card renders lazily: before any access changes it, every frame up to the current virtual
+// time is mixed, so each write lands at its sample. Frames wait in a buffer until a frontend
+// takes them with TakeFrames.
+class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient {
  public:
   explicit Gf1Card(Machine& machine);
+
+  uint8_t Read8(uint16_t port) override;
+  void Write8(uint16_t port, uint8_t value) override;
+  uint16_t Read16(uint16_t port) override;
+  void Write16(uint16_t port, uint16_t value) override;
+  void AdvanceTo(TimeNs now) override;
+  TimeNs NextEventNs() const override;
+  void ServiceDma(int channel) override;
+
+  // Output: interleaved stereo 16-bit frames (left, right).
+  int ActiveVoices() const { return activeVoices_; }
+  double OutputRateHz() const { return double(kGf1VoiceClockHz) / activeVoices_; }
+  // Renders up to now and moves the oldest waiting frames that share one output rate to `out`
+  // (appended); returns that rate, or 0 when no frame is waiting. The rate changes only when the
+  // active voice count does, so a caller normally gets everything in one call.
+  double TakeFrames(std::vector<int16_t>& out);
+  // Frames thrown away because nobody took them in time (the buffer keeps about 90 seconds).
+  uint64_t DroppedFrames() const { return droppedFrames_; }
+
+  std::span<const uint8_t> Dram() const { return dram_; }
+  uint32_t InstalledDramBytes() const { return installedDramBytes_; }
+  const gf1::Gf1Voice& Voice(int index) const { return voices_[index & 31]; }
+  uint16_t BasePort() const { return base_; }
+
+ private:
+  struct OutputSegment {
+    double rateHz;
+    size_t samples;
+  };
+
+  // Ports and registers (registers.cpp).
+  uint16_t ReadRegister(uint8_t reg);
+  void WriteRegister(uint8_t reg, uint16_t value, bool wide);
+  uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
+  void WriteVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg, uint16_t value);
+  uint8_t ReadIrqSource();
+  void WriteTimerControl(uint8_t value);
+  void Reset();
+  void SetActiveVoices(uint8_t value);
+
+  // Interrupts (gf1_card.cpp).
+  uint8_t IrqStatus() const;
+  int IrqLine() const;
+  int DmaChannel() const;
+  void UpdateIrq();
+
+  // DRAM and its DMA (dram_dma.cpp).
+  uint32_t DramIoAddress() const { return (uint32_t{dramIoHigh_ & 0x0Fu} << 16) | dramIoAddress_; }
+  void WriteDram(uint32_t address, uint8_t value);
+  void WriteDmaControl(uint8_t value);
+  void StopDma();
+
+  // Rendering (mixer.cpp).
+  void RenderTo(TimeNs now);
+  void MixFrames(int frames);
+  void RestartOutputClock(TimeNs now);
+
+  Machine& machine_;
+  uint16_t base_;
+  std::vector<uint8_t> dram_;
+  uint32_t installedDramBytes_;
+  std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
+
+  uint8_t mixerControl_ = 0x03;  // line in and line out off until a driver turns them on
+  uint8_t registerControl_ = 0;
+  uint8_t irqLatch_ = 0;  // bits 2-0: the line the card's interrupt goes to
+  uint8_t dmaLatch_ = 0;  // bits 2-0: the channel its DMA uses
+  uint8_t voiceSelect_ = 0;
+  uint8_t registerSelect_ = 0;
+  uint8_t dataLow_ = 0;  // P+104h, committed with the high byte
+  uint8_t reset_ = 0;    // 4Ch: bit 0 run, bit 1 DAC on, bit 2 interrupts on
+  uint8_t activeVoicesRegister_ = 0xC0 | (kGf1MinActiveVoices - 1);
+  int activeVoices_ = kGf1MinActiveVoices;
+
+  uint8_t timerControl_ = 0;  // 45h: bit 2 timer 1 interrupt, bit 3 timer 2 interrupt
+  uint8_t adlibIndex_ = 0;    // P+8
+  gf1::Gf1Timer timer1_{.stepNs = 80 * kNsPerUs};
+  gf1::Gf1Timer timer2_{.stepNs = 320 * kNsPerUs};
+
+  uint8_t dmaControl_ = 0;    // 41h: bit 0 go, 1 DRAM to host, 2 16-bit channel, 5 interrupt at
+                              // terminal count, 6 16-bit data, 7 invert the top bit
+  uint16_t dmaStart_ = 0;     // 42h: DRAM address >> 4 (16-bit channels: word form)
+  uint32_t dmaAddress_ = 0;   // next DRAM byte of a running transfer
+  uint32_t dmaBytes_ = 0;     // bytes moved by it
+  int dmaChannel_ = -1;       // the channel a running transfer asked on
+  bool dmaInterrupt_ = false;
+  uint16_t dramIoAddress_ = 0;
+  uint8_t dramIoHigh_ = 0;
+  uint8_t samplingControl_ = 0;
+  uint8_t samplingRate_ = 0;
+  uint8_t joystickTrim_ = 0;
+  int raisedLine_ = -1;
+
+  // The output clock: frame k after the epoch falls at epoch + k × voices / 617400 s.
+  TimeNs epochNs_ = 0;
+  int64_t framesSinceEpoch_ = 0;
+  std::array<int64_t, 2 * 256> mix_{};
+  std::vector<int16_t> output_;
+  std::vector<OutputSegment> segments_;
+  uint64_t droppedFrames_ = 0;
 };
 
 }  // namespace zorvan::machine

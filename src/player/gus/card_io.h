@@ -8,16 +8,16 @@ namespace zorvan::player {
 
 // The card's ports, as offsets from its base port P.
 namespace card_port {
-inline constexpr uint16_t kMixer = 0x000;          // write: mixer control; read: a short bus delay
-inline constexpr uint16_t kIrqStatus = 0x006;      // bit 2 = timer 1 pending
+inline constexpr uint16_t kMixer = 0x000;      // write: mixer control; read: a short bus delay
+inline constexpr uint16_t kIrqStatus = 0x006;  // bit 2 = timer 1 pending
 inline constexpr uint16_t kTimerIndex = 0x008;
 inline constexpr uint16_t kTimerData = 0x009;
-inline constexpr uint16_t kLatch = 0x00B;          // IRQ or DMA latch, as mixer bit 6 chooses
+inline constexpr uint16_t kLatch = 0x00B;  // IRQ or DMA latch, as mixer bit 6 chooses
 inline constexpr uint16_t kRegisterControl = 0x00F;
 inline constexpr uint16_t kVoiceSelect = 0x102;
 inline constexpr uint16_t kRegisterSelect = 0x103;
-inline constexpr uint16_t kData16 = 0x104;         // low byte here, high byte at +105h
-inline constexpr uint16_t kDataHigh = 0x105;       // every 8-bit register
+inline constexpr uint16_t kData16 = 0x104;    // low byte here, high byte at +105h
+inline constexpr uint16_t kDataHigh = 0x105;  // every 8-bit register
 inline constexpr uint16_t kDramData = 0x107;
 }  // namespace card_port
 
@@ -30,15 +30,15 @@ inline constexpr uint8_t kLoopStartLow = 0x03;
 inline constexpr uint8_t kEndHigh = 0x04;
 inline constexpr uint8_t kEndLow = 0x05;
 inline constexpr uint8_t kRampRate = 0x06;
-inline constexpr uint8_t kRampStart = 0x07;     // takes the high byte of a 16-bit write
-inline constexpr uint8_t kRampEnd = 0x08;       // likewise
+inline constexpr uint8_t kRampStart = 0x07;  // takes the high byte of a 16-bit write
+inline constexpr uint8_t kRampEnd = 0x08;    // likewise
 inline constexpr uint8_t kCurrentVolume = 0x09;
 inline constexpr uint8_t kPositionHigh = 0x0A;
 inline constexpr uint8_t kPositionLow = 0x0B;
 inline constexpr uint8_t kPan = 0x0C;
-inline constexpr uint8_t kRampControl = 0x0D;   // 03h stop, 00h up, 40h down
+inline constexpr uint8_t kRampControl = 0x0D;  // 03h stop, 00h up, 40h down
 inline constexpr uint8_t kActiveVoices = 0x0E;
-inline constexpr uint8_t kDmaControl = 0x41;    // reading clears its interrupt
+inline constexpr uint8_t kDmaControl = 0x41;  // reading clears its interrupt
 inline constexpr uint8_t kDmaStart = 0x42;
 inline constexpr uint8_t kDramAddressLow = 0x43;
 inline constexpr uint8_t kDramAddressHigh = 0x44;
@@ -46,7 +46,7 @@ inline constexpr uint8_t kTimerControl = 0x45;
 inline constexpr uint8_t kTimer1Count = 0x46;
 inline constexpr uint8_t kSamplingControl = 0x49;  // reading clears its interrupt
 inline constexpr uint8_t kReset = 0x4C;
-inline constexpr uint8_t kIrqSource = 0x8F;     // reading clears a pending voice interrupt
+inline constexpr uint8_t kIrqSource = 0x8F;  // reading clears a pending voice interrupt
 }  // namespace card_reg
 
 // Every card access goes through these. With no card configured (port 0) nothing is touched and

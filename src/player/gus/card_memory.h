@@ -7,37 +7,47 @@
 #include <cstdint>
 
 #include "player/loader/records.h"
+#include "player/loader/song.h"
+#include "player/player.h"
 
 namespace zorvan::player {
 
-struct Player;
-
 // cardStart of a sample that got no place in card memory (the card has no room for it, or it
-// would end past 1 MB). Such a sample keeps length 0, is never uploaded and FixLoopEnds passes
-// it over, so nothing is ever written over another sample; the engine plays it as silence.
-inline constexpr uint32_t kNoCardPlace = 0x100000;
+// would end past 1 MB). Such a sample gets length 0, is never uploaded and FixLoopEnds passes it
+// over, so nothing is ever written over another sample; the engine plays it as silence.
+inline constexpr uint32_t kNoCardPlace = kCardMemoryBytes;
 
-// Card memory by the card's memory I/O registers (reg 43h/44h address, P+107h data).
+// Whether a sample record was given a place in card memory.
+inline constexpr bool HasCardPlace(const SampleRecord& sample) {
+  return sample.cardStart < kCardMemoryBytes;
+}
+
+// One byte through the card's memory I/O registers.
 void WriteCardByte(Player& player, uint32_t address, uint8_t value);
 uint8_t ReadCardByte(Player& player, uint32_t address);
 
-// Copies `count` bytes (0 means 65536) from the scratch buffer at 9000:0000 to card memory at
-// `address`, by DMA or through the memory registers as the load's upload mode says. `wide` =
-// 16-bit sample data; `invert` = flip bit 7 of every byte (unsigned 8-bit data).
+// Copies `count` bytes (0 = 65536) from the upload buffer -- offset 0 of the scratch block at
+// paragraph 9000h -- to card memory from `address` on, by DMA or byte by byte as the load's upload
+// mode says. `wide`: the data are 16-bit samples; `invert`: bit 7 of every byte is flipped on the
+// way (8-bit unsigned data). The buffer's contents are used up: it may be rearranged. Nothing is
+// written at or above the end of card memory.
 void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, bool invert);
-// One DMA transfer of an even count below 65536 that does not cross a 256 KB bank.
-void DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wide, bool invert);
+
+// One DMA transfer of an even `count` (2..65534) bytes from the start of the upload buffer to
+// `address`, within one bank. Returns false when the controller never reached terminal count; the
+// block has then been written byte by byte instead and the rest of the load does without DMA.
+bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wide, bool invert);
 
 // MOD and S3M: the sample goes right after everything placed so far. Sets cardStart (or
 // kNoCardPlace with length 0 when it would end past 1 MB) and updates BankUsage.
 void AllocateSequential(Player& player, SampleRecord& sample);
 // XM: the first bank with room; a 16-bit sample that fits no bank is reduced (is16Bit 2,
-// storedLength, length and loopStart halved); an 8-bit one may run into an empty next bank.
+// storedLength, length and loopStart halved); an 8-bit one may run into empty banks after it.
 // Sets cardStart, or kNoCardPlace and length 0 when nothing fits.
 void AllocateInBank(Player& player, SampleRecord& sample);
 
-// After a successful load: the byte (or 16-bit sample) after every placed sample's end repeats
-// its loop start, or its last sample when it does not loop.
+// After a successful load: the byte (16-bit sample) after each sample's end repeats its loop
+// start, or its last sample when it does not loop, so that interpolation at the end is clean.
 void FixLoopEnds(Player& player);
 
 }  // namespace zorvan::player

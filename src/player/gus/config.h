@@ -16,8 +16,12 @@ inline constexpr std::array<uint8_t, 16> IrqLatchCode = {0, 0, 1, 3, 0, 2, 0, 4,
 inline constexpr std::array<uint8_t, 8> DmaLatchCode = {0, 1, 0, 2, 0, 3, 4, 5};
 
 // Latch codes for any configured value; lines and channels the card cannot route give 0.
-inline uint8_t IrqLatchFor(uint16_t irq) { return irq < IrqLatchCode.size() ? IrqLatchCode[irq] : 0; }
-inline uint8_t DmaLatchFor(uint16_t dma) { return dma < DmaLatchCode.size() ? DmaLatchCode[dma] : 0; }
+inline uint8_t IrqLatchFor(uint16_t irq) {
+  return irq < IrqLatchCode.size() ? IrqLatchCode[irq] : 0;
+}
+inline uint8_t DmaLatchFor(uint16_t dma) {
+  return dma < DmaLatchCode.size() ? DmaLatchCode[dma] : 0;
+}
 
 // Looks ULTRASND up in the program's environment block and leaves its value (at most 12
 // characters) in UltrasndValue, or an empty value when it is not there.

@@ -16,7 +16,7 @@ struct GusConfig {
 };
 
 inline constexpr int kCardVoices = 32;
-inline constexpr int kVolumeLevels = 257;     // engine volume levels 0..256
+inline constexpr int kVolumeLevels = 257;       // engine volume levels 0..256
 inline constexpr int kUltrasndValueBytes = 13;  // 12 characters and a zero byte
 
 // The driver's state: the card configuration, the conversion tables the current song uses, the
@@ -42,19 +42,20 @@ struct GusState {
   uint8_t DmaPrimed = 0;
 
   // --- Playback interrupt ------------------------------------------------------------------
-  uint8_t UseCardTimer = 0;       // 1 = the card's timer 1 drives playback, 0 = the PC timer
-  uint16_t InterruptRate = 0;     // interrupts per second: 1250 (card timer) or 1000 (PC timer)
-  uint32_t TickIncrement = 0;     // fraction of a tick per interrupt, units of 2^-32
-  uint32_t TickPhase = 0;         // phase accumulator; a carry out of bit 31 is a tick
-  uint32_t SubTickCount = 0;      // interrupts since the last tick
-  uint32_t InterruptCount = 0;    // interrupts serviced since playback started
-  uint16_t BiosChainCountdown = 0;  // PC timer only: interrupts left until the old handler runs, 55..1
+  uint8_t UseCardTimer = 0;     // 1 = the card's timer 1 drives playback, 0 = the PC timer
+  uint16_t InterruptRate = 0;   // interrupts per second: 1250 (card timer) or 1000 (PC timer)
+  uint32_t TickIncrement = 0;   // fraction of a tick per interrupt, units of 2^-32
+  uint32_t TickPhase = 0;       // phase accumulator; a carry out of bit 31 is a tick
+  uint32_t SubTickCount = 0;    // interrupts since the last tick
+  uint32_t InterruptCount = 0;  // interrupts serviced since playback started
+  uint16_t BiosChainCountdown =
+      0;  // PC timer only: interrupts left until the old handler runs, 55..1
   machine::InterruptHandler SavedTimerVector;  // the vector the handler replaced
-  uint8_t savedMixer = 0;         // mixer byte read from P+0 at start, written back at stop
+  uint8_t savedMixer = 0;  // mixer byte read from P+0 at start, written back at stop
   // 1 from the moment the handler is installed until it is removed. The interrupt count alone
   // cannot tell a stop right after the start (no interrupt serviced yet) from a stop while stopped.
   uint8_t handlerInstalled = 0;
-  uint8_t timerVector = 0;        // vector number the handler occupies while installed
+  uint8_t timerVector = 0;  // vector number the handler occupies while installed
 };
 
 }  // namespace zorvan::player

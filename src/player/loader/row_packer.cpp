@@ -6,6 +6,18 @@ namespace zorvan::player {
 
 void ClearRowBuffer(Song& song) { song.rowBuffer.fill(RowCell{}); }
 
+uint32_t PackedRowBytes(const Song& song) {
+  uint32_t bytes = 1;
+  for (const RowCell& cell : song.rowBuffer) {
+    const bool noteInstrument = cell.note != kNoNote || cell.instrument != kNoInstrument;
+    const bool effect = cell.effect != effect::None || cell.parameter != 0;
+    const bool volume = cell.volume != kNoVolume;
+    if (!noteInstrument && !effect && !volume) continue;
+    bytes += 1 + (noteInstrument ? 2 : 0) + (effect ? (cell.parameter != 0 ? 2 : 1) : 0) + volume;
+  }
+  return bytes;
+}
+
 void AppendPackedRow(Player& player) {
   machine::AddressSpace& memory = player.platform.Memory();
   Song& song = player.song;

@@ -26,6 +26,9 @@ inline constexpr uint8_t kPackedHasParameter = 0x80;  // in the effect byte
 // Empties every cell of the row buffer.
 void ClearRowBuffer(Song& song);
 
+// Bytes the row buffer will take when packed.
+uint32_t PackedRowBytes(const Song& song);
+
 // Packs the row buffer onto the end of the pattern store, raises channelCount, adds the row's
 // bytes to patternBytes, moves the write position and empties the buffer.
 void AppendPackedRow(Player& player);

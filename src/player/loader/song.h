@@ -161,11 +161,14 @@ struct LoaderState {
   uint16_t fileHandle = 0;     // DOS handle of the open module file
   bool fileOpen = false;
   uint32_t moduleStart = 0;    // byte offset of the module within its file
+  uint32_t position = 0;       // file pointer relative to the module's start
   PlayerError result = PlayerError::kOk;
   uint16_t patternStore = 0;     // first paragraph, 0 = none held
   uint16_t instrumentStore = 0;  // first paragraph, 0 = none held
   uint32_t patternWrite = 0;     // linear write position in the pattern store
+  uint32_t patternLimit = 0;     // linear address the pattern store may not reach
   uint32_t instrumentWrite = 0;  // linear write position in the instrument store
+  uint32_t instrumentLimit = 0;  // linear address the instrument store may not reach
   std::array<uint8_t, kHeaderBytes> header{};  // the module's first bytes
 };
 

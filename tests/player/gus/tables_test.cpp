@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "player/gus/tables.h"
+
+#include <gtest/gtest.h>
 
 namespace zorvan::player {
 namespace {
@@ -46,10 +46,10 @@ TEST(GusTables, FrequencyControlFromPeriod) {
     uint32_t period;
     uint16_t control;
   };
-  for (const Case& c : {Case{4, 1712, 194}, Case{14, 1712, 194}, Case{14, 856, 388},
-                        Case{32, 1712, 443},
-                        // quotients above FFFFh reach the card as their low 16 bits: 83132
-                        Case{14, 4, 0x44BC}}) {
+  for (const Case& c :
+       {Case{4, 1712, 194}, Case{14, 1712, 194}, Case{14, 856, 388}, Case{32, 1712, 443},
+        // quotients above FFFFh reach the card as their low 16 bits: 83132
+        Case{14, 4, 0x44BC}}) {
     EXPECT_EQ(FrequencyControlValue(FrequencyConstantTable[c.voices], c.period), c.control)
         << c.voices << " voices, period " << c.period;
   }

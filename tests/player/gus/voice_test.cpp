@@ -1,7 +1,8 @@
+#include "player/gus/voice.h"
+
 #include <gtest/gtest.h>
 
 #include "gus_fixture.h"
-#include "player/gus/voice.h"
 
 namespace zorvan::player {
 namespace {
@@ -21,10 +22,10 @@ TEST(Voice, PositionRegistersForEightAndSixteenBitData) {
     uint16_t high;
     uint16_t low;
   };
-  for (const Case& c : {Case{0x12345, false, 0x12345, 0x0246, 0x8A00},
-                        Case{0x40010, true, 0x40008, 0x0800, 0x1000},
-                        Case{0xFFFFF, false, 0xFFFFF, 0x1FFF, 0xFE00},
-                        Case{0xFFFFE, true, 0xDFFFF, 0x1BFF, 0xFE00}}) {
+  for (const Case& c :
+       {Case{0x12345, false, 0x12345, 0x0246, 0x8A00}, Case{0x40010, true, 0x40008, 0x0800, 0x1000},
+        Case{0xFFFFF, false, 0xFFFFF, 0x1FFF, 0xFE00},
+        Case{0xFFFFE, true, 0xDFFFF, 0x1BFF, 0xFE00}}) {
     GusFixture f;
     EXPECT_EQ(CardAddress(c.byteAddress, c.sixteenBit), c.cardAddress);
     SetVoicePosition(f.player, CardAddress(c.byteAddress, c.sixteenBit));
@@ -64,9 +65,9 @@ TEST(Voice, ModeFromLoopAndWidth) {
     bool sixteenBit;
     uint8_t mode;
   };
-  for (const Case& c : {Case{0, false, 0x00}, Case{1, false, 0x08}, Case{2, false, 0x18},
-                        Case{3, false, 0x18}, Case{0, true, 0x04}, Case{1, true, 0x0C},
-                        Case{2, true, 0x1C}}) {
+  for (const Case& c :
+       {Case{0, false, 0x00}, Case{1, false, 0x08}, Case{2, false, 0x18}, Case{3, false, 0x18},
+        Case{0, true, 0x04}, Case{1, true, 0x0C}, Case{2, true, 0x1C}}) {
     EXPECT_EQ(VoiceMode(c.loopMode, c.sixteenBit), c.mode) << int{c.loopMode} << c.sixteenBit;
   }
 }
@@ -104,8 +105,9 @@ TEST(Voice, RampToSilenceGoesDownToTheTablesSilenceEntry) {
   GusFixture f;
   f.player.gus.ScaledVolumeTable[0] = 0x4000;
   RampVoiceToSilence(f.player, 0xCDA5);
-  EXPECT_EQ(f.Compare(f.Script().Reg8(0x0D, 3).Reg16(0x07, 0x4000).Reg16(0x08, 0xCDA5).Reg8(0x0D, 0x40)),
-            "");
+  EXPECT_EQ(
+      f.Compare(f.Script().Reg8(0x0D, 3).Reg16(0x07, 0x4000).Reg16(0x08, 0xCDA5).Reg8(0x0D, 0x40)),
+      "");
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zorvan::play {
+
+// Loads each file on a fresh machine and prints what was loaded as "key: value" lines, one block
+// per file. Returns 0 when every file loaded, 1 when any failed.
+int PrintModuleInfo(const std::vector<std::string>& files, std::ostream& out);
+
+}  // namespace zorvan::play

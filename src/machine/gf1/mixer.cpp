@@ -1,0 +1,109 @@
+#include "machine/gf1/mixer.h"
+
+#include "machine/gf1/volume.h"
+
+namespace zorvan::machine::gf1 {
+
+namespace {
+
+constexpr uint32_t kDramMask = 0xFFFFF;
+
+// The sample at a 20.9 address, interpolated with the fraction towards the one after it (the
+// next DRAM byte or word, whatever the loop does), scaled to 16 bits.
+template <bool kWide>
+inline int32_t SampleAt(const uint8_t* dram, int32_t position) {
+  const uint32_t address = (static_cast<uint32_t>(position) >> kFractionBits) & kDramMask;
+  const int32_t fraction = position & ((1 << kFractionBits) - 1);
+  int32_t first = 0;
+  int32_t second = 0;
+  if constexpr (kWide) {
+    const uint32_t at = WordAddressToByte(address);
+    const uint32_t next = WordAddressToByte((address + 1) & kDramMask);
+    first = static_cast<int16_t>(dram[at] | (dram[at + 1] << 8));
+    second = static_cast<int16_t>(dram[next] | (dram[next + 1] << 8));
+  } else {
+    first = static_cast<int8_t>(dram[address]) * 256;
+    second = static_cast<int8_t>(dram[(address + 1) & kDramMask]) * 256;
+  }
+  return first + (((second - first) * fraction) >> kFractionBits);
+}
+
+// One frame's address step; the boundary handling is the rare case.
+inline int32_t StepPosition(Gf1Voice& voice, int32_t position, int32_t step) {
+  if (voice.control & kVoiceDown) {
+    position -= step;
+    if (position <= voice.loopStart) position = VoiceBoundary(voice, position);
+  } else {
+    position += step;
+    if (position >= voice.end) position = VoiceBoundary(voice, position);
+  }
+  return position;
+}
+
+template <bool kWide>
+void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
+  int32_t position = voice.position;
+  const int32_t step = voice.frequency >> 1;
+  int64_t left = LeftGain(voice);
+  int64_t right = RightGain(voice);
+  bool running = voice.Running();
+  const bool ramping = voice.Ramping();
+  for (int i = 0; i < frames; ++i) {
+    const int64_t sample = SampleAt<kWide>(dram, position);
+    mix[2 * i] += sample * left;
+    mix[2 * i + 1] += sample * right;
+    if (running) {
+      position = StepPosition(voice, position, step);
+      running = voice.Running();
+    }
+    if (ramping && voice.Ramping() && --voice.rampCountdown == 0) {
+      StepRamp(voice);
+      left = LeftGain(voice);
+      right = RightGain(voice);
+    }
+  }
+  voice.position = position;
+}
+
+// A running voice nobody hears: only its address moves, in one step while no boundary is near.
+void AdvanceSilent(Gf1Voice& voice, int frames) {
+  const int64_t travel = int64_t{voice.frequency >> 1} * frames;
+  const bool down = voice.control & kVoiceDown;
+  const int64_t target = int64_t{voice.position} + (down ? -travel : travel);
+  if (down ? target > voice.loopStart : target < voice.end) {
+    voice.position = static_cast<int32_t>(target);
+    return;
+  }
+  const int32_t step = voice.frequency >> 1;
+  for (int i = 0; i < frames && voice.Running(); ++i) {
+    voice.position = StepPosition(voice, voice.position, step);
+  }
+}
+
+}  // namespace
+
+void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
+  const bool ramping = voice.Ramping();
+  if (!ramping && LeftGain(voice) == 0 && RightGain(voice) == 0) {
+    if (voice.Running()) AdvanceSilent(voice, frames);
+    return;
+  }
+  if (!ramping && !voice.Running()) {  // a stopped voice holds its sample: a constant level
+    const int64_t sample = (voice.control & kVoice16Bit) ? SampleAt<true>(dram, voice.position)
+                                                          : SampleAt<false>(dram, voice.position);
+    const int64_t left = sample * LeftGain(voice);
+    const int64_t right = sample * RightGain(voice);
+    for (int i = 0; i < frames; ++i) {
+      mix[2 * i] += left;
+      mix[2 * i + 1] += right;
+    }
+    return;
+  }
+  if (voice.control & kVoice16Bit) {
+    MixSounding<true>(voice, dram, mix, frames);
+  } else {
+    MixSounding<false>(voice, dram, mix, frames);
+  }
+}
+
+}  // namespace zorvan::machine::gf1

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "machine/gf1/voice.h"
+
+namespace zorvan::machine::gf1 {
+
+// Adds `frames` frames of one voice into `mix` (interleaved left/right, sample × gain with
+// 2^24 as full scale) and moves the voice on: address, ends, ramp. `dram` is the card's whole
+// 1 MB. A stopped voice keeps sounding the sample it stopped on at its volume, as the card does;
+// a silent voice costs only its address arithmetic.
+void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames);
+
+}  // namespace zorvan::machine::gf1

@@ -1,0 +1,89 @@
+#include <algorithm>
+
+#include "machine/gf1/gf1_card.h"
+#include "machine/gf1/mixer.h"
+#include "machine/gf1/volume.h"
+#include "machine/machine.h"
+
+namespace zorvan::machine {
+
+namespace {
+
+constexpr uint8_t kMixerLineOutOff = 0x02;
+constexpr uint8_t kResetRun = 0x01;
+constexpr uint8_t kResetDacOn = 0x02;
+// 617400 and 10^9 share the factor 200: every 3087 frames the clock is a whole number of
+// nanoseconds (voices × 5 ms), so the epoch can move forward there without rounding.
+constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
+constexpr int kBlockFrames = 256;
+// About 95 seconds at 44100 Hz; older frames are dropped if nobody takes them.
+constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
+
+}  // namespace
+
+void Gf1Card::RestartOutputClock(TimeNs now) {
+  epochNs_ = now;
+  framesSinceEpoch_ = 0;
+  if (segments_.back().samples == 0) {
+    segments_.back().rateHz = OutputRateHz();
+  } else {
+    segments_.push_back({OutputRateHz(), 0});
+  }
+}
+
+void Gf1Card::RenderTo(TimeNs now) {
+  if (now <= epochNs_) return;
+  const int64_t due = (now - epochNs_) * kGf1VoiceClockHz / (int64_t{activeVoices_} * kNsPerSecond);
+  int64_t remaining = due - framesSinceEpoch_;
+  while (remaining > 0) {
+    const int frames = static_cast<int>(std::min<int64_t>(remaining, kBlockFrames));
+    MixFrames(frames);
+    framesSinceEpoch_ += frames;
+    remaining -= frames;
+  }
+  if (framesSinceEpoch_ >= 2 * kExactFrames) {
+    const int64_t whole = framesSinceEpoch_ / kExactFrames - 1;
+    framesSinceEpoch_ -= whole * kExactFrames;
+    epochNs_ += whole * activeVoices_ * (kNsPerSecond / 200);
+  }
+}
+
+void Gf1Card::MixFrames(int frames) {
+  const size_t first = output_.size();
+  output_.resize(first + 2 * static_cast<size_t>(frames));
+  int16_t* out = output_.data() + first;
+  if (!(reset_ & kResetRun)) {  // held in reset: nothing moves, nothing sounds
+    std::fill(out, out + 2 * frames, int16_t{0});
+  } else {
+    std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
+    bool interrupts = false;
+    for (int i = 0; i < activeVoices_; ++i) {
+      gf1::Gf1Voice& voice = voices_[i];
+      gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
+      interrupts |= ((voice.control & gf1::kVoiceIrqPending) | (voice.rampControl & gf1::kRampIrqPending)) != 0;
+    }
+    const bool audible = (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff);
+    constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
+    for (int i = 0; i < 2 * frames; ++i) {
+      const int64_t level = audible ? (mix_[i] + kRound) >> gf1::kGainShift : 0;
+      out[i] = static_cast<int16_t>(std::clamp<int64_t>(level, -32768, 32767));
+    }
+    if (interrupts) UpdateIrq();
+  }
+  segments_.back().samples += 2 * static_cast<size_t>(frames);
+  if (output_.size() > kMaxBufferedSamples) {
+    // Drop the oldest half, whole segments first.
+    size_t drop = output_.size() / 4 * 2;
+    droppedFrames_ += drop / 2;
+    output_.erase(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(drop));
+    while (drop > 0) {
+      OutputSegment& oldest = segments_.front();
+      const size_t taken = std::min(drop, oldest.samples);
+      oldest.samples -= taken;
+      drop -= taken;
+      if (oldest.samples == 0 && segments_.size() > 1) segments_.erase(segments_.begin());
+    }
+  }
+}
+
+}  // namespace zorvan::machine

@@ -1,0 +1,98 @@
+#include "player/loader/loaders.h"
+
+#include <algorithm>
+
+#include "player/loader/module_file.h"
+#include "player/loader/row_packer.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+
+bool LoadEnded(const Player& player) {
+  const PlayerError result = player.loader.result;
+  return result != PlayerError::kOk && result != PlayerError::kFileReadError;
+}
+
+void RefuseBeyondLimits(Player& player) { player.loader.result = PlayerError::kUnknownFormat; }
+
+void SetLrrlPanning(Song& song) {
+  static constexpr uint8_t kLrrl[4] = {kPanLeft, kPanRight, kPanRight, kPanLeft};
+  for (size_t c = 0; c < song.defaultChannelPanning.size(); ++c)
+    song.defaultChannelPanning[c] = kLrrl[c % 4];
+}
+
+void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count) {
+  song.title.fill('\0');
+  for (size_t i = 0; i < count && i + 1 < song.title.size(); ++i)
+    song.title[i] = static_cast<char>(header.U8At(at + i));
+}
+
+void ClearCardUsage(Song& song) {
+  song.BankUsage.fill(0);
+  song.instrumentBytes = 0;
+}
+
+bool BeginPatternStore(Player& player) {
+  const StoreBlock store = BeginStore(player);
+  if (store.segment == 0) return false;
+  player.loader.patternStore = store.segment;
+  player.loader.patternWrite = uint32_t{store.segment} << 4;
+  player.loader.patternLimit = store.limit;
+  player.song.patternBytes = 0;
+  ClearRowBuffer(player.song);
+  return true;
+}
+
+bool StartPattern(Player& player, unsigned pattern) {
+  player.song.patterns[pattern] = NormalisedPointer(player.loader.patternWrite);
+  if (player.loader.patternWrite < player.loader.patternLimit) return true;
+  player.loader.result = PlayerError::kOutOfMemory;
+  return false;
+}
+
+bool AppendRow(Player& player) {
+  if (player.loader.patternWrite + PackedRowBytes(player.song) > player.loader.patternLimit) {
+    player.loader.result = PlayerError::kOutOfMemory;
+    return false;
+  }
+  AppendPackedRow(player);
+  return true;
+}
+
+void FinishPatternStore(Player& player) {
+  ShrinkStore(player, player.loader.patternStore, player.song.patternBytes);
+}
+
+bool BeginInstrumentStore(Player& player) {
+  const StoreBlock store = BeginStore(player);
+  if (store.segment == 0) return false;
+  player.loader.instrumentStore = store.segment;
+  player.loader.instrumentWrite = uint32_t{store.segment} << 4;
+  player.loader.instrumentLimit = store.limit;
+  player.song.instrumentBytes = 0;
+  return true;
+}
+
+uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord& record,
+                         const EnvelopeBlock* envelope) {
+  LoaderState& loader = player.loader;
+  const uint32_t at = loader.instrumentWrite;
+  player.song.instruments[index] = NormalisedPointer(at);
+  const uint32_t bytes = InstrumentStoreBytes(record.kind, record.sampleCount);
+  if (at + bytes > loader.instrumentLimit) {
+    loader.result = PlayerError::kOutOfMemory;
+    return 0;
+  }
+  machine::AddressSpace& memory = player.platform.Memory();
+  WriteInstrument(memory, at, record);
+  if (envelope != nullptr && record.kind == 1 && record.sampleCount > 0)
+    WriteEnvelopeBlock(memory, EnvelopeBlockAddress(at), *envelope);
+  return SampleRecordAddress(memory, at, 0);
+}
+
+void FinishInstrument(Player& player, uint32_t bytes) {
+  player.loader.instrumentWrite += bytes;
+  player.song.instrumentBytes += bytes;
+}
+
+}  // namespace zorvan::player

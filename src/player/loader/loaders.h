@@ -1,0 +1,54 @@
+#pragma once
+
+// What the loader front and the three format loaders share.
+
+#include <cstdint>
+#include <span>
+
+#include "player/loader/byte_reader.h"
+#include "player/loader/song.h"
+
+namespace zorvan::player {
+
+struct Player;
+
+// The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
+// the load's result; the front has opened the file and read the first 1084 bytes.
+void LoadMod(Player& player, uint8_t fileChannels);
+void LoadS3m(Player& player);
+void LoadXm(Player& player);
+// Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
+// holds; the rest is passed over in the file) and returns the size.
+uint32_t ReadSizedBlock(Player& player);
+// The XM loader's second half: instruments, their samples and the sample data.
+void LoadXmInstruments(Player& player);
+
+// True once the load's result ends it (anything but 0 and the read-failure mark).
+bool LoadEnded(const Player& player);
+// Refuses a file beyond the model's limits.
+void RefuseBeyondLimits(Player& player);
+
+// Values every loader sets the same way.
+void SetLrrlPanning(Song& song);
+void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count);
+void ClearCardUsage(Song& song);
+
+// Pattern store: begins it (write position at its start, patternBytes 0, row buffer empty);
+// false when no memory is free.
+bool BeginPatternStore(Player& player);
+// Records the write position as pattern p's start; false (result 3) when the store is full.
+bool StartPattern(Player& player, unsigned pattern);
+// Packs the row buffer unless the row would run into the scratch buffer (result 3, false).
+bool AppendRow(Player& player);
+void FinishPatternStore(Player& player);
+
+// Instrument store: begins it; false when no memory is free.
+bool BeginInstrumentStore(Player& player);
+// Writes instrument i's record (and envelope block when given) at the write position and returns
+// the address of its first sample record, or 0 when the records would not fit (result 3).
+uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord& record,
+                         const EnvelopeBlock* envelope);
+// Advances the write position past an instrument with its sample records.
+void FinishInstrument(Player& player, uint32_t bytes);
+
+}  // namespace zorvan::player

@@ -1,0 +1,104 @@
+#include "player/loader/module_file.h"
+
+#include <algorithm>
+
+#include "player/player.h"
+
+namespace zorvan::player {
+
+void SetLoadResult(Player& player, uint8_t error) {
+  if (player.loader.result == PlayerError::kOk) player.loader.result = static_cast<PlayerError>(error);
+}
+
+bool OpenModuleFile(Player& player, std::string_view fileName) {
+  const platform::DosResult opened = player.platform.DosOpen(fileName, 0);
+  if (!opened.ok) {
+    player.loader.result = PlayerError::kFileNotFound;
+    return false;
+  }
+  player.loader.fileHandle = opened.value;
+  player.loader.fileOpen = true;
+  player.loader.position = 0;
+  return true;
+}
+
+void SeekModule(Player& player, uint32_t position) {
+  LoaderState& loader = player.loader;
+  loader.position = position;
+  const uint64_t target = uint64_t{loader.moduleStart} + position;
+  uint32_t reached = 0;
+  if (target > UINT32_MAX || !player.platform.DosSeek(loader.fileHandle, static_cast<uint32_t>(target), reached).ok)
+    SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+}
+
+void SkipModule(Player& player, uint32_t count) {
+  const uint64_t next = uint64_t{player.loader.position} + count;
+  SeekModule(player, static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX)));
+  if (next > UINT32_MAX) SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+}
+
+namespace {
+
+uint16_t CountRead(Player& player, const platform::DosResult& read, uint16_t count) {
+  const uint16_t delivered = read.ok ? read.value : 0;
+  player.loader.position += delivered;
+  if (delivered < count) SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+  return delivered;
+}
+
+}  // namespace
+
+uint16_t ReadModule(Player& player, machine::FarPointer destination, uint16_t count) {
+  if (count == 0) return 0;
+  return CountRead(player, player.platform.DosRead(player.loader.fileHandle, destination, count), count);
+}
+
+uint16_t ReadModuleHeader(Player& player, size_t at, uint16_t count) {
+  auto& header = player.loader.header;
+  at = std::min(at, header.size());
+  const auto wanted = static_cast<uint16_t>(std::min<size_t>(count, header.size() - at));
+  if (wanted == 0) return 0;
+  const std::span<uint8_t> destination(header.data() + at, wanted);
+  return CountRead(player, player.platform.DosRead(player.loader.fileHandle, destination), wanted);
+}
+
+void CloseModuleFile(Player& player) {
+  if (!player.loader.fileOpen) return;
+  player.platform.DosClose(player.loader.fileHandle);
+  player.loader.fileOpen = false;
+}
+
+StoreBlock BeginStore(Player& player) {
+  // Asking for everything fails and tells how much the largest free block holds.
+  const platform::DosResult probe = player.platform.DosAllocate(0xFFFF);
+  const uint16_t paragraphs = probe.ok ? 0 : probe.largest;
+  const platform::DosResult block =
+      paragraphs == 0 ? platform::DosResult{} : player.platform.DosAllocate(paragraphs);
+  if (probe.ok) player.platform.DosFree(probe.value);
+  if (!block.ok) {
+    SetLoadResult(player, static_cast<uint8_t>(PlayerError::kOutOfMemory));
+    return {};
+  }
+  const uint32_t end = (uint32_t{block.value} + paragraphs) << 4;
+  return {block.value, std::min(end, kScratchLinear)};
+}
+
+void ShrinkStore(Player& player, uint16_t segment, uint32_t bytes) {
+  if (segment == 0) return;
+  const uint32_t paragraphs = std::min<uint32_t>((bytes + 15) / 16, 0xFFFF);
+  player.platform.DosResize(segment, static_cast<uint16_t>(paragraphs));
+}
+
+void ReleaseStore(Player& player, uint16_t& segment) {
+  if (segment == 0) return;
+  player.platform.DosFree(segment);
+  segment = 0;
+}
+
+std::span<uint8_t> ScratchBytes(Player& player, uint32_t count) {
+  return player.platform.Memory().View(kScratchLinear, std::min(count, kScratchBytes));
+}
+
+ByteReader ScratchReader(Player& player, uint32_t count) { return ByteReader(ScratchBytes(player, count)); }
+
+}  // namespace zorvan::player

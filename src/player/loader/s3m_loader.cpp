@@ -1,0 +1,256 @@
+#include <algorithm>
+#include <array>
+
+#include "player/gus/card_memory.h"
+#include "player/gus/config.h"
+#include "player/loader/loaders.h"
+#include "player/loader/module_file.h"
+#include "player/loader/row_packer.h"
+#include "player/loader/s3m_commands.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+
+namespace {
+
+// S3M song header, offsets from the module's start, little-endian.
+constexpr size_t kS3mOrderCount = 32;
+constexpr size_t kS3mInstrumentCount = 34;
+constexpr size_t kS3mPatternCount = 36;
+constexpr size_t kS3mFlags = 38;
+constexpr size_t kS3mTrackerVersion = 40;
+constexpr size_t kS3mGlobalVolume = 48;
+constexpr size_t kS3mSpeed = 49;
+constexpr size_t kS3mTempo = 50;
+constexpr size_t kS3mMasterVolume = 51;
+constexpr size_t kS3mPanTablePresent = 53;
+constexpr size_t kS3mChannelSettings = 64;
+constexpr size_t kS3mTables = 96;  // orders, then instrument and pattern parapointers
+constexpr uint16_t kS3mAmigaLimits = 0x10;
+constexpr uint16_t kS3mFastSlides = 0x40;
+// Instrument header fields.
+constexpr uint16_t kS3mInstrumentHeaderBytes = 76;
+constexpr uint16_t kS3mMaxPackedPattern = 0x3040;
+constexpr unsigned kS3mRows = 64;
+
+struct S3mTables {
+  unsigned orderCount = 0;
+  unsigned instrumentCount = 0;
+  unsigned patternCount = 0;
+  size_t instrumentPointers = 0;  // offsets in the header buffer
+  size_t patternPointers = 0;
+  std::array<uint8_t, kMaxChannels> channelMap{};  // file channel -> song channel, FFh none
+};
+
+void ReadS3mChannels(Song& song, const ByteReader& header, S3mTables& tables) {
+  unsigned next = 0;
+  for (unsigned k = 0; k < kMaxChannels; ++k) {
+    const uint8_t setting = header.U8At(kS3mChannelSettings + k);
+    tables.channelMap[k] = 0xFF;
+    if (setting & 0x90) continue;  // disabled, or not a sample channel
+    tables.channelMap[k] = static_cast<uint8_t>(next);
+    song.defaultChannelPanning[next] =
+        song.panningEnabled ? ((setting & 0x08) ? kPanRight : kPanLeft) : kPanCentre;
+    ++next;
+  }
+  song.fileChannelCount = static_cast<uint16_t>(next);
+}
+
+void ReadS3mOrders(Song& song, const ByteReader& header, const S3mTables& tables) {
+  song.songLength = 0;
+  song.patternCount = 0;
+  for (unsigned i = 0; i < tables.orderCount; ++i) {
+    const uint8_t order = header.U8At(kS3mTables + i);
+    if (order == 0xFF) break;
+    if (order == 0xFE) continue;
+    song.orders[song.songLength++] = order;
+    song.patternCount = std::max<uint16_t>(song.patternCount, order + 1);
+  }
+}
+
+// Reads the song header; false when the file is beyond what the model holds.
+bool ReadS3mHeader(Player& player, S3mTables& tables) {
+  Song& song = player.song;
+  SeekModule(player, 0);
+  ReadModuleHeader(player, 0, kS3mTables);
+  ByteReader header(player.loader.header);
+  tables.orderCount = header.U16At(kS3mOrderCount);
+  tables.instrumentCount = header.U16At(kS3mInstrumentCount);
+  tables.patternCount = header.U16At(kS3mPatternCount);
+  const bool panTable = header.U8At(kS3mPanTablePresent) == 0xFC;
+  const size_t tableBytes = tables.orderCount + 2 * tables.instrumentCount +
+                            2 * tables.patternCount + (panTable ? 32 : 0);
+  if (tables.orderCount > kMaxOrders || tables.instrumentCount > kMaxInstruments ||
+      tables.patternCount > kMaxPatterns || kS3mTables + tableBytes > LoaderState::kHeaderBytes)
+    return false;
+
+  song.restartOrder = 0;
+  song.linearFrequencies = 0;
+  song.portaKeepsSample = 0;
+  song.offsetPastEndStops = 0;
+  song.tempoMode = 1;
+  ClearCardUsage(song);
+  SetTitle(song, header, 0, 28);
+  song.patternLastRow.fill(kS3mRows - 1);
+  song.instrumentCount = static_cast<uint16_t>(tables.instrumentCount);
+  song.storedPatternCount = static_cast<uint16_t>(tables.patternCount);
+  song.initialGlobalVolume = header.U8At(kS3mGlobalVolume);
+  song.initialSpeed = header.U8At(kS3mSpeed);
+  const uint8_t tempo = header.U8At(kS3mTempo);
+  song.initialTempo = tempo <= 32 ? 127 : tempo;
+  song.panningEnabled = header.U8At(kS3mMasterVolume) >> 7;
+  ReadS3mChannels(song, header, tables);
+  const uint16_t flags = header.U16At(kS3mFlags);
+  const bool amiga = flags & kS3mAmigaLimits;
+  song.maxPeriod = amiga ? 3424 : 27392;
+  song.minPeriod = amiga ? 453 : 4;
+  song.fastVolumeSlides = (flags & kS3mFastSlides) || header.U16At(kS3mTrackerVersion) == 0x1300;
+
+  ReadModuleHeader(player, kS3mTables, static_cast<uint16_t>(tableBytes));
+  ReadS3mOrders(song, header, tables);
+  tables.instrumentPointers = kS3mTables + tables.orderCount;
+  tables.patternPointers = tables.instrumentPointers + 2 * tables.instrumentCount;
+  if (panTable) {
+    const size_t pans = tables.patternPointers + 2 * tables.patternCount;
+    for (unsigned k = 0; k < kMaxChannels; ++k) {
+      const uint8_t pan = header.U8At(pans + k);
+      if (tables.channelMap[k] != 0xFF && (pan & 0x20)) song.defaultChannelPanning[tables.channelMap[k]] = pan;
+    }
+  }
+  return true;
+}
+
+// A sample the model cannot play (16-bit, stereo, data past the first megabyte, 64 KB or more)
+// is left out: its instrument keeps no sample and stays silent.
+bool S3mSampleSupported(const ByteReader& in) {
+  const uint8_t flags = in.U8At(31);
+  return (flags & 0x06) == 0 && in.U8At(13) == 0 && in.U16At(18) == 0;
+}
+
+bool LoadS3mInstruments(Player& player, const S3mTables& tables) {
+  if (!BeginInstrumentStore(player)) return false;
+  const ByteReader pointers(player.loader.header);
+  for (unsigned i = 0; i < tables.instrumentCount; ++i) {
+    SeekModule(player, 16u * pointers.U16At(tables.instrumentPointers + 2 * i));
+    ReadModuleHeader(player, 0, kS3mInstrumentHeaderBytes);
+    const ByteReader in(player.loader.header);
+    InstrumentRecord record;
+    for (size_t k = 0; k < 28; ++k) record.name[k] = static_cast<char>(in.U8At(48 + k));
+    record.sampleCount = (in.U8At(0) == 1 && S3mSampleSupported(in)) ? 1 : 0;
+    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
+    if (sampleAt == 0) return false;
+    if (record.sampleCount == 1) {
+      SampleRecord sample;
+      sample.panning = 0x80;
+      sample.cardStart = 16u * in.U16At(14);  // the data's file offset until the samples load
+      sample.storedLength = in.U16At(16);
+      sample.loopStart = in.U16At(20);
+      sample.length = in.U16At(24);  // the loop end, for now
+      sample.volume = in.U8At(28);
+      sample.loopMode = in.U8At(31) & 1;
+      sample.periodScale = PeriodScaleFromRate(in.U16At(32));
+      WriteSample(player.platform.Memory(), sampleAt, sample);
+    }
+    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+  }
+  ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
+  return true;
+}
+
+// Unpacks one pattern from the scratch buffer into packed rows.
+bool ConvertS3mPattern(Player& player, ByteReader& data, const S3mTables& tables,
+                       std::array<uint8_t, kMaxChannels>& memory) {
+  Song& song = player.song;
+  for (unsigned row = 0; row < kS3mRows; ++row) {
+    // Data that ends early ends the pattern's rows there; the rest stay empty.
+    for (uint8_t b = data.U8(); b != 0 && !data.AtEnd(); b = data.U8()) {
+      const uint8_t n = tables.channelMap[b & 0x1F];
+      const bool keep = n < song.fileChannelCount;
+      RowCell scratchCell;
+      RowCell& cell = keep ? song.rowBuffer[n] : scratchCell;
+      if (b & 0x20) {
+        cell.note = data.U8();
+        const uint8_t instrument = data.U8();
+        cell.instrument = instrument == 0 ? kNoInstrument : static_cast<uint8_t>(instrument - 1);
+      }
+      if (b & 0x40) cell.volume = data.U8();
+      if (b & 0x80) {
+        cell.effect = static_cast<uint8_t>((data.U8() - 1) & 0x7F);
+        cell.parameter = data.U8();
+      }
+    }
+    for (unsigned n = 0; n < kMaxChannels; ++n) {
+      RowCell& cell = song.rowBuffer[n];
+      if (cell.parameter != 0) memory[n] = cell.parameter;
+      ConvertS3mCommand(cell, memory[n]);
+    }
+    if (!AppendRow(player)) return false;
+  }
+  return true;
+}
+
+bool LoadS3mPatterns(Player& player, const S3mTables& tables) {
+  Song& song = player.song;
+  song.channelCount = 0;
+  std::array<uint8_t, kMaxChannels> memory{};
+  if (!BeginPatternStore(player)) return false;
+  for (unsigned p = 0; p < tables.patternCount; ++p) {
+    const uint16_t pointer = ByteReader(player.loader.header).U16At(tables.patternPointers + 2 * p);
+    // Parapointer 0 marks a pattern the file does not store: it plays as empty rows.
+    if (pointer == 0) {
+      song.patterns[p] = FarPointer{};
+      continue;
+    }
+    SeekModule(player, 16u * pointer);
+    ReadModule(player, kScratch, 2);
+    const uint16_t packed = ScratchReader(player, 2).U16At(0);
+    if (packed > kS3mMaxPackedPattern) {
+      song.patterns[p] = FarPointer{};
+      continue;
+    }
+    ReadModule(player, kScratch, packed);
+    if (!StartPattern(player, p)) return false;
+    ByteReader data = ScratchReader(player, packed);
+    if (!ConvertS3mPattern(player, data, tables, memory)) return false;
+  }
+  FinishPatternStore(player);
+  return true;
+}
+
+void LoadS3mSamples(Player& player, const S3mTables& tables) {
+  if (tables.instrumentCount == 0) return;
+  // The scratch buffer must lie in memory the player holds while data passes through it.
+  const StoreBlock hold = BeginStore(player);
+  if (hold.segment == 0) return;
+  machine::AddressSpace& memory = player.platform.Memory();
+  for (unsigned i = 0; i < tables.instrumentCount; ++i) {
+    const uint32_t at = player.song.instruments[i].Linear();
+    if (ReadInstrument(memory, at).sampleCount == 0) continue;
+    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
+    SampleRecord sample = ReadSample(memory, sampleAt);
+    SeekModule(player, sample.cardStart);
+    sample.cardStart = 0;
+    ReadModule(player, kScratch, static_cast<uint16_t>(sample.storedLength));
+    const uint32_t loopEnd = sample.length;
+    sample.length = (sample.loopMode == 1 && loopEnd <= sample.storedLength) ? loopEnd : sample.storedLength;
+    AllocateSequential(player, sample);
+    WriteSample(memory, sampleAt, sample);
+    if (sample.cardStart != kNoCardPlace && sample.length > 0)
+      UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, true);
+  }
+  uint16_t segment = hold.segment;
+  ReleaseStore(player, segment);
+}
+
+}  // namespace
+
+void LoadS3m(Player& player) {
+  S3mTables tables;
+  if (!ReadS3mHeader(player, tables)) return RefuseBeyondLimits(player);
+  if (!LoadS3mInstruments(player, tables)) return;
+  if (!LoadS3mPatterns(player, tables)) return;
+  ResetCard(player);
+  LoadS3mSamples(player, tables);
+}
+
+}  // namespace zorvan::player

@@ -1,0 +1,74 @@
+#include "player/loader/xm_cells.h"
+
+namespace zorvan::player {
+
+namespace {
+
+constexpr uint8_t kXmNoEffectType = 0x7F;
+
+}  // namespace
+
+uint8_t XmNote(uint8_t note) {
+  if (note == 97) return kKeyOff;
+  if (note == 0 || note > 97) return kNoNote;  // 98 and above are no notes of the format
+  return static_cast<uint8_t>((((note - 1) / 12) << 4) | ((note - 1) % 12));
+}
+
+void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
+  const uint8_t x = parameter >> 4;
+  const uint8_t y = parameter & 0x0F;
+  auto set = [&cell](uint8_t code, uint8_t value) {
+    cell.effect = code;
+    cell.parameter = value;
+  };
+  set(effect::None, 0);
+  switch (type) {
+    case kXmNoEffectType:
+      if (parameter != 0) set(effect::Arpeggio, parameter);
+      return;
+    case 0x0C: {
+      const uint8_t volume = parameter > 0x40 ? 0x40 : parameter;
+      if (cell.volume == kNoVolume) cell.volume = volume;
+      else set(effect::SetVolume, volume);
+      return;
+    }
+    case 0x0D: set(effect::PatternBreak, static_cast<uint8_t>(10 * x + y)); return;
+    case 0x0E: set(static_cast<uint8_t>(0x10 + x), y); return;
+    case 0x0F: set(parameter >= 0x20 ? effect::SetTempo : effect::SetSpeed, parameter); return;
+    case 0x10: set(effect::SetGlobalVolume, parameter); return;
+    case 0x11: set(effect::GlobalVolumeSlide, parameter); return;
+    case 0x14: cell.note = kKeyOff; return;  // key off at once; the tick count is not kept
+    case 0x15: set(effect::SetEnvelopePosition, parameter); return;
+    case 0x19: set(effect::PanningSlide, parameter); return;
+    case 0x1B: set(effect::Retrigger, parameter); return;
+    case 0x1D: set(effect::Tremor, parameter); return;
+    case 0x21: set(static_cast<uint8_t>(0x20 + x), y); return;
+    default:
+      if (type <= 0x0B) set(type, parameter);  // 0..B keep their numbers
+      return;
+  }
+}
+
+RowCell ReadXmCell(ByteReader& data) {
+  RowCell cell;
+  if (data.AtEnd()) return cell;
+  const uint8_t first = data.U8();
+  // A flag byte (bit 7) says which fields follow; otherwise it is the note of a full cell.
+  const uint8_t fields = (first & 0x80) ? first : 0x1F;
+  const uint8_t note = (first & 0x80) ? ((fields & 0x01) ? data.U8() : 0) : first;
+  const uint8_t instrument = (fields & 0x02) ? data.U8() : 0;
+  const bool hasVolume = fields & 0x04;
+  const uint8_t volume = hasVolume ? data.U8() : 0;
+  const bool hasType = fields & 0x08;
+  uint8_t type = hasType ? data.U8() : kXmNoEffectType;
+  if (hasType && type == kXmNoEffectType) type = 0x80;  // a stored 7Fh is an unknown type
+  const uint8_t parameter = (fields & 0x10) ? data.U8() : 0;
+
+  cell.note = XmNote(note);
+  cell.instrument = instrument == 0 ? kNoInstrument : static_cast<uint8_t>(instrument - 1);
+  if (hasVolume) cell.volume = static_cast<uint8_t>(volume - 0x10);
+  ConvertXmEffect(type, parameter, cell);
+  return cell;
+}
+
+}  // namespace zorvan::player

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "machine/gf1_ports.h"
+
+namespace zorvan::machine {
+namespace {
+
+using testing::Gf1Ports;
+
+// IRQ latch code 4 routes the card's interrupt to line 7 (vector 0Fh).
+void RouteInterruptToLine7(Machine& machine, Gf1Ports& ports) {
+  machine.Out8(ports.Port(0x000), 0x48);  // latches on, the next latch write is the IRQ latch
+  machine.Out8(ports.Port(0x00B), 0x04);
+  machine.Out8(0x21, static_cast<uint8_t>(machine.In8(0x21) & ~0x80));
+}
+
+TEST(Gf1Timer, TimerCountsDeliverTheirRateOnTheLatchedLine) {
+  struct Case {
+    uint8_t countReg;
+    uint8_t count;
+    uint8_t enable;  // 45h bit
+    uint8_t start;   // P+9 bit
+    uint8_t status;  // P+6 bit
+    int perSecond;
+  };
+  for (const Case c : {Case{0x46, 0xF6, 0x04, 0x01, 0x04, 1250}, Case{0x47, 0xF6, 0x08, 0x02, 0x08, 312},
+                       Case{0x46, 0x00, 0x04, 0x01, 0x04, 48}}) {
+    Machine machine;
+    Gf1Ports ports(machine);
+    ports.Write8(0x4C, 0x07);
+    RouteInterruptToLine7(machine, ports);
+    int interrupts = 0;
+    machine.SetVector(0x0F, [&] {
+      const uint8_t status = machine.In8(ports.Port(0x006));
+      if (status & c.status) {
+        ++interrupts;
+        ports.Write8(0x45, 0x00);
+        ports.Write8(0x45, c.enable);
+      }
+      machine.Out8(0x20, 0x20);
+    });
+    ports.Write8(c.countReg, c.count);
+    ports.Write8(0x45, c.enable);
+    machine.Out8(ports.Port(0x008), 0x04);
+    machine.Out8(ports.Port(0x009), c.start);
+    machine.Advance(kNsPerSecond);
+    EXPECT_NEAR(interrupts, c.perSecond, 1) << "register " << int{c.countReg};
+  }
+}
+
+TEST(Gf1Timer, UnacknowledgedTimerRaisesTheLineOnlyOnce) {
+  Machine machine;
+  Gf1Ports ports(machine);
+  ports.Write8(0x4C, 0x07);
+  RouteInterruptToLine7(machine, ports);
+  int interrupts = 0;
+  machine.SetVector(0x0F, [&] {
+    ++interrupts;
+    machine.Out8(0x20, 0x20);
+  });
+  ports.Write8(0x46, 0xF6);
+  ports.Write8(0x45, 0x04);
+  machine.Out8(ports.Port(0x008), 0x04);
+  machine.Out8(ports.Port(0x009), 0x01);
+  machine.Advance(100 * kNsPerMs);
+  EXPECT_EQ(interrupts, 1);
+  EXPECT_EQ(machine.In8(ports.Port(0x006)) & 0x04, 0x04);
+  EXPECT_EQ(machine.In8(ports.Port(0x008)) & 0xC0, 0xC0);
+}
+
+TEST(Gf1Timer, NoInterruptWithoutTheLatchOrTheResetEnable) {
+  for (const bool latch : {false, true}) {
+    Machine machine;
+    Gf1Ports ports(machine);
+    ports.Write8(0x4C, latch ? 0x03 : 0x07);  // without latch, interrupts are on but unrouted
+    if (latch) RouteInterruptToLine7(machine, ports);
+    machine.Out8(0x21, 0x00);
+    int interrupts = 0;
+    machine.SetVector(0x0F, [&] { ++interrupts; });
+    ports.Write8(0x46, 0xF6);
+    ports.Write8(0x45, 0x04);
+    machine.Out8(ports.Port(0x008), 0x04);
+    machine.Out8(ports.Port(0x009), 0x01);
+    machine.Advance(10 * kNsPerMs);
+    EXPECT_EQ(interrupts, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::machine
