@@ -21,7 +21,7 @@ void WriteContactLines(platform::Platform& p) {
   p.SetTextColor(kLightCyan);
   p.WriteText(" mivoth");
   p.SetTextColor(kCyan);
-  p.WriteLine("@brulo98.example.org (Mivoth, c/o Brulo'98 party crew)");
+  p.WriteLine("@brulo98.example.org");
   p.WriteLine(" or call the Brulo BBS: +00-0000-9898 (24h, up to 28800 bps)");
   p.WriteText(" or leave a netmail at 9:998/98");
   p.SetTextColor(kLightCyan);
