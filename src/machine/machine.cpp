@@ -27,6 +27,12 @@ bool Machine::InstallDefaultVectors() {
     cpu_.vectors[0x08 + line] = EndOfInterrupt(*this, false);
     cpu_.vectors[0x70 + line] = EndOfInterrupt(*this, true);
   }
+  // Line 9 carries the bus's IRQ 2: the BIOS ends it at the slave and runs the IRQ 2 vector,
+  // whose handler ends it at the master.
+  cpu_.vectors[0x71] = [this] {
+    bus_.Write8(0xA0, 0x20);
+    CallInterrupt(0x0A);
+  };
   return true;
 }
 

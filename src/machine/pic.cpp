@@ -9,9 +9,10 @@ constexpr int kCascadeLine = 2;
 Pic::Pic() {
   chips_[0].vectorBase = 0x08;
   chips_[1].vectorBase = 0x70;
-  // As the BIOS leaves them: timer, keyboard and cascade open on the master, the slave closed.
+  // As the BIOS leaves them: timer, keyboard and cascade open on the master; on the slave only
+  // line 9, where the bus's IRQ 2 arrives, which the BIOS hands on to vector 0Ah.
   chips_[0].mask = 0xB8;
-  chips_[1].mask = 0xFF;
+  chips_[1].mask = 0xFD;
 }
 
 void Pic::RaiseLine(int line) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "machine/gf1_ports.h"
+#include "support/gf1_ports.h"
 
 namespace zorvan::machine {
 namespace {

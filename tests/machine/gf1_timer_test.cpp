@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "machine/gf1_ports.h"
+#include "support/gf1_ports.h"
 
 namespace zorvan::machine {
 namespace {
@@ -84,6 +84,35 @@ TEST(Gf1Timer, NoInterruptWithoutTheLatchOrTheResetEnable) {
     machine.Advance(10 * kNsPerMs);
     EXPECT_EQ(interrupts, 0);
   }
+}
+
+}  // namespace
+}  // namespace zorvan::machine
+
+namespace zorvan::machine {
+namespace {
+
+TEST(Gf1Timer, BusIrq2ArrivesOnLine9AndReachesVector0Ah) {
+  Machine machine;
+  Gf1Ports ports(machine);
+  ports.Write8(0x4C, 0x07);
+  machine.Out8(ports.Port(0x000), 0x48);
+  machine.Out8(ports.Port(0x00B), 0x01);  // latch code 1: IRQ 2
+  int interrupts = 0;
+  machine.SetVector(0x0A, [&] {
+    ++interrupts;
+    ports.Write8(0x45, 0x00);
+    ports.Write8(0x45, 0x04);
+    machine.Out8(0xA0, 0x20);
+    machine.Out8(0x20, 0x20);
+  });
+  ports.Write8(0x46, 0xF6);
+  ports.Write8(0x45, 0x04);
+  machine.Out8(ports.Port(0x008), 0x04);
+  machine.Out8(ports.Port(0x009), 0x01);
+  machine.Advance(100 * kNsPerMs);
+  EXPECT_NEAR(interrupts, 125, 1);
+  EXPECT_EQ(machine.Interrupts().InServiceBits(), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "machine/gf1_ports.h"
+#include "support/gf1_ports.h"
 
 namespace zorvan::machine {
 namespace {

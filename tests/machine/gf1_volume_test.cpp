@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "machine/gf1_ports.h"
+#include "support/gf1_ports.h"
 
 namespace zorvan::machine {
 namespace {

@@ -77,7 +77,7 @@ TEST(Interrupts, MaskedSlaveLineReachesItsVectorOnceUnmasked) {
   });
   machine.Interrupts().RaiseLine(11);
   machine.Advance(kNsPerUs);
-  EXPECT_EQ(count, 0);  // the slave starts fully masked
+  EXPECT_EQ(count, 0);  // line 11 starts masked
   machine.Out8(0xA1, 0xFF & ~(1 << 3));
   EXPECT_EQ(count, 1);
   EXPECT_EQ(machine.Interrupts().InServiceBits(), 0);

@@ -93,7 +93,7 @@ void Gf1Card::Write8(uint16_t port, uint8_t value) {
       dataLow_ = value;
       return;
     case 0x105:
-      WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)), false);
+      WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
       return;
     case 0x107:
       WriteDram(DramIoAddress(), value);
@@ -111,7 +111,7 @@ uint16_t Gf1Card::Read16(uint16_t port) {
 void Gf1Card::Write16(uint16_t port, uint16_t value) {
   if (port == base_ + 0x104) {
     dataLow_ = static_cast<uint8_t>(value);
-    WriteRegister(registerSelect_, value, true);
+    WriteRegister(registerSelect_, value);
     return;
   }
   IoDevice::Write16(port, value);

@@ -40,26 +40,50 @@ inline int32_t StepPosition(Gf1Voice& voice, int32_t position, int32_t step) {
   return position;
 }
 
+// Frames until the address reaches the boundary it runs towards: the step that gets there is the
+// last of a run.
+inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t step, int limit) {
+  const int64_t distance = (voice.control & kVoiceDown) ? int64_t{position} - voice.loopStart
+                                                         : int64_t{voice.end} - position;
+  if (distance <= 0) return 1;
+  if (step == 0) return limit;
+  const int64_t frames = (distance + step - 1) / step;
+  return frames < limit ? static_cast<int>(frames) : limit;
+}
+
+// Mixes in runs between events (a boundary, a ramp update), so the inner loop is only fetch,
+// interpolate, two multiply-adds and an address step.
 template <bool kWide>
 void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   int32_t position = voice.position;
   const int32_t step = voice.frequency >> 1;
   int64_t left = LeftGain(voice);
   int64_t right = RightGain(voice);
-  bool running = voice.Running();
-  const bool ramping = voice.Ramping();
-  for (int i = 0; i < frames; ++i) {
-    const int64_t sample = SampleAt<kWide>(dram, position);
-    mix[2 * i] += sample * left;
-    mix[2 * i + 1] += sample * right;
-    if (running) {
-      position = StepPosition(voice, position, step);
-      running = voice.Running();
+  while (frames > 0) {
+    const bool running = voice.Running();
+    const bool ramping = voice.Ramping();
+    int run = running ? FramesToBoundary(voice, position, step, frames) : frames;
+    if (ramping && voice.rampCountdown < run) run = voice.rampCountdown;
+    const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
+    for (int i = 0; i < run; ++i) {
+      const int64_t sample = SampleAt<kWide>(dram, position);
+      mix[2 * i] += sample * left;
+      mix[2 * i + 1] += sample * right;
+      position += delta;
     }
-    if (ramping && voice.Ramping() && --voice.rampCountdown == 0) {
-      StepRamp(voice);
-      left = LeftGain(voice);
-      right = RightGain(voice);
+    mix += 2 * run;
+    frames -= run;
+    if (running) {
+      const bool reached = (voice.control & kVoiceDown) ? position <= voice.loopStart : position >= voice.end;
+      if (reached) position = VoiceBoundary(voice, position);
+    }
+    if (ramping) {
+      voice.rampCountdown = static_cast<uint16_t>(voice.rampCountdown - run);
+      if (voice.rampCountdown == 0) {
+        StepRamp(voice);
+        left = LeftGain(voice);
+        right = RightGain(voice);
+      }
     }
   }
   voice.position = position;

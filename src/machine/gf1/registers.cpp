@@ -129,9 +129,8 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
   }
 }
 
-void Gf1Card::WriteRegister(uint8_t reg, uint16_t value, bool wide) {
+void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
-  (void)wide;
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
   if (reg < 0x0E) {
     WriteVoiceRegister(voices_[voiceSelect_], reg, value);

@@ -69,6 +69,27 @@ void ReadUltrasndFrom(Player& player, uint16_t environmentSegment) {
   }
 }
 
+void ReadUltrasnd(Player& player) {
+  // The environment's segment is the word at offset 2Ch of the program's prefix.
+  const machine::FarPointer environmentPointer{player.platform.PrefixSegment(), 0x2C};
+  ReadUltrasndFrom(player, player.platform.Memory().Read16(environmentPointer));
+}
+
+uint16_t GusPortFromEnv(Player& player) {
+  ReadUltrasnd(player);
+  return UltrasndPortField(player.gus);
+}
+
+uint8_t GusDmaFromEnv(Player& player) {
+  ReadUltrasnd(player);
+  return UltrasndDmaField(player.gus);
+}
+
+uint8_t GusIrqFromEnv(Player& player) {
+  ReadUltrasnd(player);
+  return UltrasndIrqField(player.gus);
+}
+
 uint16_t UltrasndPortField(const GusState& gus) {
   const std::string_view text = ValueText(gus);
   if (text.size() < 2 || text[1] < '1' || text[1] > '6') return 0;

@@ -46,9 +46,11 @@ constexpr int kPrimingTransfers = 4;
 // Status reads before a transfer counts as lost. At one ISA access each that is about a second,
 // ten times what 64 KB take; a channel that never finishes is one the card does not drive.
 constexpr uint32_t kTerminalCountPolls = 1'000'000;
-// One transfer moves fewer than 65536 bytes; a full buffer goes as FFFCh bytes and then 4.
+// One transfer moves fewer than 65536 bytes, so a full buffer goes in two. The card takes a DMA
+// start only in 16-byte units (32 on a word channel): the second part must begin on such a
+// boundary or it lands early, over the end of the first.
 constexpr uint32_t kMaxDmaBlock = 0xFFFE;
-constexpr uint32_t kFullBufferFirstPart = 0xFFFC;
+constexpr uint32_t kFullBufferFirstPart = 0xFFE0;
 
 uint32_t UploadBuffer() { return uint32_t{kScratchSegment} << 4; }
 
@@ -210,7 +212,7 @@ void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, b
     SendSplitAtBank(player, address, even, wide, invert);
     return;
   }
-  // 65536 bytes are more than one transfer moves: all but the last 4, then those 4.
+  // 65536 bytes: all but the last 32, then those 32 from the buffer's start.
   SendSplitAtBank(player, address, kFullBufferFirstPart, wide, invert);
   MoveToBufferStart(player, kFullBufferFirstPart, even - kFullBufferFirstPart);
   SendSplitAtBank(player, address + kFullBufferFirstPart, even - kFullBufferFirstPart, wide,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "machine/machine.h"
@@ -26,7 +28,9 @@ struct GusFixture {
     return result;
   }
 
-  machine::Machine machine;
+  // The machine is half a megabyte: keep it off the stack.
+  std::unique_ptr<machine::Machine> machineOwner = std::make_unique<machine::Machine>();
+  machine::Machine& machine = *machineOwner;
   platform::Platform platform{machine};
   Player player{platform};
   std::vector<machine::BusAccess> log;

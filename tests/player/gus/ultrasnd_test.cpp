@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ TEST(Ultrasnd, FieldsFromTheEnvironment) {
     Fields fields;
   };
   const Case cases[] = {
-      {{"COMSPEC=C:\\COMMAND.COM", "ULTRASND=220,1,1,5,5", "PATH=C:\\"}, {0x220, 1, 5}},
+      {{"PROMPT=$P$G", "ULTRASND=220,1,1,5,5", "PATH=C:\\"}, {0x220, 1, 5}},
       {{"ULTRASND=240,1,1,7,7"}, {0x240, 1, 7}},
       // Cut to 12 characters, 240,5,5,11,1, which still carries 11.
       {{"ULTRASND=240,5,5,11,11"}, {0x240, 5, 11}},
@@ -63,6 +64,26 @@ TEST(Ultrasnd, FieldsFromTheEnvironment) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadFields(c.environment), c.fields)
         << (c.environment.empty() ? std::string("(empty)") : c.environment.front());
+  }
+}
+
+TEST(Ultrasnd, ReadersFindTheValueThroughTheProgramsPrefix) {
+  struct Case {
+    bool present;
+    const char* value;
+    Fields fields;
+  };
+  for (const Case& c : {Case{true, "220,1,1,5,5", {0x220, 1, 5}},
+                        Case{true, "240,5,5,11,11", {0x240, 5, 11}}, Case{false, "", {0, 0, 0}}}) {
+    machine::MachineConfig config;
+    config.ultrasnd = c.value;
+    config.ultrasndPresent = c.present;
+    const auto machineOwner = std::make_unique<machine::Machine>(config);
+    machine::Machine& machine = *machineOwner;
+    platform::Platform platform(machine);
+    Player player(platform);
+    const Fields fields{GusPortFromEnv(player), GusDmaFromEnv(player), GusIrqFromEnv(player)};
+    EXPECT_EQ(fields, c.fields) << c.value;
   }
 }
 

@@ -61,6 +61,13 @@ struct DmaFixture : GusFixture {
     player.gus.config.dma = channel;
     player.gus.useDma = 1;
     player.gus.DmaPrimed = primed ? 1 : 0;
+    // The card's DMA latch routed to the channel, as ResetCard leaves it.
+    constexpr uint8_t kLatchCode[8] = {0, 1, 0, 2, 0, 3, 4, 5};
+    machine.Out8(kPort + 0x0, 0x08);
+    machine.Out8(kPort + 0xB, kLatchCode[channel & 7]);
+    // The BIOS's timer tick stays out of the recorded sequences (a lost transfer polls for long).
+    machine.Out8(0x21, static_cast<uint8_t>(machine.In8(0x21) | 0x01));
+    log.clear();
   }
 };
 
@@ -92,16 +99,18 @@ TEST(UploadSample, DmaBlockCrossingABankGoesInTwoWithTheRestMovedToTheBufferStar
   EXPECT_EQ(f.machine.Memory().Read8(kBuffer + 0x7FF), 0xFF);
 }
 
-TEST(UploadSample, FullBufferByDmaGoesAsFFFChBytesAndThenFour) {
+// The second part starts on the card's 32-byte DMA boundary: a part at +FFFCh would land at
+// +FFF0h, over the first part's end.
+TEST(UploadSample, FullBufferByDmaGoesAsFFE0hBytesAndThen32) {
   DmaFixture f(1);
-  for (uint32_t k = 0; k < 4; ++k)
-    f.machine.Memory().Write8(kBuffer + 0xFFFC + k, static_cast<uint8_t>(0xA0 + k));
+  for (uint32_t k = 0; k < 32; ++k)
+    f.machine.Memory().Write8(kBuffer + 0xFFE0 + k, static_cast<uint8_t>(0xA0 + k));
   UploadSample(f.player, 0x20000, 65535, false, false);  // rounded up to 65536
   test::CardScript s = f.Script();
-  ExpectTransfer(s, 1, 0xFFFC, 0x2000, 0x21);
-  ExpectTransfer(s, 1, 4, 0x2FFF, 0x21);
+  ExpectTransfer(s, 1, 0xFFE0, 0x2000, 0x21);
+  ExpectTransfer(s, 1, 32, 0x2FFE, 0x21);
   EXPECT_EQ(f.Compare(s), "");
-  EXPECT_EQ(f.machine.Memory().Read8(kBuffer + 3), 0xA3);
+  EXPECT_EQ(f.machine.Memory().Read8(kBuffer + 31), 0xBF);
 }
 
 TEST(UploadSample, SixteenBitChannelCountsWordsAndHalvesTheOffsetInTheBank) {
@@ -213,7 +222,8 @@ TEST(FixLoopEnds, RepeatsTheLoopStartOrTheLastSampleAfterTheEnd) {
     const int bytes = c.is16Bit == 1 ? 2 : 1;
     for (int i = 0; i < bytes; ++i) {
       s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
-      s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0xFF);
+      // Card memory starts cleared, so the copied byte is 0.
+      s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0x00);
     }
     EXPECT_EQ(f.Compare(s), "") << std::hex << c.cardStart;
   }

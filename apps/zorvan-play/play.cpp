@@ -1,0 +1,59 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "frontend/sdl_audio.h"
+#include "player/loader/player_error.h"
+#include "player/module_run.h"
+#include "render.h"
+
+namespace zorvan::play {
+namespace {
+
+constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
+// The machine runs ahead of the speaker by at most this much sound.
+constexpr double kQueueTargetSeconds = 0.15;
+
+}  // namespace
+
+int PlayLive(const PlayOptions& options) {
+  player::ModuleRun run;
+  const player::PlayerError result = run.Start(options.file);
+  if (result != player::PlayerError::kOk) {
+    ReportLoadFailure(options.file, static_cast<int>(result));
+    return 1;
+  }
+  frontend::SdlAudioOutput audio;
+  if (audio.Open(0.05, 0.5) != frontend::kAudioOk) {
+    std::cerr << "no sound device: " << SDL_GetError() << '\n';
+    return 1;
+  }
+  std::vector<int16_t> frames;
+  unsigned lastOrder = ~0u;
+  const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
+  for (machine::TimeNs done = 0; done < totalNs; done += kStepNs) {
+    run.Run(kStepNs);
+    for (;;) {
+      frames.clear();
+      const double rateHz = run.TakeFrames(frames);
+      if (rateHz == 0) break;
+      audio.Write(frames, rateHz);
+    }
+    if (run.Order() != lastOrder) {
+      lastOrder = run.Order();
+      std::printf("order %u/%u\n", lastOrder, unsigned{run.SongLength()});
+      std::fflush(stdout);
+    }
+    while (audio.QueuedSeconds() > kQueueTargetSeconds) SDL_Delay(5);
+  }
+  // Let the queued sound play out.
+  while (audio.QueuedSeconds() > 0) SDL_Delay(10);
+  run.Stop();
+  audio.Close();
+  return 0;
+}
+
+}  // namespace zorvan::play

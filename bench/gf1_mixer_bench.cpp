@@ -1,0 +1,52 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "machine/machine.h"
+#include "support/gf1_ports.h"
+
+namespace zorvan::machine {
+namespace {
+
+// Output frames per CPU second with `voices` looping voices at different pitches, pans and
+// volumes, as a module keeps them: range(0) voices, range(1) 1 for 16-bit data.
+void Gf1Mixer(benchmark::State& state) {
+  const int voices = static_cast<int>(state.range(0));
+  const bool wide = state.range(1) != 0;
+  Machine machine;
+  testing::Gf1Ports ports(machine);
+  ports.PowerUp(static_cast<uint8_t>(std::max(voices, kGf1MinActiveVoices)));
+  constexpr int kLength = 4096;
+  for (int i = 0; i < kLength * 2 + 2; ++i) {
+    const double s = std::sin(2 * std::numbers::pi * i / 97.0);
+    ports.PokeDram(static_cast<uint32_t>(i), static_cast<uint8_t>(static_cast<int8_t>(std::lround(90 * s))));
+  }
+  for (int v = 0; v < voices; ++v) {
+    ports.StartVoice(static_cast<uint8_t>(v), {.start = 0,
+                                               .loop = 100,
+                                               .end = kLength,
+                                               .frequency = static_cast<uint16_t>(300 + 97 * v),
+                                               .volume = static_cast<uint16_t>(0xE000 + 0x80 * v),
+                                               .pan = static_cast<uint8_t>(v % 16),
+                                               .mode = static_cast<uint8_t>(wide ? 0x0C : 0x08)});
+  }
+  std::vector<int16_t> frames;
+  frames.reserve(1 << 16);
+  int64_t total = 0;
+  for (auto _ : state) {
+    machine.Advance(20 * kNsPerMs);
+    frames.clear();
+    machine.Card().TakeFrames(frames);
+    total += static_cast<int64_t>(frames.size() / 2);
+    benchmark::DoNotOptimize(frames.data());
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(double(total) / machine.Card().OutputRateHz(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(Gf1Mixer)->ArgsProduct({{4, 14, 32}, {0, 1}});
+
+}  // namespace
+}  // namespace zorvan::machine

@@ -1,0 +1,93 @@
+#include "frontend/audio_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace zorvan::frontend {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<ptrdiff_t>(suffix.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// Rates this close are the same for a listener; the card's own rate is written rounded.
+bool SameRate(double a, double b) { return std::abs(a - b) <= b * 1e-4; }
+
+}  // namespace
+
+std::optional<AudioFileFormat> AudioFileFormatOf(const std::string& path) {
+  if (EndsWithNoCase(path, ".wav")) return AudioFileFormat::kWav;
+  if (EndsWithNoCase(path, ".flac")) return AudioFileFormat::kFlac;
+  return std::nullopt;
+}
+
+AudioFileWriter::~AudioFileWriter() { Close(); }
+
+int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) {
+  Close();
+  error_ = kAudioOk;
+  framesWritten_ = 0;
+  const double wanted = settings.rateHz > 0 ? settings.rateHz : std::round(cardRateHz);
+  if (!(wanted >= 1000 && wanted <= 384000)) return error_ = kAudioOpenFailed;
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(wanted);
+  info.channels = 2;
+  info.format = (settings.format == AudioFileFormat::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  file_ = sf_open(settings.path.c_str(), SFM_WRITE, &info);
+  if (file_ == nullptr) return error_ = kAudioOpenFailed;
+  fileRateHz_ = info.samplerate;
+  return kAudioOk;
+}
+
+void AudioFileWriter::WriteFileFrames(std::span<const int16_t> frames) {
+  if (file_ == nullptr || frames.size() < 2) return;
+  const sf_count_t count = static_cast<sf_count_t>(frames.size() / 2);
+  const sf_count_t written = sf_writef_short(file_, frames.data(), count);
+  framesWritten_ += written;
+  if (written != count && error_ == kAudioOk) error_ = kAudioWriteFailed;
+}
+
+void AudioFileWriter::FinishResampler() {
+  if (!resampler_.IsOpen()) return;
+  resampled_.clear();
+  if (!resampler_.Finish(resampled_) && error_ == kAudioOk) error_ = kAudioResampleFailed;
+  WriteFileFrames(resampled_);
+}
+
+void AudioFileWriter::Write(std::span<const int16_t> frames, double rateHz) {
+  if (file_ == nullptr || frames.empty()) return;
+  if (SameRate(rateHz, fileRateHz_)) {
+    FinishResampler();
+    WriteFileFrames(frames);
+    return;
+  }
+  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
+    FinishResampler();
+    if (!resampler_.Open(rateHz, fileRateHz_)) {
+      if (error_ == kAudioOk) error_ = kAudioResampleFailed;
+      return;
+    }
+  }
+  resampled_.clear();
+  if (!resampler_.Process(frames, resampled_) && error_ == kAudioOk) error_ = kAudioResampleFailed;
+  WriteFileFrames(resampled_);
+}
+
+int AudioFileWriter::Close() {
+  if (file_ == nullptr) return error_;
+  FinishResampler();
+  if (sf_close(file_) != 0 && error_ == kAudioOk) error_ = kAudioWriteFailed;
+  file_ = nullptr;
+  return error_;
+}
+
+}  // namespace zorvan::frontend

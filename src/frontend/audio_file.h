@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/audio_sink.h"
+#include "frontend/stereo_resampler.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace zorvan::frontend {
+
+enum class AudioFileFormat { kWav, kFlac };
+
+// ".wav" or ".flac" (any case) at the end of the path; nothing for other names.
+std::optional<AudioFileFormat> AudioFileFormatOf(const std::string& path);
+
+struct AudioFileSettings {
+  std::string path;
+  AudioFileFormat format = AudioFileFormat::kWav;
+  int rateHz = 0;  // 0: the card's own rate (rounded to whole hertz); else e.g. 44100 or 48000
+};
+
+// A 16-bit stereo WAV or FLAC file of the card's output (libsndfile). Frames at another rate than
+// the file's go through libsoxr on the way, so a file keeps one rate even when the card's changes.
+//
+//   AudioFileWriter wav;
+//   if (wav.Open({.path = "out.wav", .rateHz = 48000}, card.OutputRateHz()) != kAudioOk) ...
+//   ... DrainCard(card, scratch, sinks) while the machine runs ...
+//   wav.Close();  // flushes the resampler; returns the first error seen
+class AudioFileWriter final : public AudioSink {
+ public:
+  AudioFileWriter() = default;
+  AudioFileWriter(const AudioFileWriter&) = delete;
+  AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+  ~AudioFileWriter() override;
+
+  // `cardRateHz` sets the file's rate when the settings ask for the card's own.
+  int Open(const AudioFileSettings& settings, double cardRateHz);
+  void Write(std::span<const int16_t> frames, double rateHz) override;
+  int Close();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  int FileRateHz() const { return fileRateHz_; }
+  int64_t FramesWritten() const { return framesWritten_; }
+  // The first failure so far, kAudioOk while none.
+  int Error() const { return error_; }
+
+ private:
+  void WriteFileFrames(std::span<const int16_t> frames);
+  void FinishResampler();
+
+  SNDFILE* file_ = nullptr;
+  int fileRateHz_ = 0;
+  int64_t framesWritten_ = 0;
+  int error_ = kAudioOk;
+  StereoResampler resampler_;
+  std::vector<int16_t> resampled_;
+};
+
+}  // namespace zorvan::frontend

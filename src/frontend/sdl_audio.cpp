@@ -1,0 +1,65 @@
+#include "frontend/sdl_audio.h"
+
+#include <SDL.h>
+
+namespace zorvan::frontend {
+
+SdlAudioOutput::~SdlAudioOutput() { Close(); }
+
+int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
+  Close();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioOpenFailed;
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = 1024;
+  SDL_AudioSpec obtained{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return kAudioOpenFailed;
+  }
+  deviceRateHz_ = obtained.freq;
+  leadSeconds_ = leadSeconds;
+  maxQueuedSeconds_ = maxQueuedSeconds > leadSeconds ? maxQueuedSeconds : leadSeconds * 2;
+  playing_ = false;
+  framesQueued_ = 0;
+  framesDropped_ = 0;
+  return kAudioOk;
+}
+
+double SdlAudioOutput::QueuedSeconds() const {
+  if (device_ == 0) return 0;
+  return double(SDL_GetQueuedAudioSize(device_)) / (4.0 * deviceRateHz_);
+}
+
+void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
+  if (device_ == 0 || frames.size() < 2) return;
+  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
+    if (!resampler_.Open(rateHz, deviceRateHz_)) return;
+  }
+  resampled_.clear();
+  if (!resampler_.Process(frames, resampled_)) return;
+  const int64_t count = static_cast<int64_t>(resampled_.size() / 2);
+  if (QueuedSeconds() > maxQueuedSeconds_) {
+    framesDropped_ += count;
+    return;
+  }
+  if (count > 0 && SDL_QueueAudio(device_, resampled_.data(), static_cast<Uint32>(count * 4)) == 0) {
+    framesQueued_ += count;
+  }
+  if (!playing_ && QueuedSeconds() >= leadSeconds_) {
+    SDL_PauseAudioDevice(device_, 0);
+    playing_ = true;
+  }
+}
+
+void SdlAudioOutput::Close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace zorvan::frontend

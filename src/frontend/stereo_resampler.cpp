@@ -1,0 +1,62 @@
+#include "frontend/stereo_resampler.h"
+
+#include <soxr.h>
+
+namespace zorvan::frontend {
+
+StereoResampler::~StereoResampler() {
+  if (soxr_ != nullptr) soxr_delete(soxr_);
+}
+
+bool StereoResampler::Open(double inputHz, double outputHz) {
+  if (soxr_ != nullptr) soxr_delete(soxr_);
+  soxr_ = nullptr;
+  if (!(inputHz > 0) || !(outputHz > 0)) return false;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  soxr_error_t error = nullptr;
+  soxr_ = soxr_create(inputHz, outputHz, 2, &error, &io, &quality, nullptr);
+  if (error != nullptr) {
+    if (soxr_ != nullptr) soxr_delete(soxr_);
+    soxr_ = nullptr;
+    return false;
+  }
+  inputHz_ = inputHz;
+  outputHz_ = outputHz;
+  return true;
+}
+
+// Feeds `frames` (nullptr: the end of input) and collects everything that comes out.
+bool StereoResampler::Run(const int16_t* input, size_t frames, std::vector<int16_t>& output) {
+  if (soxr_ == nullptr) return false;
+  size_t consumed = 0;
+  for (;;) {
+    const size_t room = static_cast<size_t>(double(frames - consumed) * outputHz_ / inputHz_) + 256;
+    const size_t first = output.size();
+    output.resize(first + 2 * room);
+    size_t taken = 0;
+    size_t produced = 0;
+    const int16_t* at = input == nullptr ? nullptr : input + 2 * consumed;
+    const soxr_error_t error =
+        soxr_process(soxr_, at, frames - consumed, &taken, output.data() + first, room, &produced);
+    output.resize(first + 2 * produced);
+    if (error != nullptr) return false;
+    consumed += taken;
+    // Done once the input is used up and the output buffer was not filled to the brim.
+    if (consumed >= frames && produced < room) return true;
+  }
+}
+
+bool StereoResampler::Process(std::span<const int16_t> input, std::vector<int16_t>& output) {
+  if (input.empty()) return soxr_ != nullptr;
+  return Run(input.data(), input.size() / 2, output);
+}
+
+bool StereoResampler::Finish(std::vector<int16_t>& output) {
+  const bool ok = Run(nullptr, 0, output);
+  if (soxr_ != nullptr) soxr_delete(soxr_);
+  soxr_ = nullptr;
+  return ok;
+}
+
+}  // namespace zorvan::frontend

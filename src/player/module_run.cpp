@@ -1,0 +1,46 @@
+#include "player/module_run.h"
+
+#include "player/engine/engine.h"
+#include "player/gus/config.h"
+#include "player/gus/playback_timer.h"
+#include "player/loader/load_module.h"
+#include "player/playback.h"
+
+namespace zorvan::player {
+
+ModuleRun::ModuleRun(machine::MachineConfig config) : machine_(std::move(config)) {}
+
+ModuleRun::~ModuleRun() { Stop(); }
+
+PlayerError ModuleRun::Start(const std::string& fileName) {
+  Player& player = *player_;
+  SetGusIrq(player, GusIrqFromEnv(player));
+  SetGusDma(player, GusDmaFromEnv(player));
+  SetGusPort(player, GusPortFromEnv(player));
+  const PlayerError result = LoadModule(player, fileName, 0, 1);
+  loaded_ = true;
+  if (result != PlayerError::kOk) {
+    Stop();  // a load that failed half-way may still hold its stores
+    return result;
+  }
+  StartPlayback(player, 255, 36, 1);
+  PlayFromOrder(player, 0);
+  return result;
+}
+
+void ModuleRun::Run(machine::TimeNs ns) { machine_.Advance(ns); }
+
+double ModuleRun::TakeFrames(std::vector<int16_t>& out) { return machine_.Card().TakeFrames(out); }
+
+void ModuleRun::Stop() {
+  if (!loaded_) return;
+  loaded_ = false;
+  StopPlayback(*player_);
+  ReleaseSongStores(*player_);
+}
+
+uint16_t ModuleRun::Order() const { return PlayingOrder(*player_); }
+uint16_t ModuleRun::Row() const { return player_->engine.decodedRow; }
+uint16_t ModuleRun::SongLength() const { return player_->song.songLength; }
+
+}  // namespace zorvan::player

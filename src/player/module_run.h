@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "player/loader/player_error.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+
+// One module playing on an emulated PC of its own, as a program would run it: the card set up
+// from ULTRASND, the module loaded, playback started on the card's timer at order 0. The machine
+// then runs in steps of virtual time and the card's output is collected.
+class ModuleRun {
+ public:
+  explicit ModuleRun(machine::MachineConfig config = {});
+  ModuleRun(const ModuleRun&) = delete;
+  ModuleRun& operator=(const ModuleRun&) = delete;
+  ~ModuleRun();
+
+  // Configures the card from ULTRASND, loads the file and, when that succeeds, starts playback
+  // (automatic volume scale, pan separation 36, card timer) at order 0.
+  PlayerError Start(const std::string& fileName);
+  // Lets `ns` of virtual time pass while the song plays.
+  void Run(machine::TimeNs ns);
+  // Moves the card's waiting stereo frames to `out` (appended); returns their rate in Hz, 0 when
+  // none were waiting.
+  double TakeFrames(std::vector<int16_t>& out);
+  // Stops playback and releases the song (also done on destruction).
+  void Stop();
+
+  machine::Machine& Machine() { return machine_; }
+  Player& PlayerContext() { return *player_; }
+  uint16_t Order() const;   // index of the order playing
+  uint16_t Row() const;     // row last decoded
+  uint16_t SongLength() const;
+
+ private:
+  machine::Machine machine_;
+  platform::Platform platform_{machine_};
+  std::unique_ptr<Player> player_ = std::make_unique<Player>(platform_);
+  bool loaded_ = false;
+};
+
+}  // namespace zorvan::player

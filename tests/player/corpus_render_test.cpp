@@ -1,0 +1,113 @@
+// Real modules through the whole player and the emulated card: every corpus file plays, sounds,
+// keeps its voices inside card memory, and renders the same bytes every time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/gf1/gf1_card.h"
+#include "machine/gf1/voice.h"
+#include "player/module_run.h"
+
+namespace zorvan::player {
+namespace {
+
+constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
+
+std::vector<std::string> CorpusModules() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZORVAN_CORPUS_DIR)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension == ".mod" || extension == ".s3m" || extension == ".xm") {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Byte address in card memory of a voice address register (20.9 fixed point).
+uint32_t VoiceByteAddress(const machine::gf1::Gf1Voice& voice, int32_t address) {
+  const uint32_t sample = static_cast<uint32_t>(address) >> machine::gf1::kFractionBits;
+  return (voice.control & machine::gf1::kVoice16Bit) ? machine::gf1::WordAddressToByte(sample)
+                                                      : sample;
+}
+
+struct Rendered {
+  std::vector<int16_t> frames;
+  bool voicesInsideCard = true;
+};
+
+Rendered Render(ModuleRun& run, double seconds) {
+  Rendered result;
+  machine::Gf1Card& card = run.Machine().Card();
+  const auto steps = static_cast<int>(seconds * 1e9 / kStepNs);
+  for (int step = 0; step < steps; ++step) {
+    run.Run(kStepNs);
+    while (run.TakeFrames(result.frames) != 0) {
+    }
+    for (int v = 0; v < machine::kGf1Voices; ++v) {
+      const machine::gf1::Gf1Voice& voice = card.Voice(v);
+      if (!voice.Running()) continue;
+      if (VoiceByteAddress(voice, voice.position) >= card.InstalledDramBytes() ||
+          VoiceByteAddress(voice, voice.end) > card.InstalledDramBytes()) {
+        result.voicesInsideCard = false;
+      }
+    }
+  }
+  return result;
+}
+
+int Peak(const std::vector<int16_t>& frames) {
+  int peak = 0;
+  for (int16_t sample : frames) peak = std::max(peak, sample < 0 ? -sample : +sample);
+  return peak;
+}
+
+// Behaviour-test modules whose few notes are meant to be barely or not at all audible (a channel
+// that never names an instrument stays silent).
+bool MayBeSilent(const std::string& file) {
+  return file.find("/openmpt/test.") != std::string::npos;
+}
+
+TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
+  const std::vector<std::string> files = CorpusModules();
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    ModuleRun run;
+    const PlayerError result = run.Start(file);
+    if (result != PlayerError::kOk) {
+      // Loading is the loader's to judge; what loads must play.
+      GTEST_LOG_(INFO) << file << " does not load: " << PlayerErrorMessage(result);
+      continue;
+    }
+    const Rendered rendered = Render(run, 30);
+    EXPECT_GE(rendered.frames.size() / 2, 29 * run.Machine().Card().OutputRateHz());
+    EXPECT_TRUE(rendered.voicesInsideCard);
+    if (!MayBeSilent(file)) EXPECT_GT(Peak(rendered.frames), 1000);
+  }
+}
+
+TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
+  for (const char* name : {"micromod/Strange.mod", "debian/gweled/autonom.s3m",
+                           "debian/dodgindiamond2/bgm1.xm"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(ZORVAN_CORPUS_DIR) + "/" + name;
+    ModuleRun first;
+    ModuleRun second;
+    ASSERT_EQ(first.Start(file), PlayerError::kOk);
+    ASSERT_EQ(second.Start(file), PlayerError::kOk);
+    const Rendered a = Render(first, 10);
+    const Rendered b = Render(second, 10);
+    EXPECT_FALSE(a.frames.empty());
+    EXPECT_TRUE(a.frames == b.frames);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::player
