@@ -30,10 +30,12 @@ Gf1Card::Gf1Card(Machine& machine)
       base_(machine.Config().gusPort),
       dram_(kGf1DramBytes, 0),
       installedDramBytes_(InstalledDram(machine.Config().gusDramKb)) {
-  machine.Bus().Attach(*this, base_, static_cast<uint16_t>(base_ + 0x0F));
-  machine.Bus().Attach(*this, static_cast<uint16_t>(base_ + 0x100), static_cast<uint16_t>(base_ + 0x10F));
   machine.AddScheduledDevice(*this);
   segments_.push_back({OutputRateHz(), 0});
+  // Port 0 means no card in the machine; its ports would sit on the DMA controller's.
+  if (base_ == 0) return;
+  machine.Bus().Attach(*this, base_, static_cast<uint16_t>(base_ + 0x0F));
+  machine.Bus().Attach(*this, static_cast<uint16_t>(base_ + 0x100), static_cast<uint16_t>(base_ + 0x10F));
 }
 
 uint8_t Gf1Card::Read8(uint16_t port) {

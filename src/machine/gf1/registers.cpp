@@ -132,13 +132,15 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
-  if (reg < 0x0E) {
+  if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
     WriteVoiceRegister(voices_[voiceSelect_], reg, value);
-    UpdateIrq();
     return;
   }
   switch (reg) {
-    case 0x0E: SetActiveVoices(byte); break;
+    case 0x0E:
+      SetActiveVoices(byte);
+      UpdateIrq();  // only active voices interrupt
+      break;
     case 0x41: WriteDmaControl(byte); break;
     case 0x42: dmaStart_ = value; break;
     case 0x43: dramIoAddress_ = value; break;
