@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the intro: in a window when a display works,
-# headless otherwise. Extra arguments go to zorvan.
+# headless otherwise. The intro runs in build/run, the working directory that holds the files
+# it reads and writes (64_blob.raw, vultrine.xm). Extra arguments go to zorvan.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh build -DCMAKE_BUILD_TYPE=Release
 cmake --build build
-exec build/apps/zorvan "$@"
+mkdir -p build/run
+cd build/run
+exec ../apps/zorvan "$@"

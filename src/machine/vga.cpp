@@ -6,12 +6,6 @@ namespace zorvan::machine {
 
 namespace {
 
-// The attribute controller's palette after a colour text mode set: colours 0-5 and 7 pick the
-// DAC's first entries, brown (6) the dark yellow at 14h, and the bright colours 38h-3Fh.
-constexpr std::array<uint8_t, 16> kStandardAttributePalette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-
 constexpr int kCellLines = 16;
 
 }  // namespace
@@ -33,14 +27,14 @@ std::optional<VideoModeInfo> LookUpVideoMode(uint8_t mode) {
   }
 }
 
-Vga::Vga(Machine& machine) : attributePalette_(kStandardAttributePalette) {
+Vga::Vga(Machine& machine) : attributePalette_(kTextPaletteIndex) {
   machine.Bus().Attach(*this, 0x3B4, 0x3B5);
   machine.Bus().Attach(*this, 0x3D4, 0x3D5);
 }
 
 void Vga::ProgramMode(const VideoModeInfo& info) {
   mode_ = info;
-  attributePalette_ = kStandardAttributePalette;
+  attributePalette_ = kTextPaletteIndex;
   crtc_.fill(0);
 }
 

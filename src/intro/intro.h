@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "intro/sine_table.h"
+#include "platform/platform.h"
+
+namespace zorvan::intro {
+
+// The intro's program-wide state: the flags and tables every scene shares, and the platform the
+// intro runs on. All of it starts at zero, as the scenes expect.
+struct Intro {
+  explicit Intro(platform::Platform& platform) : platform(platform) {}
+
+  platform::Platform& platform;
+  uint8_t MusicEnabled = 0;  // 0 or 1: the viewer answered Y
+  uint8_t CellChar = 0;      // the question's key, later the character ReadScreenCell read
+  uint8_t CellAttr = 0;      // the attribute ReadScreenCell read
+  uint16_t ScenePhase = 0;   // plasma phase, then blob pass; picks the flash's ramp
+  SineTable BlobSine{};
+  SineTable PlasmaSine{};
+};
+
+// The program's main routine: the question, the scene script and the ending. Never returns;
+// every path ends the program through platform::ProgramExit.
+[[noreturn]] void IntroMain(Intro& intro);
+
+}  // namespace zorvan::intro

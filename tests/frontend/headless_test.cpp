@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/cp437.h"
+#include "frontend/frontend_host.h"
+#include "intro/intro.h"
+
+namespace zorvan::frontend {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+
+class HeadlessDumps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = std::filesystem::path(::testing::TempDir()) / ("zorvan_dumps_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+  std::filesystem::path directory;
+};
+
+TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
+  std::ostringstream errors;
+  machine::Machine machine;
+  platform::Platform platform(machine);
+  intro::Intro intro(platform);
+  HeadlessHost host(machine, HostOptions{directory.string(), true}, errors);
+  host.UseKeyScript(*ParseKeyScript("n@0.5", nullptr));
+  machine.SetHost(&host);
+  EXPECT_EQ(RunProgram(machine, host, [&] { intro::IntroMain(intro); }), 0);
+  machine.SetHost(nullptr);
+  EXPECT_TRUE(host.DumpFailure().empty());
+
+  const std::vector<std::string> question = Lines(ReadFile(directory / "0001.txt"));
+  ASSERT_EQ(question.size(), 1u + 25 + 1 + 25);
+  EXPECT_EQ(question[0], "time 0.000000 s, mode 03h, cursor 80,2");
+  EXPECT_EQ(question[2], "                    -=-=-=Do you want GUS-music? [Y/N]=-=-=-                    ");
+  EXPECT_EQ(question[26], "attrs:");
+  EXPECT_EQ(question[28].substr(0, 8), "03 03 03");
+  EXPECT_EQ(question[28].size(), 80u * 3 - 1);
+
+  // The welcome screen is dumped when the jokes clear it.
+  bool sawWelcome = false;
+  std::string last;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string text = ReadFile(entry.path());
+    if (text.find("\n■ Precalin' [■■■] done.") != std::string::npos) sawWelcome = true;
+    if (entry.path().filename().string() > last) last = entry.path().filename().string();
+  }
+  EXPECT_TRUE(sawWelcome);
+  const std::vector<std::string> ending = Lines(ReadFile(directory / last));
+  EXPECT_EQ(ending[0].substr(ending[0].find(',')), ", mode 03h, cursor 28,24");
+  EXPECT_NE(ending[19].find("You have been watchin' Zorvanquelitrimbasco"), std::string::npos);
+
+  const std::string lines = errors.str();
+  for (std::string_view scene : {"question", "scroll", "welcome", "jokes", "debugger", "plasma",
+                                 "titles", "blobs", "greetings", "ending"}) {
+    EXPECT_NE(lines.find(std::string("  ") + std::string(scene) + "\n"), std::string::npos) << scene;
+  }
+  EXPECT_EQ(lines.find("synchro"), std::string::npos);
+}
+
+TEST(Headless, SameKeysGiveTheSameScreensBitForBit) {
+  std::string screens[2];
+  for (std::string& screen : screens) {
+    std::ostringstream errors;
+    machine::Machine machine;
+    platform::Platform platform(machine);
+    intro::Intro intro(platform);
+    HeadlessHost host(machine, HostOptions{{}, false}, errors);
+    host.UseKeyScript(*ParseKeyScript("y@1,esc@9+1", nullptr));
+    machine.SetHost(&host);
+    EXPECT_EQ(RunProgram(machine, host, [&] { intro::IntroMain(intro); }), 0);
+    machine.SetHost(nullptr);
+    screen = TextScreenDump(machine);
+    EXPECT_TRUE(errors.str().empty());
+  }
+  EXPECT_EQ(screens[0], screens[1]);
+}
+
+TEST(Cp437, ControlBytesAndHighHalfMapToTheirGlyphs) {
+  EXPECT_EQ(Cp437ToUtf8(std::string("\x00\x01\x1F A\x7F\xB3\xDB\xE9\xF8\xFE", 11)), " ☺▼ A⌂│█Θ°■");
+}
+
+}  // namespace
+}  // namespace zorvan::frontend
