@@ -107,17 +107,22 @@ void AdvanceSilent(Gf1Voice& voice, int frames) {
 
 }  // namespace
 
+bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int64_t& right) {
+  if (voice.Running() || voice.Ramping()) return false;
+  const int64_t sample = (voice.control & kVoice16Bit) ? SampleAt<true>(dram, voice.position)
+                                                        : SampleAt<false>(dram, voice.position);
+  left += sample * LeftGain(voice);
+  right += sample * RightGain(voice);
+  return true;
+}
+
 void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   const bool ramping = voice.Ramping();
   if (!ramping && LeftGain(voice) == 0 && RightGain(voice) == 0) {
     if (voice.Running()) AdvanceSilent(voice, frames);
     return;
   }
-  if (!ramping && !voice.Running()) {  // a stopped voice holds its sample: a constant level
-    const int64_t sample = (voice.control & kVoice16Bit) ? SampleAt<true>(dram, voice.position)
-                                                          : SampleAt<false>(dram, voice.position);
-    const int64_t left = sample * LeftGain(voice);
-    const int64_t right = sample * RightGain(voice);
+  if (int64_t left = 0, right = 0; AddHeldLevel(voice, dram, left, right)) {
     for (int i = 0; i < frames; ++i) {
       mix[2 * i] += left;
       mix[2 * i + 1] += right;

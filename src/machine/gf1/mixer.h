@@ -12,4 +12,9 @@ namespace zorvan::machine::gf1 {
 // a silent voice costs only its address arithmetic.
 void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames);
 
+// A voice that neither runs nor ramps adds one constant level to every frame: the sample it
+// stopped on at its volume. Adds that level to `left` and `right` (same scale as `mix`) and
+// returns true; returns false, adding nothing, for a voice that moves.
+bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int64_t& right);
+
 }  // namespace zorvan::machine::gf1
