@@ -8,7 +8,8 @@
 
 namespace zorvan::player {
 
-ModuleRun::ModuleRun(machine::MachineConfig config) : machine_(std::move(config)) {}
+ModuleRun::ModuleRun(machine::MachineConfig config)
+    : machine_(std::make_unique<machine::Machine>(std::move(config))) {}
 
 ModuleRun::~ModuleRun() { Stop(); }
 
@@ -28,9 +29,9 @@ PlayerError ModuleRun::Start(const std::string& fileName) {
   return result;
 }
 
-void ModuleRun::Run(machine::TimeNs ns) { machine_.Advance(ns); }
+void ModuleRun::Run(machine::TimeNs ns) { machine_->Advance(ns); }
 
-double ModuleRun::TakeFrames(std::vector<int16_t>& out) { return machine_.Card().TakeFrames(out); }
+double ModuleRun::TakeFrames(std::vector<int16_t>& out) { return machine_->Card().TakeFrames(out); }
 
 void ModuleRun::Stop() {
   if (!loaded_) return;

@@ -33,15 +33,16 @@ class ModuleRun {
   // Stops playback and releases the song (also done on destruction).
   void Stop();
 
-  machine::Machine& Machine() { return machine_; }
+  machine::Machine& Machine() { return *machine_; }
   Player& PlayerContext() { return *player_; }
   uint16_t Order() const;   // index of the order playing
   uint16_t Row() const;     // row last decoded
   uint16_t SongLength() const;
 
  private:
-  machine::Machine machine_;
-  platform::Platform platform_{machine_};
+  // The machine is half a megabyte: it lives on the heap so a run can sit on the stack.
+  std::unique_ptr<machine::Machine> machine_;
+  platform::Platform platform_{*machine_};
   std::unique_ptr<Player> player_ = std::make_unique<Player>(platform_);
   bool loaded_ = false;
 };

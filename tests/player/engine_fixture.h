@@ -36,7 +36,9 @@ struct EngineRig {
   static constexpr uint32_t kInstrumentStore = 0x20000;
   static constexpr uint32_t kPatternStore = 0x40000;
 
-  machine::Machine machine;
+  // The machine is half a megabyte: keep it off the stack.
+  std::unique_ptr<machine::Machine> machineOwner = std::make_unique<machine::Machine>();
+  machine::Machine& machine = *machineOwner;
   platform::Platform platform{machine};
   std::unique_ptr<Player> owner = std::make_unique<Player>(platform);
   Player& player = *owner;

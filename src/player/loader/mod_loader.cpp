@@ -55,18 +55,20 @@ void SetModSongValues(Player& player, const ByteReader& header, uint8_t channels
   song.patternCount = static_cast<uint16_t>(highest + 1);
 }
 
-// Reads one sample's data from the file position and uploads the bytes that play.
+// Reads one sample's data from the file position and uploads the bytes that play. Data that did
+// not arrive (the file ended) is not uploaded: the load is marked corrupted and must not play.
 void LoadModSampleData(Player& player, const SampleRecord& sample) {
   const bool placed = sample.cardStart != kNoCardPlace;
   if (sample.storedLength <= 0xFFFF) {
-    ReadModule(player, kScratch, static_cast<uint16_t>(sample.storedLength));
+    const auto count = static_cast<uint16_t>(sample.storedLength);
+    if (ReadModule(player, kScratch, count) < count) return;
     if (placed && sample.length > 0)
       UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, false);
     return;
   }
   for (uint32_t done = 0; done < sample.storedLength; done += kModSamplePiece) {
     const uint32_t piece = std::min(kModSamplePiece, sample.storedLength - done);
-    ReadModule(player, kScratch, static_cast<uint16_t>(piece));
+    if (ReadModule(player, kScratch, static_cast<uint16_t>(piece)) < piece) return;
     const uint32_t share = sample.length > done ? std::min(piece, sample.length - done) : 0;
     if (placed && share > 0)
       UploadSample(player, sample.cardStart + done, static_cast<uint16_t>(share), false, false);

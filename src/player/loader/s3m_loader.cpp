@@ -230,12 +230,14 @@ void LoadS3mSamples(Player& player, const S3mTables& tables) {
     SampleRecord sample = ReadSample(memory, sampleAt);
     SeekModule(player, sample.cardStart);
     sample.cardStart = 0;
-    ReadModule(player, kScratch, static_cast<uint16_t>(sample.storedLength));
+    const auto count = static_cast<uint16_t>(sample.storedLength);
+    const bool arrived = ReadModule(player, kScratch, count) == count;
     const uint32_t loopEnd = sample.length;
     sample.length = (sample.loopMode == 1 && loopEnd <= sample.storedLength) ? loopEnd : sample.storedLength;
     AllocateSequential(player, sample);
     WriteSample(memory, sampleAt, sample);
-    if (sample.cardStart != kNoCardPlace && sample.length > 0)
+    // Data that did not arrive is not uploaded: the load is marked corrupted and must not play.
+    if (arrived && sample.cardStart != kNoCardPlace && sample.length > 0)
       UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, true);
   }
   uint16_t segment = hold.segment;

@@ -1,0 +1,126 @@
+#include "player/loader/load_module.h"
+
+#include "player/loader/module_file.h"
+#include "player/loader_fixture.h"
+
+namespace zorvan::player {
+namespace {
+
+using test_support::Bytes;
+using LoadModuleTest = LoaderFixture;
+
+test_support::XmSpec XmWithOneSample(size_t sampleBytes) {
+  test_support::XmSpec spec;
+  test_support::XmInstrument instrument;
+  test_support::XmSample sample;
+  for (size_t k = 0; k < sampleBytes; ++k) sample.values.push_back(static_cast<int8_t>(k));
+  instrument.samples.push_back(sample);
+  spec.instruments.push_back(instrument);
+  return spec;
+}
+
+TEST_F(LoadModuleTest, ResultCodesOfTheFront) {
+  const Bytes xm = test_support::BuildXm(XmWithOneSample(3000));
+  test_support::XmSpec old = XmWithOneSample(10);
+  old.version = 0x0103;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    PlayerError result;
+  };
+  const Case cases[] = {
+      {"empty file", {}, PlayerError::kUnknownFormat},
+      {"2 KB of zeros", Bytes(2048, 0), PlayerError::kUnknownFormat},
+      {"XM cut inside its sample data", Bytes(xm.begin(), xm.end() - 1000), PlayerError::kCorruptedModule},
+      {"complete XM shorter than the 1084-byte header", test_support::BuildXm(XmWithOneSample(10)),
+       PlayerError::kCorruptedModule},
+      {"XM version 0103h", test_support::BuildXm(old), PlayerError::kUnknownVersion},
+      {"complete XM", xm, PlayerError::kOk},
+  };
+  const uint16_t freeBefore = machine.DosMem().LargestFree();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.bytes), c.result);
+    EXPECT_EQ(machine.Files().OpenCount(), 0);
+    // Only a loaded or corrupted song keeps its stores.
+    const bool held = c.result == PlayerError::kOk || c.result == PlayerError::kCorruptedModule;
+    EXPECT_EQ(machine.DosMem().LargestFree() < freeBefore, held);
+    ReleaseSongStores(*player);
+    EXPECT_EQ(machine.DosMem().LargestFree(), freeBefore);
+  }
+}
+
+TEST_F(LoadModuleTest, MissingFileGivesOneAndTouchesNothing) {
+  const uint16_t freeBefore = machine.DosMem().LargestFree();
+  EXPECT_EQ(LoadModule(*player, (folder / "missing.xm").string(), 0, 1), PlayerError::kFileNotFound);
+  EXPECT_EQ(LoadModule(*player, folder.string(), 0, 1), PlayerError::kFileNotFound);
+  EXPECT_EQ(machine.Files().OpenCount(), 0);
+  EXPECT_EQ(machine.DosMem().LargestFree(), freeBefore);
+}
+
+TEST_F(LoadModuleTest, ModuleAtAnOffsetLoadsLikeTheSameBytesAlone) {
+  const Bytes xm = test_support::BuildXm(XmWithOneSample(5000));
+  ASSERT_EQ(Load(xm), PlayerError::kOk);
+  const Song alone = song();
+  const SampleRecord aloneSample = Sample(0);
+  const std::vector<uint8_t> aloneCard = CardBytes(aloneSample.cardStart, 5000);
+  ReleaseSongStores(*player);
+
+  Bytes larger(10'000, 0x55);
+  larger.insert(larger.end(), xm.begin(), xm.end());
+  larger.resize(larger.size() + 777, 0xAA);
+  ASSERT_EQ(LoadModule(*player, Write(larger, "larger"), 10'000, 1), PlayerError::kOk);
+  EXPECT_EQ(song().patternBytes, alone.patternBytes);
+  EXPECT_EQ(song().instrumentBytes, alone.instrumentBytes);
+  EXPECT_EQ(song().BankUsage, alone.BankUsage);
+  EXPECT_EQ(Sample(0).length, aloneSample.length);
+  EXPECT_EQ(CardBytes(Sample(0).cardStart, 5000), aloneCard);
+}
+
+TEST_F(LoadModuleTest, DmaIsUsedOnlyWithAChannel) {
+  const Bytes xm = test_support::BuildXm(XmWithOneSample(2000));
+  SetGusDma(*player, 0);
+  EXPECT_EQ(Load(xm, 1), PlayerError::kOk);
+  EXPECT_EQ(player->gus.useDma, 0);
+  EXPECT_EQ(CardBytes(Sample(0).cardStart + 1000, 2), (std::vector<uint8_t>{0xE8, 0xE9}));
+  ReleaseSongStores(*player);
+  SetGusDma(*player, machine.Config().gusDma);
+  EXPECT_EQ(Load(xm, 1), PlayerError::kOk);
+  EXPECT_EQ(player->gus.useDma, 1);
+  EXPECT_EQ(CardBytes(Sample(0).cardStart + 1000, 2), (std::vector<uint8_t>{0xE8, 0xE9}));
+}
+
+TEST_F(LoadModuleTest, ShortReadMarksTheLoadAndKeepsWhatWasDelivered) {
+  Bytes bytes(100);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k);
+  ASSERT_TRUE(OpenModuleFile(*player, Write(bytes)));
+  SeekModule(*player, 90);
+  EXPECT_EQ(ReadModule(*player, kScratch, 50), 10);
+  EXPECT_EQ(player->loader.result, PlayerError::kFileReadError);
+  EXPECT_EQ(memory().Read8(kScratchLinear + 9), 99);
+  CloseModuleFile(*player);
+  EXPECT_EQ(machine.Files().OpenCount(), 0);
+}
+
+TEST_F(LoadModuleTest, StoreShrunkTo33BytesKeepsThreeParagraphs) {
+  const uint16_t all = machine.DosMem().LargestFree();
+  const StoreBlock store = BeginStore(*player);
+  ASSERT_NE(store.segment, 0);
+  EXPECT_EQ(store.limit, kScratchLinear);
+  EXPECT_EQ(machine.DosMem().LargestFree(), 0);
+  ShrinkStore(*player, store.segment, 33);
+  EXPECT_EQ(machine.DosMem().LargestFree(), all - 3 - 1);  // less its control block
+  uint16_t segment = store.segment;
+  ReleaseStore(*player, segment);
+  EXPECT_EQ(segment, 0);
+  EXPECT_EQ(machine.DosMem().LargestFree(), all);
+
+  // With everything taken, a store cannot begin.
+  const auto taken = machine.DosMem().Allocate(all, 0);
+  ASSERT_TRUE(taken.ok);
+  EXPECT_EQ(BeginStore(*player).segment, 0);
+  EXPECT_EQ(player->loader.result, PlayerError::kOutOfMemory);
+}
+
+}  // namespace
+}  // namespace zorvan::player

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "player/gus/card_memory.h"
+#include "player/gus/config.h"
+#include "player/loader/load_module.h"
+#include "player/loader/row_packer.h"
+#include "player/player.h"
+#include "support/module_builder.h"
+
+namespace zorvan::player {
+
+// One machine with the card where ULTRASND would put it, and a folder for module files.
+struct LoaderFixture : ::testing::Test {
+  machine::Machine machine;
+  platform::Platform platform{machine};
+  std::unique_ptr<Player> player = std::make_unique<Player>(platform);
+  std::filesystem::path folder;
+
+  LoaderFixture() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = std::filesystem::temp_directory_path() /
+             ("zorvan-loader-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" +
+              test->name());
+    std::filesystem::create_directories(folder);
+    SetGusPort(*player, machine.Config().gusPort);
+    SetGusDma(*player, machine.Config().gusDma);
+    SetGusIrq(*player, machine.Config().gusIrq);
+  }
+  ~LoaderFixture() override { std::filesystem::remove_all(folder); }
+
+  std::string Write(const test_support::Bytes& bytes, const std::string& name = "module") {
+    const std::string path = (folder / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  PlayerError Load(const test_support::Bytes& bytes, uint8_t useDma = 1) {
+    return LoadModule(*player, Write(bytes), 0, useDma);
+  }
+
+  Song& song() { return player->song; }
+  machine::AddressSpace& memory() { return machine.Memory(); }
+
+  uint32_t InstrumentAt(unsigned i) { return song().instruments[i].Linear(); }
+  InstrumentRecord Instrument(unsigned i) { return ReadInstrument(memory(), InstrumentAt(i)); }
+  SampleRecord Sample(unsigned i, unsigned s = 0) {
+    return ReadSample(memory(), SampleRecordAddress(memory(), InstrumentAt(i), s));
+  }
+  EnvelopeBlock Envelope(unsigned i) { return ReadEnvelopeBlock(memory(), EnvelopeBlockAddress(InstrumentAt(i))); }
+
+  // The cells of one stored row.
+  std::array<RowCell, kMaxChannels> Row(unsigned pattern, unsigned row) {
+    std::array<RowCell, kMaxChannels> cells{};
+    const FarPointer start = song().patterns[pattern];
+    if (IsNull(start)) return cells;
+    DecodePackedRow(memory(), FindPackedRow(memory(), start.Linear(), row), cells);
+    return cells;
+  }
+
+  std::vector<uint8_t> CardBytes(uint32_t address, uint32_t count) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t k = 0; k < count; ++k) bytes.push_back(ReadCardByte(*player, address + k));
+    return bytes;
+  }
+};
+
+}  // namespace zorvan::player

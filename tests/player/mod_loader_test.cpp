@@ -1,0 +1,144 @@
+#include "player/loader/mod_cells.h"
+#include "player/loader_fixture.h"
+
+namespace zorvan::player {
+namespace {
+
+using test_support::ModCell;
+using test_support::ModSample;
+using test_support::ModSpec;
+using ModLoaderTest = LoaderFixture;
+
+ModSample SampleOfWords(uint16_t words, uint8_t first) {
+  ModSample sample;
+  sample.lengthWords = words;
+  for (uint32_t k = 0; k < 2u * words; ++k) sample.data.push_back(static_cast<uint8_t>(first + k));
+  return sample;
+}
+
+TEST_F(ModLoaderTest, SignatureGivesTheChannelCount) {
+  const struct {
+    const char* signature;
+    PlayerError result;
+    unsigned channels;
+  } cases[] = {
+      {"M.K.", PlayerError::kOk, 4}, {"M!K!", PlayerError::kOk, 4}, {"FLT4", PlayerError::kOk, 4},
+      {"OCTA", PlayerError::kOk, 8}, {"6CHN", PlayerError::kOk, 6}, {"10CH", PlayerError::kOk, 10},
+      {"32CH", PlayerError::kOk, 32}, {"0CHN", PlayerError::kUnknownFormat, 0},
+      {"99CH", PlayerError::kUnknownFormat, 0}, {"33CH", PlayerError::kUnknownFormat, 0},
+      {"M.K!", PlayerError::kUnknownFormat, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
+    ModSpec spec;
+    spec.signature = c.signature;
+    spec.channels = c.channels == 0 ? 4 : c.channels;
+    spec.samples = {SampleOfWords(600, 0)};  // keeps short signatures' files past the 1084-byte header
+    spec.cells = {ModCell{0, 0, spec.channels - 1, 428, 1, 0, 0}};
+    ASSERT_EQ(Load(test_support::BuildMod(spec)), c.result);
+    if (c.result != PlayerError::kOk) continue;
+    EXPECT_EQ(song().format, ModuleFormat::kMod);
+    EXPECT_EQ(song().fileChannelCount, c.channels);
+    EXPECT_EQ(song().channelCount, c.channels);
+    EXPECT_EQ(Row(0, 0)[c.channels - 1].note, 0x40);
+    ReleaseSongStores(*player);
+  }
+}
+
+TEST_F(ModLoaderTest, OrdersBeyondTheSongLengthStillCountForThePatternsStored) {
+  ModSpec spec;
+  spec.songLength = 20;
+  spec.restart = 127;
+  spec.orders[100] = 9;
+  // A 1-word sample is dropped but its 2 bytes are passed over.
+  spec.samples = {SampleOfWords(1, 0x70), SampleOfWords(8, 0x10)};
+  spec.cells = {ModCell{9, 63, 2, 0, 3, 0xF, 0x1F}};
+  ASSERT_EQ(Load(test_support::BuildMod(spec)), PlayerError::kOk);
+  EXPECT_EQ(song().songLength, 20);
+  EXPECT_EQ(song().restartOrder, 0);
+  EXPECT_EQ(song().patternCount, 10);
+  EXPECT_EQ(song().instrumentCount, 31);
+  EXPECT_EQ(Instrument(0).sampleCount, 0);
+  ASSERT_EQ(Instrument(1).sampleCount, 1);
+  EXPECT_EQ(CardBytes(Sample(1).cardStart, 3), (std::vector<uint8_t>{0x10, 0x11, 0x12}));
+  EXPECT_EQ(Row(9, 63)[2], (RowCell{kNoNote, 2, effect::SetSpeed, 0x1F, kNoVolume}));
+  EXPECT_EQ(song().channelCount, 3);  // the fourth channel never carries data
+
+  spec.restart = 5;
+  ReleaseSongStores(*player);
+  ASSERT_EQ(Load(test_support::BuildMod(spec)), PlayerError::kOk);
+  EXPECT_EQ(song().restartOrder, 5);
+}
+
+TEST_F(ModLoaderTest, SampleHeadersBecomeRecords) {
+  ModSpec spec;
+  ModSample looped = SampleOfWords(100, 0);
+  looped.finetune = 0x0F;  // -1
+  looped.volume = 40;
+  looped.loopStartWords = 10;
+  looped.loopLengthWords = 200;  // ends past the data: cut to it
+  ModSample shortLoop = SampleOfWords(50, 0);
+  shortLoop.loopStartWords = 4;
+  shortLoop.loopLengthWords = 1;  // 2 bytes: no loop
+  spec.samples = {looped, shortLoop};
+  spec.samples[0].name = "lead";
+  ASSERT_EQ(Load(test_support::BuildMod(spec)), PlayerError::kOk);
+  EXPECT_STREQ(Instrument(0).name.data(), "lead");
+  const SampleRecord a = Sample(0);
+  EXPECT_EQ(a.storedLength, 200u);
+  EXPECT_EQ(a.length, 200u);
+  EXPECT_EQ(a.loopStart, 20u);
+  EXPECT_EQ(a.loopMode, 1);
+  EXPECT_EQ(a.volume, 40);
+  EXPECT_EQ(a.panning, 0x80);
+  EXPECT_EQ(a.periodScale, PeriodScaleFromRate(FinetuneRateTable[128 - 16]));
+  const SampleRecord b = Sample(1);
+  EXPECT_EQ(b.loopMode, 0);
+  EXPECT_EQ(b.length, 100u);
+  EXPECT_EQ(b.periodScale, 4096u);
+  // With DMA each sample takes its length, one spare byte, rounded up to 32.
+  EXPECT_EQ(b.cardStart, 224u);
+}
+
+TEST(ModCells, PeriodsBecomeNotes) {
+  const struct {
+    uint16_t period;
+    uint8_t note;
+  } cases[] = {{0, kNoNote}, {906, 0x30}, {856, 0x30}, {855, 0x31}, {428, 0x40}, {1712, 0x20},
+               {3424, 0x10}, {57, 0x6B}, {56, 0x6B}, {55, 0x70}, {1, 0x70}, {907, 0x2B}};
+  for (const auto& c : cases) EXPECT_EQ(ModPeriodToNote(c.period), c.note) << c.period;
+}
+
+TEST(ModCells, EffectsAndInstruments) {
+  const struct {
+    uint8_t instrument, effect, parameter;
+    RowCell cell;
+  } cases[] = {
+      {3, 0x0, 0x00, {kNoNote, 2, effect::None, 0, kNoVolume}},
+      {0, 0x0, 0x37, {kNoNote, kNoInstrument, effect::Arpeggio, 0x37, kNoVolume}},
+      {16, 0xC, 0x50, {kNoNote, 15, effect::None, 0, 0x40}},
+      {0, 0xC, 0x20, {kNoNote, kNoInstrument, effect::None, 0, 0x20}},
+      {0, 0xD, 0x15, {kNoNote, kNoInstrument, effect::PatternBreak, 15, kNoVolume}},
+      {0, 0xF, 0x20, {kNoNote, kNoInstrument, effect::SetTempo, 0x20, kNoVolume}},
+      {0, 0xF, 0x1F, {kNoNote, kNoInstrument, effect::SetSpeed, 0x1F, kNoVolume}},
+      {0, 0x5, 0x00, {kNoNote, kNoInstrument, effect::TonePorta, 0, kNoVolume}},
+      {0, 0x6, 0x00, {kNoNote, kNoInstrument, effect::Vibrato, 0, kNoVolume}},
+      {0, 0x6, 0x12, {kNoNote, kNoInstrument, effect::VibratoVolumeSlide, 0x12, kNoVolume}},
+      {0, 0x8, 0x40, {kNoNote, kNoInstrument, effect::SetPanning, 0x7F, kNoVolume}},
+      {0, 0x8, 0x80, {kNoNote, kNoInstrument, effect::SetPanning, 0xFF, kNoVolume}},
+      {0, 0x8, 0xA4, {kNoNote, kNoInstrument, effect::SetPanning, 0x7F, kNoVolume}},
+      {0, 0x8, 0x90, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
+      {0, 0xE, 0x85, {kNoNote, kNoInstrument, effect::SetPanning, 85, kNoVolume}},
+      {0, 0xE, 0xD3, {kNoNote, kNoInstrument, effect::NoteDelay, 0x83, kNoVolume}},
+      {0, 0xE, 0x62, {kNoNote, kNoInstrument, effect::PatternLoop, 2, kNoVolume}},
+      {0, 0xB, 0x07, {kNoNote, kNoInstrument, effect::PositionJump, 7, kNoVolume}},
+  };
+  for (const auto& c : cases) {
+    const uint8_t b0 = c.instrument & 0xF0, b2 = static_cast<uint8_t>((c.instrument << 4) | c.effect);
+    EXPECT_EQ(ConvertModCell(b0, 0, b2, c.parameter), c.cell)
+        << "instrument " << int(c.instrument) << " effect " << int(c.effect) << " parameter " << int(c.parameter);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::player

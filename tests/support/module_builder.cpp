@@ -1,0 +1,278 @@
+#include "support/module_builder.h"
+
+#include <algorithm>
+
+namespace zorvan::test_support {
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(Bytes& out) : out_(out) {}
+  size_t Size() const { return out_.size(); }
+  void U8(uint32_t value) { out_.push_back(static_cast<uint8_t>(value)); }
+  void U16(uint32_t value) { U8(value); U8(value >> 8); }
+  void U16Be(uint32_t value) { U8(value >> 8); U8(value); }
+  void U32(uint32_t value) { U16(value); U16(value >> 16); }
+  void Text(const std::string& text, size_t width) {
+    for (size_t i = 0; i < width; ++i) U8(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+  }
+  void Append(const Bytes& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+  void AlignTo16() { while (out_.size() % 16) U8(0); }
+  void PutU16(size_t at, uint32_t value) {
+    out_[at] = static_cast<uint8_t>(value);
+    out_[at + 1] = static_cast<uint8_t>(value >> 8);
+  }
+
+ private:
+  Bytes& out_;
+};
+
+}  // namespace
+
+Bytes BuildMod(const ModSpec& spec) {
+  Bytes out;
+  Writer w(out);
+  w.Text(spec.title, 20);
+  for (size_t i = 0; i < 31; ++i) {
+    const ModSample sample = i < spec.samples.size() ? spec.samples[i] : ModSample{};
+    w.Text(sample.name, 22);
+    w.U16Be(sample.lengthWords);
+    w.U8(sample.finetune);
+    w.U8(sample.volume);
+    w.U16Be(sample.loopStartWords);
+    w.U16Be(sample.loopLengthWords);
+  }
+  w.U8(spec.songLength);
+  w.U8(spec.restart);
+  unsigned patterns = 0;
+  for (uint8_t order : spec.orders) {
+    w.U8(order);
+    patterns = std::max(patterns, order + 1u);
+  }
+  w.Text(spec.signature, 4);
+  const size_t patternStart = out.size();
+  out.resize(patternStart + patterns * 64 * spec.channels * 4, 0);
+  for (const ModCell& cell : spec.cells) {
+    const size_t at = patternStart + ((cell.pattern * 64 + cell.row) * spec.channels + cell.channel) * 4;
+    out[at] = static_cast<uint8_t>((cell.instrument & 0xF0) | ((cell.period >> 8) & 0x0F));
+    out[at + 1] = static_cast<uint8_t>(cell.period);
+    out[at + 2] = static_cast<uint8_t>(((cell.instrument & 0x0F) << 4) | (cell.effect & 0x0F));
+    out[at + 3] = cell.parameter;
+  }
+  for (const ModSample& sample : spec.samples) {
+    for (size_t k = 0; k < 2u * sample.lengthWords; ++k)
+      w.U8(k < sample.data.size() ? sample.data[k] : static_cast<uint8_t>(k));
+  }
+  return out;
+}
+
+namespace {
+
+Bytes PackS3mPattern(const S3mSpec& spec, unsigned pattern) {
+  Bytes packed;
+  Writer w(packed);
+  for (unsigned row = 0; row < 64; ++row) {
+    for (const S3mCell& cell : spec.cells) {
+      if (cell.pattern != pattern || cell.row != row) continue;
+      w.U8((cell.channel & 0x1F) | (cell.hasNote ? 0x20 : 0) | (cell.hasVolume ? 0x40 : 0) |
+           (cell.hasCommand ? 0x80 : 0));
+      if (cell.hasNote) { w.U8(cell.note); w.U8(cell.instrument); }
+      if (cell.hasVolume) w.U8(cell.volume);
+      if (cell.hasCommand) { w.U8(cell.command); w.U8(cell.info); }
+    }
+    w.U8(0);
+  }
+  return packed;
+}
+
+}  // namespace
+
+Bytes BuildS3m(const S3mSpec& spec) {
+  Bytes out;
+  Writer w(out);
+  w.Text(spec.title, 28);
+  w.U8(0x1A);
+  w.U8(16);
+  w.U16(0);
+  w.U16(static_cast<uint32_t>(spec.orders.size()));
+  w.U16(static_cast<uint32_t>(spec.instruments.size()));
+  w.U16(spec.patternCount);
+  w.U16(spec.flags);
+  w.U16(spec.trackerVersion);
+  w.U16(2);
+  w.Text("SCRM", 4);
+  w.U8(spec.globalVolume);
+  w.U8(spec.speed);
+  w.U8(spec.tempo);
+  w.U8(spec.masterVolume);
+  w.U8(0);
+  w.U8(spec.panTable ? 0xFC : 0);
+  while (out.size() < 64) w.U8(0);
+  for (uint8_t setting : spec.channelSettings) w.U8(setting);
+  w.Append(spec.orders);
+  const size_t instrumentPointers = out.size();
+  for (size_t i = 0; i < spec.instruments.size(); ++i) w.U16(0);
+  const size_t patternPointers = out.size();
+  for (unsigned p = 0; p < spec.patternCount; ++p) w.U16(0);
+  if (spec.panTable)
+    for (uint8_t pan : spec.pans) w.U8(pan);
+
+  std::vector<size_t> headers;
+  for (size_t i = 0; i < spec.instruments.size(); ++i) {
+    w.AlignTo16();
+    headers.push_back(out.size());
+    w.PutU16(instrumentPointers + 2 * i, static_cast<uint32_t>(out.size() / 16));
+    const S3mInstrument& in = spec.instruments[i];
+    w.U8(in.type);
+    w.Text("", 12);
+    w.U8(0);
+    w.U16(0);  // data parapointer, filled below
+    w.U32(static_cast<uint32_t>(in.data.size()));
+    w.U32(in.loopStart);
+    w.U32(in.loopEnd);
+    w.U8(in.volume);
+    w.U8(0);
+    w.U8(0);
+    w.U8(in.flags);
+    w.U32(in.c4Rate);
+    w.Text("", 12);
+    w.Text(in.name, 28);
+    w.Text("SCRS", 4);
+  }
+  for (unsigned p = 0; p < spec.patternCount; ++p) {
+    w.AlignTo16();
+    const uint32_t pointer = p < spec.patternPointerOverride.size() ? spec.patternPointerOverride[p]
+                                                                     : static_cast<uint32_t>(out.size() / 16);
+    w.PutU16(patternPointers + 2 * p, pointer);
+    const Bytes packed = PackS3mPattern(spec, p);
+    w.U16(static_cast<uint32_t>(packed.size() + 2));
+    w.Append(packed);
+  }
+  for (size_t i = 0; i < spec.instruments.size(); ++i) {
+    w.AlignTo16();
+    w.PutU16(headers[i] + 14, static_cast<uint32_t>(out.size() / 16));
+    w.Append(spec.instruments[i].data);
+  }
+  return out;
+}
+
+namespace {
+
+Bytes PackXmPattern(const XmSpec& spec, const XmPattern& pattern) {
+  Bytes packed;
+  Writer w(packed);
+  for (unsigned row = 0; row < pattern.rows; ++row) {
+    for (unsigned channel = 0; channel < spec.channels; ++channel) {
+      const auto cell = std::find_if(pattern.cells.begin(), pattern.cells.end(), [&](const XmCell& c) {
+        return c.row == row && c.channel == channel;
+      });
+      if (cell == pattern.cells.end()) {
+        w.U8(0x80);
+        continue;
+      }
+      if (cell->fullCell) {
+        w.U8(cell->note); w.U8(cell->instrument); w.U8(cell->volume);
+        w.U8(cell->effect); w.U8(cell->parameter);
+        continue;
+      }
+      w.U8(0x80 | cell->fields);
+      if (cell->fields & 0x01) w.U8(cell->note);
+      if (cell->fields & 0x02) w.U8(cell->instrument);
+      if (cell->fields & 0x04) w.U8(cell->volume);
+      if (cell->fields & 0x08) w.U8(cell->effect);
+      if (cell->fields & 0x10) w.U8(cell->parameter);
+    }
+  }
+  return packed;
+}
+
+void WriteEnvelopePoints(Writer& w, const XmEnvelope& envelope) {
+  for (size_t j = 0; j < 12; ++j) {
+    const auto point = j < envelope.points.size() ? envelope.points[j] : std::pair<uint16_t, uint16_t>{};
+    w.U16(point.first);
+    w.U16(point.second);
+  }
+}
+
+void WriteXmSampleData(Writer& w, const XmSample& sample) {
+  int32_t previous = 0;
+  for (int32_t value : sample.values) {
+    const int32_t delta = value - previous;
+    previous = value;
+    if (sample.is16Bit) w.U16(static_cast<uint32_t>(delta));
+    else w.U8(static_cast<uint32_t>(delta));
+  }
+}
+
+void WriteXmInstrument(Writer& w, const XmInstrument& in) {
+  const bool samples = !in.samples.empty();
+  const uint32_t size = in.headerSize != 0 ? in.headerSize : (samples ? 263 : 29);
+  const size_t start = w.Size();
+  w.U32(size);
+  w.Text(in.name, 22);
+  w.U8(0);
+  w.U16(static_cast<uint32_t>(in.samples.size()));
+  if (samples || size > 29) {
+    w.U32(40);
+    for (uint8_t key : in.keyMap) w.U8(key);
+    WriteEnvelopePoints(w, in.volume);
+    WriteEnvelopePoints(w, in.panning);
+    w.U8(static_cast<uint32_t>(in.volume.points.size()));
+    w.U8(static_cast<uint32_t>(in.panning.points.size()));
+    w.U8(in.volume.sustain); w.U8(in.volume.loopStart); w.U8(in.volume.loopEnd);
+    w.U8(in.panning.sustain); w.U8(in.panning.loopStart); w.U8(in.panning.loopEnd);
+    w.U8(in.volume.flags); w.U8(in.panning.flags);
+    w.U8(in.vibratoType); w.U8(in.vibratoSweep); w.U8(in.vibratoDepth); w.U8(in.vibratoRate);
+    w.U16(in.fadeout);
+  }
+  while (w.Size() < start + size) w.U8(0);
+  for (const XmSample& sample : in.samples) {
+    w.U32(static_cast<uint32_t>(sample.values.size() * (sample.is16Bit ? 2 : 1)));
+    w.U32(sample.loopStart);
+    w.U32(sample.loopLength);
+    w.U8(sample.volume);
+    w.U8(static_cast<uint8_t>(sample.finetune));
+    w.U8(sample.loopType | (sample.is16Bit ? 0x10 : 0));
+    w.U8(sample.panning);
+    w.U8(static_cast<uint8_t>(sample.relativeNote));
+    w.U8(0);
+    w.Text(sample.name, 22);
+  }
+  for (const XmSample& sample : in.samples) WriteXmSampleData(w, sample);
+}
+
+}  // namespace
+
+Bytes BuildXm(const XmSpec& spec) {
+  Bytes out;
+  Writer w(out);
+  w.Text("Extended Module: ", 17);
+  w.Text(spec.title, 20);
+  w.U8(0x1A);
+  w.Text("builder", 20);
+  w.U16(spec.version);
+  w.U32(spec.headerSize);
+  w.U16(static_cast<uint32_t>(spec.orders.size()));
+  w.U16(spec.restart);
+  w.U16(spec.channels);
+  w.U16(static_cast<uint32_t>(spec.patterns.size()));
+  w.U16(static_cast<uint32_t>(spec.instruments.size()));
+  w.U16(spec.flags);
+  w.U16(spec.speed);
+  w.U16(spec.tempo);
+  for (size_t i = 0; i < 256; ++i) w.U8(i < spec.orders.size() ? spec.orders[i] : 0);
+  while (out.size() < 60 + spec.headerSize) w.U8(0);
+  for (const XmPattern& pattern : spec.patterns) {
+    const Bytes packed = pattern.empty ? Bytes{} : PackXmPattern(spec, pattern);
+    w.U32(9);
+    w.U8(0);
+    w.U16(pattern.rows);
+    w.U16(static_cast<uint32_t>(packed.size()));
+    w.Append(packed);
+  }
+  for (const XmInstrument& instrument : spec.instruments) WriteXmInstrument(w, instrument);
+  return out;
+}
+
+}  // namespace zorvan::test_support

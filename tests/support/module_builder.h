@@ -1,0 +1,149 @@
+#pragma once
+
+// Writes MOD, S3M and XM files byte by byte from a small description, for loader and effect
+// tests. Everything not set keeps the defaults below; cells not listed are empty.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvan::test_support {
+
+using Bytes = std::vector<uint8_t>;
+
+// --- MOD -------------------------------------------------------------------------------------
+struct ModSample {
+  std::string name;
+  uint16_t lengthWords = 0;
+  uint8_t finetune = 0;  // low nibble, 8..15 = -8..-1
+  uint8_t volume = 64;
+  uint16_t loopStartWords = 0;
+  uint16_t loopLengthWords = 1;
+  Bytes data;  // signed bytes; shorter data is padded with a ramp 0, 1, 2, ...
+};
+
+struct ModCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint16_t period = 0;
+  uint8_t instrument = 0;  // 1-based as in the file
+  uint8_t effect = 0;
+  uint8_t parameter = 0;
+};
+
+struct ModSpec {
+  std::string title = "test";
+  std::string signature = "M.K.";
+  unsigned channels = 4;  // cells per row as stored
+  uint8_t songLength = 1;
+  uint8_t restart = 0;
+  std::array<uint8_t, 128> orders{};
+  std::vector<ModSample> samples;  // up to 31; the rest are empty
+  std::vector<ModCell> cells;
+};
+
+Bytes BuildMod(const ModSpec& spec);
+
+// --- S3M -------------------------------------------------------------------------------------
+struct S3mInstrument {
+  uint8_t type = 1;  // 1 = sample
+  std::string name;
+  Bytes data;  // unsigned bytes
+  uint16_t loopStart = 0;
+  uint16_t loopEnd = 0;
+  uint8_t volume = 64;
+  uint8_t flags = 0;  // bit 0 loop
+  uint16_t c4Rate = 8363;
+};
+
+struct S3mCell {
+  unsigned pattern = 0, row = 0;
+  uint8_t channel = 0;  // file channel
+  bool hasNote = false;
+  uint8_t note = 0xFF, instrument = 0;
+  bool hasVolume = false;
+  uint8_t volume = 0;
+  bool hasCommand = false;
+  uint8_t command = 0, info = 0;  // command letter A = 1
+};
+
+struct S3mSpec {
+  std::string title = "test";
+  Bytes orders = {0, 0xFF};
+  std::array<uint8_t, 32> channelSettings = [] {
+    std::array<uint8_t, 32> settings{};
+    settings.fill(0xFF);
+    for (uint8_t k = 0; k < 4; ++k) settings[k] = k;
+    return settings;
+  }();
+  uint16_t flags = 0;
+  uint16_t trackerVersion = 0x1320;
+  uint8_t globalVolume = 64, speed = 6, tempo = 125;
+  uint8_t masterVolume = 0xB0;  // bit 7 stereo
+  bool panTable = false;
+  std::array<uint8_t, 32> pans{};
+  std::vector<S3mInstrument> instruments;
+  unsigned patternCount = 1;
+  std::vector<uint16_t> patternPointerOverride;  // parapointers to write instead, when set
+  std::vector<S3mCell> cells;
+};
+
+Bytes BuildS3m(const S3mSpec& spec);
+
+// --- XM --------------------------------------------------------------------------------------
+struct XmSample {
+  std::string name;
+  bool is16Bit = false;
+  std::vector<int32_t> values;  // decoded sample values; the builder writes them as deltas
+  uint32_t loopStart = 0, loopLength = 0;  // in bytes, as the file counts them
+  uint8_t loopType = 0;                    // 0 none, 1 forward, 2 ping-pong
+  uint8_t volume = 64;
+  int8_t finetune = 0;
+  uint8_t panning = 0x80;
+  int8_t relativeNote = 0;
+};
+
+struct XmEnvelope {
+  std::vector<std::pair<uint16_t, uint16_t>> points;  // (x, y), at most 12
+  uint8_t sustain = 0, loopStart = 0, loopEnd = 0, flags = 0;
+};
+
+struct XmInstrument {
+  std::string name;
+  std::vector<XmSample> samples;
+  std::array<uint8_t, 96> keyMap{};
+  XmEnvelope volume, panning;
+  uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
+  uint16_t fadeout = 0;
+  uint32_t headerSize = 0;  // 0 = 263 with samples, 29 without
+};
+
+struct XmCell {
+  unsigned row = 0, channel = 0;
+  uint8_t fields = 0x1F;  // bits 0..4: note, instrument, volume, effect type, parameter
+  bool fullCell = false;  // written as five bytes without a flag byte
+  uint8_t note = 0, instrument = 0, volume = 0, effect = 0, parameter = 0;
+};
+
+struct XmPattern {
+  uint16_t rows = 64;
+  std::vector<XmCell> cells;
+  bool empty = false;  // packed size 0
+};
+
+struct XmSpec {
+  std::string title = "test";
+  uint16_t version = 0x0104;
+  uint16_t channels = 4;
+  std::vector<uint8_t> orders = {0};
+  uint16_t restart = 0;
+  uint16_t flags = 1;  // bit 0 linear frequencies
+  uint16_t speed = 6, tempo = 125;
+  std::vector<XmPattern> patterns = {XmPattern{}};
+  std::vector<XmInstrument> instruments;
+  uint32_t headerSize = 276;
+};
+
+Bytes BuildXm(const XmSpec& spec);
+
+}  // namespace zorvan::test_support
