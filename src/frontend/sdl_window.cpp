@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -72,6 +73,11 @@ uint8_t ScanCodeOf(int sdlScancode) {
 std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
   std::optional<TextFont> font = LoadPsfFont(kDefaultFontPath);
   if (!font) return nullptr;
+  // Without a Wayland socket named, asking Wayland only makes its library complain on stderr
+  // before SDL moves on; an SDL_VIDEODRIVER of the user's still wins.
+  if (std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   if (!IsRealVideoDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
