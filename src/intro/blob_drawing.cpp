@@ -10,7 +10,7 @@ BlobPlace BlobPosition(const SineTable& sine, int k) {
   return {(B(4 * k) + B(11 * k)) / 4, (B(6 * k) + B(15 * k)) / 2};
 }
 
-void DrawBlob(std::span<uint8_t, kScreenPixels> screen, const BlobImage& image, BlobPlace place) {
+void DrawBlob(std::span<uint8_t, kScreenPixels> screen, const BlobBytes& image, BlobPlace place) {
   // The place comes from BlobPosition, whose range keeps the blob inside the screen; clamp all
   // the same so that no place can ever reach outside it.
   const int top = std::clamp(place.row, 0, kScreenHeight - kBlobSize);

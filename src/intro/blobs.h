@@ -12,7 +12,7 @@ namespace zorvan::intro {
 // The 64x64 blob image, row-major: a byte above 128 adds (byte - 128) to the screen, a byte of
 // 128 or less is transparent.
 inline constexpr int kBlobSize = 64;
-using BlobImage = std::array<uint8_t, kBlobSize * kBlobSize>;
+using BlobBytes = std::array<uint8_t, kBlobSize * kBlobSize>;
 
 inline constexpr int kBlobPasses = 3;
 inline constexpr int kBlobFirstStep = 255;  // k = 255, 257, ..., 511: 129 steps a pass
@@ -29,7 +29,7 @@ struct BlobPlace {
 BlobPlace BlobPosition(const SineTable& sine, int k);
 
 // Adds the blob to the screen at (row, column), saturating at 255.
-void DrawBlob(std::span<uint8_t, kScreenPixels> screen, const BlobImage& image, BlobPlace place);
+void DrawBlob(std::span<uint8_t, kScreenPixels> screen, const BlobBytes& image, BlobPlace place);
 
 // Darkens every pixel by 10, stopping at 0.
 void DarkenScreen(std::span<uint8_t, kScreenPixels> screen);

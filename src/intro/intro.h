@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "intro/blobs.h"
+#include "intro/debugger_scene.h"
 #include "intro/sine_table.h"
 #include "platform/platform.h"
 
@@ -19,6 +21,8 @@ struct Intro {
   uint16_t ScenePhase = 0;   // plasma phase, then blob pass; picks the flash's ramp
   SineTable BlobSine{};
   SineTable PlasmaSine{};
+  BlobBytes BlobImage{};     // the 64x64 image from "64_blob.raw"
+  DebuggerState debugger;    // the debugger scene's variables
 };
 
 // The program's main routine: the question, the scene script and the ending. Never returns;

@@ -3,7 +3,8 @@
 #include "intro/intro.h"
 #include "intro/music_hooks.h"
 #include "intro/primitives.h"
-#include "intro/scene_pauses.h"
+#include "intro/debugger_scene.h"
+#include "intro/scenes_320x200.h"
 #include "intro/screens.h"
 
 namespace zorvan::intro {
@@ -46,7 +47,7 @@ constexpr CenteredLine kGreetings[] = {
 
 template <size_t N>
 void ShowCenteredLines(Intro& intro, const CenteredLine (&lines)[N]) {
-  for (const CenteredLine& line : lines) CenteredTextPause(intro, line.text, line.row, line.delayUnits);
+  for (const CenteredLine& line : lines) ShowCenteredText(intro, line.text, line.row, line.delayUnits);
 }
 
 void ClearInColors(platform::Platform& p, uint8_t textColor) {
@@ -107,12 +108,12 @@ void IntroMain(Intro& intro) {
   p.SceneStarts("debugger");
   SetVideoMode(intro, 3);
   SetCursorVisible(intro, false);
-  DebuggerScenePause(intro);
+  RunDebuggerScene(intro);
 
   p.SceneStarts("plasma");
   intro.ScenePhase = 0;
   SetVideoMode(intro, 0x13);
-  PlasmaPause(intro);
+  RunPlasma(intro);
 
   p.SceneStarts("titles");
   ClearInColors(p, kGreen);
@@ -120,7 +121,7 @@ void IntroMain(Intro& intro) {
 
   p.SceneStarts("blobs");
   intro.ScenePhase = 0;
-  BlobScenePause(intro);
+  RunBlobScene(intro);
 
   p.SceneStarts("greetings");
   ClearInColors(p, kLightCyan);

@@ -36,7 +36,13 @@ DosFileResult Failure(uint16_t error) { return {false, 0, error}; }
 
 }  // namespace
 
-DosFiles::DosFiles(Machine& machine) : memory_(machine.Memory()) {}
+DosFiles::DosFiles(Machine& machine)
+    : memory_(machine.Memory()), currentDirectory_(machine.Config().currentDirectory) {}
+
+std::string DosFiles::HostPath(std::string_view name) const {
+  if (currentDirectory_.empty() || name.front() == '/') return std::string(name);
+  return currentDirectory_ + "/" + std::string(name);
+}
 
 DosFiles::~DosFiles() {
   for (OpenFile& file : files_)
@@ -69,7 +75,7 @@ DosFileResult DosFiles::Open(std::string_view name, uint8_t accessMode) {
   if (mode > 2) return Failure(kDosErrorInvalidAccessCode);
   if (!UsableName(name)) return Failure(kDosErrorFileNotFound);
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  const std::string path(name);
+  const std::string path = HostPath(name);
   const int fd = ::open(path.c_str(), kFlags[mode] | O_CLOEXEC);
   if (fd < 0) return Failure(DosErrorFromErrno(errno));
   struct stat status {};
@@ -82,7 +88,7 @@ DosFileResult DosFiles::Open(std::string_view name, uint8_t accessMode) {
 
 DosFileResult DosFiles::Create(std::string_view name) {
   if (!UsableName(name)) return Failure(kDosErrorPathNotFound);
-  const std::string path(name);
+  const std::string path = HostPath(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Failure(DosErrorFromErrno(errno));
   return Bind(fd, 2);
@@ -156,7 +162,7 @@ DosFileResult DosFiles::Close(uint16_t handle) {
 
 DosFileResult DosFiles::Delete(std::string_view name) {
   if (!UsableName(name)) return Failure(kDosErrorFileNotFound);
-  const std::string path(name);
+  const std::string path = HostPath(name);
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
     return Failure(kDosErrorAccessDenied);

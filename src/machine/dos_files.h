@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zorvan::machine {
@@ -26,10 +27,11 @@ struct DosFileResult {
   uint16_t error = 0;
 };
 
-// DOS file services on host files. A name is the host path as given, relative to the process's
-// working directory. Handles 0..4 are the standard devices and are not backed here; files get
-// handles 5..19 as DOS gives them to one program. Data moves between the file and the emulated
-// address space, wrapping at 1 MB like every access to it.
+// DOS file services on host files. A name is a host path, relative to the machine's current
+// directory (MachineConfig::currentDirectory, else the process's). Handles 0..4 are the standard
+// devices and are not backed here; files get handles 5..19 as DOS gives them to one program.
+// Data moves between the file and the emulated address space, wrapping at 1 MB like every access
+// to it.
 class DosFiles {
  public:
   static constexpr uint16_t kFirstHandle = 5;
@@ -58,8 +60,10 @@ class DosFiles {
   OpenFile* Find(uint16_t handle);
   DosFileResult ReadInto(OpenFile& file, std::span<uint8_t> destination);
   DosFileResult Bind(int fd, uint8_t accessMode);
+  std::string HostPath(std::string_view name) const;  // name is usable (not empty)
 
   AddressSpace& memory_;
+  std::string currentDirectory_;
   std::array<OpenFile, kHandleLimit> files_{};
 };
 

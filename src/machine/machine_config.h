@@ -36,6 +36,10 @@ struct MachineConfig {
   // (millisecond delays, modelled CPU work). Frontends scale all three for --speed.
   TimeNs escapePollNs = 2'000;
   double speed = 1.0;
+
+  // The host folder that DOS's current directory stands for: relative file names resolve there.
+  // Empty: the process's own working directory.
+  std::string currentDirectory;
 };
 
 }  // namespace zorvan::machine

@@ -54,4 +54,6 @@ DosResult Platform::DosFree(uint16_t segment) { return FromMemory(machine_.DosMe
 
 uint16_t Platform::PrefixSegment() { return machine_.DosMem().Program().prefixSegment; }
 
+uint16_t Platform::ProgramImageSegment() { return machine_.DosMem().Program().imageSegment; }
+
 }  // namespace zorvan::platform

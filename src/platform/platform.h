@@ -127,6 +127,7 @@ class Platform {
   DosResult DosResize(uint16_t segment, uint16_t paragraphs);  // 4Ah
   DosResult DosFree(uint16_t segment);                         // 49h
   uint16_t PrefixSegment();                                    // the program's PSP
+  uint16_t ProgramImageSegment();  // the program's code and data, right after its PSP
 
  private:
   // The run-time library's own state.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # zorvan's command line end to end: exit codes, messages, scene lines and screen dumps.
-#   zorvan_command_line.sh PATH_TO_ZORVAN
+#   zorvan_command_line.sh PATH_TO_ZORVAN PATH_TO_BLOB_IMAGE
 set -uo pipefail
 zorvan=$1
+blob=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+cp "$blob" 64_blob.raw
 failures=0
 
 fail() {
@@ -75,5 +77,14 @@ grep -qE "^time 18\.[0-9]+ s, mode 03h" "$last" || fail "--speed 2 ended at $(he
 touch not_a_folder
 expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens not_a_folder/sub
 expect_in err "cannot create"
+
+# Without the blob image the show ends when the blob scene opens it: the run-time library's
+# report on stderr (and on the text screen), the error number as exit code.
+rm 64_blob.raw
+expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens missing
+[[ $(cat err) == "Runtime error 2: file not found (64_blob.raw)" ]] || fail "missing blob: $(cat err)"
+last=$(find missing -name '*.txt' | sort | tail -1)
+expect_in "$last" "mode 03h"
+expect_in "$last" "Runtime error 2: file not found (64_blob.raw)"
 
 exit $((failures > 0))

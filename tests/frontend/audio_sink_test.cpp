@@ -29,7 +29,7 @@ double StartTone(Machine& machine, uint8_t activeVoices, uint16_t frequency) {
   }
   ports.StartVoice(0, {.start = 0, .loop = 0, .end = 32, .frequency = frequency, .pan = 7});
   ports.Take();
-  return machine.Card().OutputRateHz() * (frequency >> 1) / 512.0 / 32;
+  return machine.Card().OutputRateHz() * frequency / 1024.0 / 32;
 }
 
 // The tone of the left side of interleaved frames, from its rising zero crossings.

@@ -26,6 +26,13 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 
+// The intro reads its blob image from the folder the build put it in.
+machine::MachineConfig InRunDirectory() {
+  machine::MachineConfig config;
+  config.currentDirectory = ZORVAN_RUN_DIR;
+  return config;
+}
+
 class HeadlessDumps : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,7 +46,7 @@ class HeadlessDumps : public ::testing::Test {
 
 TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
   std::ostringstream errors;
-  machine::Machine machine;
+  machine::Machine machine(InRunDirectory());
   platform::Platform platform(machine);
   intro::Intro intro(platform);
   HeadlessHost host(machine, HostOptions{directory.string(), true}, errors);

@@ -24,7 +24,7 @@ TEST(DrawBlob, AddsAboveOneHundredTwentyEightAndSaturates) {
       {255, 128, 255},
   };
   for (const Case& c : cases) {
-    BlobImage image{};
+    BlobBytes image{};
     image[5 * kBlobSize + 7] = c.blobByte;  // blob row 5, column 7
     Screen screen(kScreenPixels, c.pixel);
     DrawBlob(View(screen), image, {100, 200});
@@ -35,7 +35,7 @@ TEST(DrawBlob, AddsAboveOneHundredTwentyEightAndSaturates) {
 }
 
 TEST(DrawBlob, FurthestPlaceEndsInsideTheScreen) {
-  BlobImage image;
+  BlobBytes image;
   image.fill(255);
   Screen screen(kScreenPixels, 0);
   DrawBlob(View(screen), image, {126, 252});

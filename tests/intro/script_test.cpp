@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "intro/scene_pauses.h"
+#include "intro/scenes_320x200.h"
 #include "intro/screens.h"
 #include "support/intro_run.h"
 #include "support/text_screen.h"
@@ -159,7 +159,7 @@ TEST(Script, EscapeInTheBlobSceneEndsWithoutTheEndingScreen) {
   run.Machine().Keyboard().PressKey(0x01);
   run.Machine().Advance(machine::kNsPerMs);
   try {
-    BlobScenePause(run.Intro());
+    RunBlobScene(run.Intro());
     FAIL() << "Escape must end the program";
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.code, 0);

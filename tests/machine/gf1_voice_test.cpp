@@ -77,7 +77,7 @@ TEST(Gf1Voice, ToneFrequencyFollowsTheFrequencyControl) {
     }
     ASSERT_GE(crossings.size(), 10u);
     const double measured = double(crossings.size() - 1) * rate / (crossings.back() - crossings.front());
-    const double expected = rate * (c.frequency >> 1) / 512.0 / kCycle;
+    const double expected = rate * c.frequency / 1024.0 / kCycle;
     EXPECT_NEAR(measured / expected, 1.0, 0.001) << int{c.activeVoices} << " voices, FC " << c.frequency;
   }
 }

@@ -30,9 +30,9 @@ std::vector<std::string> CorpusModules() {
   return files;
 }
 
-// Byte address in card memory of a voice address register (20.9 fixed point).
+// Byte address in card memory of a voice address.
 uint32_t VoiceByteAddress(const machine::gf1::Gf1Voice& voice, int32_t address) {
-  const uint32_t sample = static_cast<uint32_t>(address) >> machine::gf1::kFractionBits;
+  const uint32_t sample = machine::gf1::SampleAddress(address);
   return (voice.control & machine::gf1::kVoice16Bit) ? machine::gf1::WordAddressToByte(sample)
                                                       : sample;
 }

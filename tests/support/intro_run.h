@@ -22,7 +22,7 @@ class IntroRun {
  public:
   explicit IntroRun(std::string_view keys, std::string stopAt = {},
                     machine::MachineConfig config = {})
-      : machine_(std::make_unique<machine::Machine>(config)),
+      : machine_(std::make_unique<machine::Machine>(InRunDirectory(std::move(config)))),
         platform_(*machine_),
         intro_(platform_),
         host_(*machine_, frontend::HostOptions{{}, false}, errors_, std::move(stopAt), scenes_) {
@@ -42,6 +42,12 @@ class IntroRun {
     } catch (const StoppedAtScene&) {
       return -1;
     }
+  }
+
+  // The intro runs where the build put its blob image, unless the test names a directory.
+  static machine::MachineConfig InRunDirectory(machine::MachineConfig config) {
+    if (config.currentDirectory.empty()) config.currentDirectory = ZORVAN_RUN_DIR;
+    return config;
   }
 
   machine::Machine& Machine() { return *machine_; }

@@ -12,8 +12,8 @@ constexpr uint32_t kDramMask = 0xFFFFF;
 // next DRAM byte or word, whatever the loop does), scaled to 16 bits.
 template <bool kWide>
 inline int32_t SampleAt(const uint8_t* dram, int32_t position) {
-  const uint32_t address = (static_cast<uint32_t>(position) >> kFractionBits) & kDramMask;
-  const int32_t fraction = position & ((1 << kFractionBits) - 1);
+  const uint32_t address = (static_cast<uint32_t>(position) >> kPositionFractionBits) & kDramMask;
+  const int32_t fraction = (position >> 1) & 0x1FF;
   int32_t first = 0;
   int32_t second = 0;
   if constexpr (kWide) {
@@ -25,7 +25,7 @@ inline int32_t SampleAt(const uint8_t* dram, int32_t position) {
     first = static_cast<int8_t>(dram[address]) * 256;
     second = static_cast<int8_t>(dram[(address + 1) & kDramMask]) * 256;
   }
-  return first + (((second - first) * fraction) >> kFractionBits);
+  return first + (((second - first) * fraction) >> 9);
 }
 
 // One frame's address step; the boundary handling is the rare case.
@@ -56,7 +56,7 @@ inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t ste
 template <bool kWide>
 void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   int32_t position = voice.position;
-  const int32_t step = voice.frequency >> 1;
+  const int32_t step = voice.frequency;
   int64_t left = LeftGain(voice);
   int64_t right = RightGain(voice);
   while (frames > 0) {
@@ -76,6 +76,7 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
     if (running) {
       const bool reached = (voice.control & kVoiceDown) ? position <= voice.loopStart : position >= voice.end;
       if (reached) position = VoiceBoundary(voice, position);
+      position &= kPositionMask;  // the address counter wraps at 1 M samples
     }
     if (ramping) {
       voice.rampCountdown = static_cast<uint16_t>(voice.rampCountdown - run);
@@ -91,16 +92,16 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
 
 // A running voice nobody hears: only its address moves, in one step while no boundary is near.
 void AdvanceSilent(Gf1Voice& voice, int frames) {
-  const int64_t travel = int64_t{voice.frequency >> 1} * frames;
+  const int64_t travel = int64_t{voice.frequency} * frames;
   const bool down = voice.control & kVoiceDown;
   const int64_t target = int64_t{voice.position} + (down ? -travel : travel);
   if (down ? target > voice.loopStart : target < voice.end) {
     voice.position = static_cast<int32_t>(target);
     return;
   }
-  const int32_t step = voice.frequency >> 1;
+  const int32_t step = voice.frequency;
   for (int i = 0; i < frames && voice.Running(); ++i) {
-    voice.position = StepPosition(voice, voice.position, step);
+    voice.position = StepPosition(voice, voice.position, step) & kPositionMask;
   }
 }
 

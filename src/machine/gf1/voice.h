@@ -24,21 +24,29 @@ inline constexpr uint8_t kRampIrqEnable = 0x20;
 inline constexpr uint8_t kRampDown = 0x40;
 inline constexpr uint8_t kRampIrqPending = 0x80;
 
-// Addresses are 20.9 fixed point: bits 28-9 the sample address (bytes, or words of a 16-bit
-// voice), bits 8-0 the fraction between this sample and the next. The high register holds
-// bits 28-16 (address bits 19-7) in its bits 12-0, the low register bits 15-0.
-inline constexpr int kFractionBits = 9;
-inline constexpr uint32_t kAddressFieldMask = (1u << 29) - 1;
+// Address registers are 20.9 fixed point: the high register holds address bits 19-7 in its bits
+// 12-0, the low register bits 6-0 in its bits 15-9 and the 9-bit fraction in bits 8-0. The card
+// keeps one more fraction bit inside, so a frequency control value FC moves the address by exactly
+// FC/1024 samples per frame; interpolation uses the upper 9 fraction bits.
+inline constexpr int kPositionFractionBits = 10;
+inline constexpr int32_t kPositionMask = (1 << 30) - 1;
 
-constexpr uint16_t AddressHighRegister(int32_t address) {
-  return static_cast<uint16_t>((static_cast<uint32_t>(address) >> 16) & 0x1FFF);
+// The sample (byte, or word of a 16-bit voice) an address points at.
+constexpr uint32_t SampleAddress(int32_t position) {
+  return (static_cast<uint32_t>(position) >> kPositionFractionBits) & 0xFFFFF;
 }
-constexpr uint16_t AddressLowRegister(int32_t address) { return static_cast<uint16_t>(address); }
-constexpr int32_t WithAddressHigh(int32_t address, uint16_t high) {
-  return static_cast<int32_t>((static_cast<uint32_t>(address) & 0xFFFF) | (uint32_t{high & 0x1FFFu} << 16));
+
+constexpr uint16_t AddressHighRegister(int32_t position) {
+  return static_cast<uint16_t>((static_cast<uint32_t>(position) >> 17) & 0x1FFF);
 }
-constexpr int32_t WithAddressLow(int32_t address, uint16_t low) {
-  return static_cast<int32_t>((static_cast<uint32_t>(address) & ~0xFFFFu) | low);
+constexpr uint16_t AddressLowRegister(int32_t position) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(position) >> 1);
+}
+constexpr int32_t WithAddressHigh(int32_t position, uint16_t high) {
+  return static_cast<int32_t>((static_cast<uint32_t>(position) & 0x1FFFF) | (uint32_t{high & 0x1FFFu} << 17));
+}
+constexpr int32_t WithAddressLow(int32_t position, uint16_t low) {
+  return static_cast<int32_t>((static_cast<uint32_t>(position) & ~0x1FFFFu & kPositionMask) | (uint32_t{low} << 1));
 }
 
 // The DRAM byte that holds word `address` of a 16-bit voice: the 256 KB bank stays, the offset
@@ -49,10 +57,10 @@ constexpr uint32_t WordAddressToByte(uint32_t address) {
 
 // One of the 32 voices: what its registers hold and how far its ramp has counted.
 struct Gf1Voice {
-  int32_t position = 0;   // current address, 20.9
-  int32_t loopStart = 0;  // 20.9
-  int32_t end = 0;        // 20.9
-  uint16_t frequency = 0;  // bits 15-1: the address moves FC/1024 samples per frame
+  int32_t position = 0;   // current address, 20.10
+  int32_t loopStart = 0;  // 20.10
+  int32_t end = 0;        // 20.10
+  uint16_t frequency = 0;  // FC: the address moves FC/1024 samples per frame
   uint8_t control = kVoiceStopped;
   uint16_t volume = 0;     // 12-bit logarithmic: bits 11-8 exponent, 7-0 mantissa
   uint8_t rampRate = 0;    // bits 5-0 increment, bits 7-6 update every 1, 8, 64 or 512 frames
