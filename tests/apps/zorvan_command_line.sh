@@ -68,10 +68,13 @@ expect_exit 0 --dump-screens answered
 expect_in err "music"
 expect_in answered/0002.txt "time 1.0"
 
-# --speed 2 halves the show after the key: the ending comes at about 18.6 s instead of 36.8 s.
+# --speed 2 about halves the show after the key (the retrace waits keep the display's rate).
+normal=$(find dumps -name '*.txt' | sort | tail -1)
 expect_exit 0 --headless --quiet --speed 2 --keys n@0.5 --dump-screens fast
-last=$(find fast -name '*.txt' | sort | tail -1)
-grep -qE "^time 18\.[0-9]+ s, mode 03h" "$last" || fail "--speed 2 ended at $(head -1 "$last")"
+fast=$(find fast -name '*.txt' | sort | tail -1)
+awk -v normal="$(awk 'NR == 1 { print $2 }' "$normal")" -v fast="$(awk 'NR == 1 { print $2 }' "$fast")" \
+    'BEGIN { ratio = (fast - 0.5) / (normal - 0.5); exit !(ratio > 0.45 && ratio < 0.55) }' ||
+  fail "--speed 2 ended at $(head -1 "$fast"), speed 1 at $(head -1 "$normal")"
 
 # A dump folder that cannot be made is refused up front.
 touch not_a_folder
