@@ -434,5 +434,34 @@ TEST(EngineEffects, SetEnvelopePosition) {
   }
 }
 
+// An instrument without a volume envelope: a key-off cuts the note on the tick it is taken.
+TEST(EngineEffects, KeyOffUnderTonePortamentoOrNoteDelay) {
+  struct Case {
+    const char* name;
+    RowCell keyOffRow;
+    std::vector<int> volumes;  // the key-off row's six ticks
+  };
+  const Case cases[] = {
+      {"plain", Note(kKeyOff, kNoInstrument), {0, 0, 0, 0, 0, 0}},
+      {"tone portamento", Note(kKeyOff, kNoInstrument, effect::TonePorta, 0x10), {0, 0, 0, 0, 0, 0}},
+      {"column tone portamento", Note(kKeyOff, kNoInstrument, effect::None, 0, 0xE4),
+       {0, 0, 0, 0, 0, 0}},
+      {"note delay 2", Note(kKeyOff, kNoInstrument, effect::NoteDelay, 2), {64, 64, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.Play({{{0, Note(kC4)}}, {{0, c.keyOffRow}}});
+    rig.Ticks(5);
+    std::vector<int> volumes;
+    for (int t = 0; t < 6; ++t) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test
