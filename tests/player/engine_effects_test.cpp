@@ -79,7 +79,7 @@ TEST_F(EffectFixture, TonePortamentoStopsAtTarget) {
 
 TEST_F(EffectFixture, VibratoAddsTheWaveToThatTickOnly) {
   Play({{{0, Note(kC4, 0, effect::Vibrato, 0x48)}},
-        {{0, Effect(effect::Vibrato, 0x4F)}},
+        {{0, Effect(effect::Vibrato, 0x2F)}},
         {{0, Effect(effect::Vibrato, 0x40)}}});
   const uint32_t period = Ch(0).period;
   for (int k = 1; k <= 5; ++k) {
@@ -88,10 +88,12 @@ TEST_F(EffectFixture, VibratoAddsTheWaveToThatTickOnly) {
     EXPECT_EQ(Ch(0).vibratoFrequency, CardFrequency(332528, period + delta)) << k;
     EXPECT_EQ(Ch(0).period, period) << k;
   }
-  Ticks(6);
+  Ticks(1);  // 2Fh: both nibbles set
+  EXPECT_EQ(Ch(0).vibratoDepth, 15);
+  EXPECT_EQ(Ch(0).vibratoStep, 8);
+  Ticks(6);  // 40h: a depth of 0 keeps 15, the speed becomes 4
   EXPECT_EQ(Ch(0).vibratoDepth, 15);
   EXPECT_EQ(Ch(0).vibratoStep, 16);
-  EXPECT_EQ(Ch(0).vibratoDepth, 15);
 }
 
 TEST_F(EffectFixture, TremoloClipsAt64AndTremolo40hZeroesDepth) {
