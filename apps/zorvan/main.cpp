@@ -87,21 +87,12 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(0u, 86399u));
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
-<<<<<<< HEAD
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    // --help and --version end here with 0; every bad command line with 2.
-    const int code = app.exit(error);
-    return code == 0 ? 0 : 2;
-=======
   frontend::AddCardOptions(app, options.card);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // --help and --version end with 0; every refused command line with 2.
     return app.exit(error) == 0 ? 0 : 2;
->>>>>>> main
   }
   options.keysGiven = app.count("--keys") > 0;
 
