@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "player/engine/pitch.h"
 #include "player/engine/tables.h"
+#include "player/engine/engine.h"
 
 namespace zorvan::player::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(EffectFixture, TonePortamentoStopsAtTarget) {
 
 TEST_F(EffectFixture, VibratoAddsTheWaveToThatTickOnly) {
   Play({{{0, Note(kC4, 0, effect::Vibrato, 0x48)}},
-        {{0, Effect(effect::Vibrato, 0x4F)}},
+        {{0, Effect(effect::Vibrato, 0x2F)}},
         {{0, Effect(effect::Vibrato, 0x40)}}});
   const uint32_t period = Ch(0).period;
   for (int k = 1; k <= 5; ++k) {
@@ -87,10 +88,12 @@ TEST_F(EffectFixture, VibratoAddsTheWaveToThatTickOnly) {
     EXPECT_EQ(Ch(0).vibratoFrequency, CardFrequency(332528, period + delta)) << k;
     EXPECT_EQ(Ch(0).period, period) << k;
   }
-  Ticks(6);
+  Ticks(1);  // 2Fh: both nibbles set
+  EXPECT_EQ(Ch(0).vibratoDepth, 15);
+  EXPECT_EQ(Ch(0).vibratoStep, 8);
+  Ticks(6);  // 40h: a depth of 0 keeps 15, the speed becomes 4
   EXPECT_EQ(Ch(0).vibratoDepth, 15);
   EXPECT_EQ(Ch(0).vibratoStep, 16);
-  EXPECT_EQ(Ch(0).vibratoDepth, 15);
 }
 
 TEST_F(EffectFixture, TremoloClipsAt64AndTremolo40hZeroesDepth) {
@@ -217,6 +220,249 @@ TEST_F(EffectFixture, SampleOffsetOnlyWithANote) {
   Ticks(6);  // past the sample's end: the note stops instead of starting
   EXPECT_EQ(Ch(0).pendingOffset, 0);
   EXPECT_EQ(Ch(0).voiceAction, 1);
+}
+
+// The pitch of a channel in its mode's unit: the period, or the linear pitch index.
+int PitchOf(const Channel& channel, bool linear) {
+  if (!linear) return static_cast<int>(channel.period);
+  return (channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine;
+}
+
+TEST(EngineEffects, TonePortamentoByTickInBothModes) {
+  struct Case {
+    const char* name;
+    bool linear;
+    RowCell portaRow;
+    std::vector<int> pitches;  // every tick of the tone portamento row and the 300 row after it
+  };
+  constexpr uint8_t kE4 = 0x44;
+  const Case cases[] = {
+      {"period mode, C-4 to E-4 at 10h", false, Note(kE4, kNoInstrument, effect::TonePorta, 0x10),
+       {1712, 1648, 1584, 1520, 1456, 1392, 1392, 1359, 1359, 1359, 1359, 1359}},
+      {"period mode, a large speed stops at the target", false,
+       Note(kE4, kNoInstrument, effect::TonePorta, 0xFF),
+       {1712, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359}},
+      {"linear mode, C-4 to E-4 at 10h", true, Note(kE4, kNoInstrument, effect::TonePorta, 0x10),
+       {3072, 3136, 3200, 3264, 3328, 3328, 3328, 3328, 3328, 3328, 3328, 3328}},
+      {"period mode, no note: stays on the note played", false, Effect(effect::TonePorta, 0x10),
+       std::vector<int>(12, 1712)},
+      {"linear mode, no note: stays on the note played", true, Effect(effect::TonePorta, 0x10),
+       std::vector<int>(12, 3072)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.song.linearFrequencies = c.linear ? 1 : 0;
+    rig.Play({{{0, Note(kC4)}}, {{0, c.portaRow}}, {{0, Effect(effect::TonePorta, 0)}}});
+    rig.Ticks(5);
+    std::vector<int> pitches;
+    for (int t = 0; t < 12; ++t) {
+      rig.Ticks(1);
+      pitches.push_back(PitchOf(rig.Ch(0), c.linear));
+    }
+    EXPECT_EQ(pitches, c.pitches);
+  }
+}
+
+// The voice hears whole semitones while the pitch itself slides on.
+TEST(EngineEffects, GlissandoStepsThroughSemitones) {
+  struct Case {
+    bool linear;
+    uint8_t speed;
+    std::vector<int> pitches;  // effect ticks 1..5 of the tone portamento row
+    std::vector<int> heard;    // semitone of octave 4 the voice sounds on those ticks
+  };
+  const Case cases[] = {
+      {false, 0x10, {1648, 1584, 1520, 1456, 1392}, {1, 2, 3, 3, 4}},
+      {true, 0x08, {3104, 3136, 3168, 3200, 3232}, {0, 1, 1, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.linear);
+    EffectRig rig;
+    rig.song.linearFrequencies = c.linear ? 1 : 0;
+    rig.Play({{{0, Note(kC4, 0, effect::Glissando, 1)}},
+              {{0, Note(0x44, kNoInstrument, effect::TonePorta, c.speed)}}});
+    rig.Ticks(6);
+    std::vector<int> pitches;
+    std::vector<int> heard;
+    for (int t = 0; t < 5; ++t) {
+      rig.Ticks(1);
+      pitches.push_back(PitchOf(rig.Ch(0), c.linear));
+      int semitone = -1;
+      for (int s = 0; s < 12; ++s) {
+        if (rig.Ch(0).frequency == rig.Frequency(s, 4)) semitone = s;
+      }
+      heard.push_back(semitone);
+    }
+    EXPECT_EQ(pitches, c.pitches);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
+// A vibrato row never moves the base pitch, so a tone portamento from the volume column on it
+// only bends the vibrato's frequency for that tick.
+TEST(EngineEffects, VibratoWithAColumnTonePortamento) {
+  for (bool linear : {false, true}) {
+    SCOPED_TRACE(linear);
+    EffectRig rig;
+    rig.song.linearFrequencies = linear ? 1 : 0;
+    rig.Play({{{0, Note(kC4)}},
+              {{0, Note(0x44, kNoInstrument, effect::Vibrato, 0x48, 0xE8)}},
+              {}});
+    rig.Ticks(5);
+    const int pitch = PitchOf(rig.Ch(0), linear);
+    for (int t = 0; t < 12; ++t) {
+      rig.Ticks(1);
+      EXPECT_EQ(PitchOf(rig.Ch(0), linear), pitch) << t;
+      EXPECT_EQ(rig.Ch(0).frequency, rig.Frequency(0, 4)) << t;
+      if (t == 1 && !linear) {
+        // C-4 to E-4 is 353 in period, less than the speed of 8 x 16 x 4: the tick's whole way.
+        const int vibrato = (kSineTable[16] * 8) >> 5;
+        EXPECT_EQ(rig.Ch(0).vibratoFrequency,
+                  CardFrequency(332528, NotePeriod(4096, 4, 4) + vibrato));
+      }
+    }
+  }
+}
+
+TEST_F(EffectFixture, ArpeggioZeroWithoutAnEarlierOne) {
+  Play({{{0, Note(kC4, 0, effect::Arpeggio, 0x00)}},
+        {{0, Effect(effect::Arpeggio, 0x37)}},
+        {{0, Effect(effect::Arpeggio, 0x00)}}});
+  // No earlier arpeggio: nothing to repeat, the note sounds as it is.
+  EXPECT_EQ(Ch(0).arpeggioActive, 0);
+  VoiceUpdatePass(player);
+  EXPECT_EQ(Ch(0).sentFrequency, Frequency(0, 4));
+  Ticks(12);  // row 2 repeats row 1's pitches
+  EXPECT_EQ(Ch(0).arpeggioActive, 1);
+  const std::array<uint16_t, 3> expected = {Frequency(0, 4), Frequency(7, 4), Frequency(3, 4)};
+  EXPECT_EQ(Ch(0).arpeggioFrequency, expected);
+}
+
+TEST_F(EffectFixture, ColumnVibratoGivesThePitchBackOnTheNextRow) {
+  Play({{{0, Note(kC4, 0, effect::None, 0, 0x94)}}, {{0, Volume(0xA8)}}, {}});
+  VoiceUpdatePass(player);
+  Ticks(6);  // row 1: the volume column's vibrato
+  EXPECT_EQ(Ch(0).vibratoMode, 2);
+  for (int t = 0; t < 5; ++t) {
+    Ticks(1);
+    VoiceUpdatePass(player);
+  }
+  EXPECT_NE(Ch(0).sentFrequency, Frequency(0, 4));
+  Ticks(1);  // row 2
+  VoiceUpdatePass(player);
+  EXPECT_EQ(Ch(0).sentFrequency, Frequency(0, 4));
+}
+
+TEST_F(EffectFixture, ColumnMemoryLeavesTheRowEffectAlone) {
+  Play({{{0, Note(kC4, 0, effect::VolumeSlide, 0x20, 0x10)}},
+        {{0, Effect(effect::PortaDown, 0x03, 0x80)}}});
+  Ticks(6);
+  // The column's fine slide of 0 takes the memory (20h) for itself ...
+  EXPECT_EQ(Ch(0).volume, 16 + 5 * 2 + 0x20);
+  // ... and the row's portamento keeps its own parameter.
+  EXPECT_EQ(Ch(0).effectParam, 0x03);
+  Ticks(1);
+  EXPECT_EQ(Ch(0).period, 1712u + 12);
+}
+
+TEST(EngineEffects, SampleOffsetCountsSamplePoints) {
+  struct Case {
+    const char* name;
+    uint8_t is16Bit;
+    uint8_t parameter;
+    uint16_t pendingOffset;
+    uint8_t voiceAction;
+  };
+  // The sample has 4000h bytes: 4000h points of 8-bit data, 2000h of 16-bit data.
+  const Case cases[] = {
+      {"8-bit, inside", 0, 0x30, 0x3000, 2},
+      {"16-bit, inside", 1, 0x10, 0x1000, 2},
+      {"16-bit, past the last point", 1, 0x30, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.song.offsetPastEndStops = 1;
+    SampleRecord sample = EngineRig::PlainSample();
+    sample.is16Bit = c.is16Bit;
+    rig.AddSampleInstrument(sample);
+    rig.AddPattern({{{0, Note(kC4, 0, effect::SampleOffset, c.parameter)}}});
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(rig.Ch(0).pendingOffset, c.pendingOffset);
+    EXPECT_EQ(rig.Ch(0).voiceAction, c.voiceAction);
+  }
+}
+
+TEST(EngineEffects, SetEnvelopePosition) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint16_t, uint8_t>> volumePoints;
+    uint8_t position;
+    // Both envelopes right after the row tick, which has already advanced them by one tick.
+    int volTick, volPoint, volValue, panTick, panPoint, panValue;
+  };
+  const Case cases[] = {
+      {"between points", {{0, 64}, {10, 0}, {20, 64}}, 5, 6, 0, 26, 6, 0, 9},
+      {"past the last point", {{0, 64}, {10, 0}, {20, 64}}, 0x30, 19, 2, 64, 20, 0, 32},
+      {"a single point", {{0, 48}}, 5, 0, 0, 48, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.song.format = ModuleFormat::kXm;
+    EnvelopeBlock block;
+    block.volEnvFlags = 1;
+    block.volEnvPointCount = static_cast<uint8_t>(c.volumePoints.size());
+    for (size_t i = 0; i < c.volumePoints.size(); ++i) {
+      block.volEnvX[i] = c.volumePoints[i].first;
+      block.volEnvY[i] = c.volumePoints[i].second;
+    }
+    block.panEnvFlags = 1;
+    block.panEnvPointCount = 2;
+    block.panEnvX[1] = 40;
+    block.panEnvY[1] = 64;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Effect(effect::SetEnvelopePosition, c.position)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(6);
+    const Channel& channel = rig.Ch(0);
+    EXPECT_EQ(channel.volEnv.tick, c.volTick);
+    EXPECT_EQ(channel.volEnv.point, c.volPoint);
+    EXPECT_EQ(channel.volEnv.value, c.volValue);
+    EXPECT_EQ(channel.panEnv.tick, c.panTick);
+    EXPECT_EQ(channel.panEnv.point, c.panPoint);
+    EXPECT_EQ(channel.panEnv.value, c.panValue);
+  }
+}
+
+// An instrument without a volume envelope: a key-off cuts the note on the tick it is taken.
+TEST(EngineEffects, KeyOffUnderTonePortamentoOrNoteDelay) {
+  struct Case {
+    const char* name;
+    RowCell keyOffRow;
+    std::vector<int> volumes;  // the key-off row's six ticks
+  };
+  const Case cases[] = {
+      {"plain", Note(kKeyOff, kNoInstrument), {0, 0, 0, 0, 0, 0}},
+      {"tone portamento", Note(kKeyOff, kNoInstrument, effect::TonePorta, 0x10), {0, 0, 0, 0, 0, 0}},
+      {"column tone portamento", Note(kKeyOff, kNoInstrument, effect::None, 0, 0xE4),
+       {0, 0, 0, 0, 0, 0}},
+      {"note delay 2", Note(kKeyOff, kNoInstrument, effect::NoteDelay, 2), {64, 64, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.Play({{{0, Note(kC4)}}, {{0, c.keyOffRow}}});
+    rig.Ticks(5);
+    std::vector<int> volumes;
+    for (int t = 0; t < 6; ++t) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+  }
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ TEST_F(LoadModuleTest, StoreShrunkTo33BytesKeepsThreeParagraphs) {
   // With everything taken, a store cannot begin.
   const auto taken = machine.DosMem().Allocate(all, 0);
   ASSERT_TRUE(taken.ok);
+  player->loader.result = PlayerError::kFileReadError;  // an earlier short read does not hide it
   EXPECT_EQ(BeginStore(*player).segment, 0);
   EXPECT_EQ(player->loader.result, PlayerError::kOutOfMemory);
 }

@@ -47,6 +47,18 @@ TEST_F(XmLoaderTest, PatternsEmptyOrUnnamedStoreNothing) {
   EXPECT_EQ(song().portaKeepsSample, 1);
 }
 
+// Without stored patterns the pattern store still gives its memory back, so the instruments
+// find room after it.
+TEST_F(XmLoaderTest, NoStoredPatternsLeaveRoomForTheInstruments) {
+  XmSpec spec = WithInstrument({Ramp(2000)});
+  spec.patterns.clear();
+  ASSERT_EQ(Load(test_support::BuildXm(spec)), PlayerError::kOk);
+  EXPECT_EQ(song().storedPatternCount, 0);
+  EXPECT_EQ(song().patternBytes, 0u);
+  EXPECT_TRUE(IsNull(song().patterns[0]));
+  EXPECT_EQ(Sample(0, 0).length, 2000u);
+}
+
 TEST(XmCells, CellsConvert) {
   const struct {
     const char* name;

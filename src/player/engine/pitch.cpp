@@ -60,7 +60,11 @@ void StartNotePitch(Channel& channel, const PitchMode& mode) {
     channel.period = mode.maxPeriod;
     PitchFromPeriod(channel, mode);
   }
-  channel.portaTarget = channel.period;
+  // The tone portamento's target is in its own mode's unit: a tone portamento without a note
+  // then stays on the note (covered by TonePortamentoWithoutANoteStaysOnTheNote).
+  channel.portaTarget =
+      mode.linear ? static_cast<uint32_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64)
+                  : channel.period;
   channel.frequency = CardFrequency(mode.frequencyConstant, channel.period);
 }
 

@@ -20,10 +20,15 @@ void Remember(Player&, Channel& channel, uint8_t parameter) {
   RememberParameter(channel, parameter);
 }
 
-// Three pitches: the base note, base + y and base + x semitones.
+// Three pitches: the base note, base + y and base + x semitones. Parameter 0 plays the last
+// arpeggio's pitches again; a channel that never had one has no pitches to repeat and keeps its
+// own note rather than sounding a frequency of 0 (covered by ArpeggioZeroWithoutAnEarlierOne).
 void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter == 0) {
+    if (channel.arpeggioFrequency[0] != 0) channel.arpeggioActive = 1;
+    return;
+  }
   channel.arpeggioActive = 1;
-  if (parameter == 0) return;  // the last arpeggio's pitches again
   const PitchMode mode = PitchModeOf(player);
   auto frequencyAt = [&](int offset) {
     int semitone = channel.pitchSemitone + offset;
@@ -80,12 +85,16 @@ void Tremolo(Player&, Channel& channel, uint8_t parameter) {
 
 void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning = parameter; }
 
-// Taken only right after a note start (or a repeat of that row within 96 interrupts).
+// Taken only right after a note start (or a repeat of that row within 96 interrupts). The offset
+// counts sample points: it is added to the voice's address, which for 16-bit data counts two-byte
+// points, so it is compared with the points of the sample, not its bytes (covered by
+// SampleOffsetOfSixteenBitDataCountsPoints).
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.offsetWindow != 1) return;
   parameter = RememberParameter(channel, parameter);
   const uint32_t offset = uint32_t{parameter} * 256;
-  if (offset < channel.sampleLength) {
+  const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
+  if (offset < points) {
     channel.pendingOffset = static_cast<uint16_t>(offset);
     return;
   }
@@ -338,7 +347,11 @@ void RunRowEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_
 void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
   if (command < 0x41 || command > 0xEF) return;
+  // A column command of 0 takes the effect memory for itself only: the row's effect keeps its
+  // own parameter (covered by ColumnMemoryLeavesTheRowEffectAlone).
+  const uint8_t rowParameter = channel.effectParam;
   kRowColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
+  channel.effectParam = rowParameter;
 }
 
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change) {

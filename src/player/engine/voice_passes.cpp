@@ -29,8 +29,10 @@ void UpdateVoice(Player& player, Channel& channel) {
     SendFrequency(player, channel, channel.vibratoFrequency);
   } else if (channel.arpeggioActive) {
     SendFrequency(player, channel, channel.arpeggioFrequency[channel.arpeggioStep % 3]);
-  } else if (channel.vibratoWasActive == 1 || channel.arpeggioWasActive == 1 ||
+  } else if (channel.vibratoWasActive != 0 || channel.arpeggioWasActive == 1 ||
              channel.frequency != channel.lastFrequency) {
+    // After any vibrato row, the volume column's included, the voice gets its own pitch back;
+    // covered by ColumnVibratoGivesThePitchBackOnTheNextRow.
     SendFrequency(player, channel, channel.frequency);
   }
   channel.lastFrequency = channel.frequency;

@@ -28,9 +28,10 @@ uint8_t ReadCardByte(Player& player, uint32_t address);
 
 // Copies `count` bytes (0 = 65536) from the upload buffer -- offset 0 of the scratch block at
 // paragraph 9000h -- to card memory from `address` on, by DMA or byte by byte as the load's upload
-// mode says. `wide`: the data are 16-bit samples; `invert`: bit 7 of every byte is flipped on the
-// way (8-bit unsigned data). The buffer's contents are used up: it may be rearranged. Nothing is
-// written at or above the end of card memory.
+// mode says. `wide`: the data are 16-bit samples; `invert`: the top bit of every sample is flipped
+// on the way (unsigned to signed): bit 7 of every byte of 8-bit data, of the high byte only of
+// 16-bit data, by either mode. The buffer's contents are used up: it may be rearranged. Nothing
+// is written at or above the end of card memory.
 void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, bool invert);
 
 // One DMA transfer of an even `count` (2..65534) bytes from the start of the upload buffer to

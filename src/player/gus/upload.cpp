@@ -203,7 +203,9 @@ void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, b
     if (!PrimeDma(player)) gus.useDma = 0;
   }
   if (gus.useDma == 0) {
-    WriteBufferBytes(player, address, std::min(bytes, room), invert ? 0x80 : 0, false);
+    // The top bit of each sample, as the card's DMA engine flips it: every byte of 8-bit data,
+    // the high byte of each 16-bit sample.
+    WriteBufferBytes(player, address, std::min(bytes, room), invert ? 0x80 : 0, wide);
     return;
   }
 

@@ -7,7 +7,11 @@
 namespace zorvan::player {
 
 void SetLoadResult(Player& player, uint8_t error) {
-  if (player.loader.result == PlayerError::kOk) player.loader.result = static_cast<PlayerError>(error);
+  // A read failure only marks the load; a code that ends it (3) still wins over that mark.
+  const PlayerError now = player.loader.result;
+  const auto code = static_cast<PlayerError>(error);
+  if (now == PlayerError::kOk || (now == PlayerError::kFileReadError && code != now))
+    player.loader.result = code;
 }
 
 bool OpenModuleFile(Player& player, std::string_view fileName) {

@@ -25,7 +25,8 @@ void CloseModuleFile(Player& player);
 // Skips `count` bytes of the file from the current position.
 void SkipModule(Player& player, uint32_t count);
 
-// Marks the load as failed with `error`, unless an earlier failure already decided it.
+// Marks the load as failed with `error`, unless an earlier failure already decided it (a read
+// failure only marks the load: a later code that ends it replaces the mark).
 void SetLoadResult(Player& player, uint8_t error);
 
 // A store: one block of all free conventional memory, filled front to back. `limit` is the linear

@@ -141,6 +141,22 @@ TEST(UploadSample, ProgrammedIoWritesEveryByteWithBit7Inverted) {
             "");
 }
 
+// Unsigned 16-bit data become signed by flipping the top bit of each sample, the high byte's bit
+// 7: byte by byte the same happens as in the card's DMA engine.
+TEST(UploadSample, InvertedSixteenBitDataLandTheSameByteByByteAndByDma) {
+  const uint8_t words[8] = {0x00, 0x80, 0xFF, 0x7F, 0x34, 0x12, 0xFF, 0xFF};
+  const std::vector<uint8_t> expected = {0x00, 0x00, 0xFF, 0xFF, 0x34, 0x92, 0xFF, 0x7F};
+  GusFixture pio;
+  DmaFixture dma(1);
+  for (GusFixture* f : {&pio, static_cast<GusFixture*>(&dma)}) {
+    for (uint32_t k = 0; k < 8; ++k) f->machine.Memory().Write8(kBuffer + k, words[k]);
+    UploadSample(f->player, 0x100, 8, true, true);
+    std::vector<uint8_t> card;
+    for (uint32_t k = 0; k < 8; ++k) card.push_back(ReadCardByte(f->player, 0x100 + k));
+    EXPECT_EQ(card, expected) << (f == &pio ? "byte by byte" : "by DMA");
+  }
+}
+
 TEST(UploadSample, NothingIsWrittenAtOrPastTheEndOfCardMemory) {
   GusFixture f;
   UploadSample(f.player, kNoCardPlace, 0x100, false, false);

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# zorvan-play --info against the shared corpus and a few broken files:
+#   zorvan_play_info.sh ZORVAN_PLAY CORPUS_DIR
+# Every corpus file loads (the one complete S3M shorter than the 1084-byte header excepted, which
+# loads as corrupted), its figures agree with inventory.tsv, and the broken files give their codes.
+set -uo pipefail
+play=$1
+corpus=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# key of one file's block in --info output
+value() { awk -v key="$2" -F': ' '$1 == key { print substr($0, length(key) + 3); exit }' "$1"; }
+
+while IFS=$'\t' read -r path format signature channels details bytes; do
+  [[ $path == path ]] && continue
+  out=$work/out
+  "$play" --info "$corpus/$path" >"$out"
+  status=$?
+  if [[ $path == openmpt/test.s3m ]]; then
+    [[ $(value "$out" result) == 6 && $status == 1 ]] || fail "$path: expected result 6"
+    continue
+  fi
+  [[ $status == 0 && $(value "$out" result) == 0 ]] || { fail "$path: result $(value "$out" result)"; continue; }
+  [[ $(value "$out" format) == "$format" ]] || fail "$path: format $(value "$out" format)"
+  [[ $(value "$out" file_channels) == "$channels" ]] || fail "$path: file_channels $(value "$out" file_channels)"
+  get() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$details"; }
+  case $format in
+    MOD)
+      [[ $(value "$out" song_length) == "$(get songlen)" ]] || fail "$path: song_length"
+      [[ $(value "$out" samples) == "$(get samples_used)" ]] || fail "$path: samples"
+      [[ $(value "$out" speed) == 6 && $(value "$out" tempo) == 125 ]] || fail "$path: speed/tempo" ;;
+    XM)
+      [[ $(value "$out" instruments) == "$(get ins)" ]] || fail "$path: instruments"
+      [[ $(value "$out" samples) == "$(get smp)" ]] || fail "$path: samples"
+      [[ $(value "$out" speed) == "$(get tempo)" && $(value "$out" tempo) == "$(get bpm)" ]] || fail "$path: speed/tempo"
+      linear=0; [[ $details == *linear-freq* ]] && linear=1
+      [[ $(value "$out" linear) == "$linear" ]] || fail "$path: linear" ;;
+    S3M)
+      [[ $(value "$out" samples) == "$(get pcm_smp)" ]] || fail "$path: samples"
+      [[ $(value "$out" speed) == "$(get speed)" && $(value "$out" tempo) == "$(get tempo)" ]] || fail "$path: speed/tempo" ;;
+  esac
+done <"$corpus/inventory.tsv"
+
+xm=$corpus/debian/heroes-sound-tracks/intro.xm
+: >"$work/empty"
+head -c 2048 /dev/zero >"$work/zeros"
+head -c 5000 "$xm" >"$work/truncated.xm"
+cp "$xm" "$work/old.xm" && chmod u+w "$work/old.xm"
+printf '\x03\x01' | dd of="$work/old.xm" bs=1 seek=58 conv=notrunc status=none
+for case in "missing:1" "empty:4" "zeros:4" "truncated.xm:6" "old.xm:5"; do
+  name=${case%%:*}
+  code=${case##*:}
+  "$play" --info "$work/$name" >"$work/out"
+  status=$?
+  [[ $(value "$work/out" result) == "$code" && $status == 1 ]] || fail "$name: result $(value "$work/out" result)"
+  [[ -n $(value "$work/out" error) ]] || fail "$name: no error text"
+done
+"$play" --info "$xm" "$work/zeros" >/dev/null
+[[ $? == 1 ]] || fail "one failed file of two must give exit code 1"
+"$play" --info "$xm" "$xm" >/dev/null || fail "two loaded files must give exit code 0"
+
+((failures == 0)) && echo "all zorvan-play --info checks passed"
+exit $((failures > 0))
