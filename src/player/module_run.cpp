@@ -36,8 +36,7 @@ double ModuleRun::TakeFrames(std::vector<int16_t>& out) { return machine_->Card(
 void ModuleRun::Stop() {
   if (!loaded_) return;
   loaded_ = false;
-  StopPlayback(*player_);
-  ReleaseSongStores(*player_);
+  FreeModule(*player_);
 }
 
 uint16_t ModuleRun::Order() const { return PlayingOrder(*player_); }

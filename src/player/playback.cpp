@@ -1,6 +1,8 @@
 #include "player/playback.h"
 
 #include "player/engine/engine.h"
+#include "player/gus/playback_timer.h"
+#include "player/loader/load_module.h"
 #include "player/player.h"
 
 namespace zorvan::player {
@@ -13,5 +15,10 @@ void PlayFromOrder(Player& player, uint16_t order) {
 }
 
 uint8_t CurrentOrder(Player& player) { return static_cast<uint8_t>(PlayingOrder(player)); }
+
+void FreeModule(Player& player) {
+  StopPlayback(player);
+  ReleaseSongStores(player);
+}
 
 }  // namespace zorvan::player

@@ -12,4 +12,8 @@ void PlayFromOrder(Player& player, uint16_t order);
 // Index of the order being played (its low 8 bits), never below 0.
 uint8_t CurrentOrder(Player& player);
 
+// Stops playback and releases the song's pattern and instrument stores; a second call does
+// nothing. May be called while the song plays.
+void FreeModule(Player& player);
+
 }  // namespace zorvan::player

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,60 @@ TEST(EngineSequencer, PositionJumpAndBreakRules) {
     PlayFromOrder(rig.player, 2);
     rig.Walk(c.lastOrderCell.effect == effect::None ? 3 : 2);
     EXPECT_EQ(rig.Walk(1).back(), c.expected);
+  }
+}
+
+// (A pattern delay holds a break the same way: see the break repeated by a pattern delay.)
+TEST_F(SequencerFixture, ABreakWaitsWhileALoopJumpDecidesTheRowStart) {
+  song.channelCount = 2;
+  AddPattern({{{1, Effect(effect::PatternLoop, 0)}},
+              {{0, Effect(effect::PatternBreak, 5)}, {1, Effect(effect::PatternLoop, 1)}}},
+             8);
+  AddPattern({}, 8);
+  Start();
+  // The jump back to row 0 skips the order logic; the next row start takes the break.
+  EXPECT_EQ(Walk(5), (std::vector<Position>{{0, 0}, {0, 1}, {0, 0}, {1, 5}, {1, 6}}));
+}
+
+TEST(EngineStart, SongChannelsGetTheirStartValuesAndTheOthersStayCleared) {
+  struct Case {
+    uint8_t separation;
+    std::array<int, 4> pannings;  // codes left, centre, right, explicit 3
+  };
+  for (const Case& c : {Case{36, {92, 128, 164, 51}}, Case{100, {28, 128, 228, 51}}}) {
+    SCOPED_TRACE(int{c.separation});
+    SequencerRig rig;
+    rig.song.channelCount = 4;
+    rig.song.defaultChannelPanning[0] = kPanLeft;
+    rig.song.defaultChannelPanning[1] = kPanCentre;
+    rig.song.defaultChannelPanning[2] = kPanRight;
+    rig.song.defaultChannelPanning[3] = kPanExplicit | 3;
+    rig.song.defaultChannelPanning[4] = kPanRight;  // past the song's channels
+    rig.engine.channels[5].volume = 9;  // a leftover of an earlier song
+    InitEngineVariables(rig.player);
+    InitChannels(rig.player, c.separation);
+    for (int i = 0; i < 4; ++i) {
+      const Channel& channel = rig.Ch(i);
+      EXPECT_EQ(channel.panning, c.pannings[i]) << i;
+      EXPECT_EQ(channel.outputPanning, c.pannings[i]) << i;
+      EXPECT_EQ(channel.instrument, 0xFF);
+      EXPECT_EQ(channel.previousInstrument, 0xFF);
+      EXPECT_EQ(channel.effect, effect::None);
+      EXPECT_EQ(channel.previousEffect, effect::None);
+      EXPECT_EQ(channel.periodScale, 4096u);
+      EXPECT_EQ(channel.period, 13696u);
+    }
+    for (int i = 4; i < kChannelCount; ++i) {
+      const Channel& channel = rig.Ch(i);
+      EXPECT_EQ(channel.panning, 0) << i;
+      EXPECT_EQ(channel.instrument, 0) << i;
+      EXPECT_EQ(channel.period, 0u) << i;
+      EXPECT_EQ(channel.volume, 0) << i;
+    }
+    EXPECT_EQ(rig.engine.orderCounter, 1);
+    EXPECT_EQ(rig.engine.speed, 1);
+    EXPECT_EQ(rig.engine.tickCountdown, 1);
+    EXPECT_EQ(rig.engine.globalVolume, 64);
   }
 }
 
