@@ -74,13 +74,17 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", options.headless, "No window and no audio device");
   app.add_option("--keys", options.keys,
                  "Key presses at virtual times: KEY@SECONDS or KEY@SECONDS+HOLD, comma-separated; "
-                 "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)");
+                 "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)")
+      ->type_name("SCRIPT");
   app.add_option("--dump-screens", options.dumpDirectory,
                  "Write the text screen to DIR/NNNN.txt whenever it is about to change wholesale, "
-                 "while waiting for a key, and at the end");
+                 "while waiting for a key, and at the end")
+      ->type_name("DIR");
   app.add_option("--speed", options.speed, "Run the show X times as fast")
+      ->type_name("X")
       ->check(CLI::Range(0.01, 1000.0));
   app.add_option("--seed", options.seed, "Time of day in seconds since midnight at start")
+      ->type_name("N")
       ->check(CLI::Range(0u, 86399u));
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
   frontend::AddCardOptions(app, options.card);
