@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", play.seconds, "how long to play or render (default 60)")
       ->check(CLI::Range(0.0, 86400.0));
   app.add_option("files", files, "module files")->required();
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end here too, with 0; anything else is a bad command line.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
   if (info) return zorvan::play::PrintModuleInfo(files, std::cout);
   if (files.size() != 1) {
     std::cerr << "give one module to play or render\n";
