@@ -65,8 +65,8 @@ void PrintSong(Player& player, std::ostream& out) {
       << "tempo: " << unsigned{song.initialTempo} << '\n';
 }
 
-bool PrintOne(const std::string& file, std::ostream& out) {
-  machine::Machine machine;
+bool PrintOne(const std::string& file, const machine::MachineConfig& config, std::ostream& out) {
+  machine::Machine machine(config);
   platform::Platform platform(machine);
   auto player = std::make_unique<Player>(platform);
   // The card sits where the machine put it, as ULTRASND would say.
@@ -86,11 +86,12 @@ bool PrintOne(const std::string& file, std::ostream& out) {
 
 }  // namespace
 
-int PrintModuleInfo(const std::vector<std::string>& files, std::ostream& out) {
+int PrintModuleInfo(const std::vector<std::string>& files, const machine::MachineConfig& config,
+                    std::ostream& out) {
   bool allLoaded = true;
   for (size_t i = 0; i < files.size(); ++i) {
     if (i > 0) out << '\n';
-    allLoaded = PrintOne(files[i], out) && allLoaded;
+    allLoaded = PrintOne(files[i], config, out) && allLoaded;
   }
   return allLoaded ? 0 : 1;
 }

@@ -4,30 +4,50 @@
 #include <string>
 #include <vector>
 
+#include "frontend/card_options.h"
+#include "frontend/card_tone.h"
 #include "info.h"
 #include "render.h"
 
 int main(int argc, char** argv) {
+  using namespace zorvan;
   CLI::App app{"zorvan-play: loads and plays MOD, S3M and XM modules on an emulated wavetable card"};
   std::vector<std::string> files;
   bool info = false;
   app.add_flag("--info", info, "print what each module loads as, one key: value per line");
-  zorvan::play::PlayOptions play;
-  app.add_option("-o,--output", play.output, "render to this WAV file instead of playing");
+  play::PlayOptions play;
+  app.add_option("-o,--output", play.output, "render to this WAV (or .flac) file instead of playing");
   app.add_option("--seconds", play.seconds, "how long to play or render (default 60)")
       ->check(CLI::Range(0.0, 86400.0));
-  app.add_option("files", files, "module files")->required();
+  app.add_option("--tone", play.toneHz,
+                 "no module: a sine tone of this many Hz, programmed on the card through its ports")
+      ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));
+  frontend::CardOptions card;
+  frontend::AddCardOptions(app, card);
+  app.add_option("files", files, "module files");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // --help and --version end here too, with 0; anything else is a bad command line.
+    // --help and --version end with 0; every refused command line with 2.
     return app.exit(error) == 0 ? 0 : 2;
   }
-  if (info) return zorvan::play::PrintModuleInfo(files, std::cout);
-  if (files.size() != 1) {
+  frontend::ApplyCardOptions(card, play.machine);
+  if (info) {
+    if (files.empty()) {
+      std::cerr << "--info needs module files\n";
+      return 2;
+    }
+    return play::PrintModuleInfo(files, play.machine, std::cout);
+  }
+  if (play.toneHz > 0) {
+    if (!files.empty()) {
+      std::cerr << "give either --tone or a module\n";
+      return 2;
+    }
+  } else if (files.size() != 1) {
     std::cerr << "give one module to play or render\n";
     return 2;
   }
-  play.file = files.front();
-  return play.output.empty() ? zorvan::play::PlayLive(play) : zorvan::play::RenderToFile(play);
+  if (!files.empty()) play.file = files.front();
+  return play.output.empty() ? play::PlayLive(play) : play::RenderToFile(play);
 }

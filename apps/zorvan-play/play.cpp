@@ -9,6 +9,7 @@
 #include "player/loader/player_error.h"
 #include "player/module_run.h"
 #include "render.h"
+#include "source.h"
 
 namespace zorvan::play {
 namespace {
@@ -20,12 +21,9 @@ constexpr double kQueueTargetSeconds = 0.15;
 }  // namespace
 
 int PlayLive(const PlayOptions& options) {
-  player::ModuleRun run;
-  const player::PlayerError result = run.Start(options.file);
-  if (result != player::PlayerError::kOk) {
-    ReportLoadFailure(options.file, static_cast<int>(result));
-    return 1;
-  }
+  std::optional<Source> source = OpenSource(options);
+  if (!source) return 1;
+  machine::Machine& machine = source->Machine();
   frontend::SdlAudioOutput audio;
   if (audio.Open(0.05, 0.5) != frontend::kAudioOk) {
     std::cerr << "no sound device: " << SDL_GetError() << '\n';
@@ -35,23 +33,23 @@ int PlayLive(const PlayOptions& options) {
   unsigned lastOrder = ~0u;
   const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
   for (machine::TimeNs done = 0; done < totalNs; done += kStepNs) {
-    run.Run(kStepNs);
+    machine.Advance(kStepNs);
     for (;;) {
       frames.clear();
-      const double rateHz = run.TakeFrames(frames);
+      const double rateHz = machine.Card().TakeFrames(frames);
       if (rateHz == 0) break;
       audio.Write(frames, rateHz);
     }
-    if (run.Order() != lastOrder) {
-      lastOrder = run.Order();
-      std::printf("order %u/%u\n", lastOrder, unsigned{run.SongLength()});
+    if (source->run && source->run->Order() != lastOrder) {
+      lastOrder = source->run->Order();
+      std::printf("order %u/%u\n", lastOrder, unsigned{source->run->SongLength()});
       std::fflush(stdout);
     }
     while (audio.QueuedSeconds() > kQueueTargetSeconds) SDL_Delay(5);
   }
   // Let the queued sound play out.
   while (audio.QueuedSeconds() > 0) SDL_Delay(10);
-  run.Stop();
+  if (source->run) source->run->Stop();
   audio.Close();
   return 0;
 }

@@ -11,12 +11,13 @@
 #include "frontend/audio_file.h"
 #include "player/loader/player_error.h"
 #include "player/module_run.h"
+#include "source.h"
 
 namespace zorvan::play {
 namespace {
 
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
-constexpr int kWavRateHz = 44100;
+constexpr int kFileRateHz = 44100;
 
 // One status line on stderr, rewritten in place on a terminal; elsewhere only when the order
 // changes, so logs stay short.
@@ -55,16 +56,14 @@ void ReportLoadFailure(const std::string& file, int code) {
 }
 
 int RenderToFile(const PlayOptions& options) {
-  player::ModuleRun run;
-  const player::PlayerError result = run.Start(options.file);
-  if (result != player::PlayerError::kOk) {
-    ReportLoadFailure(options.file, static_cast<int>(result));
-    return 1;
-  }
-  frontend::AudioFileWriter wav;
-  if (wav.Open({.path = options.output, .format = frontend::AudioFileFormat::kWav,
-                .rateHz = kWavRateHz},
-               run.Machine().Card().OutputRateHz()) != frontend::kAudioOk) {
+  std::optional<Source> source = OpenSource(options);
+  if (!source) return 1;
+  machine::Machine& machine = source->Machine();
+  frontend::AudioFileWriter file;
+  const frontend::AudioFileFormat format =
+      frontend::AudioFileFormatOf(options.output).value_or(frontend::AudioFileFormat::kWav);
+  if (file.Open({.path = options.output, .format = format, .rateHz = kFileRateHz},
+                machine.Card().OutputRateHz()) != frontend::kAudioOk) {
     std::cerr << options.output << ": cannot be written\n";
     return 1;
   }
@@ -73,19 +72,21 @@ int RenderToFile(const PlayOptions& options) {
   const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
   for (machine::TimeNs done = 0; done < totalNs;) {
     const machine::TimeNs step = std::min(kStepNs, totalNs - done);
-    run.Run(step);
+    machine.Advance(step);
     done += step;
     for (;;) {
       frames.clear();
-      const double rateHz = run.TakeFrames(frames);
+      const double rateHz = machine.Card().TakeFrames(frames);
       if (rateHz == 0) break;
-      wav.Write(frames, rateHz);
+      file.Write(frames, rateHz);
     }
-    progress.Show(done / 1e9, run.Order(), run.SongLength(), run.Row());
+    if (source->run) {
+      progress.Show(done / 1e9, source->run->Order(), source->run->SongLength(), source->run->Row());
+    }
   }
   progress.Finish();
-  run.Stop();
-  if (wav.Close() != frontend::kAudioOk) {
+  if (source->run) source->run->Stop();
+  if (file.Close() != frontend::kAudioOk) {
     std::cerr << options.output << ": write failed\n";
     return 1;
   }

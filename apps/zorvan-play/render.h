@@ -2,19 +2,25 @@
 
 #include <string>
 
+#include "machine/machine_config.h"
+
 namespace zorvan::play {
 
 struct PlayOptions {
-  std::string file;         // the module
-  std::string output;       // WAV to write; empty = play through the sound device
-  double seconds = 60;      // how long to run the emulated machine
+  std::string file;              // the module
+  std::string output;            // WAV or FLAC to write; empty = play through the sound device
+  double seconds = 60;           // how long to run the emulated machine
+  double toneHz = 0;             // > 0: no module, a test tone programmed on the card by hand
+  machine::MachineConfig machine;  // where the card sits
 };
 
-// Renders the module to a 16-bit stereo 44100 Hz WAV. 0 on success; 1 when the module does not
-// load (file name and reason on stderr) or the file cannot be written.
+// Renders the module (or the tone) to a 16-bit stereo 44100 Hz WAV, or FLAC for a .flac name.
+// 0 on success; 1 when the module does not load (file name and reason on stderr) or the file
+// cannot be written.
 int RenderToFile(const PlayOptions& options);
 
-// Plays the module through SDL2 audio in real time, printing the order position as it changes.
+// Plays the module (or the tone) through SDL2 audio in real time, printing the order position as
+// it changes.
 int PlayLive(const PlayOptions& options);
 
 // Shared by both: the load failure report.

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "frontend/card_options.h"
 #include "frontend/frontend_host.h"
 #include "frontend/sdl_window.h"
 #include "intro/intro.h"
@@ -26,6 +27,7 @@ struct Options {
   double speed = 1.0;
   std::optional<uint32_t> seed;
   bool quiet = false;
+  frontend::CardOptions card;
 };
 
 // --speed X makes the emulated processor and bus X times as fast, and the program's own delays
@@ -48,9 +50,12 @@ uint32_t HostSecondsSinceMidnight() {
 
 machine::MachineConfig MakeConfig(const Options& options, bool window) {
   machine::MachineConfig config;
+  // The host's ULTRASND reaches the program unchanged unless the card is placed on the command
+  // line; then the emulated environment names where the card really is.
   if (const char* ultrasnd = std::getenv("ULTRASND"); ultrasnd != nullptr && *ultrasnd != '\0') {
     config.ultrasnd = ultrasnd;
   }
+  frontend::ApplyCardOptions(options.card, config);
   if (options.seed) {
     config.timeOfDaySeconds = *options.seed;
   } else if (window) {
@@ -69,16 +74,26 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", options.headless, "No window and no audio device");
   app.add_option("--keys", options.keys,
                  "Key presses at virtual times: KEY@SECONDS or KEY@SECONDS+HOLD, comma-separated; "
-                 "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)");
+                 "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)")
+      ->type_name("SCRIPT");
   app.add_option("--dump-screens", options.dumpDirectory,
                  "Write the text screen to DIR/NNNN.txt whenever it is about to change wholesale, "
-                 "while waiting for a key, and at the end");
+                 "while waiting for a key, and at the end")
+      ->type_name("DIR");
   app.add_option("--speed", options.speed, "Run the show X times as fast")
+      ->type_name("X")
       ->check(CLI::Range(0.01, 1000.0));
   app.add_option("--seed", options.seed, "Time of day in seconds since midnight at start")
+      ->type_name("N")
       ->check(CLI::Range(0u, 86399u));
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
-  CLI11_PARSE(app, argc, argv);
+  frontend::AddCardOptions(app, options.card);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end with 0; every refused command line with 2.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
   options.keysGiven = app.count("--keys") > 0;
 
   std::string keyError;

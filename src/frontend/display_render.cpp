@@ -21,14 +21,15 @@ uint32_t NineDots(uint8_t row, uint8_t character) {
   return (uint32_t{row} << 1) | (repeatLast ? (row & 1u) : 0u);
 }
 
-void RenderText(machine::Machine& machine, const TextFont& font, DisplayFrame& frame) {
+void RenderText(machine::Machine& machine, const TextFont& font, DisplayFrame& frame,
+                machine::TimeNs blinkTimeNs) {
   machine::Bios& bios = machine.BiosServices();
   const machine::Vga& vga = machine.Video();
   const machine::VideoModeInfo& mode = vga.Mode();
   const machine::RgbPalette palette = machine.Dac().PaletteRgb();
   uint32_t colors[16];
   for (int c = 0; c < 16; ++c) colors[c] = Xrgb(palette[vga.TextColorDacIndex(static_cast<uint8_t>(c))]);
-  const int64_t frameNumber = machine.Now() / kFrameNs;
+  const int64_t frameNumber = blinkTimeNs / kFrameNs;
   const bool blinkOn = (frameNumber / 16) % 2 == 0;
   const bool cursorOn = (frameNumber / 8) % 2 == 0;
   const machine::TextCursor cursor = vga.Cursor();
@@ -61,6 +62,11 @@ void RenderText(machine::Machine& machine, const TextFont& font, DisplayFrame& f
 }  // namespace
 
 void RenderDisplay(machine::Machine& machine, const TextFont& font, DisplayFrame& frame) {
+  RenderDisplay(machine, font, frame, machine.Now());
+}
+
+void RenderDisplay(machine::Machine& machine, const TextFont& font, DisplayFrame& frame,
+                   machine::TimeNs blinkTimeNs) {
   const machine::VideoModeInfo& mode = machine.Video().Mode();
   const int width = mode.text ? kTextWidth : kGraphicsWidth;
   const int height = mode.text ? kTextHeight : kGraphicsHeight;
@@ -68,7 +74,7 @@ void RenderDisplay(machine::Machine& machine, const TextFont& font, DisplayFrame
   frame.height = height;
   frame.pixels.assign(static_cast<size_t>(width) * height, 0);
   if (mode.text) {
-    RenderText(machine, font, frame);
+    RenderText(machine, font, frame, blinkTimeNs);
     return;
   }
   const auto pixels = machine.Memory().View(kGraphicsMemory, kGraphicsWidth * kGraphicsHeight);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -72,6 +73,11 @@ uint8_t ScanCodeOf(int sdlScancode) {
 std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
   std::optional<TextFont> font = LoadPsfFont(kDefaultFontPath);
   if (!font) return nullptr;
+  // Without a Wayland socket named, asking Wayland only makes its library complain on stderr
+  // before SDL moves on; an SDL_VIDEODRIVER of the user's still wins.
+  if (std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   if (!IsRealVideoDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -96,8 +102,8 @@ SdlDisplay::~SdlDisplay() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlDisplay::Present(machine::Machine& machine) {
-  RenderDisplay(machine, font_, frame_);
+void SdlDisplay::Present(machine::Machine& machine, machine::TimeNs blinkTimeNs) {
+  RenderDisplay(machine, font_, frame_, blinkTimeNs);
   if (texture_ == nullptr || textureWidth_ != frame_.width || textureHeight_ != frame_.height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -139,8 +145,11 @@ bool SdlDisplay::PumpEvents(machine::Machine& machine) {
 }
 
 void SdlDisplay::HoldLastScreen(machine::Machine& machine) {
+  // The cursor keeps blinking on the wall clock while the screen stays.
+  const auto start = std::chrono::steady_clock::now();
   while (!closed_) {
-    Present(machine);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    Present(machine, machine.Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
       if (event.type == SDL_QUIT) closed_ = true;
@@ -167,7 +176,7 @@ bool WindowHost::WaitForInput(machine::Machine& machine) {
 void WindowHost::AdvanceTo(machine::TimeNs now) {
   if (now < nextFrameNs_) return;
   nextFrameNs_ = std::max(nextFrameNs_ + kFrameNs, now - now % kFrameNs + kFrameNs);
-  display_.Present(machine_);
+  display_.Present(machine_, now);
   if (!display_.PumpEvents(machine_)) throw platform::ProgramExit{0};
   Pace(now);
 }

@@ -23,7 +23,8 @@ class SdlDisplay {
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-  void Present(machine::Machine& machine);
+  // Shows the display; blinking follows `blinkTimeNs`.
+  void Present(machine::Machine& machine, machine::TimeNs blinkTimeNs);
   // Handles the window's events: keys go to the machine's keyboard; false once it was closed.
   bool PumpEvents(machine::Machine& machine);
   // After the program ended: the last screen stays until the window is closed or a key is

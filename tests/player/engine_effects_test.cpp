@@ -79,7 +79,7 @@ TEST_F(EffectFixture, TonePortamentoStopsAtTarget) {
 
 TEST_F(EffectFixture, VibratoAddsTheWaveToThatTickOnly) {
   Play({{{0, Note(kC4, 0, effect::Vibrato, 0x48)}},
-        {{0, Effect(effect::Vibrato, 0x4F)}},
+        {{0, Effect(effect::Vibrato, 0x2F)}},
         {{0, Effect(effect::Vibrato, 0x40)}}});
   const uint32_t period = Ch(0).period;
   for (int k = 1; k <= 5; ++k) {
@@ -88,10 +88,12 @@ TEST_F(EffectFixture, VibratoAddsTheWaveToThatTickOnly) {
     EXPECT_EQ(Ch(0).vibratoFrequency, CardFrequency(332528, period + delta)) << k;
     EXPECT_EQ(Ch(0).period, period) << k;
   }
-  Ticks(6);
+  Ticks(1);  // 2Fh: both nibbles set
+  EXPECT_EQ(Ch(0).vibratoDepth, 15);
+  EXPECT_EQ(Ch(0).vibratoStep, 8);
+  Ticks(6);  // 40h: a depth of 0 keeps 15, the speed becomes 4
   EXPECT_EQ(Ch(0).vibratoDepth, 15);
   EXPECT_EQ(Ch(0).vibratoStep, 16);
-  EXPECT_EQ(Ch(0).vibratoDepth, 15);
 }
 
 TEST_F(EffectFixture, TremoloClipsAt64AndTremolo40hZeroesDepth) {
@@ -431,6 +433,35 @@ TEST(EngineEffects, SetEnvelopePosition) {
     EXPECT_EQ(channel.panEnv.tick, c.panTick);
     EXPECT_EQ(channel.panEnv.point, c.panPoint);
     EXPECT_EQ(channel.panEnv.value, c.panValue);
+  }
+}
+
+// An instrument without a volume envelope: a key-off cuts the note on the tick it is taken.
+TEST(EngineEffects, KeyOffUnderTonePortamentoOrNoteDelay) {
+  struct Case {
+    const char* name;
+    RowCell keyOffRow;
+    std::vector<int> volumes;  // the key-off row's six ticks
+  };
+  const Case cases[] = {
+      {"plain", Note(kKeyOff, kNoInstrument), {0, 0, 0, 0, 0, 0}},
+      {"tone portamento", Note(kKeyOff, kNoInstrument, effect::TonePorta, 0x10), {0, 0, 0, 0, 0, 0}},
+      {"column tone portamento", Note(kKeyOff, kNoInstrument, effect::None, 0, 0xE4),
+       {0, 0, 0, 0, 0, 0}},
+      {"note delay 2", Note(kKeyOff, kNoInstrument, effect::NoteDelay, 2), {64, 64, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.Play({{{0, Note(kC4)}}, {{0, c.keyOffRow}}});
+    rig.Ticks(5);
+    std::vector<int> volumes;
+    for (int t = 0; t < 6; ++t) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
   }
 }
 

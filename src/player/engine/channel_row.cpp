@@ -175,9 +175,12 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;
     } else if (channel.rowNote == 0xFE) {
-      channel.keyReleased = 1;
-      if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
+      ReleaseKey(channel);
     }
+  } else if (channel.rowNote == 0xFE && !delayed) {
+    // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
+    // one on its tick). Covered by KeyOffUnderToneportamentoOrNoteDelay.
+    ReleaseKey(channel);
   }
   if (channel.rowInstrument != 0xFF || channel.triggerNote != 0) {
     if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);

@@ -33,6 +33,12 @@ inline uint8_t RememberParameter(Channel& channel, uint8_t parameter) {
   return parameter;
 }
 
+// A key-off note: the key is released and an auto-vibrato still sweeping starts its sweep again.
+inline void ReleaseKey(Channel& channel) {
+  channel.keyReleased = 1;
+  if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
+}
+
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);
 

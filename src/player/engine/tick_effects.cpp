@@ -108,7 +108,13 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 
 // Starts the row's note once its tick has come; covered by NoteDelayStartsOnItsTick.
 void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
-  if (channel.tickInRow < (parameter & 0x7F) || channel.rowNote >= 0xFD) return;
+  if (channel.tickInRow < (parameter & 0x7F)) return;
+  if (channel.rowNote == 0xFE) {  // a delayed key-off
+    channel.rowNote = 0xFF;
+    ReleaseKey(channel);
+    return;
+  }
+  if (channel.rowNote >= 0xFD) return;
   channel.noteOctave = channel.rowNote >> 4;
   channel.noteSemitone = channel.rowNote & 0x0F;
   const NotePosition pitch = NormaliseNote(channel.noteSemitone + channel.relativeSemitone,

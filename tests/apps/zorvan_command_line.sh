@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# zorvan's command line end to end: exit codes, messages, scene lines and screen dumps.
+#   zorvan_command_line.sh PATH_TO_ZORVAN PATH_TO_BLOB_IMAGE
+set -uo pipefail
+zorvan=$1
+blob=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$blob" 64_blob.raw
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs zorvan with the arguments after the expected exit code; stdout and stderr land in
+# $work/out and $work/err.
+expect_exit() {
+  local expected=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$zorvan" "$@" >out 2>err
+  local code=$?
+  [[ $code -eq $expected ]] || fail "zorvan $* exited $code, expected $expected: $(head -3 err)"
+}
+
+expect_in() {  # FILE TEXT
+  grep -qF -- "$2" "$1" || fail "$1 lacks '$2': $(head -3 "$1")"
+}
+
+# Usage and version end with 0; every bad command line with 2 and a reason.
+expect_exit 0 --help
+expect_in out "--dump-screens"
+expect_exit 0 --version
+expect_in out "zorvan 0.1.0"
+for bad in "--bogus" "--speed 0" "--speed fast" "--seed 86400" "--keys q@x" "--keys n@0.5+" \
+           "--headless extra"; do
+  # shellcheck disable=SC2086  # the case is split into its words on purpose
+  expect_exit 2 $bad
+  [[ -s err ]] || fail "zorvan $bad gave no reason"
+done
+
+# A key script that runs dry while the program waits for a key: exit 3, never a hang.
+expect_exit 3 --headless --quiet --keys x@0.5
+[[ $(cat err) == "zorvan: no more scripted keys" ]] || fail "dry script: $(cat err)"
+
+# The whole show without music: scene lines on stderr, the dumps from the question to the
+# ending screen.
+expect_exit 0 --headless --keys n@0.5 --dump-screens dumps
+for scene in question scroll welcome jokes debugger plasma titles blobs greetings ending; do
+  grep -qE "^ +[0-9]+\.[0-9]{3} s  $scene\$" err || fail "no scene line for $scene"
+done
+expect_in dumps/0001.txt "time 0.000000 s, mode 03h, cursor 80,2"
+expect_in dumps/0001.txt "-=-=-=Do you want GUS-music? [Y/N]=-=-=-"
+grep -lF "■ Precalin' [■■■] done." dumps/*.txt >/dev/null || fail "no dump of the welcome screen"
+last=$(find dumps -name '*.txt' | sort | tail -1)
+expect_in "$last" "mode 03h, cursor 28,24"
+expect_in "$last" "You have been watchin' Zorvanquelitrimbasco"
+
+# --quiet drops the scene lines; the same keys give the same dumps, bit for bit.
+expect_exit 0 --headless --quiet --keys n@0.5 --dump-screens again
+[[ -s err ]] && fail "--quiet still wrote: $(head -3 err)"
+diff -r dumps again >/dev/null || fail "two runs with the same keys differ"
+
+# Without a display and without --keys the question is answered y after 1 s.
+expect_exit 0 --dump-screens answered
+expect_in err "music"
+expect_in answered/0002.txt "time 1.0"
+
+# --speed 2 about halves the show after the key (the retrace waits keep the display's rate).
+normal=$(find dumps -name '*.txt' | sort | tail -1)
+expect_exit 0 --headless --quiet --speed 2 --keys n@0.5 --dump-screens fast
+fast=$(find fast -name '*.txt' | sort | tail -1)
+awk -v normal="$(awk 'NR == 1 { print $2 }' "$normal")" -v fast="$(awk 'NR == 1 { print $2 }' "$fast")" \
+    'BEGIN { ratio = (fast - 0.5) / (normal - 0.5); exit !(ratio > 0.45 && ratio < 0.55) }' ||
+  fail "--speed 2 ended at $(head -1 "$fast"), speed 1 at $(head -1 "$normal")"
+
+# A dump folder that cannot be made is refused up front.
+touch not_a_folder
+expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens not_a_folder/sub
+expect_in err "cannot create"
+
+# Without the blob image the show ends when the blob scene opens it: the run-time library's
+# report on stderr (and on the text screen), the error number as exit code.
+rm 64_blob.raw
+expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens missing
+[[ $(cat err) == "Runtime error 2: file not found (64_blob.raw)" ]] || fail "missing blob: $(cat err)"
+last=$(find missing -name '*.txt' | sort | tail -1)
+expect_in "$last" "mode 03h"
+expect_in "$last" "Runtime error 2: file not found (64_blob.raw)"
+
+exit $((failures > 0))
