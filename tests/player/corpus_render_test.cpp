@@ -17,6 +17,18 @@ namespace {
 
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
 
+// The corpus is a checkout beside the repository; without it every test here says so plainly
+// instead of failing on a missing file further in.
+::testing::AssertionResult CorpusPresent() {
+  if (std::filesystem::is_regular_file(std::string(ZORVAN_CORPUS_DIR) + "/inventory.tsv")) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "no module corpus at " << ZORVAN_CORPUS_DIR
+         << " (put the shared corpus beside the repository as ../shared/corpus, or configure "
+            "with -DZORVAN_CORPUS_DIR=<folder holding inventory.tsv>)";
+}
+
 std::vector<std::string> CorpusModules() {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ZORVAN_CORPUS_DIR)) {
@@ -75,6 +87,7 @@ bool MayBeSilent(const std::string& file) {
 }
 
 TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
+  ASSERT_TRUE(CorpusPresent());
   const std::vector<std::string> files = CorpusModules();
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
@@ -89,7 +102,9 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
     const Rendered rendered = Render(run, 30);
     EXPECT_GE(rendered.frames.size() / 2, 29 * run.Machine().Card().OutputRateHz());
     EXPECT_TRUE(rendered.voicesInsideCard);
-    if (!MayBeSilent(file)) EXPECT_GT(Peak(rendered.frames), 1000);
+    if (!MayBeSilent(file)) {
+      EXPECT_GT(Peak(rendered.frames), 1000);
+    }
     // A second machine starts the same way: its first seconds are the same bytes.
     ModuleRun again;
     ASSERT_EQ(again.Start(file), PlayerError::kOk);
@@ -100,6 +115,7 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
 }
 
 TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
+  ASSERT_TRUE(CorpusPresent());
   for (const char* name : {"micromod/Strange.mod", "debian/gweled/autonom.s3m",
                            "debian/dodgindiamond2/bgm1.xm"}) {
     SCOPED_TRACE(name);
