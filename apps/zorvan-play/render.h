@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine/machine_config.h"
+#include "player/module_run.h"
 
 namespace zorvan::play {
 
@@ -12,6 +13,7 @@ struct PlayOptions {
   double seconds = 60;           // how long to run the emulated machine
   double toneHz = 0;             // > 0: no module, a test tone programmed on the card by hand
   machine::MachineConfig machine;  // where the card sits
+  player::PlaybackSettings playback;  // volume scale, pan separation, timer
 };
 
 // Renders the module (or the tone) to a 16-bit stereo 44100 Hz WAV, or FLAC for a .flac name.
