@@ -41,6 +41,15 @@ bool PlaceInBank(Song& song, SampleRecord& sample, unsigned bank, uint32_t need,
   return true;
 }
 
+// A sample without a place plays nothing: no bytes, and no loop that would send a voice back to
+// an address of the wrapped card memory.
+void LeaveWithoutPlace(SampleRecord& sample) {
+  sample.cardStart = kNoCardPlace;
+  sample.length = 0;
+  sample.loopStart = 0;
+  sample.loopMode = 0;
+}
+
 }  // namespace
 
 void AllocateSequential(Player& player, SampleRecord& sample) {
@@ -52,8 +61,7 @@ void AllocateSequential(Player& player, SampleRecord& sample) {
   if (end > kCardMemoryBytes) {
     // Past the end of card memory it would wrap onto the first samples: no place, and the
     // counters stay as they are so that smaller samples after it may still fit.
-    sample.cardStart = kNoCardPlace;
-    sample.length = 0;
+    LeaveWithoutPlace(sample);
     return;
   }
   sample.cardStart = used;
@@ -86,10 +94,7 @@ void AllocateInBank(Player& player, SampleRecord& sample) {
       placed = PlaceInBank(song, sample, bank, static_cast<uint32_t>(need), true);
     }
   }
-  if (!placed) {
-    sample.cardStart = kNoCardPlace;
-    sample.length = 0;
-  }
+  if (!placed) LeaveWithoutPlace(sample);
 
   const uint32_t granule = Granule(player);
   for (uint32_t& bankUsage : song.BankUsage)

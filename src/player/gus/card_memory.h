@@ -13,8 +13,8 @@
 namespace zorvan::player {
 
 // cardStart of a sample that got no place in card memory (the card has no room for it, or it
-// would end past 1 MB). Such a sample gets length 0, is never uploaded and FixLoopEnds passes it
-// over, so nothing is ever written over another sample; the engine plays it as silence.
+// would end past 1 MB). Such a sample gets length 0 and no loop, is never uploaded and FixLoopEnds
+// passes it over, so nothing is ever written over another sample; the engine plays it as silence.
 inline constexpr uint32_t kNoCardPlace = kCardMemoryBytes;
 
 // Whether a sample record was given a place in card memory.

@@ -27,7 +27,7 @@ TEST(AllocateSequential, SamplesFollowEachOtherWithTheSpareByteAndDmaAlignment) 
     uint32_t cardStart;
     Banks after;
   };
-  // A sample without a place is left with length 0.
+  // A sample without a place is left with length 0 and no loop.
   // clang-format off
   const Case cases[] = {
       {1, {0, 0, 0, 0}, 10000, 0, {10016, 0, 0, 0}},
@@ -44,10 +44,13 @@ TEST(AllocateSequential, SamplesFollowEachOtherWithTheSpareByteAndDmaAlignment) 
     GusFixture f;
     f.player.gus.useDma = c.useDma;
     f.player.song.BankUsage = c.before;
-    SampleRecord sample = Sample(c.length);
+    SampleRecord sample = Sample(c.length, 0, 16);
+    sample.loopMode = 1;
     AllocateSequential(f.player, sample);
     EXPECT_EQ(sample.cardStart, c.cardStart) << c.length;
-    EXPECT_EQ(sample.length, c.cardStart == kNoCardPlace ? 0 : c.length) << c.length;
+    const bool placed = c.cardStart != kNoCardPlace;
+    EXPECT_EQ(sample.length, placed ? c.length : 0) << c.length;
+    EXPECT_EQ(sample.loopMode, placed ? 1 : 0) << c.length;
     EXPECT_EQ(f.player.song.BankUsage, c.after) << c.length;
   }
 }
@@ -85,10 +88,12 @@ TEST(AllocateInBank, PlacesReducesOrRefuses) {
     f.player.song.BankUsage = c.before;
     SampleRecord sample = c.sample;
     sample.cardStart = 0x12345;
+    sample.loopMode = 1;
     AllocateInBank(f.player, sample);
     EXPECT_EQ(sample.cardStart, c.cardStart) << c.what;
     EXPECT_EQ(sample.is16Bit, c.is16Bit) << c.what;
     EXPECT_EQ(sample.length, c.length) << c.what;
+    EXPECT_EQ(sample.loopMode, c.cardStart == kNoCardPlace ? 0 : 1) << c.what;
     EXPECT_EQ(f.player.song.BankUsage, c.after) << c.what;
   }
 }
