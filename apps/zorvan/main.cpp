@@ -9,7 +9,10 @@
 #include <memory>
 
 #include "frontend/card_options.h"
+#include "frontend/display_render.h"
+#include "frontend/frame_recorder.h"
 #include "frontend/frontend_host.h"
+#include "frontend/psf_font.h"
 #include "frontend/sdl_window.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
@@ -24,6 +27,8 @@ struct Options {
   std::string keys;
   bool keysGiven = false;
   std::string dumpDirectory;
+  std::string frameDirectory;
+  double frameEverySeconds = 1.0;
   double speed = 1.0;
   std::optional<uint32_t> seed;
   bool quiet = false;
@@ -78,8 +83,17 @@ int main(int argc, char** argv) {
       ->type_name("SCRIPT");
   app.add_option("--dump-screens", options.dumpDirectory,
                  "Write the text screen to DIR/NNNN.txt whenever it is about to change wholesale, "
-                 "while waiting for a key, and at the end")
+                 "while waiting for a key, and at the end; and the 320x200 screen to "
+                 "DIR/NNNN.png before each mode switch")
       ->type_name("DIR");
+  app.add_option("--frames", options.frameDirectory,
+                 "Write what the display shows to DIR/NNNNNN.png every --frame-every seconds of "
+                 "virtual time, from time 0")
+      ->type_name("DIR");
+  app.add_option("--frame-every", options.frameEverySeconds,
+                 "Seconds of virtual time between two frames (default 1)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.001, 3600.0));
   app.add_option("--speed", options.speed, "Run the show X times as fast")
       ->type_name("X")
       ->check(CLI::Range(0.01, 1000.0));
@@ -103,11 +117,21 @@ int main(int argc, char** argv) {
     std::cerr << "zorvan: --keys: " << keyError << '\n';
     return 2;
   }
-  if (!options.dumpDirectory.empty()) {
+  for (const std::string& directory : {options.dumpDirectory, options.frameDirectory}) {
+    if (directory.empty()) continue;
     std::error_code error;
-    std::filesystem::create_directories(options.dumpDirectory, error);
+    std::filesystem::create_directories(directory, error);
     if (error) {
-      std::cerr << "zorvan: cannot create " << options.dumpDirectory << ": " << error.message() << '\n';
+      std::cerr << "zorvan: cannot create " << directory << ": " << error.message() << '\n';
+      return 2;
+    }
+  }
+  std::optional<frontend::TextFont> frameFont;
+  if (!options.frameDirectory.empty()) {
+    frameFont = frontend::LoadPsfFont(frontend::kDefaultFontPath);
+    if (!frameFont) {
+      std::cerr << "zorvan: --frames: cannot load the console font " << frontend::kDefaultFontPath
+                << '\n';
       return 2;
     }
   }
@@ -128,12 +152,27 @@ int main(int argc, char** argv) {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
   }
   host->UseKeyScript(std::move(*keys));
+  std::unique_ptr<frontend::FrameRecorder> frames;
+  if (frameFont) {
+    const machine::TimeNs everyNs = std::max<machine::TimeNs>(
+        1, std::llround(options.frameEverySeconds * static_cast<double>(machine::kNsPerSecond)));
+    frames = std::make_unique<frontend::FrameRecorder>(
+        *machine, options.frameDirectory, everyNs,
+        [font = *frameFont, frame = frontend::DisplayFrame{}](machine::Machine& m) mutable {
+          frontend::RenderDisplay(m, font, frame);
+          return frontend::ToRgbImage(frame);
+        });
+    machine->AddScheduledDevice(*frames);
+  }
   machine->SetHost(host.get());
   const int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
   if (display) display->HoldLastScreen(*machine);
   if (const std::string failure = host->DumpFailure(); !failure.empty()) {
     std::cerr << "zorvan: " << failure << '\n';
+  }
+  if (frames && !frames->FailedPath().empty()) {
+    std::cerr << "zorvan: cannot write frame " << frames->FailedPath() << '\n';
   }
   return code;
 }

@@ -25,6 +25,10 @@ void FrontendHost::SceneStarts(machine::Machine& machine, std::string_view name)
   errors_ << line << name << '\n';
 }
 
+void FrontendHost::ModeAboutToChange(machine::Machine& machine) {
+  if (dumper_) dumper_->DumpBeforeModeSwitch(machine);
+}
+
 void FrontendHost::ErrorOutput(std::string_view text) {
   errors_ << text;
   errors_.flush();

@@ -31,6 +31,7 @@ class FrontendHost : public machine::Host {
 
   void KeyWaitStarts(machine::Machine& machine) override { Dump(machine); }
   void ScreenAboutToChange(machine::Machine& machine) override { Dump(machine); }
+  void ModeAboutToChange(machine::Machine& machine) override;
   void SceneStarts(machine::Machine& machine, std::string_view name) override;
   void ErrorOutput(std::string_view text) override;
 

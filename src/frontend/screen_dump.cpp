@@ -5,6 +5,8 @@
 
 #include "frontend/cp437.h"
 #include "frontend/frame_recorder.h"
+#include "frontend/graphics_render.h"
+#include "frontend/png_writer.h"
 
 namespace zorvan::frontend {
 
@@ -47,6 +49,23 @@ bool ScreenDumper::DumpIfText(machine::Machine& machine) {
   file << TextScreenDump(machine);
   file.close();
   if (!file) {
+    if (failedPath_.empty()) failedPath_ = path;
+    return false;
+  }
+  ++count_;
+  return true;
+}
+
+bool ScreenDumper::DumpBeforeModeSwitch(machine::Machine& machine) {
+  if (machine.Video().Mode().text) return DumpIfText(machine);
+  char name[24];
+  std::snprintf(name, sizeof name, "/%04d.png", count_ + 1);
+  const std::string path = directory_ + name;
+  const RgbImage image = RenderGraphicsScreen(
+      machine.Memory().View(kGraphicsMemory, kGraphicsWidth * kGraphicsHeight),
+      machine.Dac().PaletteRgb());
+  const std::pair<std::string, std::string> texts[] = {{"virtual-time", VirtualTimeText(machine.Now())}};
+  if (!WritePng(path, image, texts)) {
     if (failedPath_.empty()) failedPath_ = path;
     return false;
   }

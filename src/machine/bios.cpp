@@ -32,7 +32,7 @@ Bios::Bios(Machine& machine) : machine_(machine) {
 void Bios::SetVideoMode(uint8_t mode) {
   const std::optional<VideoModeInfo> info = LookUpVideoMode(mode & 0x7F);
   if (!info) return;
-  machine_.HostSide().ScreenAboutToChange(machine_);
+  machine_.HostSide().ModeAboutToChange(machine_);
   AddressSpace& memory = machine_.Memory();
   machine_.Video().ProgramMode(*info);
   memory.Write8(BdaAddress(bda::kVideoMode), info->mode);

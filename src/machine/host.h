@@ -23,6 +23,8 @@ class Host {
   virtual void KeyWaitStarts(Machine& machine) { (void)machine; }
   // The text screen is about to change wholesale (mode switch, clear, the opening scroll).
   virtual void ScreenAboutToChange(Machine& machine) { (void)machine; }
+  // The BIOS is about to switch the video mode: the last moment the old screen can be seen.
+  virtual void ModeAboutToChange(Machine& machine) { ScreenAboutToChange(machine); }
   // The program starts one of its scenes.
   virtual void SceneStarts(Machine& machine, std::string_view name) {
     (void)machine;

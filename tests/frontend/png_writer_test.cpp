@@ -6,8 +6,11 @@
 #include <map>
 #include <string>
 
+#include "frontend/frame_recorder.h"
 #include "frontend/graphics_render.h"
 #include "frontend/png_writer.h"
+#include "frontend/screen_dump.h"
+#include "platform/platform.h"
 
 namespace zorvan::frontend {
 namespace {
@@ -76,6 +79,39 @@ TEST(PngWriter, RefusesAnUnwritablePathAndAMismatchedImage) {
       (std::filesystem::temp_directory_path() / "zorvan_png_bad_test.png").string();
   EXPECT_FALSE(WritePng(path, image));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The 320x200 screen is kept as a PNG in the dump numbering when a mode switch leaves it; text
+// screens keep their text dumps and clears in mode 13h write nothing.
+TEST(ScreenDumper, KeepsTheGraphicsScreenBeforeAModeSwitch) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zorvan_png_dump_test_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  machine::Machine machine;
+  platform::Platform platform(machine);
+  ScreenDumper dumper(dir.string());
+  dumper.DumpBeforeModeSwitch(machine);  // text mode 3: a text dump
+  machine.BiosServices().SetVideoMode(0x13);
+  EXPECT_TRUE(dumper.DumpIfText(machine));  // a clear in mode 13h: nothing
+  machine.Memory().Write8(kGraphicsMemory + 320 * 199 + 319, 7);
+  platform.Out8(0x3C8, 7);
+  for (uint8_t value : {63, 64, 80}) platform.Out8(0x3C9, value);  // 64 shows as 0, 80 as 16
+  ASSERT_TRUE(dumper.DumpBeforeModeSwitch(machine));
+  EXPECT_EQ(dumper.DumpsWritten(), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir / "0001.txt"));
+  ReadBack back;
+  ASSERT_TRUE(ReadPng((dir / "0002.png").string(), back));
+  EXPECT_EQ(back.image.width, 320);
+  EXPECT_EQ(back.image.height, 200);
+  const RgbImage expected = RenderGraphicsScreen(
+      machine.Memory().View(kGraphicsMemory, 64000), machine.Dac().PaletteRgb());
+  EXPECT_EQ(back.image.pixels, expected.pixels);
+  EXPECT_EQ(back.image.pixels[back.image.pixels.size() - 3], 255);
+  EXPECT_EQ(back.image.pixels[back.image.pixels.size() - 2], 0);
+  EXPECT_EQ(back.image.pixels.back(), 65);  // 6-bit 16 widened to 8 bits
+  EXPECT_EQ(back.texts["virtual-time"], VirtualTimeText(machine.Now()));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "frontend/screen_dump.h"
+#include "intro/debugger_scene.h"
 #include "intro/debugger_screen.h"
+#include "support/intro_run.h"
 
 namespace zorvan::intro {
 namespace {
@@ -39,6 +45,51 @@ TEST(DebuggerScreen, CellsTheSceneRelyOn) {
         << c.column << "," << c.row;
     EXPECT_EQ(DebuggerScreen[CellAttrOffset(c.column, c.row)], c.attr) << c.column << "," << c.row;
   }
+}
+
+// The debugger window as a screen dump shows it (rows as UTF-8, then "attrs:" and the attribute
+// rows), transcribed separately from the window's own tables, row by row and cell by cell.
+std::vector<std::string> ExpectedDump() {
+  std::ifstream file(ZORVAN_SOURCE_DIR "/tests/intro/data/debugger_screen.txt", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// The dump without its header line (time, mode and cursor).
+std::vector<std::string> DumpLines(machine::Machine& machine) {
+  std::istringstream in(frontend::TextScreenDump(machine));
+  std::vector<std::string> lines;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST(DebuggerScreen, DumpAtTheSceneStartMatchesTheWindowCellForCell) {
+  const std::vector<std::string> expected = ExpectedDump();
+  ASSERT_EQ(expected.size(), 51u);
+  test_support::IntroRun run("");
+  StartDebuggerScene(run.Intro());
+  const std::vector<std::string> dump = DumpLines(run.Machine());
+  ASSERT_EQ(dump.size(), expected.size());
+  for (size_t line = 0; line < dump.size(); ++line) EXPECT_EQ(dump[line], expected[line]) << line;
+}
+
+// After the 107 steps of a whole headless show the frame, the menu, the divider and the key line
+// are untouched; the panes have moved.
+TEST(DebuggerScreen, AnimationLeavesTheFrameAsStored) {
+  const std::vector<std::string> expected = ExpectedDump();
+  test_support::IntroRun run("n@0.5", "plasma");
+  ASSERT_EQ(run.Run(), -1);
+  const std::vector<std::string> dump = DumpLines(run.Machine());
+  ASSERT_EQ(dump.size(), expected.size());
+  for (const int row : {1, 2, 18, 24, 25}) {
+    EXPECT_EQ(dump[row - 1], expected[row - 1]) << "row " << row;
+    EXPECT_EQ(dump[25 + row], expected[25 + row]) << "attributes of row " << row;
+  }
+  EXPECT_NE(dump[14], expected[14]);  // the ip register counted to 5430
+  EXPECT_NE(dump[14].find("ip 5430"), std::string::npos);
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
     EXPECT_GE(rendered.frames.size() / 2, 29 * run.Machine().Card().OutputRateHz());
     EXPECT_TRUE(rendered.voicesInsideCard);
     if (!MayBeSilent(file)) EXPECT_GT(Peak(rendered.frames), 1000);
+    // A second machine starts the same way: its first seconds are the same bytes.
+    ModuleRun again;
+    ASSERT_EQ(again.Start(file), PlayerError::kOk);
+    const Rendered start = Render(again, 3);
+    ASSERT_LE(start.frames.size(), rendered.frames.size());
+    EXPECT_TRUE(std::equal(start.frames.begin(), start.frames.end(), rendered.frames.begin()));
   }
 }
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# zorvan-play -o: the WAV it writes and its exit codes.
+#   zorvan_play_render.sh ZORVAN_PLAY CORPUS_DIR
+set -uo pipefail
+play=$1
+corpus=$2
+if [[ ! -d $corpus ]]; then
+  echo "no module corpus at $corpus (set ZORVAN_CORPUS_DIR): skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Two seconds of a MOD: RIFF/WAVE, PCM, 2 channels, 44100 Hz, 16 bits, 2 s of frames.
+"$play" -o "$work/out.wav" --seconds 2 "$corpus/micromod/Strange.mod" 2>"$work/err"
+status=$?
+[[ $status == 0 ]] || fail "render exit $status: $(cat "$work/err")"
+header=$(od -A n -t x1 -N 44 "$work/out.wav" | tr -d ' \n')
+[[ ${header:0:8} == 52494646 && ${header:16:16} == 57415645666d7420 ]] || fail "not a RIFF WAVE file"
+[[ ${header:40:4} == 0100 ]] || fail "format tag ${header:40:4}, not PCM"
+[[ ${header:44:4} == 0200 ]] || fail "channels ${header:44:4}"
+[[ ${header:48:8} == 44ac0000 ]] || fail "rate ${header:48:8}"
+[[ ${header:68:4} == 1000 ]] || fail "bits ${header:68:4}"
+bytes=$(stat -c %s "$work/out.wav")
+frames=$(((bytes - 44) / 4))
+((frames >= 2 * 44100 - 1000 && frames <= 2 * 44100 + 1000)) || fail "$frames frames for 2 s"
+
+# A module that does not load: 1, with the file's name and the reason.
+"$play" -o "$work/missing.wav" "$work/missing.mod" 2>"$work/err"
+status=$?
+[[ $status == 1 ]] || fail "missing file exit $status"
+grep -qx "$work/missing.mod: file not found" "$work/err" || fail "missing file said: $(cat "$work/err")"
+head -c 2048 /dev/zero >"$work/zeros.mod"
+"$play" -o "$work/zeros.wav" "$work/zeros.mod" 2>"$work/err"
+status=$?
+[[ $status == 1 ]] || fail "unknown format exit $status"
+grep -qx "$work/zeros.mod: unknown module format" "$work/err" || fail "zeros said: $(cat "$work/err")"
+
+# A bad command line: 2.
+"$play" --bogus >/dev/null 2>&1
+status=$?
+[[ $status == 2 ]] || fail "bad option exit $status"
+"$play" -o "$work/x.wav" >/dev/null 2>&1
+status=$?
+[[ $status == 2 ]] || fail "no file exit $status"
+
+((failures == 0)) && echo "zorvan-play -o: ok"
+exit $((failures > 0))
