@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", play.output, "render to this WAV (or .flac) file instead of playing");
   app.add_option("--seconds", play.seconds, "how long to play or render (default 60)")
       ->check(CLI::Range(0.0, 86400.0));
+  app.add_option("--rate", play.fileRateHz,
+                 "rate of the file written: 44100 (default), 48000, or 0 for the card's own")
+      ->check(CLI::IsMember({0, 44100, 48000}));
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
       ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));

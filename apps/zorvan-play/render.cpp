@@ -17,7 +17,6 @@ namespace zorvan::play {
 namespace {
 
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
-constexpr int kFileRateHz = 44100;
 
 // One status line on stderr, rewritten in place on a terminal; elsewhere only when the order
 // changes, so logs stay short.
@@ -62,7 +61,7 @@ int RenderToFile(const PlayOptions& options) {
   frontend::AudioFileWriter file;
   const frontend::AudioFileFormat format =
       frontend::AudioFileFormatOf(options.output).value_or(frontend::AudioFileFormat::kWav);
-  if (file.Open({.path = options.output, .format = format, .rateHz = kFileRateHz},
+  if (file.Open({.path = options.output, .format = format, .rateHz = options.fileRateHz},
                 machine.Card().OutputRateHz()) != frontend::kAudioOk) {
     std::cerr << options.output << ": cannot be written\n";
     return 1;

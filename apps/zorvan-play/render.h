@@ -10,11 +10,12 @@ struct PlayOptions {
   std::string file;              // the module
   std::string output;            // WAV or FLAC to write; empty = play through the sound device
   double seconds = 60;           // how long to run the emulated machine
+  int fileRateHz = 44100;        // rate of the file written; 0 = the card's own
   double toneHz = 0;             // > 0: no module, a test tone programmed on the card by hand
   machine::MachineConfig machine;  // where the card sits
 };
 
-// Renders the module (or the tone) to a 16-bit stereo 44100 Hz WAV, or FLAC for a .flac name.
+// Renders the module (or the tone) to a 16-bit stereo WAV, or FLAC for a .flac name.
 // 0 on success; 1 when the module does not load (file name and reason on stderr) or the file
 // cannot be written.
 int RenderToFile(const PlayOptions& options);

@@ -76,7 +76,9 @@ DosFileResult DosFiles::Open(std::string_view name, uint8_t accessMode) {
   if (!UsableName(name)) return Failure(kDosErrorFileNotFound);
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   const std::string path = HostPath(name);
-  const int fd = ::open(path.c_str(), kFlags[mode] | O_CLOEXEC);
+  // Without O_NONBLOCK a pipe under the name would block the open until a writer came; it is
+  // refused below like every other thing that is not a plain file.
+  const int fd = ::open(path.c_str(), kFlags[mode] | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure(DosErrorFromErrno(errno));
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -1,6 +1,7 @@
 #include "machine/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +57,9 @@ TEST_F(DosFilesFixture, RefusesNamesThatNameNoFile) {
   EXPECT_EQ(files.Open(Path("missing"), 0).error, kDosErrorFileNotFound);
   EXPECT_EQ(files.Open(Path("nowhere/file"), 0).error, kDosErrorFileNotFound);
   EXPECT_EQ(files.Open(folder.string(), 0).error, kDosErrorAccessDenied);
+  // A pipe without a writer is refused at once rather than waited on.
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(files.Open(Path("pipe"), 0).error, kDosErrorAccessDenied);
   EXPECT_EQ(files.Open(std::string_view("a\0b", 3), 0).error, kDosErrorFileNotFound);
   EXPECT_EQ(files.Open("", 0).error, kDosErrorFileNotFound);
   EXPECT_EQ(files.Open(Path("missing"), 3).error, kDosErrorInvalidAccessCode);
@@ -68,6 +72,20 @@ TEST_F(DosFilesFixture, RunsOutOfHandlesAfterFifteenFiles) {
   for (int i = 0; i < DosFiles::kHandleLimit - DosFiles::kFirstHandle; ++i)
     ASSERT_TRUE(files.Open(name, 0).ok);
   EXPECT_EQ(files.Open(name, 0).error, kDosErrorTooManyOpenFiles);
+}
+
+TEST_F(DosFilesFixture, RelativeNamesResolveInTheMachinesCurrentDirectory) {
+  std::ofstream(Path("64_blob.raw")) << "abc";
+  MachineConfig config;
+  config.currentDirectory = folder.string();
+  Machine placed(config);
+  const DosFileResult opened = placed.Files().Open("64_blob.raw", 0);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(placed.Files().Read(static_cast<uint16_t>(opened.value), 0x20000, 10).value, 3u);
+  EXPECT_EQ(placed.Memory().Read8(0x20002), 'c');
+  // Absolute names stay as they are; the process's own directory does not hold the file.
+  EXPECT_TRUE(placed.Files().Open(Path("64_blob.raw"), 0).ok);
+  EXPECT_EQ(files.Open("64_blob.raw", 0).error, kDosErrorFileNotFound);
 }
 
 }  // namespace

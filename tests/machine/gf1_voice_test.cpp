@@ -137,20 +137,60 @@ TEST(Gf1Voice, VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample) {
   EXPECT_EQ(ports.Read8(0x80) & 0x01, 0x01);
 }
 
-TEST(Gf1Voice, FractionInterpolatesBetweenNeighbouringSamples) {
-  Machine machine;
-  Gf1Ports ports(machine);
-  ports.PowerUp();
-  ports.PokeDram(100, 0);
-  ports.PokeDram(101, 64);
-  ports.SelectVoice(0);
-  ports.Write8(0x0C, 0);
-  ports.Write16(0x09, 0xF000);
-  ports.WriteAddress(0x0A, 100, 128);  // a quarter of the way to the next sample
-  ports.Take();
-  const auto left = Channel(Render(machine, ports, 5), 0);
-  ASSERT_FALSE(left.empty());
-  EXPECT_EQ(left.back(), 16 * kHalfScale8);  // a stopped voice holds the interpolated level
+TEST(Gf1Voice, FractionInterpolatesTowardsTheNextSampleEvenWhereTheAddressWraps) {
+  struct Case {
+    const char* name;
+    bool wide;
+    uint32_t address;   // bytes, or words of a 16-bit voice
+    uint32_t atByte;    // where its sample lies
+    uint32_t nextByte;  // where the sample after it lies
+    uint16_t fraction;
+    int first, second;  // the two samples, 8-bit or 16-bit
+    int level;          // the left output at volume F000h, pan 0
+  };
+  const Case cases[] = {
+      {"8-bit, a quarter on", false, 100, 100, 101, 128, 0, 64, 16 * kHalfScale8},
+      {"8-bit, last byte of memory", false, 0xFFFFF, 0xFFFFF, 0, 256, 0, 64, 32 * kHalfScale8},
+      {"16-bit, three quarters on", true, 0x00010, 0x00020, 0x00022, 384, -8000, 8000, 4000 / 2},
+      // A word's successor is the first word of its own bank.
+      {"16-bit, last word of bank 1", true, 0x5FFFF, 0x7FFFE, 0x40000, 256, 0, 16384, 8192 / 2},
+  };
+  for (const Case& c : cases) {
+    for (const bool running : {false, true}) {
+      Machine machine;
+      Gf1Ports ports(machine);
+      ports.PowerUp();
+      // The other voices rest on address 0 too, holding its sample: keep them off the left side.
+      for (uint8_t other = 1; other < 14; ++other) {
+        ports.SelectVoice(other);
+        ports.Write8(0x0C, 15);
+      }
+      if (c.wide) {
+        for (const auto [at, value] : {std::pair{c.atByte, c.first}, std::pair{c.nextByte, c.second}}) {
+          ports.PokeDram(at, static_cast<uint8_t>(value));
+          ports.PokeDram(at + 1, static_cast<uint8_t>(value >> 8));
+        }
+      } else {
+        ports.PokeDram(c.atByte, static_cast<uint8_t>(c.first));
+        ports.PokeDram(c.nextByte, static_cast<uint8_t>(c.second));
+      }
+      ports.SelectVoice(0);
+      ports.Write8(0x0C, 0);
+      ports.Write16(0x09, 0xF000);
+      ports.WriteAddress(0x0A, c.address, c.fraction);
+      if (running) {  // at frequency 0 a running voice stays put, short of its end
+        ports.WriteAddress(0x04, c.address, 0x1FF);
+        ports.Write16(0x01, 0);
+        ports.Write8(0x00, c.wide ? 0x0C : 0x08);
+      } else {
+        ports.Write8(0x00, c.wide ? 0x07 : 0x03);
+      }
+      ports.Take();
+      const auto left = Channel(Render(machine, ports, 5), 0);
+      ASSERT_FALSE(left.empty());
+      EXPECT_EQ(left.back(), c.level) << c.name << (running ? ", running" : ", stopped");
+    }
+  }
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ constexpr uint8_t kDmaInvert = 0x80;
 
 // Memory past the installed size is not there: writes are lost, reads float high.
 void Gf1Card::WriteDram(uint32_t address, uint8_t value) {
-  if (address < installedDramBytes_) dram_[address] = value;
+  if (address >= installedDramBytes_) return;
+  dram_[address] = value;
+  if (address == 0) dram_[kGf1DramBytes] = value;
 }
 
 void Gf1Card::WriteDmaControl(uint8_t value) {

@@ -28,7 +28,7 @@ uint32_t InstalledDram(uint32_t kilobytes) {
 Gf1Card::Gf1Card(Machine& machine)
     : machine_(machine),
       base_(machine.Config().gusPort),
-      dram_(kGf1DramBytes, 0),
+      dram_(kGf1DramBytes + 1, 0),
       installedDramBytes_(InstalledDram(machine.Config().gusDramKb)) {
   machine.AddScheduledDevice(*this);
   segments_.push_back({OutputRateHz(), 0});

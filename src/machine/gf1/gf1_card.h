@@ -53,7 +53,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // Frames thrown away because nobody took them in time (the buffer keeps about 90 seconds).
   uint64_t DroppedFrames() const { return droppedFrames_; }
 
-  std::span<const uint8_t> Dram() const { return dram_; }
+  std::span<const uint8_t> Dram() const { return std::span(dram_).first(kGf1DramBytes); }
   uint32_t InstalledDramBytes() const { return installedDramBytes_; }
   const gf1::Gf1Voice& Voice(int index) const { return voices_[index & 31]; }
   uint16_t BasePort() const { return base_; }
@@ -93,7 +93,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
 
   Machine& machine_;
   uint16_t base_;
-  std::vector<uint8_t> dram_;
+  std::vector<uint8_t> dram_;  // 1 MB and a copy of byte 0, the byte after the last wrapping round
   uint32_t installedDramBytes_;
   std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
 

@@ -1,31 +1,47 @@
 #include "machine/gf1/mixer.h"
 
+#include <bit>
+#include <cstring>
+
 #include "machine/gf1/volume.h"
 
 namespace zorvan::machine::gf1 {
 
 namespace {
 
-constexpr uint32_t kDramMask = 0xFFFFF;
+// The 16-bit little-endian sample at `bytes`, in one load.
+inline int32_t LoadSample16(const uint8_t* bytes) {
+  uint16_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = static_cast<uint16_t>(value << 8 | value >> 8);
+  return static_cast<int16_t>(value);
+}
 
-// The sample at a 20.9 address, interpolated with the fraction towards the one after it (the
-// next DRAM byte or word, whatever the loop does), scaled to 16 bits.
+// The sample at an address, interpolated with the upper 9 fraction bits towards the one after it
+// (the next DRAM byte or word, whatever the loop does), scaled to 16 bits. `address` must lie in
+// 0..FFFFFh: the byte after FFFFFh is the copy of byte 0 that follows the DRAM.
+template <bool kWide>
+inline int32_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position) {
+  const int32_t fraction = (position >> 1) & 0x1FF;
+  if constexpr (kWide) {
+    // A word's successor stays in its bank: the offset wraps within it.
+    const uint32_t at = WordAddressToByte(address);
+    const uint32_t next = (address & 0x1FFFF) != 0x1FFFF ? at + 2 : WordAddressToByte(address + 1);
+    const int32_t first = LoadSample16(dram + at);
+    const int32_t second = LoadSample16(dram + next);
+    return first + (((second - first) * fraction) >> 9);
+  } else {
+    const int32_t pair = LoadSample16(dram + address);  // this byte and the next
+    const int32_t first = static_cast<int8_t>(pair);
+    const int32_t second = pair >> 8;
+    // (second - first) × 256 × fraction / 512, without the scaling round trip.
+    return first * 256 + (((second - first) * fraction) >> 1);
+  }
+}
+
 template <bool kWide>
 inline int32_t SampleAt(const uint8_t* dram, int32_t position) {
-  const uint32_t address = (static_cast<uint32_t>(position) >> kPositionFractionBits) & kDramMask;
-  const int32_t fraction = (position >> 1) & 0x1FF;
-  int32_t first = 0;
-  int32_t second = 0;
-  if constexpr (kWide) {
-    const uint32_t at = WordAddressToByte(address);
-    const uint32_t next = WordAddressToByte((address + 1) & kDramMask);
-    first = static_cast<int16_t>(dram[at] | (dram[at + 1] << 8));
-    second = static_cast<int16_t>(dram[next] | (dram[next + 1] << 8));
-  } else {
-    first = static_cast<int8_t>(dram[address]) * 256;
-    second = static_cast<int8_t>(dram[(address + 1) & kDramMask]) * 256;
-  }
-  return first + (((second - first) * fraction) >> 9);
+  return SampleAt<kWide>(dram, SampleAddress(position), position);
 }
 
 // One frame's address step; the boundary handling is the rare case.
@@ -65,8 +81,9 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
     int run = running ? FramesToBoundary(voice, position, step, frames) : frames;
     if (ramping && voice.rampCountdown < run) run = voice.rampCountdown;
     const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
+    // Inside a run the address stays between the loop start and the end, so it needs no mask.
     for (int i = 0; i < run; ++i) {
-      const int64_t sample = SampleAt<kWide>(dram, position);
+      const int64_t sample = SampleAt<kWide>(dram, static_cast<uint32_t>(position) >> kPositionFractionBits, position);
       mix[2 * i] += sample * left;
       mix[2 * i + 1] += sample * right;
       position += delta;
@@ -107,17 +124,22 @@ void AdvanceSilent(Gf1Voice& voice, int frames) {
 
 }  // namespace
 
+bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int64_t& right) {
+  if (voice.Running() || voice.Ramping()) return false;
+  const int64_t sample = (voice.control & kVoice16Bit) ? SampleAt<true>(dram, voice.position)
+                                                        : SampleAt<false>(dram, voice.position);
+  left += sample * LeftGain(voice);
+  right += sample * RightGain(voice);
+  return true;
+}
+
 void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   const bool ramping = voice.Ramping();
   if (!ramping && LeftGain(voice) == 0 && RightGain(voice) == 0) {
     if (voice.Running()) AdvanceSilent(voice, frames);
     return;
   }
-  if (!ramping && !voice.Running()) {  // a stopped voice holds its sample: a constant level
-    const int64_t sample = (voice.control & kVoice16Bit) ? SampleAt<true>(dram, voice.position)
-                                                          : SampleAt<false>(dram, voice.position);
-    const int64_t left = sample * LeftGain(voice);
-    const int64_t right = sample * RightGain(voice);
+  if (int64_t left = 0, right = 0; AddHeldLevel(voice, dram, left, right)) {
     for (int i = 0; i < frames; ++i) {
       mix[2 * i] += left;
       mix[2 * i + 1] += right;

@@ -8,8 +8,13 @@ namespace zorvan::machine::gf1 {
 
 // Adds `frames` frames of one voice into `mix` (interleaved left/right, sample × gain with
 // 2^24 as full scale) and moves the voice on: address, ends, ramp. `dram` is the card's whole
-// 1 MB. A stopped voice keeps sounding the sample it stopped on at its volume, as the card does;
-// a silent voice costs only its address arithmetic.
+// 1 MB followed by a copy of its byte 0. A stopped voice keeps sounding the sample it stopped on
+// at its volume, as the card does; a voice muted on both sides costs only its address arithmetic.
 void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames);
+
+// A voice that neither runs nor ramps adds one constant level to every frame: the sample it
+// stopped on at its volume. Adds that level to `left` and `right` (same scale as `mix`) and
+// returns true; returns false, adding nothing, for a voice that moves.
+bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int64_t& right);
 
 }  // namespace zorvan::machine::gf1

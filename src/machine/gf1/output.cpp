@@ -57,15 +57,19 @@ void Gf1Card::MixFrames(int frames) {
   } else {
     std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
     bool interrupts = false;
+    // Voices that stand still add the same level to every frame: summed once, added at the end.
+    constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
+    int64_t held[2] = {kRound, kRound};
     for (int i = 0; i < activeVoices_; ++i) {
       gf1::Gf1Voice& voice = voices_[i];
-      gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
+      if (!gf1::AddHeldLevel(voice, dram_.data(), held[0], held[1])) {
+        gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
+      }
       interrupts |= ((voice.control & gf1::kVoiceIrqPending) | (voice.rampControl & gf1::kRampIrqPending)) != 0;
     }
     const bool audible = (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff);
-    constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
     for (int i = 0; i < 2 * frames; ++i) {
-      const int64_t level = audible ? (mix_[i] + kRound) >> gf1::kGainShift : 0;
+      const int64_t level = audible ? (mix_[i] + held[i & 1]) >> gf1::kGainShift : 0;
       out[i] = static_cast<int16_t>(std::clamp<int64_t>(level, -32768, 32767));
     }
     if (interrupts) UpdateIrq();
