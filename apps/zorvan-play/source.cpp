@@ -15,7 +15,7 @@ std::optional<Source> OpenSource(const PlayOptions& options) {
     return source;
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);
-  const player::PlayerError result = source.run->Start(options.file);
+  const player::PlayerError result = source.run->Start(options.file, options.playback);
   if (result != player::PlayerError::kOk) {
     ReportLoadFailure(options.file, static_cast<int>(result));
     return std::nullopt;

@@ -27,6 +27,14 @@ bytes=$(stat -c %s "$work/out.wav")
 frames=$(((bytes - 44) / 4))
 ((frames >= 2 * 44100 - 1000 && frames <= 2 * 44100 + 1000)) || fail "$frames frames for 2 s"
 
+# A lower volume scale reaches the card: the same song comes out far quieter.
+peak() { od -A n -t d2 -j 44 -v "$1" | awk '{for (i = 1; i <= NF; i++) {v = $i < 0 ? -$i : $i; if (v > m) m = v}} END {print m + 0}'; }
+"$play" -o "$work/quiet.wav" --seconds 2 --volume-scale 20 --pan-separation 0 --pc-timer \
+  "$corpus/micromod/Strange.mod" 2>"$work/err" || fail "quiet render: $(cat "$work/err")"
+loud=$(peak "$work/out.wav")
+quiet=$(peak "$work/quiet.wav")
+((quiet > 0 && quiet * 8 < loud)) || fail "peak $quiet at volume scale 20 against $loud"
+
 # A module that does not load: 1, with the file's name and the reason.
 "$play" -o "$work/missing.wav" "$work/missing.mod" 2>"$work/err"
 status=$?
@@ -42,6 +50,9 @@ grep -qx "$work/zeros.mod: unknown module format" "$work/err" || fail "zeros sai
 "$play" --bogus >/dev/null 2>&1
 status=$?
 [[ $status == 2 ]] || fail "bad option exit $status"
+"$play" --volume-scale 300 -o "$work/x.wav" "$corpus/micromod/Strange.mod" >/dev/null 2>&1
+status=$?
+[[ $status == 2 ]] || fail "volume scale 300 exit $status"
 "$play" -o "$work/x.wav" >/dev/null 2>&1
 status=$?
 [[ $status == 2 ]] || fail "no file exit $status"
