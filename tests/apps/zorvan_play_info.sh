@@ -6,6 +6,10 @@
 set -uo pipefail
 play=$1
 corpus=$2
+if [[ ! -f $corpus/inventory.tsv ]]; then
+  echo "no module corpus at $corpus (set ZORVAN_CORPUS_DIR): skipped"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

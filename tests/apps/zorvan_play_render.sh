@@ -4,6 +4,10 @@
 set -uo pipefail
 play=$1
 corpus=$2
+if [[ ! -d $corpus ]]; then
+  echo "no module corpus at $corpus (set ZORVAN_CORPUS_DIR): skipped"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -17,6 +17,10 @@ namespace {
 
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
 
+// A clone without the shared corpus next to it skips these and runs every other test.
+bool CorpusPresent() { return std::filesystem::is_directory(ZORVAN_CORPUS_DIR); }
+constexpr const char* kNoCorpus = "no module corpus at " ZORVAN_CORPUS_DIR " (set ZORVAN_CORPUS_DIR)";
+
 std::vector<std::string> CorpusModules() {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ZORVAN_CORPUS_DIR)) {
@@ -75,6 +79,7 @@ bool MayBeSilent(const std::string& file) {
 }
 
 TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
+  if (!CorpusPresent()) GTEST_SKIP() << kNoCorpus;
   const std::vector<std::string> files = CorpusModules();
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
@@ -100,6 +105,7 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
 }
 
 TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
+  if (!CorpusPresent()) GTEST_SKIP() << kNoCorpus;
   for (const char* name : {"micromod/Strange.mod", "debian/gweled/autonom.s3m",
                            "debian/dodgindiamond2/bgm1.xm"}) {
     SCOPED_TRACE(name);
