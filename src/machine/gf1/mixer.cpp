@@ -13,7 +13,9 @@ namespace {
 inline int32_t LoadSample16(const uint8_t* bytes) {
   uint16_t value = 0;
   std::memcpy(&value, bytes, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = static_cast<uint16_t>(value << 8 | value >> 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    value = static_cast<uint16_t>(value << 8 | value >> 8);
+  }
   return static_cast<int16_t>(value);
 }
 
@@ -83,7 +85,8 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
     const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
     // Inside a run the address stays between the loop start and the end, so it needs no mask.
     for (int i = 0; i < run; ++i) {
-      const int64_t sample = SampleAt<kWide>(dram, static_cast<uint32_t>(position) >> kPositionFractionBits, position);
+      const uint32_t address = static_cast<uint32_t>(position) >> kPositionFractionBits;
+      const int64_t sample = SampleAt<kWide>(dram, address, position);
       mix[2 * i] += sample * left;
       mix[2 * i + 1] += sample * right;
       position += delta;
