@@ -3,6 +3,8 @@
 # every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_SANITIZE=ON
+# ZORVAN_CORPUS_DIR in the environment points the real-module tests at another corpus folder.
+tools/setup.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_SANITIZE=ON \
+  ${ZORVAN_CORPUS_DIR:+"-DZORVAN_CORPUS_DIR=$ZORVAN_CORPUS_DIR"}
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"

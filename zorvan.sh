@@ -4,7 +4,7 @@
 # it reads and writes (64_blob.raw, vultrine.xm). Extra arguments go to zorvan.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh build -DCMAKE_BUILD_TYPE=Release
+tools/setup.sh build -DCMAKE_BUILD_TYPE=Release -DZORVAN_TESTS=OFF
 cmake --build build
 mkdir -p build/run
 cd build/run

@@ -25,6 +25,17 @@ int main(int argc, char** argv) {
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
       ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));
+  int volumeScale = play.playback.volumeScale;
+  app.add_option("--volume-scale", volumeScale,
+                 "255 (default) scales the volume by the song's channel count; v scales it by "
+                 "(v + 16) / 64, so 48 is full and lower values leave loud songs headroom")
+      ->check(CLI::Range(0, 255));
+  int panSeparation = play.playback.panSeparation;
+  app.add_option("--pan-separation", panSeparation,
+                 "how far the default pans sit left and right of the centre, -128..127 (default 36)")
+      ->check(CLI::Range(-128, 127));
+  bool pcTimer = false;
+  app.add_flag("--pc-timer", pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::CardOptions card;
   frontend::AddCardOptions(app, card);
   app.add_option("files", files, "module files");
@@ -35,6 +46,10 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : 2;
   }
   frontend::ApplyCardOptions(card, play.machine);
+  // Whole numbers go through int: CLI11 would read a lone digit into a byte as a character.
+  play.playback.volumeScale = static_cast<uint8_t>(volumeScale);
+  play.playback.panSeparation = static_cast<int8_t>(panSeparation);
+  if (pcTimer) play.playback.useCardTimer = 0;
   if (info) {
     if (files.empty()) {
       std::cerr << "--info needs module files\n";

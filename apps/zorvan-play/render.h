@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine/machine_config.h"
+#include "player/module_run.h"
 
 namespace zorvan::play {
 
@@ -13,6 +14,7 @@ struct PlayOptions {
   int fileRateHz = 44100;        // rate of the file written; 0 = the card's own
   double toneHz = 0;             // > 0: no module, a test tone programmed on the card by hand
   machine::MachineConfig machine;  // where the card sits
+  player::PlaybackSettings playback;  // volume scale, pan separation, timer
 };
 
 // Renders the module (or the tone) to a 16-bit stereo WAV, or FLAC for a .flac name.

@@ -69,6 +69,7 @@ void ShowEnding(Intro& intro) {
   p.SceneStarts("ending");
   if (intro.MusicEnabled == 1) {
     StopMusic(intro);
+    p.SetIoErrorCleanup(nullptr);  // stopped already when deleting the module file fails
     ConsoleShutdown(intro);
     DeleteModuleFile(intro);
   }

@@ -86,6 +86,9 @@ void IntroMain(Intro& intro) {
     ExtractModule(intro);
     SoundStartup(intro);
     StartMusic(intro);
+    // From here a failed file operation stops the music before the run-time library's report
+    // ends the program, so the player's interrupt never outlives it.
+    p.SetIoErrorCleanup([&intro] { StopMusic(intro); });
   }
 
   p.SceneStarts("scroll");

@@ -13,7 +13,7 @@ ModuleRun::ModuleRun(machine::MachineConfig config)
 
 ModuleRun::~ModuleRun() { Stop(); }
 
-PlayerError ModuleRun::Start(const std::string& fileName) {
+PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings& settings) {
   Player& player = *player_;
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
@@ -24,7 +24,8 @@ PlayerError ModuleRun::Start(const std::string& fileName) {
     Stop();  // a load that failed half-way may still hold its stores
     return result;
   }
-  StartPlayback(player, 255, 36, 1);
+  StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),
+                settings.useCardTimer);
   PlayFromOrder(player, 0);
   return result;
 }

@@ -12,6 +12,13 @@
 
 namespace zorvan::player {
 
+// The three bytes a program hands to StartPlayback.
+struct PlaybackSettings {
+  uint8_t volumeScale = 255;  // 255 = by the song's channel count, else v gives (v + 16) / 64
+  int8_t panSeparation = 36;  // default pans sit this far left and right of the centre
+  uint8_t useCardTimer = 1;   // 1 = the card's timer drives playback, 0 = the PC timer
+};
+
 // One module playing on an emulated PC of its own, as a program would run it: the card set up
 // from ULTRASND, the module loaded, playback started on the card's timer at order 0. The machine
 // then runs in steps of virtual time and the card's output is collected.
@@ -23,8 +30,8 @@ class ModuleRun {
   ~ModuleRun();
 
   // Configures the card from ULTRASND, loads the file and, when that succeeds, starts playback
-  // (automatic volume scale, pan separation 36, card timer) at order 0.
-  PlayerError Start(const std::string& fileName);
+  // with `settings` at order 0.
+  PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {});
   // Lets `ns` of virtual time pass while the song plays.
   void Run(machine::TimeNs ns);
   // Moves the card's waiting stereo frames to `out` (appended); returns their rate in Hz, 0 when

@@ -56,6 +56,27 @@ TEST(DisplayRender, FortyColumnsDrawDoubleWidthAndTheCursorItsLines) {
   EXPECT_EQ(Pixel(frame, 18, 15), 0u);
 }
 
+TEST(DisplayRender, CursorAndBlinkingTextFollowTheGivenTime) {
+  machine::Machine machine;
+  platform::Platform platform(machine);
+  platform.SetTextColor(15 + 128);  // blinking white
+  platform.MoveCursor(1, 1);
+  platform.WriteText("A");  // cursor now at column 2, row 1
+  constexpr machine::TimeNs kFrame = machine::kNsPerSecond / 70;
+  struct Case {
+    int frame;
+    bool cursor, text;  // the cursor toggles every 8 frames, blinking text every 16
+  };
+  const Case cases[] = {{0, true, true}, {7, true, true}, {8, false, true}, {16, true, false},
+                        {31, false, false}, {32, true, true}, {70 * 3600 + 8, false, true}};
+  for (const Case& c : cases) {
+    DisplayFrame frame;
+    RenderDisplay(machine, LastDotFont(), frame, c.frame * kFrame + kFrame / 2);
+    EXPECT_EQ(Pixel(frame, 9 + 3, 13) != 0u, c.cursor) << c.frame;
+    EXPECT_EQ(Pixel(frame, 7, 4) != 0u, c.text) << c.frame;
+  }
+}
+
 TEST(DisplayRender, GraphicsModeIs320By200ThroughTheDac) {
   machine::Machine machine;
   machine.BiosServices().SetVideoMode(0x13);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 
 #include "intro/scenes_320x200.h"
 #include "intro/screens.h"
@@ -167,6 +169,24 @@ TEST(Script, EscapeInTheBlobSceneEndsWithoutTheEndingScreen) {
   EXPECT_EQ(run.Machine().BiosServices().VideoMode(), 3);
   EXPECT_TRUE(run.Scenes().empty());
   EXPECT_EQ(run.Intro().ScenePhase, 1);
+}
+
+TEST(Script, AMissingBlobImageEndsTheShowWithTheRuntimeReport) {
+  const std::filesystem::path empty =
+      std::filesystem::path(::testing::TempDir()) / ("zorvan_no_blob_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  for (std::string_view keys : {"n@0.5", "y@0.5"}) {
+    SCOPED_TRACE(keys);
+    machine::MachineConfig config;
+    config.currentDirectory = empty.string();
+    IntroRun run(keys, {}, config);
+    EXPECT_EQ(run.Run(), 2);
+    EXPECT_EQ(run.Scenes().back(), "blobs");
+    EXPECT_EQ(run.Errors(), "Runtime error 2: file not found (64_blob.raw)\n");
+    EXPECT_EQ(run.Machine().BiosServices().VideoMode(), 3);
+    EXPECT_EQ(TrimmedRow(run.Machine(), 0), "Runtime error 2: file not found (64_blob.raw)");
+  }
+  std::filesystem::remove_all(empty);
 }
 
 TEST(Script, HeadlessRunWithoutKeysLeftEndsWithExitCodeThree) {
