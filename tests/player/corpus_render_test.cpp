@@ -79,7 +79,9 @@ bool MayBeSilent(const std::string& file) {
 }
 
 TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
-  if (!CorpusPresent()) GTEST_SKIP() << kNoCorpus;
+  if (!CorpusPresent()) {
+    GTEST_SKIP() << kNoCorpus;
+  }
   const std::vector<std::string> files = CorpusModules();
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
@@ -94,7 +96,9 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
     const Rendered rendered = Render(run, 30);
     EXPECT_GE(rendered.frames.size() / 2, 29 * run.Machine().Card().OutputRateHz());
     EXPECT_TRUE(rendered.voicesInsideCard);
-    if (!MayBeSilent(file)) EXPECT_GT(Peak(rendered.frames), 1000);
+    if (!MayBeSilent(file)) {
+      EXPECT_GT(Peak(rendered.frames), 1000);
+    }
     // A second machine starts the same way: its first seconds are the same bytes.
     ModuleRun again;
     ASSERT_EQ(again.Start(file), PlayerError::kOk);
@@ -105,7 +109,9 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
 }
 
 TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
-  if (!CorpusPresent()) GTEST_SKIP() << kNoCorpus;
+  if (!CorpusPresent()) {
+    GTEST_SKIP() << kNoCorpus;
+  }
   for (const char* name : {"micromod/Strange.mod", "debian/gweled/autonom.s3m",
                            "debian/dodgindiamond2/bgm1.xm"}) {
     SCOPED_TRACE(name);
