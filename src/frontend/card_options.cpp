@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <charconv>
+#include <string_view>
 
 namespace zorvan::frontend {
 
@@ -40,17 +41,12 @@ CLI::Validator OneOf(const std::array<unsigned, N>& values) {
 }  // namespace
 
 std::optional<uint16_t> ParseCardPort(const std::string& text) {
-  std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
-  if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.pop_back();
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.remove_suffix(1);
   unsigned value = 0;
-  for (char c : digits) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                   ? c - '0'
-                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-  }
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (value < 0x210 || value > 0x260 || (value & 0xF) != 0) return std::nullopt;
   return static_cast<uint16_t>(value);
 }
@@ -61,7 +57,8 @@ void AddCardOptions(CLI::App& app, CardOptions& options) {
          [&options](const std::string& text) {
            options.port = ParseCardPort(text);
            if (!options.port) {
-             throw CLI::ValidationError("--gus-port", "'" + text + "' is not 210, 220, 230, 240, 250 or 260 (hex)");
+             throw CLI::ValidationError("--gus-port",
+                                        "'" + text + "' is not 210, 220, 230, 240, 250 or 260 (hex)");
            }
          },
          "Base port of the wavetable card, hex: 210 to 260 (default 240)")

@@ -76,7 +76,8 @@ CardTone StartCardTone(machine::Machine& machine, double hz) {
   // after the loop end.
   for (int i = 0; i <= tone.cycleSamples; ++i) {
     const double s = std::sin(2 * std::numbers::pi * (i % tone.cycleSamples) / tone.cycleSamples);
-    card.Dram(kToneAddress + static_cast<uint32_t>(i), static_cast<uint8_t>(static_cast<int8_t>(std::lround(100 * s))));
+    const auto byte = static_cast<uint8_t>(static_cast<int8_t>(std::lround(100 * s)));
+    card.Dram(kToneAddress + static_cast<uint32_t>(i), byte);
   }
   card.Out(0x102, kVoice);
   card.Register8(0x0C, 7);           // the centre

@@ -21,8 +21,8 @@ inline constexpr double kLowestToneHz = 20;
 inline constexpr double kHighestToneHz = 20000;
 
 // Programs the card of `machine` for a tone of `hz` (kLowestToneHz..kHighestToneHz, clamped).
-// A machine without a card (port 0) is left alone. The tone sounds from the machine's current virtual time on; run the machine and take the
-// card's frames to hear or record it.
+// A machine without a card (port 0) is left alone. The tone sounds from the machine's current
+// virtual time on; run the machine and take the card's frames to hear or record it.
 CardTone StartCardTone(machine::Machine& machine, double hz);
 
 }  // namespace zorvan::frontend

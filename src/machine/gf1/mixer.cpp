@@ -13,7 +13,9 @@ namespace {
 inline int32_t LoadSample16(const uint8_t* bytes) {
   uint16_t value = 0;
   std::memcpy(&value, bytes, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = static_cast<uint16_t>(value << 8 | value >> 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    value = static_cast<uint16_t>(value << 8 | value >> 8);
+  }
   return static_cast<int16_t>(value);
 }
 
@@ -62,7 +64,7 @@ inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t ste
   const int64_t distance = (voice.control & kVoiceDown) ? int64_t{position} - voice.loopStart
                                                          : int64_t{voice.end} - position;
   if (distance <= 0) return 1;
-  if (step == 0) return limit;
+  if (int64_t{step} * limit < distance) return limit;  // the usual case, without a division
   const int64_t frames = (distance + step - 1) / step;
   return frames < limit ? static_cast<int>(frames) : limit;
 }
@@ -78,12 +80,13 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
   while (frames > 0) {
     const bool running = voice.Running();
     const bool ramping = voice.Ramping();
-    int run = running ? FramesToBoundary(voice, position, step, frames) : frames;
-    if (ramping && voice.rampCountdown < run) run = voice.rampCountdown;
+    const int limit = ramping && voice.rampCountdown < frames ? voice.rampCountdown : frames;
+    const int run = running ? FramesToBoundary(voice, position, step, limit) : limit;
     const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
     // Inside a run the address stays between the loop start and the end, so it needs no mask.
     for (int i = 0; i < run; ++i) {
-      const int64_t sample = SampleAt<kWide>(dram, static_cast<uint32_t>(position) >> kPositionFractionBits, position);
+      const uint32_t address = static_cast<uint32_t>(position) >> kPositionFractionBits;
+      const int64_t sample = SampleAt<kWide>(dram, address, position);
       mix[2 * i] += sample * left;
       mix[2 * i + 1] += sample * right;
       position += delta;
