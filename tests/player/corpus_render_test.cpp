@@ -79,7 +79,9 @@ bool MayBeSilent(const std::string& file) {
 }
 
 TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
-  if (!CorpusPresent()) GTEST_SKIP() << kNoCorpus;
+  if (!CorpusPresent()) {
+    GTEST_SKIP() << kNoCorpus;
+  }
   const std::vector<std::string> files = CorpusModules();
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
@@ -107,7 +109,9 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
 }
 
 TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
-  if (!CorpusPresent()) GTEST_SKIP() << kNoCorpus;
+  if (!CorpusPresent()) {
+    GTEST_SKIP() << kNoCorpus;
+  }
   for (const char* name : {"micromod/Strange.mod", "debian/gweled/autonom.s3m",
                            "debian/dodgindiamond2/bgm1.xm"}) {
     SCOPED_TRACE(name);
