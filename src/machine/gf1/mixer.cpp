@@ -24,8 +24,8 @@ inline int32_t LoadSample16(const uint8_t* bytes) {
 // 0..FFFFFh: the byte after FFFFFh is the copy of byte 0 that follows the DRAM.
 template <bool kWide>
 inline int32_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position) {
-  const int32_t fraction = (position >> 1) & 0x1FF;
   if constexpr (kWide) {
+    const int32_t fraction = (position >> 1) & 0x1FF;
     // A word's successor stays in its bank: the offset wraps within it.
     const uint32_t at = WordAddressToByte(address);
     const uint32_t next = (address & 0x1FFFF) != 0x1FFFF ? at + 2 : WordAddressToByte(address + 1);
@@ -36,8 +36,10 @@ inline int32_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position)
     const int32_t pair = LoadSample16(dram + address);  // this byte and the next
     const int32_t first = static_cast<int8_t>(pair);
     const int32_t second = pair >> 8;
-    // (second - first) × 256 × fraction / 512, without the scaling round trip.
-    return first * 256 + (((second - first) * fraction) >> 1);
+    // (second - first) × 256 × fraction / 512, without the scaling round trip. The address's
+    // fraction bits 9-1 are the fraction doubled, so one shift by 2 does the division by 2 and
+    // rounds the same way (towards minus infinity).
+    return first * 256 + (((second - first) * (position & 0x3FE)) >> 2);
   }
 }
 
@@ -69,6 +71,22 @@ inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t ste
   return frames < limit ? static_cast<int>(frames) : limit;
 }
 
+// The inner loop of a run: fetch, interpolate, two multiply-adds and an address step per frame.
+// Inside a run the address stays between the loop start and the end, so it needs no mask.
+// Returns the address after the run.
+template <bool kWide>
+inline int32_t MixRun(const uint8_t* dram, int64_t* mix, int frames, int32_t position, int32_t delta,
+                      int64_t left, int64_t right) {
+  for (int64_t* const end = mix + 2 * frames; mix != end; mix += 2) {
+    const uint32_t address = static_cast<uint32_t>(position) >> kPositionFractionBits;
+    const int64_t sample = SampleAt<kWide>(dram, address, position);
+    mix[0] += sample * left;
+    mix[1] += sample * right;
+    position += delta;
+  }
+  return position;
+}
+
 // Mixes in runs between events (a boundary, a ramp update), so the inner loop is only fetch,
 // interpolate, two multiply-adds and an address step.
 template <bool kWide>
@@ -83,14 +101,7 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
     const int limit = ramping && voice.rampCountdown < frames ? voice.rampCountdown : frames;
     const int run = running ? FramesToBoundary(voice, position, step, limit) : limit;
     const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
-    // Inside a run the address stays between the loop start and the end, so it needs no mask.
-    for (int i = 0; i < run; ++i) {
-      const uint32_t address = static_cast<uint32_t>(position) >> kPositionFractionBits;
-      const int64_t sample = SampleAt<kWide>(dram, address, position);
-      mix[2 * i] += sample * left;
-      mix[2 * i + 1] += sample * right;
-      position += delta;
-    }
+    position = MixRun<kWide>(dram, mix, run, position, delta, left, right);
     mix += 2 * run;
     frames -= run;
     if (running) {
