@@ -123,10 +123,13 @@ uint8_t Gf1Card::IrqStatus() const {
   uint8_t status = 0;
   if (timer1_.interrupt) status |= 0x04;
   if (timer2_.interrupt) status |= 0x08;
+  uint8_t control = 0, rampControl = 0;
   for (int i = 0; i < activeVoices_; ++i) {
-    if (voices_[i].control & gf1::kVoiceIrqPending) status |= 0x20;
-    if (voices_[i].rampControl & gf1::kRampIrqPending) status |= 0x40;
+    control |= voices_[i].control;
+    rampControl |= voices_[i].rampControl;
   }
+  if (control & gf1::kVoiceIrqPending) status |= 0x20;
+  if (rampControl & gf1::kRampIrqPending) status |= 0x40;
   if (dmaInterrupt_) status |= 0x80;
   return status;
 }
@@ -154,10 +157,7 @@ TimeNs Gf1Card::NextEventNs() const {
     const gf1::Gf1Voice& voice = voices_[i];
     if ((voice.Running() && (voice.control & gf1::kVoiceIrqEnable)) ||
         (voice.Ramping() && (voice.rampControl & gf1::kRampIrqEnable))) {
-      const int64_t nextFrame = framesSinceEpoch_ + 1;
-      const TimeNs at = epochNs_ + (nextFrame * activeVoices_ * kNsPerSecond + kGf1VoiceClockHz - 1) /
-                                       kGf1VoiceClockHz;
-      return std::min(next, at);
+      return std::min(next, nextFrameNs_);
     }
   }
   return next;

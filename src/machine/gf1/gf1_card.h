@@ -89,7 +89,9 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // Rendering (mixer.cpp).
   void RenderTo(TimeNs now);
   void MixFrames(int frames);
+  void MixVoices(int frames, int16_t* out);
   void RestartOutputClock(TimeNs now);
+  TimeNs FrameDueNs(int64_t frame) const;
 
   Machine& machine_;
   uint16_t base_;
@@ -130,6 +132,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // The output clock: frame k after the epoch falls at epoch + k × voices / 617400 s.
   TimeNs epochNs_ = 0;
   int64_t framesSinceEpoch_ = 0;
+  TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
   std::array<int64_t, 2 * 256> mix_{};
   std::vector<int16_t> output_;
   std::vector<OutputSegment> segments_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 
 #include "machine/gf1/gf1_card.h"
 #include "machine/gf1/mixer.h"
@@ -21,9 +22,46 @@ constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
 
 }  // namespace
 
+// Voices that stand still add the same level to every frame: summed once, with the rounding term,
+// that level seeds the mix, and only the voices that move are mixed into it.
+void Gf1Card::MixVoices(int frames, int16_t* out) {
+  constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
+  int64_t held[2] = {kRound, kRound};
+  uint32_t moving = 0;  // bit i: voice i runs or ramps
+  for (int i = 0; i < activeVoices_; ++i) {
+    if (!gf1::AddHeldLevel(voices_[i], dram_.data(), held[0], held[1])) moving |= uint32_t{1} << i;
+  }
+  for (int i = 0; i < 2 * frames; i += 2) {
+    mix_[i] = held[0];
+    mix_[i + 1] = held[1];
+  }
+  for (; moving != 0; moving &= moving - 1) {
+    gf1::MixVoice(voices_[std::countr_zero(moving)], dram_.data(), mix_.data(), frames);
+  }
+  if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
+    for (int i = 0; i < 2 * frames; ++i) {
+      out[i] = static_cast<int16_t>(std::clamp<int64_t>(mix_[i] >> gf1::kGainShift, -32768, 32767));
+    }
+  } else {
+    std::fill(out, out + 2 * frames, int16_t{0});
+  }
+  uint8_t flags = 0;
+  for (int i = 0; i < activeVoices_; ++i) flags |= voices_[i].control | voices_[i].rampControl;
+  // Both pending bits are bit 7; a voice that reached its boundary or its ramp bound may interrupt.
+  static_assert(gf1::kVoiceIrqPending == 0x80 && gf1::kRampIrqPending == 0x80);
+  if (flags & gf1::kVoiceIrqPending) UpdateIrq();
+}
+
+// Frame k after the epoch is due once (now − epoch) × 617400 ≥ k × voices × 10^9, that is at
+// the first whole nanosecond from epoch + k × voices × 10^9 / 617400 on.
+TimeNs Gf1Card::FrameDueNs(int64_t frame) const {
+  return epochNs_ + (frame * activeVoices_ * kNsPerSecond + kGf1VoiceClockHz - 1) / kGf1VoiceClockHz;
+}
+
 void Gf1Card::RestartOutputClock(TimeNs now) {
   epochNs_ = now;
   framesSinceEpoch_ = 0;
+  nextFrameNs_ = FrameDueNs(1);
   if (segments_.back().samples == 0) {
     segments_.back().rateHz = OutputRateHz();
   } else {
@@ -32,7 +70,8 @@ void Gf1Card::RestartOutputClock(TimeNs now) {
 }
 
 void Gf1Card::RenderTo(TimeNs now) {
-  if (now <= epochNs_) return;
+  // Most port accesses come less than a frame after the last one: nothing to mix, no division.
+  if (now < nextFrameNs_) return;
   const int64_t due = (now - epochNs_) * kGf1VoiceClockHz / (int64_t{activeVoices_} * kNsPerSecond);
   int64_t remaining = due - framesSinceEpoch_;
   while (remaining > 0) {
@@ -46,6 +85,7 @@ void Gf1Card::RenderTo(TimeNs now) {
     framesSinceEpoch_ -= whole * kExactFrames;
     epochNs_ += whole * activeVoices_ * (kNsPerSecond / 200);
   }
+  nextFrameNs_ = FrameDueNs(framesSinceEpoch_ + 1);
 }
 
 void Gf1Card::MixFrames(int frames) {
@@ -55,24 +95,7 @@ void Gf1Card::MixFrames(int frames) {
   if (!(reset_ & kResetRun)) {  // held in reset: nothing moves, nothing sounds
     std::fill(out, out + 2 * frames, int16_t{0});
   } else {
-    std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
-    bool interrupts = false;
-    // Voices that stand still add the same level to every frame: summed once, added at the end.
-    constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
-    int64_t held[2] = {kRound, kRound};
-    for (int i = 0; i < activeVoices_; ++i) {
-      gf1::Gf1Voice& voice = voices_[i];
-      if (!gf1::AddHeldLevel(voice, dram_.data(), held[0], held[1])) {
-        gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
-      }
-      interrupts |= ((voice.control & gf1::kVoiceIrqPending) | (voice.rampControl & gf1::kRampIrqPending)) != 0;
-    }
-    const bool audible = (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff);
-    for (int i = 0; i < 2 * frames; ++i) {
-      const int64_t level = audible ? (mix_[i] + held[i & 1]) >> gf1::kGainShift : 0;
-      out[i] = static_cast<int16_t>(std::clamp<int64_t>(level, -32768, 32767));
-    }
-    if (interrupts) UpdateIrq();
+    MixVoices(frames, out);
   }
   segments_.back().samples += 2 * static_cast<size_t>(frames);
   if (output_.size() > kMaxBufferedSamples) {

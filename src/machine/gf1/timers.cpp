@@ -2,7 +2,7 @@
 
 namespace zorvan::machine::gf1 {
 
-bool Gf1Timer::AdvanceTo(TimeNs now, bool interruptEnabled) {
+bool Gf1Timer::RunExpiries(TimeNs now, bool interruptEnabled) {
   bool fired = false;
   while (running && nextNs <= now) {
     fired = true;

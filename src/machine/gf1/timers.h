@@ -27,8 +27,14 @@ struct Gf1Timer {
     running = false;
     nextNs = kNever;
   }
-  // Runs every expiry up to `now`; returns true when the timer fired at least once.
-  bool AdvanceTo(TimeNs now, bool interruptEnabled);
+  // Runs every expiry up to `now`; returns true when the timer fired at least once. Inline for
+  // the usual case, a call on every port access with nothing due.
+  bool AdvanceTo(TimeNs now, bool interruptEnabled) {
+    return running && nextNs <= now && RunExpiries(now, interruptEnabled);
+  }
+
+ private:
+  bool RunExpiries(TimeNs now, bool interruptEnabled);
 };
 
 }  // namespace zorvan::machine::gf1
