@@ -19,6 +19,7 @@ constexpr uint8_t kDmaInvert = 0x80;
 void Gf1Card::WriteDram(uint32_t address, uint8_t value) {
   if (address >= installedDramBytes_) return;
   dram_[address] = value;
+  held_.valid = false;  // a voice may stand on this byte
   if (address == 0) dram_[kGf1DramBytes] = value;
 }
 

@@ -89,6 +89,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // Rendering (mixer.cpp).
   void RenderTo(TimeNs now);
   void MixFrames(int frames);
+  void SumHeldVoices();
   void MixVoices(int frames, int16_t* out);
   void RestartOutputClock(TimeNs now);
   TimeNs FrameDueNs(int64_t frame) const;
@@ -133,6 +134,15 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs epochNs_ = 0;
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
+  // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
+  // units) and a bit for each active voice that moves instead.
+  struct HeldVoices {
+    bool valid = false;
+    int64_t left = 0;
+    int64_t right = 0;
+    uint32_t moving = 0;
+  };
+  HeldVoices held_;
   std::array<int64_t, 2 * 256> mix_{};
   std::vector<int16_t> output_;
   std::vector<OutputSegment> segments_;

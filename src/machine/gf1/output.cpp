@@ -22,21 +22,31 @@ constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
 
 }  // namespace
 
-// Voices that stand still add the same level to every frame: summed once, with the rounding term,
-// that level seeds the mix, and only the voices that move are mixed into it.
-void Gf1Card::MixVoices(int frames, int16_t* out) {
+// Voices that stand still add the same level to every frame. It is summed again only after
+// something that may change it: a voice or voice count register write, a DRAM write, a voice
+// coming to rest.
+void Gf1Card::SumHeldVoices() {
   constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
-  int64_t held[2] = {kRound, kRound};
-  uint32_t moving = 0;  // bit i: voice i runs or ramps
+  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0};
   for (int i = 0; i < activeVoices_; ++i) {
-    if (!gf1::AddHeldLevel(voices_[i], dram_.data(), held[0], held[1])) moving |= uint32_t{1} << i;
+    if (!gf1::AddHeldLevel(voices_[i], dram_.data(), held_.left, held_.right)) {
+      held_.moving |= uint32_t{1} << i;
+    }
   }
+}
+
+// The held level, with the rounding term, seeds the mix; only the voices that move are mixed
+// into it.
+void Gf1Card::MixVoices(int frames, int16_t* out) {
+  if (!held_.valid) SumHeldVoices();
   for (int i = 0; i < 2 * frames; i += 2) {
-    mix_[i] = held[0];
-    mix_[i + 1] = held[1];
+    mix_[i] = held_.left;
+    mix_[i + 1] = held_.right;
   }
-  for (; moving != 0; moving &= moving - 1) {
-    gf1::MixVoice(voices_[std::countr_zero(moving)], dram_.data(), mix_.data(), frames);
+  for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
+    gf1::Gf1Voice& voice = voices_[std::countr_zero(moving)];
+    gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
+    if (!voice.Running() && !voice.Ramping()) held_.valid = false;
   }
   if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
     for (int i = 0; i < 2 * frames; ++i) {

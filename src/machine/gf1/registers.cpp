@@ -132,6 +132,8 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
+  // Voice registers, the voice count and the reset decide which voices stand still and how loud.
+  if (reg <= 0x0E || reg == 0x4C) held_.valid = false;
   if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
     WriteVoiceRegister(voices_[voiceSelect_], reg, value);
     return;
