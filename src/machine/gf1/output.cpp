@@ -20,6 +20,15 @@ constexpr int kBlockFrames = 256;
 // About 95 seconds at 44100 Hz; older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
 
+// The mix at full scale 2^24, rounding term included, as clipped 16-bit samples. 32 voices at
+// most 2^15 × 2^24 each stay below 2^44, so the scaled level fits 32 bits before the clip.
+void ToOutputSamples(const int64_t* mix, int16_t* out, int samples) {
+  for (int i = 0; i < samples; ++i) {
+    const auto level = static_cast<int32_t>(mix[i] >> gf1::kGainShift);
+    out[i] = static_cast<int16_t>(std::clamp(level, -32768, 32767));
+  }
+}
+
 }  // namespace
 
 // Voices that stand still add the same level to every frame. It is summed again only after
@@ -49,9 +58,7 @@ void Gf1Card::MixVoices(int frames, int16_t* out) {
     if (!voice.Running() && !voice.Ramping()) held_.valid = false;
   }
   if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
-    for (int i = 0; i < 2 * frames; ++i) {
-      out[i] = static_cast<int16_t>(std::clamp<int64_t>(mix_[i] >> gf1::kGainShift, -32768, 32767));
-    }
+    ToOutputSamples(mix_.data(), out, 2 * frames);
   } else {
     std::fill(out, out + 2 * frames, int16_t{0});
   }
