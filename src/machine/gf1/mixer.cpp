@@ -22,8 +22,9 @@ inline int32_t LoadSample16(const uint8_t* bytes) {
 // The sample at an address, interpolated with the upper 9 fraction bits towards the one after it
 // (the next DRAM byte or word, whatever the loop does), scaled to 16 bits. `address` must lie in
 // 0..FFFFFh: the byte after FFFFFh is the copy of byte 0 that follows the DRAM.
+// The result is 64 bits wide because it goes straight into the 64-bit multiply-adds.
 template <bool kWide>
-inline int32_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position) {
+inline int64_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position) {
   if constexpr (kWide) {
     const int32_t fraction = (position >> 1) & 0x1FF;
     // A word's successor stays in its bank: the offset wraps within it.
@@ -33,9 +34,9 @@ inline int32_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position)
     const int32_t second = LoadSample16(dram + next);
     return first + (((second - first) * fraction) >> 9);
   } else {
-    const int32_t pair = LoadSample16(dram + address);  // this byte and the next
-    const int32_t first = static_cast<int8_t>(pair);
-    const int32_t second = pair >> 8;
+    const int64_t pair = LoadSample16(dram + address);  // this byte and the next
+    const int64_t first = static_cast<int8_t>(pair);
+    const int64_t second = pair >> 8;
     // (second - first) × 256 × fraction / 512, without the scaling round trip. The address's
     // fraction bits 9-1 are the fraction doubled, so one shift by 2 does the division by 2 and
     // rounds the same way (towards minus infinity).
@@ -44,7 +45,7 @@ inline int32_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position)
 }
 
 template <bool kWide>
-inline int32_t SampleAt(const uint8_t* dram, int32_t position) {
+inline int64_t SampleAt(const uint8_t* dram, int32_t position) {
   return SampleAt<kWide>(dram, SampleAddress(position), position);
 }
 
