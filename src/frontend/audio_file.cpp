@@ -19,6 +19,8 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
                     });
 }
 
+constexpr size_t kFileBlockSamples = 2 * 65536;
+
 // Rates this close are the same for a listener; the card's own rate is written rounded.
 bool SameRate(double a, double b) { return std::abs(a - b) <= b * 1e-4; }
 
@@ -36,6 +38,7 @@ int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) 
   Close();
   error_ = kAudioOk;
   framesWritten_ = 0;
+  pending_.clear();
   const double wanted = settings.rateHz > 0 ? settings.rateHz : std::round(cardRateHz);
   if (!(wanted >= 1000 && wanted <= 384000)) return error_ = kAudioOpenFailed;
   SF_INFO info{};
@@ -48,12 +51,21 @@ int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) 
   return kAudioOk;
 }
 
+// libsndfile hands every call of a PCM file straight to the system: frames wait here until a
+// block of about 1.5 seconds is ready, so a render makes a few system calls, not one per 10 ms.
 void AudioFileWriter::WriteFileFrames(std::span<const int16_t> frames) {
   if (file_ == nullptr || frames.size() < 2) return;
-  const sf_count_t count = static_cast<sf_count_t>(frames.size() / 2);
-  const sf_count_t written = sf_writef_short(file_, frames.data(), count);
+  pending_.insert(pending_.end(), frames.begin(), frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
+  if (pending_.size() >= kFileBlockSamples) FlushPending();
+}
+
+void AudioFileWriter::FlushPending() {
+  if (file_ == nullptr || pending_.empty()) return;
+  const sf_count_t count = static_cast<sf_count_t>(pending_.size() / 2);
+  const sf_count_t written = sf_writef_short(file_, pending_.data(), count);
   framesWritten_ += written;
   if (written != count && error_ == kAudioOk) error_ = kAudioWriteFailed;
+  pending_.clear();
 }
 
 void AudioFileWriter::FinishResampler() {
@@ -85,6 +97,7 @@ void AudioFileWriter::Write(std::span<const int16_t> frames, double rateHz) {
 int AudioFileWriter::Close() {
   if (file_ == nullptr) return error_;
   FinishResampler();
+  FlushPending();
   if (sf_close(file_) != 0 && error_ == kAudioOk) error_ = kAudioWriteFailed;
   file_ = nullptr;
   return error_;

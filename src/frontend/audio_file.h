@@ -43,12 +43,14 @@ class AudioFileWriter final : public AudioSink {
 
   bool IsOpen() const { return file_ != nullptr; }
   int FileRateHz() const { return fileRateHz_; }
-  int64_t FramesWritten() const { return framesWritten_; }
+  // Frames handed to the file, including those still waiting in the block buffer.
+  int64_t FramesWritten() const { return framesWritten_ + static_cast<int64_t>(pending_.size() / 2); }
   // The first failure so far, kAudioOk while none.
   int Error() const { return error_; }
 
  private:
   void WriteFileFrames(std::span<const int16_t> frames);
+  void FlushPending();
   void FinishResampler();
 
   SNDFILE* file_ = nullptr;
@@ -57,6 +59,7 @@ class AudioFileWriter final : public AudioSink {
   int error_ = kAudioOk;
   StereoResampler resampler_;
   std::vector<int16_t> resampled_;
+  std::vector<int16_t> pending_;  // whole frames not yet given to libsndfile
 };
 
 }  // namespace zorvan::frontend
