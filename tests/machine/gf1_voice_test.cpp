@@ -137,6 +137,23 @@ TEST(Gf1Voice, VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample) {
   EXPECT_EQ(ports.Read8(0x80) & 0x01, 0x01);
 }
 
+// The card sums the level of voices that stand still once and reuses it: a DRAM write under a
+// stopped voice and a write to its volume must both show in the next frames.
+TEST(Gf1Voice, StoppedVoiceFollowsWritesToItsByteAndItsVolume) {
+  Machine machine;
+  Gf1Ports ports(machine);
+  ports.PowerUp();
+  for (int i = 0; i < 20; ++i) ports.PokeDram(i, static_cast<uint8_t>(i + 1));
+  ports.StartVoice(0, {.start = 0, .loop = 0, .end = 10, .mode = 0x00});
+  Render(machine, ports, 40);
+  EXPECT_EQ(Channel(Render(machine, ports, 8), 0).back(), 11 * kHalfScale8);
+  ports.PokeDram(10, 50);
+  EXPECT_EQ(Channel(Render(machine, ports, 8), 0).back(), 50 * kHalfScale8);
+  ports.SelectVoice(0);
+  ports.Write16(0x09, 0xE000);  // one exponent step down: half the level
+  EXPECT_EQ(Channel(Render(machine, ports, 8), 0).back(), 50 * kHalfScale8 / 2);
+}
+
 TEST(Gf1Voice, FractionInterpolatesTowardsTheNextSampleEvenWhereTheAddressWraps) {
   struct Case {
     const char* name;

@@ -33,7 +33,8 @@ void ToOutputSamples(const int64_t* mix, int16_t* out, int samples) {
 
 // Voices that stand still add the same level to every frame. It is summed again only after
 // something that may change it: a voice or voice count register write, a DRAM write, a voice
-// coming to rest.
+// coming to rest. Covered by StoppedVoiceFollowsWritesToItsByteAndItsVolume and
+// VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample.
 void Gf1Card::SumHeldVoices() {
   constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
   held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0};
