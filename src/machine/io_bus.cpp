@@ -12,6 +12,10 @@ void IoDevice::Write16(uint16_t port, uint16_t value) {
   Write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
+void IoBus::Append(uint16_t port, uint16_t value, uint8_t width, BusDirection direction) {
+  recording_->push_back({clock_.now, port, value, width, direction});
+}
+
 void IoBus::Attach(IoDevice& device, uint16_t first, uint16_t last) {
   for (uint32_t port = first; port <= last; ++port) owners_[port] = &device;
 }

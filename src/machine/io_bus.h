@@ -44,9 +44,11 @@ class IoBus {
   void StopRecording() { recording_ = nullptr; }
 
  private:
+  // Inline test, out-of-line append: an access that nobody records stays a few instructions.
   void Record(uint16_t port, uint16_t value, uint8_t width, BusDirection direction) {
-    if (recording_ != nullptr) recording_->push_back({clock_.now, port, value, width, direction});
+    if (recording_ != nullptr) Append(port, value, width, direction);
   }
+  void Append(uint16_t port, uint16_t value, uint8_t width, BusDirection direction);
 
   const VirtualClock& clock_;
   std::array<IoDevice*, 65536> owners_;

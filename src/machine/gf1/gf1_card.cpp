@@ -140,8 +140,10 @@ int Gf1Card::DmaChannel() const { return kLatchDmaChannels[dmaLatch_ & 7]; }
 // The card drives its line while any of its interrupt conditions stands, interrupts are on in
 // the reset register and the latches are enabled; the controller sees the rising edge.
 void Gf1Card::UpdateIrq() {
+  // The timer and DMA flags are checked before IrqStatus scans the voices.
   const bool asserted = (reset_ & (kResetRun | kResetInterruptsOn)) == (kResetRun | kResetInterruptsOn) &&
-                        (mixerControl_ & kMixerLatchesOn) != 0 && IrqStatus() != 0;
+                        (mixerControl_ & kMixerLatchesOn) != 0 &&
+                        (timer1_.interrupt || timer2_.interrupt || dmaInterrupt_ || IrqStatus() != 0);
   const int line = asserted ? IrqLine() : -1;
   if (line == raisedLine_) return;
   if (raisedLine_ >= 0) machine_.Interrupts().LowerLine(raisedLine_);

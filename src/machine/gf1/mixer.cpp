@@ -154,7 +154,8 @@ void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
     if (voice.Running()) AdvanceSilent(voice, frames);
     return;
   }
-  if (int64_t left = 0, right = 0; AddHeldLevel(voice, dram, left, right)) {
+  // A voice that stands still adds one level; the inline test spares moving voices the call.
+  if (int64_t left = 0, right = 0; !voice.Running() && !ramping && AddHeldLevel(voice, dram, left, right)) {
     for (int i = 0; i < frames; ++i) {
       mix[2 * i] += left;
       mix[2 * i + 1] += right;
