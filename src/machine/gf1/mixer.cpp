@@ -78,6 +78,8 @@ inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t ste
 template <bool kWide>
 inline int32_t MixRun(const uint8_t* dram, int64_t* mix, int frames, int32_t position, int32_t delta,
                       int64_t left, int64_t right) {
+  // Two frames per pass halve the loop's own counting and branching.
+#pragma GCC unroll 2
   for (int64_t* const end = mix + 2 * frames; mix != end; mix += 2) {
     const uint32_t address = static_cast<uint32_t>(position) >> kPositionFractionBits;
     const int64_t sample = SampleAt<kWide>(dram, address, position);
