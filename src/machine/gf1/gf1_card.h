@@ -135,12 +135,14 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
-  // units) and a bit for each active voice that moves instead.
+  // units), their control and ramp control bits ORed (for the pending interrupts) and a bit for
+  // each active voice that moves instead.
   struct HeldVoices {
     bool valid = false;
     int64_t left = 0;
     int64_t right = 0;
     uint32_t moving = 0;
+    uint8_t flags = 0;
   };
   HeldVoices held_;
   std::array<int64_t, 2 * 256> mix_{};

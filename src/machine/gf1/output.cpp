@@ -37,9 +37,12 @@ void ToOutputSamples(const int64_t* mix, int16_t* out, int samples) {
 // VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample.
 void Gf1Card::SumHeldVoices() {
   constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
-  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0};
+  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0, .flags = 0};
   for (int i = 0; i < activeVoices_; ++i) {
-    if (!gf1::AddHeldLevel(voices_[i], dram_.data(), held_.left, held_.right)) {
+    const gf1::Gf1Voice& voice = voices_[i];
+    if (gf1::AddHeldLevel(voice, dram_.data(), held_.left, held_.right)) {
+      held_.flags |= voice.control | voice.rampControl;
+    } else {
       held_.moving |= uint32_t{1} << i;
     }
   }
@@ -53,18 +56,18 @@ void Gf1Card::MixVoices(int frames, int16_t* out) {
     mix_[i] = held_.left;
     mix_[i + 1] = held_.right;
   }
+  uint8_t flags = held_.flags;
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
     gf1::Gf1Voice& voice = voices_[std::countr_zero(moving)];
     gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
     if (!voice.Running() && !voice.Ramping()) held_.valid = false;
+    flags |= voice.control | voice.rampControl;
   }
   if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
     ToOutputSamples(mix_.data(), out, 2 * frames);
   } else {
     std::fill(out, out + 2 * frames, int16_t{0});
   }
-  uint8_t flags = 0;
-  for (int i = 0; i < activeVoices_; ++i) flags |= voices_[i].control | voices_[i].rampControl;
   // Both pending bits are bit 7; a voice that reached its boundary or its ramp bound may interrupt.
   static_assert(gf1::kVoiceIrqPending == 0x80 && gf1::kRampIrqPending == 0x80);
   if (flags & gf1::kVoiceIrqPending) UpdateIrq();

@@ -91,6 +91,7 @@ uint8_t Gf1Card::ReadIrqSource() {
     if (!wave && !ramp) continue;
     voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
     voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
+    held_.valid = false;  // its pending bits may be among the held voices' flags
     UpdateIrq();
     return static_cast<uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
   }
