@@ -20,12 +20,16 @@ constexpr int kBlockFrames = 256;
 // About 95 seconds at 44100 Hz; older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
 
-// The mix at full scale 2^24, rounding term included, as clipped 16-bit samples. 32 voices at
-// most 2^15 × 2^24 each stay below 2^44, so the scaled level fits 32 bits before the clip.
-void ToOutputSamples(const int64_t* mix, int16_t* out, int samples) {
-  for (int i = 0; i < samples; ++i) {
-    const auto level = static_cast<int32_t>(mix[i] >> gf1::kGainShift);
-    out[i] = static_cast<int16_t>(std::clamp(level, -32768, 32767));
+// The mix at full scale 2^24, plus the level of the held voices (rounding term included), as
+// clipped 16-bit samples. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the scaled
+// level fits 32 bits before the clip.
+int16_t ToOutputSample(int64_t level) {
+  return static_cast<int16_t>(std::clamp(static_cast<int32_t>(level >> gf1::kGainShift), -32768, 32767));
+}
+void ToOutputSamples(const int64_t* mix, int64_t heldLeft, int64_t heldRight, int16_t* out, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    out[2 * i] = ToOutputSample(mix[2 * i] + heldLeft);
+    out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + heldRight);
   }
 }
 
@@ -48,14 +52,11 @@ void Gf1Card::SumHeldVoices() {
   }
 }
 
-// The held level, with the rounding term, seeds the mix; only the voices that move are mixed
-// into it.
+// Only the voices that move are mixed; the held level, with the rounding term, joins them on
+// the way out.
 void Gf1Card::MixVoices(int frames, int16_t* out) {
   if (!held_.valid) SumHeldVoices();
-  for (int i = 0; i < 2 * frames; i += 2) {
-    mix_[i] = held_.left;
-    mix_[i + 1] = held_.right;
-  }
+  std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
   uint8_t flags = held_.flags;
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
     gf1::Gf1Voice& voice = voices_[std::countr_zero(moving)];
@@ -64,7 +65,7 @@ void Gf1Card::MixVoices(int frames, int16_t* out) {
     flags |= voice.control | voice.rampControl;
   }
   if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
-    ToOutputSamples(mix_.data(), out, 2 * frames);
+    ToOutputSamples(mix_.data(), held_.left, held_.right, out, frames);
   } else {
     std::fill(out, out + 2 * frames, int16_t{0});
   }
