@@ -12,10 +12,14 @@ bool StereoResampler::Open(double inputHz, double outputHz) {
   if (soxr_ != nullptr) soxr_delete(soxr_);
   soxr_ = nullptr;
   if (!(inputHz > 0) || !(outputHz > 0)) return false;
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  // The resampler's dither is seeded from the clock and its own address, so it would make every
+  // render differ from the last; without it the output is a function of the input alone.
+  soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  io.flags |= SOXR_NO_DITHER;
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   soxr_error_t error = nullptr;
-  soxr_ = soxr_create(inputHz, outputHz, 2, &error, &io, &quality, nullptr);
+  soxr_ = soxr_create(inputHz, outputHz, 2, &error, &io, &quality, &runtime);
   if (error != nullptr) {
     if (soxr_ != nullptr) soxr_delete(soxr_);
     soxr_ = nullptr;
