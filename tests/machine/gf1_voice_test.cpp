@@ -183,7 +183,7 @@ TEST(Gf1Voice, FractionInterpolatesTowardsTheNextSampleEvenWhereTheAddressWraps)
         ports.Write8(0x0C, 15);
       }
       if (c.wide) {
-        for (const auto [at, value] : {std::pair{c.atByte, c.first}, std::pair{c.nextByte, c.second}}) {
+        for (const auto& [at, value] : {std::pair{c.atByte, c.first}, std::pair{c.nextByte, c.second}}) {
           ports.PokeDram(at, static_cast<uint8_t>(value));
           ports.PokeDram(at + 1, static_cast<uint8_t>(value >> 8));
         }

@@ -1,5 +1,7 @@
 #include "player/loader/load_module.h"
 
+#include <algorithm>
+
 #include "player/loader/module_file.h"
 #include "player/loader_fixture.h"
 
@@ -66,9 +68,10 @@ TEST_F(LoadModuleTest, ModuleAtAnOffsetLoadsLikeTheSameBytesAlone) {
   const std::vector<uint8_t> aloneCard = CardBytes(aloneSample.cardStart, 5000);
   ReleaseSongStores(*player);
 
-  Bytes larger(10'000, 0x55);
-  larger.insert(larger.end(), xm.begin(), xm.end());
-  larger.resize(larger.size() + 777, 0xAA);
+  // 10,000 bytes of something else, the module, then 777 bytes of trailing data.
+  Bytes larger(10'000 + xm.size() + 777, 0xAA);
+  std::fill_n(larger.begin(), 10'000, 0x55);
+  std::copy(xm.begin(), xm.end(), larger.begin() + 10'000);
   ASSERT_EQ(LoadModule(*player, Write(larger, "larger"), 10'000, 1), PlayerError::kOk);
   EXPECT_EQ(song().patternBytes, alone.patternBytes);
   EXPECT_EQ(song().instrumentBytes, alone.instrumentBytes);
