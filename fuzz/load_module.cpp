@@ -1,15 +1,12 @@
 // Feeds arbitrary bytes to the module loader as a file: whatever they are, the load must end with
 // a result code, within the buffers, and a loaded song must hold well-formed packed rows.
 
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string>
 
+#include "input_file.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
@@ -20,11 +17,6 @@
 namespace {
 
 using namespace zorvan;
-
-std::string InputPath() {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder != nullptr ? folder : "/tmp") + "/zorvan-fuzz-" + std::to_string(::getpid());
-}
 
 void CheckSong(player::Player& player) {
   const player::Song& song = player.song;
@@ -41,13 +33,8 @@ void CheckSong(player::Player& player) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = InputPath();
-  if (FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  } else {
-    return 0;
-  }
+  const fuzz::InputFile input("zorvan-fuzz", data, size);
+  if (!input.Written()) return 0;
   machine::Machine machine;
   platform::Platform platform(machine);
   auto player = std::make_unique<player::Player>(platform);
@@ -56,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player::SetGusIrq(*player, machine.Config().gusIrq);
   // Byte-by-byte uploads cost five port writes a byte; one input in eight takes that path.
   const uint8_t useDma = size % 8 != 0;
-  const player::PlayerError result = player::LoadModule(*player, path, 0, useDma);
+  const player::PlayerError result = player::LoadModule(*player, input.Path(), 0, useDma);
   if (result == player::PlayerError::kOk) CheckSong(*player);
   if (machine.Files().OpenCount() != 0) __builtin_trap();
   player::ReleaseSongStores(*player);
-  std::remove(path.c_str());
   return 0;
 }

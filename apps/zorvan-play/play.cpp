@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "frontend/audio_sink.h"
 #include "frontend/sdl_audio.h"
 #include "player/loader/player_error.h"
 #include "player/module_run.h"
@@ -30,16 +31,12 @@ int PlayLive(const PlayOptions& options) {
     return 1;
   }
   std::vector<int16_t> frames;
+  frontend::AudioSink* const sinks[] = {&audio};
   unsigned lastOrder = ~0u;
   const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
   for (machine::TimeNs done = 0; done < totalNs; done += kStepNs) {
     machine.Advance(kStepNs);
-    for (;;) {
-      frames.clear();
-      const double rateHz = machine.Card().TakeFrames(frames);
-      if (rateHz == 0) break;
-      audio.Write(frames, rateHz);
-    }
+    frontend::DrainCard(machine.Card(), frames, sinks);
     if (source->run && source->run->Order() != lastOrder) {
       lastOrder = source->run->Order();
       std::printf("order %u/%u\n", lastOrder, unsigned{source->run->SongLength()});

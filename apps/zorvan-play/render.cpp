@@ -8,6 +8,7 @@
 #include <iostream>
 #include <vector>
 
+#include "frontend/audio_sink.h"
 #include "frontend/audio_file.h"
 #include "player/loader/player_error.h"
 #include "player/module_run.h"
@@ -68,17 +69,13 @@ int RenderToFile(const PlayOptions& options) {
   }
   Progress progress(options.seconds);
   std::vector<int16_t> frames;
+  frontend::AudioSink* const sinks[] = {&file};
   const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
   for (machine::TimeNs done = 0; done < totalNs;) {
     const machine::TimeNs step = std::min(kStepNs, totalNs - done);
     machine.Advance(step);
     done += step;
-    for (;;) {
-      frames.clear();
-      const double rateHz = machine.Card().TakeFrames(frames);
-      if (rateHz == 0) break;
-      file.Write(frames, rateHz);
-    }
+    frontend::DrainCard(machine.Card(), frames, sinks);
     if (source->run) {
       progress.Show(done / 1e9, source->run->Order(), source->run->SongLength(), source->run->Row());
     }

@@ -8,12 +8,11 @@ std::optional<Source> OpenSource(const PlayOptions& options) {
   Source source;
   if (options.toneHz > 0) {
     source.bare = std::make_unique<machine::Machine>(options.machine);
-    source.tone = frontend::StartCardTone(*source.bare, options.toneHz);
+    const frontend::CardTone tone = frontend::StartCardTone(*source.bare, options.toneHz);
     std::fprintf(stderr,
                  "tone: %.2f Hz asked, the card plays %.3f Hz (frequency control %u over a %d-sample "
                  "cycle)\n",
-                 source.tone.requestedHz, source.tone.playedHz, unsigned{source.tone.frequency},
-                 source.tone.cycleSamples);
+                 tone.requestedHz, tone.playedHz, unsigned{tone.frequency}, tone.cycleSamples);
     return source;
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);

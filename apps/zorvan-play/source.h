@@ -15,10 +15,8 @@ namespace zorvan::play {
 struct Source {
   std::unique_ptr<player::ModuleRun> run;  // a module
   std::unique_ptr<machine::Machine> bare;  // or a tone
-  frontend::CardTone tone;
 
   machine::Machine& Machine() { return run ? run->Machine() : *bare; }
-  bool IsTone() const { return bare != nullptr; }
 };
 
 // Loads and starts the module, or programs the tone; nothing (after reporting why on stderr) when

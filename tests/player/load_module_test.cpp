@@ -11,19 +11,19 @@ namespace {
 using test_support::Bytes;
 using LoadModuleTest = LoaderFixture;
 
-test_support::XmSpec XmWithOneSample(size_t sampleBytes) {
-  test_support::XmSpec spec;
+test_support::XmLayout XmWithOneSample(size_t sampleBytes) {
+  test_support::XmLayout layout;
   test_support::XmInstrument instrument;
   test_support::XmSample sample;
   for (size_t k = 0; k < sampleBytes; ++k) sample.values.push_back(static_cast<int8_t>(k));
   instrument.samples.push_back(sample);
-  spec.instruments.push_back(instrument);
-  return spec;
+  layout.instruments.push_back(instrument);
+  return layout;
 }
 
 TEST_F(LoadModuleTest, ResultCodesOfTheFront) {
   const Bytes xm = test_support::BuildXm(XmWithOneSample(3000));
-  test_support::XmSpec old = XmWithOneSample(10);
+  test_support::XmLayout old = XmWithOneSample(10);
   old.version = 0x0103;
   struct Case {
     const char* name;

@@ -6,7 +6,7 @@ namespace {
 
 using test_support::ModCell;
 using test_support::ModSample;
-using test_support::ModSpec;
+using test_support::ModLayout;
 using ModLoaderTest = LoaderFixture;
 
 ModSample SampleOfWords(uint16_t words, uint8_t first) {
@@ -30,12 +30,12 @@ TEST_F(ModLoaderTest, SignatureGivesTheChannelCount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signature);
-    ModSpec spec;
-    spec.signature = c.signature;
-    spec.channels = c.channels == 0 ? 4 : c.channels;
-    spec.samples = {SampleOfWords(600, 0)};  // keeps short signatures' files past the 1084-byte header
-    spec.cells = {ModCell{0, 0, spec.channels - 1, 428, 1, 0, 0}};
-    ASSERT_EQ(Load(test_support::BuildMod(spec)), c.result);
+    ModLayout layout;
+    layout.signature = c.signature;
+    layout.channels = c.channels == 0 ? 4 : c.channels;
+    layout.samples = {SampleOfWords(600, 0)};  // keeps short signatures' files past the 1084-byte header
+    layout.cells = {ModCell{0, 0, layout.channels - 1, 428, 1, 0, 0}};
+    ASSERT_EQ(Load(test_support::BuildMod(layout)), c.result);
     if (c.result != PlayerError::kOk) continue;
     EXPECT_EQ(song().format, ModuleFormat::kMod);
     EXPECT_EQ(song().fileChannelCount, c.channels);
@@ -46,14 +46,14 @@ TEST_F(ModLoaderTest, SignatureGivesTheChannelCount) {
 }
 
 TEST_F(ModLoaderTest, OrdersBeyondTheSongLengthStillCountForThePatternsStored) {
-  ModSpec spec;
-  spec.songLength = 20;
-  spec.restart = 127;
-  spec.orders[100] = 9;
+  ModLayout layout;
+  layout.songLength = 20;
+  layout.restart = 127;
+  layout.orders[100] = 9;
   // A 1-word sample is dropped but its 2 bytes are passed over.
-  spec.samples = {SampleOfWords(1, 0x70), SampleOfWords(8, 0x10)};
-  spec.cells = {ModCell{9, 63, 2, 0, 3, 0xF, 0x1F}};
-  ASSERT_EQ(Load(test_support::BuildMod(spec)), PlayerError::kOk);
+  layout.samples = {SampleOfWords(1, 0x70), SampleOfWords(8, 0x10)};
+  layout.cells = {ModCell{9, 63, 2, 0, 3, 0xF, 0x1F}};
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
   EXPECT_EQ(song().songLength, 20);
   EXPECT_EQ(song().restartOrder, 0);
   EXPECT_EQ(song().patternCount, 10);
@@ -64,14 +64,14 @@ TEST_F(ModLoaderTest, OrdersBeyondTheSongLengthStillCountForThePatternsStored) {
   EXPECT_EQ(Row(9, 63)[2], (RowCell{kNoNote, 2, effect::SetSpeed, 0x1F, kNoVolume}));
   EXPECT_EQ(song().channelCount, 3);  // the fourth channel never carries data
 
-  spec.restart = 5;
+  layout.restart = 5;
   ReleaseSongStores(*player);
-  ASSERT_EQ(Load(test_support::BuildMod(spec)), PlayerError::kOk);
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
   EXPECT_EQ(song().restartOrder, 5);
 }
 
 TEST_F(ModLoaderTest, SampleHeadersBecomeRecords) {
-  ModSpec spec;
+  ModLayout layout;
   ModSample looped = SampleOfWords(100, 0);
   looped.finetune = 0x0F;  // -1
   looped.volume = 40;
@@ -80,9 +80,9 @@ TEST_F(ModLoaderTest, SampleHeadersBecomeRecords) {
   ModSample shortLoop = SampleOfWords(50, 0);
   shortLoop.loopStartWords = 4;
   shortLoop.loopLengthWords = 1;  // 2 bytes: no loop
-  spec.samples = {looped, shortLoop};
-  spec.samples[0].name = "lead";
-  ASSERT_EQ(Load(test_support::BuildMod(spec)), PlayerError::kOk);
+  layout.samples = {looped, shortLoop};
+  layout.samples[0].name = "lead";
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
   EXPECT_STREQ(Instrument(0).name.data(), "lead");
   const SampleRecord a = Sample(0);
   EXPECT_EQ(a.storedLength, 200u);

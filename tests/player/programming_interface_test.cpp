@@ -13,10 +13,10 @@ namespace {
 using ProgrammingInterface = LoaderFixture;
 
 test_support::Bytes ThreeOrderXm() {
-  test_support::XmSpec spec;
-  spec.orders = {0, 1, 0};
-  spec.patterns = {test_support::XmPattern{}, test_support::XmPattern{}};
-  test_support::XmPattern& first = spec.patterns[0];
+  test_support::XmLayout layout;
+  layout.orders = {0, 1, 0};
+  layout.patterns = {test_support::XmPattern{}, test_support::XmPattern{}};
+  test_support::XmPattern& first = layout.patterns[0];
   first.cells.push_back({.row = 0, .channel = 0, .note = 49, .instrument = 1, .volume = 0x40});
   test_support::XmInstrument instrument;
   test_support::XmSample sample;
@@ -24,8 +24,8 @@ test_support::Bytes ThreeOrderXm() {
   sample.loopLength = 2000;
   sample.loopType = 1;
   instrument.samples.push_back(sample);
-  spec.instruments.push_back(instrument);
-  return test_support::BuildXm(spec);
+  layout.instruments.push_back(instrument);
+  return test_support::BuildXm(layout);
 }
 
 TEST_F(ProgrammingInterface, LoadStartMoveAndFreeWhilePlaying) {

@@ -6,7 +6,7 @@ namespace {
 
 using test_support::S3mCell;
 using test_support::S3mInstrument;
-using test_support::S3mSpec;
+using test_support::S3mLayout;
 using S3mLoaderTest = LoaderFixture;
 
 S3mCell Command(unsigned row, uint8_t channel, char letter, uint8_t info) {
@@ -27,46 +27,46 @@ S3mInstrument Padding() {
 }
 
 TEST_F(S3mLoaderTest, ChannelSettingsMapChannelsAndPanning) {
-  S3mSpec spec;
-  spec.channelSettings.fill(0xFF);
-  spec.channelSettings[0] = 0;
-  spec.channelSettings[1] = 1;
-  spec.channelSettings[2] = 8;
-  spec.channelSettings[3] = 9;
-  spec.channelSettings[4] = 0x10;  // not a sample channel
-  spec.instruments = {Padding()};
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+  S3mLayout layout;
+  layout.channelSettings.fill(0xFF);
+  layout.channelSettings[0] = 0;
+  layout.channelSettings[1] = 1;
+  layout.channelSettings[2] = 8;
+  layout.channelSettings[3] = 9;
+  layout.channelSettings[4] = 0x10;  // not a sample channel
+  layout.instruments = {Padding()};
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   EXPECT_EQ(song().fileChannelCount, 4);
   EXPECT_EQ(song().panningEnabled, 1);
   const std::vector<uint8_t> stereo(song().defaultChannelPanning.begin(), song().defaultChannelPanning.begin() + 4);
   EXPECT_EQ(stereo, (std::vector<uint8_t>{kPanLeft, kPanLeft, kPanRight, kPanRight}));
   ReleaseSongStores(*player);
 
-  spec.masterVolume = 0x30;  // mono
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+  layout.masterVolume = 0x30;  // mono
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   const std::vector<uint8_t> mono(song().defaultChannelPanning.begin(), song().defaultChannelPanning.begin() + 4);
   EXPECT_EQ(mono, (std::vector<uint8_t>(4, kPanCentre)));
 }
 
 TEST_F(S3mLoaderTest, DisabledChannelsAreSkippedAndStoredPansFollowTheMap) {
-  S3mSpec spec;
-  spec.channelSettings.fill(0xFF);
-  spec.channelSettings[0] = 0;
-  spec.channelSettings[2] = 2;
-  spec.panTable = true;
-  spec.pans[2] = 0x2C;
-  spec.pans[0] = 0x0C;  // bit 5 clear: keeps the default
+  S3mLayout layout;
+  layout.channelSettings.fill(0xFF);
+  layout.channelSettings[0] = 0;
+  layout.channelSettings[2] = 2;
+  layout.panTable = true;
+  layout.pans[2] = 0x2C;
+  layout.pans[0] = 0x0C;  // bit 5 clear: keeps the default
   S3mCell note;
   note.channel = 2;
   note.hasNote = true;
   note.note = 0x52;
   note.instrument = 1;
-  spec.cells = {note, Command(0, 1, 'A', 3)};  // channel 1 is disabled: passed over
-  spec.orders = {0, 0xFE, 1, 0xFF, 2};
-  spec.patternCount = 2;
-  spec.tempo = 32;
-  spec.instruments = {Padding()};
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+  layout.cells = {note, Command(0, 1, 'A', 3)};  // channel 1 is disabled: passed over
+  layout.orders = {0, 0xFE, 1, 0xFF, 2};
+  layout.patternCount = 2;
+  layout.tempo = 32;
+  layout.instruments = {Padding()};
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   EXPECT_EQ(song().fileChannelCount, 2);
   EXPECT_EQ(song().defaultChannelPanning[1], 0x2C);
   EXPECT_EQ(song().defaultChannelPanning[0], kPanLeft);
@@ -79,8 +79,8 @@ TEST_F(S3mLoaderTest, DisabledChannelsAreSkippedAndStoredPansFollowTheMap) {
   EXPECT_EQ(song().initialTempo, 127);
   EXPECT_EQ(song().tempoMode, 1);
   ReleaseSongStores(*player);
-  spec.tempo = 33;
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+  layout.tempo = 33;
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   EXPECT_EQ(song().initialTempo, 33);
 }
 
@@ -122,17 +122,17 @@ TEST_F(S3mLoaderTest, SharedEffectMemoryIsResolvedInFileOrder) {
       {'Z', 0x10, effectCell(effect::SetPanning, 0x10)},
       {'M', 0x10, effectCell(effect::None, 0)},
   };
-  S3mSpec spec;
+  S3mLayout layout;
   for (unsigned row = 0; row < std::size(cases); ++row)
-    spec.cells.push_back(Command(row, 0, cases[row].letter, cases[row].info));
-  spec.instruments = {Padding()};
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+    layout.cells.push_back(Command(row, 0, cases[row].letter, cases[row].info));
+  layout.instruments = {Padding()};
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   for (unsigned row = 0; row < std::size(cases); ++row)
     EXPECT_EQ(Row(0, row)[0], cases[row].expected) << cases[row].letter << std::hex << int(cases[row].info);
 }
 
 TEST_F(S3mLoaderTest, SamplesGoUpSignedAfterThePatterns) {
-  S3mSpec spec;
+  S3mLayout layout;
   S3mInstrument looped;
   looped.name = "bass";
   for (int k = 0; k < 1500; ++k) looped.data.push_back(static_cast<uint8_t>(k));
@@ -145,8 +145,8 @@ TEST_F(S3mLoaderTest, SamplesGoUpSignedAfterThePatterns) {
   adlib.type = 2;
   S3mInstrument sixteenBit = looped;
   sixteenBit.flags = 4;
-  spec.instruments = {looped, adlib, sixteenBit};
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+  layout.instruments = {looped, adlib, sixteenBit};
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   EXPECT_STREQ(Instrument(0).name.data(), "bass");
   const SampleRecord sample = Sample(0);
   EXPECT_EQ(sample.cardStart, 0u);
@@ -164,26 +164,26 @@ TEST_F(S3mLoaderTest, SamplesGoUpSignedAfterThePatterns) {
 }
 
 TEST_F(S3mLoaderTest, PatternsWithoutDataPlayAsEmptyRows) {
-  S3mSpec spec;
-  spec.patternCount = 3;
-  spec.orders = {0, 1, 2, 0xFF};
-  spec.cells = {Command(5, 0, 'A', 3)};
-  spec.cells.back().pattern = 2;
-  spec.patternPointerOverride = {0};  // pattern 0 marked as not stored
-  spec.instruments = {Padding()};
-  ASSERT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kOk);
+  S3mLayout layout;
+  layout.patternCount = 3;
+  layout.orders = {0, 1, 2, 0xFF};
+  layout.cells = {Command(5, 0, 'A', 3)};
+  layout.cells.back().pattern = 2;
+  layout.patternPointerOverride = {0};  // pattern 0 marked as not stored
+  layout.instruments = {Padding()};
+  ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   EXPECT_TRUE(IsNull(song().patterns[0]));
   EXPECT_FALSE(IsNull(song().patterns[1]));
   EXPECT_EQ(Row(2, 5)[0].effect, effect::SetSpeed);
 }
 
 TEST_F(S3mLoaderTest, TablesBeyondTheModelAreRefused) {
-  S3mSpec spec;
-  spec.instruments.assign(129, S3mInstrument{});
-  EXPECT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kUnknownFormat);
-  spec.instruments = {Padding()};
-  spec.orders.assign(1000, 0);
-  EXPECT_EQ(Load(test_support::BuildS3m(spec)), PlayerError::kUnknownFormat);
+  S3mLayout layout;
+  layout.instruments.assign(129, S3mInstrument{});
+  EXPECT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kUnknownFormat);
+  layout.instruments = {Padding()};
+  layout.orders.assign(1000, 0);
+  EXPECT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kUnknownFormat);
 }
 
 }  // namespace

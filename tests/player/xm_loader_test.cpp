@@ -8,7 +8,7 @@ using test_support::XmCell;
 using test_support::XmInstrument;
 using test_support::XmPattern;
 using test_support::XmSample;
-using test_support::XmSpec;
+using test_support::XmLayout;
 using XmLoaderTest = LoaderFixture;
 
 XmSample Ramp(size_t count, bool is16Bit = false) {
@@ -19,23 +19,23 @@ XmSample Ramp(size_t count, bool is16Bit = false) {
   return sample;
 }
 
-XmSpec WithInstrument(std::vector<XmSample> samples) {
-  XmSpec spec;
+XmLayout WithInstrument(std::vector<XmSample> samples) {
+  XmLayout layout;
   XmInstrument instrument;
   instrument.samples = std::move(samples);
-  spec.instruments = {instrument};
-  return spec;
+  layout.instruments = {instrument};
+  return layout;
 }
 
 TEST_F(XmLoaderTest, PatternsEmptyOrUnnamedStoreNothing) {
-  XmSpec spec = WithInstrument({Ramp(2000)});
-  spec.orders = {0, 3, 4};
-  spec.patterns.assign(6, XmPattern{});
-  spec.patterns[3].empty = true;
-  spec.patterns[4].rows = 32;
-  spec.patterns[4].cells = {XmCell{31, 1, 0x03, false, 49, 2}};
-  spec.patterns[5].cells = {XmCell{0, 0, 0x01, false, 49}};  // named by no order
-  ASSERT_EQ(Load(test_support::BuildXm(spec)), PlayerError::kOk);
+  XmLayout layout = WithInstrument({Ramp(2000)});
+  layout.orders = {0, 3, 4};
+  layout.patterns.assign(6, XmPattern{});
+  layout.patterns[3].empty = true;
+  layout.patterns[4].rows = 32;
+  layout.patterns[4].cells = {XmCell{31, 1, 0x03, false, 49, 2}};
+  layout.patterns[5].cells = {XmCell{0, 0, 0x01, false, 49}};  // named by no order
+  ASSERT_EQ(Load(test_support::BuildXm(layout)), PlayerError::kOk);
   EXPECT_EQ(song().patternCount, 5);
   EXPECT_EQ(song().storedPatternCount, 6);
   EXPECT_TRUE(IsNull(song().patterns[3]));
@@ -50,9 +50,9 @@ TEST_F(XmLoaderTest, PatternsEmptyOrUnnamedStoreNothing) {
 // Without stored patterns the pattern store still gives its memory back, so the instruments
 // find room after it.
 TEST_F(XmLoaderTest, NoStoredPatternsLeaveRoomForTheInstruments) {
-  XmSpec spec = WithInstrument({Ramp(2000)});
-  spec.patterns.clear();
-  ASSERT_EQ(Load(test_support::BuildXm(spec)), PlayerError::kOk);
+  XmLayout layout = WithInstrument({Ramp(2000)});
+  layout.patterns.clear();
+  ASSERT_EQ(Load(test_support::BuildXm(layout)), PlayerError::kOk);
   EXPECT_EQ(song().storedPatternCount, 0);
   EXPECT_EQ(song().patternBytes, 0u);
   EXPECT_TRUE(IsNull(song().patterns[0]));
@@ -100,8 +100,8 @@ TEST_F(XmLoaderTest, InstrumentsKeepKeyMapEnvelopesAndSamples) {
   first.name = "one";
   XmSample second = Ramp(64);
   second.relativeNote = 12;
-  XmSpec spec = WithInstrument({first, second});
-  XmInstrument& instrument = spec.instruments[0];
+  XmLayout layout = WithInstrument({first, second});
+  XmInstrument& instrument = layout.instruments[0];
   instrument.name = "strings";
   instrument.keyMap[0] = 1;
   instrument.keyMap[3] = 1;
@@ -110,8 +110,8 @@ TEST_F(XmLoaderTest, InstrumentsKeepKeyMapEnvelopesAndSamples) {
   instrument.volume.sustain = 1;
   instrument.fadeout = 0x1234;
   instrument.vibratoDepth = 9;
-  spec.instruments.push_back(XmInstrument{});  // no samples: no envelope block
-  ASSERT_EQ(Load(test_support::BuildXm(spec)), PlayerError::kOk);
+  layout.instruments.push_back(XmInstrument{});  // no samples: no envelope block
+  ASSERT_EQ(Load(test_support::BuildXm(layout)), PlayerError::kOk);
   EXPECT_EQ(Instrument(0).kind, 1);
   EXPECT_STREQ(Instrument(0).name.data(), "strings");
   EXPECT_EQ(Instrument(0).sampleCount, 2);
@@ -175,18 +175,18 @@ TEST_F(XmLoaderTest, SixteenBitSampleTooLargeForABankIsReducedToItsHighBytes) {
 TEST_F(XmLoaderTest, FilesBeyondTheModelAreRefused) {
   const struct {
     const char* name;
-    void (*change)(XmSpec&);
+    void (*change)(XmLayout&);
   } cases[] = {
-      {"33 channels", [](XmSpec& spec) { spec.channels = 33; }},
-      {"no orders", [](XmSpec& spec) { spec.orders.clear(); }},
-      {"17 samples", [](XmSpec& spec) { spec.instruments[0].samples.assign(17, Ramp(10)); }},
-      {"129 instruments", [](XmSpec& spec) { spec.instruments.assign(129, XmInstrument{}); }},
-      {"short instrument header", [](XmSpec& spec) { spec.instruments[0].headerSize = 100; }},
+      {"33 channels", [](XmLayout& layout) { layout.channels = 33; }},
+      {"no orders", [](XmLayout& layout) { layout.orders.clear(); }},
+      {"17 samples", [](XmLayout& layout) { layout.instruments[0].samples.assign(17, Ramp(10)); }},
+      {"129 instruments", [](XmLayout& layout) { layout.instruments.assign(129, XmInstrument{}); }},
+      {"short instrument header", [](XmLayout& layout) { layout.instruments[0].headerSize = 100; }},
   };
   for (const auto& c : cases) {
-    XmSpec spec = WithInstrument({Ramp(2000)});
-    c.change(spec);
-    EXPECT_EQ(Load(test_support::BuildXm(spec)), PlayerError::kUnknownFormat) << c.name;
+    XmLayout layout = WithInstrument({Ramp(2000)});
+    c.change(layout);
+    EXPECT_EQ(Load(test_support::BuildXm(layout)), PlayerError::kUnknownFormat) << c.name;
   }
 }
 

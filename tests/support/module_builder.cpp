@@ -30,12 +30,12 @@ class Writer {
 
 }  // namespace
 
-Bytes BuildMod(const ModSpec& spec) {
+Bytes BuildMod(const ModLayout& layout) {
   Bytes out;
   Writer w(out);
-  w.Text(spec.title, 20);
+  w.Text(layout.title, 20);
   for (size_t i = 0; i < 31; ++i) {
-    const ModSample sample = i < spec.samples.size() ? spec.samples[i] : ModSample{};
+    const ModSample sample = i < layout.samples.size() ? layout.samples[i] : ModSample{};
     w.Text(sample.name, 22);
     w.U16Be(sample.lengthWords);
     w.U8(sample.finetune);
@@ -43,24 +43,24 @@ Bytes BuildMod(const ModSpec& spec) {
     w.U16Be(sample.loopStartWords);
     w.U16Be(sample.loopLengthWords);
   }
-  w.U8(spec.songLength);
-  w.U8(spec.restart);
+  w.U8(layout.songLength);
+  w.U8(layout.restart);
   unsigned patterns = 0;
-  for (uint8_t order : spec.orders) {
+  for (uint8_t order : layout.orders) {
     w.U8(order);
     patterns = std::max(patterns, order + 1u);
   }
-  w.Text(spec.signature, 4);
+  w.Text(layout.signature, 4);
   const size_t patternStart = out.size();
-  out.resize(patternStart + patterns * 64 * spec.channels * 4, 0);
-  for (const ModCell& cell : spec.cells) {
-    const size_t at = patternStart + ((cell.pattern * 64 + cell.row) * spec.channels + cell.channel) * 4;
+  out.resize(patternStart + patterns * 64 * layout.channels * 4, 0);
+  for (const ModCell& cell : layout.cells) {
+    const size_t at = patternStart + ((cell.pattern * 64 + cell.row) * layout.channels + cell.channel) * 4;
     out[at] = static_cast<uint8_t>((cell.instrument & 0xF0) | ((cell.period >> 8) & 0x0F));
     out[at + 1] = static_cast<uint8_t>(cell.period);
     out[at + 2] = static_cast<uint8_t>(((cell.instrument & 0x0F) << 4) | (cell.effect & 0x0F));
     out[at + 3] = cell.parameter;
   }
-  for (const ModSample& sample : spec.samples) {
+  for (const ModSample& sample : layout.samples) {
     for (size_t k = 0; k < 2u * sample.lengthWords; ++k)
       w.U8(k < sample.data.size() ? sample.data[k] : static_cast<uint8_t>(k));
   }
@@ -69,11 +69,11 @@ Bytes BuildMod(const ModSpec& spec) {
 
 namespace {
 
-Bytes PackS3mPattern(const S3mSpec& spec, unsigned pattern) {
+Bytes PackS3mPattern(const S3mLayout& layout, unsigned pattern) {
   Bytes packed;
   Writer w(packed);
   for (unsigned row = 0; row < 64; ++row) {
-    for (const S3mCell& cell : spec.cells) {
+    for (const S3mCell& cell : layout.cells) {
       if (cell.pattern != pattern || cell.row != row) continue;
       w.U8((cell.channel & 0x1F) | (cell.hasNote ? 0x20 : 0) | (cell.hasVolume ? 0x40 : 0) |
            (cell.hasCommand ? 0x80 : 0));
@@ -88,42 +88,42 @@ Bytes PackS3mPattern(const S3mSpec& spec, unsigned pattern) {
 
 }  // namespace
 
-Bytes BuildS3m(const S3mSpec& spec) {
+Bytes BuildS3m(const S3mLayout& layout) {
   Bytes out;
   Writer w(out);
-  w.Text(spec.title, 28);
+  w.Text(layout.title, 28);
   w.U8(0x1A);
   w.U8(16);
   w.U16(0);
-  w.U16(static_cast<uint32_t>(spec.orders.size()));
-  w.U16(static_cast<uint32_t>(spec.instruments.size()));
-  w.U16(spec.patternCount);
-  w.U16(spec.flags);
-  w.U16(spec.trackerVersion);
+  w.U16(static_cast<uint32_t>(layout.orders.size()));
+  w.U16(static_cast<uint32_t>(layout.instruments.size()));
+  w.U16(layout.patternCount);
+  w.U16(layout.flags);
+  w.U16(layout.trackerVersion);
   w.U16(2);
   w.Text("SCRM", 4);
-  w.U8(spec.globalVolume);
-  w.U8(spec.speed);
-  w.U8(spec.tempo);
-  w.U8(spec.masterVolume);
+  w.U8(layout.globalVolume);
+  w.U8(layout.speed);
+  w.U8(layout.tempo);
+  w.U8(layout.masterVolume);
   w.U8(0);
-  w.U8(spec.panTable ? 0xFC : 0);
+  w.U8(layout.panTable ? 0xFC : 0);
   while (out.size() < 64) w.U8(0);
-  for (uint8_t setting : spec.channelSettings) w.U8(setting);
-  w.Append(spec.orders);
+  for (uint8_t setting : layout.channelSettings) w.U8(setting);
+  w.Append(layout.orders);
   const size_t instrumentPointers = out.size();
-  for (size_t i = 0; i < spec.instruments.size(); ++i) w.U16(0);
+  for (size_t i = 0; i < layout.instruments.size(); ++i) w.U16(0);
   const size_t patternPointers = out.size();
-  for (unsigned p = 0; p < spec.patternCount; ++p) w.U16(0);
-  if (spec.panTable)
-    for (uint8_t pan : spec.pans) w.U8(pan);
+  for (unsigned p = 0; p < layout.patternCount; ++p) w.U16(0);
+  if (layout.panTable)
+    for (uint8_t pan : layout.pans) w.U8(pan);
 
   std::vector<size_t> headers;
-  for (size_t i = 0; i < spec.instruments.size(); ++i) {
+  for (size_t i = 0; i < layout.instruments.size(); ++i) {
     w.AlignTo16();
     headers.push_back(out.size());
     w.PutU16(instrumentPointers + 2 * i, static_cast<uint32_t>(out.size() / 16));
-    const S3mInstrument& in = spec.instruments[i];
+    const S3mInstrument& in = layout.instruments[i];
     w.U8(in.type);
     w.Text("", 12);
     w.U8(0);
@@ -140,30 +140,30 @@ Bytes BuildS3m(const S3mSpec& spec) {
     w.Text(in.name, 28);
     w.Text("SCRS", 4);
   }
-  for (unsigned p = 0; p < spec.patternCount; ++p) {
+  for (unsigned p = 0; p < layout.patternCount; ++p) {
     w.AlignTo16();
-    const uint32_t pointer = p < spec.patternPointerOverride.size() ? spec.patternPointerOverride[p]
+    const uint32_t pointer = p < layout.patternPointerOverride.size() ? layout.patternPointerOverride[p]
                                                                      : static_cast<uint32_t>(out.size() / 16);
     w.PutU16(patternPointers + 2 * p, pointer);
-    const Bytes packed = PackS3mPattern(spec, p);
+    const Bytes packed = PackS3mPattern(layout, p);
     w.U16(static_cast<uint32_t>(packed.size() + 2));
     w.Append(packed);
   }
-  for (size_t i = 0; i < spec.instruments.size(); ++i) {
+  for (size_t i = 0; i < layout.instruments.size(); ++i) {
     w.AlignTo16();
     w.PutU16(headers[i] + 14, static_cast<uint32_t>(out.size() / 16));
-    w.Append(spec.instruments[i].data);
+    w.Append(layout.instruments[i].data);
   }
   return out;
 }
 
 namespace {
 
-Bytes PackXmPattern(const XmSpec& spec, const XmPattern& pattern) {
+Bytes PackXmPattern(const XmLayout& layout, const XmPattern& pattern) {
   Bytes packed;
   Writer w(packed);
   for (unsigned row = 0; row < pattern.rows; ++row) {
-    for (unsigned channel = 0; channel < spec.channels; ++channel) {
+    for (unsigned channel = 0; channel < layout.channels; ++channel) {
       const auto cell = std::find_if(pattern.cells.begin(), pattern.cells.end(), [&](const XmCell& c) {
         return c.row == row && c.channel == channel;
       });
@@ -244,34 +244,34 @@ void WriteXmInstrument(Writer& w, const XmInstrument& in) {
 
 }  // namespace
 
-Bytes BuildXm(const XmSpec& spec) {
+Bytes BuildXm(const XmLayout& layout) {
   Bytes out;
   Writer w(out);
   w.Text("Extended Module: ", 17);
-  w.Text(spec.title, 20);
+  w.Text(layout.title, 20);
   w.U8(0x1A);
   w.Text("builder", 20);
-  w.U16(spec.version);
-  w.U32(spec.headerSize);
-  w.U16(static_cast<uint32_t>(spec.orders.size()));
-  w.U16(spec.restart);
-  w.U16(spec.channels);
-  w.U16(static_cast<uint32_t>(spec.patterns.size()));
-  w.U16(static_cast<uint32_t>(spec.instruments.size()));
-  w.U16(spec.flags);
-  w.U16(spec.speed);
-  w.U16(spec.tempo);
-  for (size_t i = 0; i < 256; ++i) w.U8(i < spec.orders.size() ? spec.orders[i] : 0);
-  while (out.size() < 60 + spec.headerSize) w.U8(0);
-  for (const XmPattern& pattern : spec.patterns) {
-    const Bytes packed = pattern.empty ? Bytes{} : PackXmPattern(spec, pattern);
+  w.U16(layout.version);
+  w.U32(layout.headerSize);
+  w.U16(static_cast<uint32_t>(layout.orders.size()));
+  w.U16(layout.restart);
+  w.U16(layout.channels);
+  w.U16(static_cast<uint32_t>(layout.patterns.size()));
+  w.U16(static_cast<uint32_t>(layout.instruments.size()));
+  w.U16(layout.flags);
+  w.U16(layout.speed);
+  w.U16(layout.tempo);
+  for (size_t i = 0; i < 256; ++i) w.U8(i < layout.orders.size() ? layout.orders[i] : 0);
+  while (out.size() < 60 + layout.headerSize) w.U8(0);
+  for (const XmPattern& pattern : layout.patterns) {
+    const Bytes packed = pattern.empty ? Bytes{} : PackXmPattern(layout, pattern);
     w.U32(9);
     w.U8(0);
     w.U16(pattern.rows);
     w.U16(static_cast<uint32_t>(packed.size()));
     w.Append(packed);
   }
-  for (const XmInstrument& instrument : spec.instruments) WriteXmInstrument(w, instrument);
+  for (const XmInstrument& instrument : layout.instruments) WriteXmInstrument(w, instrument);
   return out;
 }
 

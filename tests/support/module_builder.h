@@ -31,7 +31,7 @@ struct ModCell {
   uint8_t parameter = 0;
 };
 
-struct ModSpec {
+struct ModLayout {
   std::string title = "test";
   std::string signature = "M.K.";
   unsigned channels = 4;  // cells per row as stored
@@ -42,7 +42,7 @@ struct ModSpec {
   std::vector<ModCell> cells;
 };
 
-Bytes BuildMod(const ModSpec& spec);
+Bytes BuildMod(const ModLayout& layout);
 
 // --- S3M -------------------------------------------------------------------------------------
 struct S3mInstrument {
@@ -67,7 +67,7 @@ struct S3mCell {
   uint8_t command = 0, info = 0;  // command letter A = 1
 };
 
-struct S3mSpec {
+struct S3mLayout {
   std::string title = "test";
   Bytes orders = {0, 0xFF};
   std::array<uint8_t, 32> channelSettings = [] {
@@ -88,7 +88,7 @@ struct S3mSpec {
   std::vector<S3mCell> cells;
 };
 
-Bytes BuildS3m(const S3mSpec& spec);
+Bytes BuildS3m(const S3mLayout& layout);
 
 // --- XM --------------------------------------------------------------------------------------
 struct XmSample {
@@ -131,7 +131,7 @@ struct XmPattern {
   bool empty = false;  // packed size 0
 };
 
-struct XmSpec {
+struct XmLayout {
   std::string title = "test";
   uint16_t version = 0x0104;
   uint16_t channels = 4;
@@ -144,6 +144,6 @@ struct XmSpec {
   uint32_t headerSize = 276;
 };
 
-Bytes BuildXm(const XmSpec& spec);
+Bytes BuildXm(const XmLayout& layout);
 
 }  // namespace zorvan::test_support
