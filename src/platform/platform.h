@@ -55,6 +55,18 @@ class Platform {
     machine_.SetVector(number, std::move(handler));
   }
   machine::AddressSpace& Memory() { return machine_.Memory(); }
+  // INT n with the registers the program loads; returns the registers as the handler left them.
+  machine::Registers Interrupt(uint8_t number, machine::Registers registers) {
+    machine_.CpuRegisters() = registers;
+    machine_.CallInterrupt(number);
+    return machine_.CpuRegisters();
+  }
+  // A far call to a driver's entry point, registers in and out as with Interrupt.
+  machine::Registers FarCall(FarPointer entry, machine::Registers registers) {
+    machine_.CpuRegisters() = registers;
+    machine_.FarCall(entry);
+    return machine_.CpuRegisters();
+  }
   // Virtual time spent computing (the CPU speed model of the heavy loops).
   void ChargeNs(machine::TimeNs ns) { machine_.Advance(ns); }
 
