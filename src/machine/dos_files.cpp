@@ -237,7 +237,7 @@ DosFileResult DosFiles::Write(uint16_t handle, uint32_t linear, uint16_t count) 
   while (done < buffer.size()) {
     const ssize_t put = ::write(file->fd, buffer.data() + done, buffer.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    // A full disk, a file grown past what the host allows, a failing device: the count tells
+    // A full disk, a file grown past what the host allows, a failing disk: the count tells
     // how far the write got.
     if (put <= 0) break;
     done += static_cast<size_t>(put);
