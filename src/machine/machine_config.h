@@ -43,7 +43,8 @@ struct MachineConfig {
   TimeNs escapePollNs = 2'000;
   double speed = 1.0;
 
-  // The host folder that DOS's current directory stands for: relative file names resolve there.
+  // The host folder that DOS's current directory stands for: the whole of the machine's disk,
+  // where every file name resolves.
   // Empty: the process's own working directory.
   std::string currentDirectory;
 };
