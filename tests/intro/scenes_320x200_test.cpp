@@ -152,6 +152,7 @@ TEST(ShowCenteredText, WritesOnAFreshFortyColumnScreen) {
 TEST(RunPlasma, EndsAtPhase2100WithTheLastFrameOnScreenAndTakesItsModelledTime) {
   IntroRun run("");
   SetVideoMode(run.Intro(), 0x13);
+  FillSineTable(run.Intro().PlasmaSine);
   const machine::TimeNs start = run.Machine().Now();
   RunPlasma(run.Intro());
   const double seconds = static_cast<double>(run.Machine().Now() - start) / 1e9;
@@ -173,8 +174,8 @@ TEST(RunPlasma, EndsAtPhase2100WithTheLastFrameOnScreenAndTakesItsModelledTime) 
 TEST(RunPlasma, HalfwayThroughAFrameTheNewOneReachesTheMiddleRow) {
   IntroRun run("");
   SetVideoMode(run.Intro(), 0x13);
-  const SineTable& sine = run.Intro().PlasmaSine;
   FillSineTable(run.Intro().PlasmaSine);
+  const SineTable& sine = run.Intro().PlasmaSine;
   // The last two frames, neither of them after a flash; the one before them is on screen.
   Screen older(kScreenPixels), newer(kScreenPixels);
   DrawPlasmaFrame(sine, 2094, View(older));
@@ -206,7 +207,8 @@ TEST(RunBlobScene, TheDisplayShowsTheFadedScreenMostOfTheTime) {
   FillSineTable(run.Intro().BlobSine);
   const machine::TimeNs start = run.Machine().Now();
   // From a little after the set-up, for twelve steps, at times that fall all over the steps.
-  ScreenSampler sampler(run.Machine(), start + 20 * machine::kNsPerMs, 700 * machine::kNsPerUs, 206);
+  ScreenSampler sampler(run.Machine(), start + 20 * machine::kNsPerMs, 700 * machine::kNsPerUs,
+                        206);
   RunBlobScene(run.Intro());
   ASSERT_EQ(sampler.samples.size(), 206u);
 
