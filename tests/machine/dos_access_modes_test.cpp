@@ -28,15 +28,20 @@ TEST(DosAccessModes, EachModeReadsOrWritesOrBoth) {
       {3, kDosErrorInvalidAccessCode, false, false},
       {7, kDosErrorInvalidAccessCode, false, false},
   };
-  const std::filesystem::path name = std::filesystem::temp_directory_path() /
+  // The machine's disk is a fresh folder holding one file.
+  const std::filesystem::path disk = std::filesystem::temp_directory_path() /
                                      ("zorvan-access-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(disk);
+  const std::filesystem::path name = disk / "file.bin";
+  MachineConfig config;
+  config.currentDirectory = disk.string();
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.accessMode});
     std::ofstream(name, std::ios::binary) << "abcd";
-    Machine machine;
+    Machine machine(config);
     DosFiles& files = machine.Files();
     machine.Memory().Write8(0x30000, 'Z');
-    const DosFileResult opened = files.Open(name.string(), c.accessMode);
+    const DosFileResult opened = files.Open("file.bin", c.accessMode);
     ASSERT_EQ(opened.ok, c.openError == 0);
     if (!opened.ok) {
       EXPECT_EQ(opened.error, c.openError);
@@ -57,7 +62,7 @@ TEST(DosAccessModes, EachModeReadsOrWritesOrBoth) {
     std::getline(std::ifstream(name, std::ios::binary), contents);
     EXPECT_EQ(contents, c.writes ? "abcZ" : "abcd");
   }
-  std::filesystem::remove(name);
+  std::filesystem::remove_all(disk);
 }
 
 }  // namespace
