@@ -1,12 +1,39 @@
 // Every stored header, instrument and sample field of the three formats, read back from the song
 // model after a load.
 
+#include <ostream>
+#include <string>
+
 #include "player/loader_fixture.h"
 
 namespace zorvan::player {
 namespace {
 
 using LoaderFieldsTest = LoaderFixture;
+
+// The song-wide values a loader sets, side by side.
+struct SongValues {
+  std::string title;
+  int songLength, restartOrder, initialSpeed, initialTempo, initialGlobalVolume;
+  uint32_t minPeriod, maxPeriod;
+  int linearFrequencies, panningEnabled, fastVolumeSlides, portaKeepsSample, offsetPastEndStops,
+      tempoMode;
+  friend bool operator==(const SongValues&, const SongValues&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const SongValues& v) {
+    return out << v.title << ", length " << v.songLength << ", restart " << v.restartOrder
+               << ", speed " << v.initialSpeed << ", tempo " << v.initialTempo << ", global "
+               << v.initialGlobalVolume << ", periods " << v.minPeriod << ".." << v.maxPeriod
+               << ", linear " << v.linearFrequencies << ", panning " << v.panningEnabled
+               << ", fast slides " << v.fastVolumeSlides << ", porta keeps " << v.portaKeepsSample
+               << ", offset stops " << v.offsetPastEndStops << ", tempo mode " << v.tempoMode;
+  }
+};
+
+SongValues ValuesOf(const Song& s) {
+  return {s.title.data(), s.songLength, s.restartOrder, s.initialSpeed, s.initialTempo,
+          s.initialGlobalVolume, s.minPeriod, s.maxPeriod, s.linearFrequencies, s.panningEnabled,
+          s.fastVolumeSlides, s.portaKeepsSample, s.offsetPastEndStops, s.tempoMode};
+}
 
 // Pan codes of the LRRL pattern over all channels.
 void ExpectLrrl(const Song& song) {
@@ -57,24 +84,11 @@ TEST_F(LoaderFieldsTest, XmHeaderEnvelopesAndAutoVibrato) {
   ASSERT_EQ(Load(test_support::BuildXm(layout)), PlayerError::kOk);
 
   const Song& s = song();
-  EXPECT_STREQ(s.title.data(), "an xm title");
-  EXPECT_EQ(s.songLength, 3);
-  EXPECT_EQ(s.restartOrder, 2);
+  EXPECT_EQ(ValuesOf(s), (SongValues{"an xm title", 3, 2, 5, 0x90, 64, 4, 27392, 1, 1, 0, 1, 1, 0}));
   EXPECT_EQ(s.fileChannelCount, 6);
   EXPECT_EQ(s.storedPatternCount, 2);
   EXPECT_EQ(s.patternCount, 2);
   EXPECT_EQ(s.instrumentCount, 1);
-  EXPECT_EQ(s.linearFrequencies, 1);
-  EXPECT_EQ(s.initialSpeed, 5);
-  EXPECT_EQ(s.initialTempo, 0x90);
-  EXPECT_EQ(s.initialGlobalVolume, 64);
-  EXPECT_EQ(s.maxPeriod, 27392u);
-  EXPECT_EQ(s.minPeriod, 4u);
-  EXPECT_EQ(s.panningEnabled, 1);
-  EXPECT_EQ(s.fastVolumeSlides, 0);
-  EXPECT_EQ(s.portaKeepsSample, 1);
-  EXPECT_EQ(s.offsetPastEndStops, 1);
-  EXPECT_EQ(s.tempoMode, 0);
   ExpectLrrl(s);
 
   const EnvelopeBlock e = Envelope(0);
@@ -129,20 +143,7 @@ TEST_F(LoaderFieldsTest, ModSongValuesAndTheTwoWordRule) {
   layout.samples = {ModWords(2, 0x70), ModWords(3, 0x20)};
   ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
   const Song& s = song();
-  EXPECT_STREQ(s.title.data(), "a mod title");
-  EXPECT_EQ(s.songLength, 3);
-  EXPECT_EQ(s.restartOrder, 2);
-  EXPECT_EQ(s.initialSpeed, 6);
-  EXPECT_EQ(s.initialTempo, 125);
-  EXPECT_EQ(s.initialGlobalVolume, 64);
-  EXPECT_EQ(s.maxPeriod, 27392u);
-  EXPECT_EQ(s.minPeriod, 4u);
-  EXPECT_EQ(s.linearFrequencies, 0);
-  EXPECT_EQ(s.panningEnabled, 1);
-  EXPECT_EQ(s.fastVolumeSlides, 0);
-  EXPECT_EQ(s.portaKeepsSample, 0);
-  EXPECT_EQ(s.offsetPastEndStops, 1);
-  EXPECT_EQ(s.tempoMode, 0);
+  EXPECT_EQ(ValuesOf(s), (SongValues{"a mod title", 3, 2, 6, 125, 64, 4, 27392, 0, 1, 0, 0, 1, 0}));
   EXPECT_EQ(s.patternLastRow[0], 63);
   EXPECT_EQ(s.patternLastRow[255], 63);
   ExpectLrrl(s);
@@ -182,20 +183,9 @@ TEST_F(LoaderFieldsTest, S3mHeaderFlagsAndValues) {
     layout.instruments = {padding};
     ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
     const Song& s = song();
-    EXPECT_EQ(s.fastVolumeSlides, c.fastVolumeSlides);
-    EXPECT_EQ(s.minPeriod, c.minPeriod);
-    EXPECT_EQ(s.maxPeriod, c.maxPeriod);
-    EXPECT_STREQ(s.title.data(), "a title of twenty-eight chr.");
-    EXPECT_EQ(s.initialGlobalVolume, 48);
-    EXPECT_EQ(s.initialSpeed, 5);
-    EXPECT_EQ(s.initialTempo, 150);
-    EXPECT_EQ(s.panningEnabled, 0);
+    EXPECT_EQ(ValuesOf(s), (SongValues{"a title of twenty-eight chr.", 1, 0, 5, 150, 48, c.minPeriod,
+                                       c.maxPeriod, 0, 0, c.fastVolumeSlides, 0, 0, 1}));
     for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(s.defaultChannelPanning[k], kPanCentre) << k;
-    EXPECT_EQ(s.restartOrder, 0);
-    EXPECT_EQ(s.linearFrequencies, 0);
-    EXPECT_EQ(s.portaKeepsSample, 0);
-    EXPECT_EQ(s.offsetPastEndStops, 0);
-    EXPECT_EQ(s.tempoMode, 1);
     ReleaseSongStores(*player);
   }
 }
