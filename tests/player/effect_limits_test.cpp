@@ -8,7 +8,6 @@
 #include "engine_fixture.h"
 #include "player/engine/effects.h"
 #include "player/engine/pitch.h"
-#include "player/engine/tables.h"
 
 namespace zorvan::player::test {
 namespace {
