@@ -162,7 +162,9 @@ TEST(Envelopes, DelayedNoteStartsWithItsInstrumentOnItsTick) {
   };
   const Case cases[] = {
       {"envelope run down", {{{0, Note(kC4)}}, {}, {}, {}, delayed}, 0},
-      {"fade-out ended", {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {}, {}, delayed}, 0x8000},
+      {"fade-out ended",
+       {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {}, {}, delayed},
+       0x8000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,28 +24,26 @@ inline constexpr std::array<uint8_t, kModPeriodTableSize> kModPeriodNotes = [] {
   std::array<uint8_t, kModPeriodTableSize> notes{};
   // Twice the reference periods with their neighbours beyond the table, high periods first.
   struct Reference {
-    unsigned doubledPeriod;
+    int doubledPeriod;
     uint8_t note;
   };
   std::array<Reference, kModReferencePeriods.size() + 2> references{};
   references.front() = {4 * 453, 0x2B};
-  for (unsigned i = 0; i < kModReferencePeriods.size(); ++i)
-    references[i + 1] = {2u * kModReferencePeriods[i], static_cast<uint8_t>(((3 + i / 12) << 4) | (i % 12))};
+  for (unsigned i = 0; i < kModReferencePeriods.size(); ++i) {
+    const auto note = static_cast<uint8_t>(((3 + i / 12) << 4) | (i % 12));
+    references[i + 1] = {2 * kModReferencePeriods[i], note};
+  }
   references.back() = {107, 0x70};
   for (unsigned period = 0; period < kModPeriodTableSize; ++period) {
-    const unsigned doubled = 2 * period;
-    Reference best = references.front();
-    unsigned bestDistance = ~0u;
+    const int doubled = 2 * static_cast<int>(period);
+    const Reference* best = &references.front();
     for (const Reference& reference : references) {
-      const unsigned distance = doubled > reference.doubledPeriod ? doubled - reference.doubledPeriod
-                                                                  : reference.doubledPeriod - doubled;
       // Strictly nearer only: on a tie the earlier, lower note stays.
-      if (distance < bestDistance) {
-        best = reference;
-        bestDistance = distance;
-      }
+      const int distance = reference.doubledPeriod - doubled;
+      const int bestDistance = best->doubledPeriod - doubled;
+      if (distance * distance < bestDistance * bestDistance) best = &reference;
     }
-    notes[period] = best.note;
+    notes[period] = best->note;
   }
   return notes;
 }();

@@ -14,7 +14,7 @@ void SetLoadResult(Player& player, uint8_t error) {
     player.loader.result = code;
 }
 
-void MarkShortRead(Player& player) {
+void MarkReadFailure(Player& player) {
   SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
 }
 
@@ -36,21 +36,26 @@ void SeekModule(Player& player, uint32_t position) {
   const uint64_t target = uint64_t{loader.moduleStart} + position;
   uint32_t reached = 0;
   if (target > UINT32_MAX || !player.platform.DosSeek(loader.fileHandle, static_cast<uint32_t>(target), reached).ok)
-    MarkShortRead(player);
+    MarkReadFailure(player);
 }
 
 void SkipModule(Player& player, uint32_t count) {
   const uint64_t next = uint64_t{player.loader.position} + count;
   SeekModule(player, static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX)));
-  if (next > UINT32_MAX) MarkShortRead(player);
+  if (next > UINT32_MAX) MarkReadFailure(player);
 }
 
 namespace {
 
-uint16_t CountRead(Player& player, const platform::DosResult& read, uint16_t count) {
+uint16_t Delivered(Player& player, const platform::DosResult& read) {
   const uint16_t delivered = read.ok ? read.value : 0;
   player.loader.position += delivered;
-  if (delivered < count) MarkShortRead(player);
+  return delivered;
+}
+
+uint16_t CountRead(Player& player, const platform::DosResult& read, uint16_t count) {
+  const uint16_t delivered = Delivered(player, read);
+  if (delivered < count) MarkReadFailure(player);
   return delivered;
 }
 
@@ -74,10 +79,7 @@ uint16_t ReadModuleStart(Player& player) {
   auto& header = player.loader.header;
   header.fill(0);  // a short file must not show the bytes of an earlier one
   SeekModule(player, 0);
-  const platform::DosResult read = player.platform.DosRead(player.loader.fileHandle, std::span<uint8_t>(header));
-  const uint16_t delivered = read.ok ? read.value : 0;
-  player.loader.position += delivered;
-  return delivered;
+  return Delivered(player, player.platform.DosRead(player.loader.fileHandle, std::span<uint8_t>(header)));
 }
 
 void CloseModuleFile(Player& player) {

@@ -32,8 +32,8 @@ void SkipModule(Player& player, uint32_t count);
 // Marks the load as failed with `error`, unless an earlier failure already decided it (a read
 // failure only marks the load: a later code that ends it replaces the mark).
 void SetLoadResult(Player& player, uint8_t error);
-// Marks the load as read short, as a read that delivered too little does.
-void MarkShortRead(Player& player);
+// Marks the load as a failed or short read or seek does.
+void MarkReadFailure(Player& player);
 
 // A store: one block of all free conventional memory, filled front to back. `limit` is the linear
 // address the store may not reach: its block's end or the scratch buffer, whichever is lower.

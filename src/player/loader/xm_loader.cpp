@@ -121,7 +121,7 @@ void LoadXm(Player& player, uint16_t headerBytes) {
   // The song header and its order table come from the first read; a file that ends inside them
   // is cut short, and without the fixed fields there is nothing to go on with.
   const size_t orders = std::min<size_t>(header.U16At(kXmSongLength), kMaxOrders);
-  if (headerBytes < kXmOrders + orders) MarkShortRead(player);
+  if (headerBytes < kXmOrders + orders) MarkReadFailure(player);
   if (headerBytes < kXmOrders) return;
   if (header.U16At(kXmVersion) < kXmFirstVersion) {
     player.loader.result = PlayerError::kUnknownVersion;

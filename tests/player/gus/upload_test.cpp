@@ -239,7 +239,8 @@ TEST(FixLoopEnds, RepeatsTheLoopStartOrSilencesTheEnd) {
     test::CardScript s = f.Script();
     const int bytes = c.is16Bit == 1 ? 2 : 1;
     for (int i = 0; i < bytes; ++i) {
-      if (c.source != kZeros) s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
+      if (c.source != kZeros)
+        s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
       // Card memory starts cleared, so a copied byte is 0 too.
       s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0x00);
     }
