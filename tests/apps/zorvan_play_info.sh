@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # zorvan-play --info against the shared corpus and a few broken files:
 #   zorvan_play_info.sh ZORVAN_PLAY CORPUS_DIR
-# Every corpus file loads (the one complete S3M shorter than the 1084-byte header excepted, which
-# loads as corrupted), its figures agree with inventory.tsv, and the broken files give their codes.
+# Every corpus file loads, its figures agree with inventory.tsv, and the broken files give their
+# codes.
 set -uo pipefail
 play=$1
 corpus=$2
@@ -24,7 +24,10 @@ while IFS=$'\t' read -r path format signature channels details bytes; do
   "$play" --info "$corpus/$path" >"$out"
   status=$?
   if [[ $path == openmpt/test.s3m ]]; then
-    [[ $(value "$out" result) == 6 && $status == 1 ]] || fail "$path: expected result 6"
+    # Shorter than the 1084 bytes read first, and complete; of its two samples the 16-bit stereo
+    # one is left out.
+    [[ $status == 0 && $(value "$out" result) == 0 && $(value "$out" samples) == 1 ]] ||
+      fail "$path: result $(value "$out" result), samples $(value "$out" samples)"
     continue
   fi
   [[ $status == 0 && $(value "$out" result) == 0 ]] || { fail "$path: result $(value "$out" result)"; continue; }
