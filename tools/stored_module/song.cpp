@@ -149,6 +149,7 @@ Pattern Middle() {
   for (unsigned row : {0u, 20u, 32u, 44u, 52u}) w.Note(row, kKickChannel, NoteNumber("C-4"), kKick, kKickLevel);
   Backbeat(w, kSnare, kSnareLevel);
   for (unsigned row : {30u, 46u, 62u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel / 3);
+  for (unsigned row : {14u, 50u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kRim, kSnareLevel / 2);
   Hats(w, kHatLevel, false, true);
   for (size_t k = 0; k < chords.size(); ++k) {
     const uint8_t root = NoteNumber(chords[k].bass);
@@ -248,6 +249,7 @@ Pattern Interlude() {
   const std::vector<Chord> chords = {{0, "A-1", "C-4", "E-4", 0x37}, {32, "E-1", "B-3", "E-4", 0x37}};
   for (unsigned row : {0u, 20u, 32u, 52u}) w.Note(row, kKickChannel, NoteNumber("C-4"), kKick, kKickLevel);
   for (unsigned row : {16u, 48u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel);
+  for (unsigned row : {8u, 28u, 40u, 60u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kRim, kSnareLevel / 2);
   Hats(w, kHatLevel - 2, false, true);
   WriteBass(w, kBassChannel, chords, BassStyle::kHeld, kBassLevel);
   WriteGrid(w, kBassChannel, kBass, "A-2", kBassLevel - 8, 12, 32, 13);
