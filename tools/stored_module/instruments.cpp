@@ -212,7 +212,7 @@ Instrument Bass() {
   constexpr unsigned kCycles = 16, kLoopCycles = 4;
   Wave wave;
   for (unsigned c = 0; c < kCycles; ++c) {
-    const double brightness = 4.5 + 26 * Decay(std::min(c, kCycles - kLoopCycles) , 2.6);
+    const double brightness = 4.5 + 26 * Decay(std::min(c, kCycles - kLoopCycles), 2.6);
     for (unsigned i = 0; i < kCycleHigh; ++i) {
       const double phase = static_cast<double>(i) / kCycleHigh;
       const double saw = Saw(phase, 48, [&](unsigned n) { return 1 / (1 + std::pow(n / brightness, 3)); });
@@ -380,7 +380,7 @@ std::vector<Instrument> MakeInstruments(Noise& noise) {
   instruments.push_back(Glass());
   instruments.push_back(PulseLead());
   instruments.push_back(SawLead(noise));
-  for (unsigned k = 0; k < kEmptyInstruments; ++k) instruments.push_back(Instrument{"", {}, {}, {}});
+  for (unsigned k = 0; k < kEmptyInstruments; ++k) instruments.push_back(Instrument{});
   return instruments;
 }
 

@@ -127,6 +127,13 @@ void WritePad(PatternWriter& writer, const std::vector<Chord>& chords, uint8_t v
   }
 }
 
+const Chord& ChordAt(const std::vector<Chord>& chords, unsigned row) {
+  const Chord* sounding = &chords.front();
+  for (const Chord& chord : chords)
+    if (chord.row <= row) sounding = &chord;
+  return *sounding;
+}
+
 void WriteBass(PatternWriter& writer, unsigned channel, const std::vector<Chord>& chords, BassStyle style,
                uint8_t volume) {
   for (size_t k = 0; k < chords.size(); ++k) {

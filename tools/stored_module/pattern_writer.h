@@ -85,6 +85,9 @@ enum class BassStyle {
   kRolling,  // the root on sixteenths two to four of each beat
   kHeld,     // the root held for the chord
 };
+// The chord sounding at `row`.
+const Chord& ChordAt(const std::vector<Chord>& chords, unsigned row);
+
 void WriteBass(PatternWriter& writer, unsigned channel, const std::vector<Chord>& chords, BassStyle style,
                uint8_t volume);
 

@@ -74,13 +74,18 @@ void TomFill(PatternWriter& w, unsigned fromRow) {
 // A stab on each of `rows`, pitched on the chord sounding there; `cutRows` are chopped short.
 void Stabs(PatternWriter& w, unsigned channel, const std::vector<Chord>& chords, std::initializer_list<unsigned> rows,
            std::initializer_list<unsigned> cutRows, int volume) {
-  for (unsigned row : rows) {
-    const Chord* chord = &chords.front();
-    for (const Chord& c : chords)
-      if (c.row <= row) chord = &c;
-    w.Note(row, channel, static_cast<uint8_t>(NoteNumber(chord->bass) + 24), kStab, volume);
-  }
+  for (unsigned row : rows) w.Note(row, channel, static_cast<uint8_t>(NoteNumber(ChordAt(chords, row).bass) + 24), kStab, volume);
   for (unsigned row : cutRows) w.Effect(row, channel, kExtended, kNoteCut | 2);
+}
+
+// The same stabs `delayRows` later, quieter and placed elsewhere.
+void StabEcho(PatternWriter& w, unsigned channel, const std::vector<Chord>& chords, std::initializer_list<unsigned> rows,
+              int volume, unsigned delayRows, uint8_t panning) {
+  for (unsigned row : rows) {
+    if (row + delayRows >= kRows) continue;
+    w.Note(row + delayRows, channel, static_cast<uint8_t>(NoteNumber(ChordAt(chords, row).bass) + 24), kStab, volume);
+    w.Effect(row + delayRows, channel, kSetPanning, panning);
+  }
 }
 
 // --- the patterns ---------------------------------------------------------------------------
@@ -160,9 +165,9 @@ Pattern Middle() {
   }
   WritePad(w, chords, kPadLevel, kPadChannel);
   WriteBellArpeggio(w, kColourChannel, chords, kColourLevel + 2);
-  Stabs(w, kLeadChannel, chords, {0, 6, 12, 22, 28, 32, 38, 44, 54, 60}, {22, 54}, kColourLevel + 4);
-  Stabs(w, kEchoChannel, chords, {6, 12, 18, 28, 34, 38, 44, 50, 60}, {}, kEchoLevel - 2);
-  for (unsigned row : {6u, 12u, 18u, 28u, 34u, 38u, 44u, 50u, 60u}) w.Effect(row, kEchoChannel, kSetPanning, 0x30);
+  const auto stabs = {0u, 6u, 12u, 22u, 28u, 32u, 38u, 44u, 54u, 60u};
+  Stabs(w, kLeadChannel, chords, stabs, {22, 54}, kColourLevel + 4);
+  StabEcho(w, kEchoChannel, chords, stabs, kEchoLevel - 2, kEchoRows, 0x30);
   return w.pattern;
 }
 
