@@ -6,9 +6,8 @@
 
 namespace zorvan::intro {
 
-inline constexpr std::string_view ModuleFileName = "vultrine.xm";
 
-// The song the intro carries: an XM file exactly as written to ModuleFileName.
+// The song the intro carries: an XM file exactly as written to console::ModuleFileName.
 std::span<const uint8_t> StoredModule();
 
 }  // namespace zorvan::intro
