@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/sound_console.h"
 #include "player/loader_fixture.h"
 #include "player/module_run.h"
 
@@ -33,7 +34,7 @@ unsigned Word(const Bytes& bytes, size_t offset) { return bytes.at(offset) | byt
 TEST(StoredModule, HeaderCarriesTheFactsTheShowWaitsOn) {
   const Bytes bytes = StoredBytes();
   ASSERT_GT(bytes.size(), 336u);
-  EXPECT_EQ(ModuleFileName, "vultrine.xm");
+  EXPECT_EQ(console::ModuleFileName, "vultrine.xm");
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 17), "Extended Module: ");
   EXPECT_EQ(bytes[37], 0x1A);
   struct Field {
@@ -97,7 +98,7 @@ double RmsDb(const std::vector<int16_t>& frames, size_t from, size_t to) {
 }
 
 TEST_F(StoredModuleLoad, PlaysTheWholeOrderListBelowFullScaleAtTheIntrosVolume) {
-  const std::string file = Write(StoredBytes(), "vultrine.xm");
+  const std::string file = (folder / Write(StoredBytes(), "vultrine.xm")).string();
   player::ModuleRun run;
   ASSERT_EQ(run.Start(file), PlayerError::kOk);  // volume 255 (by channel count), as the intro plays
   std::vector<int16_t> frames;
