@@ -1,5 +1,6 @@
 #include "pattern_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
