@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "player/gus/config.h"
 #include "player/loader/load_module.h"
+#include "player/module_run.h"
 #include "player/player.h"
 #include "player/song_scan.h"
 
@@ -127,7 +128,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
   std::error_code ignored;
   const bool directory = std::filesystem::is_directory(file, ignored);
   const player::PlayerError result =
-      directory ? player::PlayerError::kFileNotFound : player::LoadModule(*player, file, 0, 1);
+      directory ? player::PlayerError::kFileNotFound : player::LoadHostModule(machine, *player, file, 1);
   Json fields;
   fields["file"] = file;
   fields["result"] = unsigned(result);

@@ -9,7 +9,6 @@
 #include "intro/cpu_work.h"
 #include "intro/intro.h"
 #include "intro/palette.h"
-#include "intro/music_hooks.h"
 #include "intro/plasma.h"
 #include "intro/primitives.h"
 
@@ -75,7 +74,7 @@ void RunPlasma(Intro& intro) {
 }
 
 void LeaveFromBlobScene(Intro& intro) {
-  if (intro.MusicEnabled == 1) StopMusic(intro);
+  if (intro.MusicEnabled == 1) console::StopMusic(intro.console);
   SetVideoMode(intro, 3);
   intro.platform.EndProgram(0);
 }

@@ -105,7 +105,7 @@ TEST_F(SongScanRun, PlaybackAfterTheScanIsUnchanged) {
   const test_support::Bytes bytes = test_support::BuildMod(layout);
 
   const auto play = [&](bool scanFirst) {
-    machine::Machine fresh;
+    machine::Machine fresh{InFolder(folder)};
     platform::Platform io{fresh};
     auto run = std::make_unique<Player>(io);
     SetGusPort(*run, fresh.Config().gusPort);
