@@ -13,8 +13,6 @@
 
 int main(int argc, char** argv) {
   using namespace zorvan;
-  // Before any thread starts, so every thread keeps them blocked.
-  play::StopSignals signals;
   CLI::App app{"zorvan-play: loads and plays MOD, S3M and XM modules on an emulated wavetable card"};
   app.name(play::kProgramName);
   app.set_version_flag("--version", std::string(play::kProgramName) + " " + ZORVAN_VERSION);
@@ -80,6 +78,8 @@ int main(int argc, char** argv) {
     if (play.files.empty()) return refuse("--info needs module files");
     return play::PrintModuleInfo(play, json, std::cout);
   }
+  // Before any thread starts, so every thread keeps them blocked.
+  play::StopSignals signals;
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
   if (!play.outputDir.empty()) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -144,7 +144,7 @@ int RenderToFile(const PlayOptions& options, StopSignals& signals) {
 int RenderBatch(const PlayOptions& options, StopSignals& signals) {
   std::string error;
   const std::optional<frontend::AudioFileFormat> format = OutputFormatOf("x." + options.format, error);
-  if (!format || options.format == "rf64") {
+  if (!format) {
     std::cerr << kProgramName << ": --format " << options.format << ": write wav, flac or raw\n";
     return 2;
   }
@@ -155,19 +155,24 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
     outputs.push_back((std::filesystem::path(options.outputDir) / name).string() + "." + options.format);
   }
   std::vector<RenderOutcome> outcomes(count);
+  // Two modules of one name in different folders would write one file: the later ones are refused.
+  std::set<std::string> taken;
+  for (size_t i = 0; i < count; ++i) {
+    if (!taken.insert(outputs[i]).second) {
+      outcomes[i].error = options.files[i] + ": " + outputs[i] + " is another module's output";
+    }
+  }
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   std::atomic<bool> stop{false};
-  std::mutex audioLock;
-  double audioSeconds = 0;
+  std::atomic<double> audioSeconds{0};
   const auto worker = [&] {
     for (size_t i; (i = next.fetch_add(1)) < count;) {
       if (stop) break;
-      outcomes[i] = RenderOne(options, options.files[i], outputs[i], *format, [&stop] { return stop.load(); }, {});
-      {
-        const std::lock_guard<std::mutex> hold(audioLock);
-        audioSeconds += outcomes[i].audioSeconds;
+      if (outcomes[i].error.empty()) {
+        outcomes[i] = RenderOne(options, options.files[i], outputs[i], *format, [&stop] { return stop.load(); }, {});
       }
+      audioSeconds.fetch_add(outcomes[i].audioSeconds);
       ++done;
     }
   };
@@ -183,11 +188,7 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
     const size_t finished = done.load();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (finished != shown || terminal) {
-      double audio;
-      {
-        const std::lock_guard<std::mutex> hold(audioLock);
-        audio = audioSeconds;
-      }
+      const double audio = audioSeconds.load();
       std::fprintf(stderr, terminal ? "\r%zu/%zu files, %.1f audio s per s" : "%zu/%zu files, %.1f audio s per s\n",
                    finished, count, wall > 0 ? audio / wall : 0.0);
       shown = finished;
