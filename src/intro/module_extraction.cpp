@@ -6,12 +6,6 @@ namespace zorvan::intro {
 
 using console::ModuleFileName;
 
-namespace {
-
-constexpr uint16_t kDiskWriteError = 101;
-
-}  // namespace
-
 void ExtractModule(Intro& intro) {
   platform::Platform& p = intro.platform;
   const platform::DosResult created = p.DosCreate(ModuleFileName);
@@ -24,8 +18,6 @@ void ExtractModule(Intro& intro) {
     p.Memory().Write8(record, byte);
     const platform::DosResult written = p.DosWrite(handle, record, 1);
     if (!written.ok) p.RuntimeIoError(written.error, ModuleFileName);
-    // The run-time library takes a record that did not fit on the disk as a write error.
-    if (written.value != 1) p.RuntimeIoError(kDiskWriteError, ModuleFileName);
   }
   const platform::DosResult closed = p.DosClose(handle);
   if (!closed.ok) p.RuntimeIoError(closed.error, ModuleFileName);

@@ -73,6 +73,10 @@ class Platform {
   }
   // Virtual time spent computing (the CPU speed model of the heavy loops).
   void ChargeNs(machine::TimeNs ns) { machine_.Advance(ns); }
+  // Computing until the clock reads `atNs`; nothing passes when an interrupt taken meanwhile has
+  // already carried the clock beyond it.
+  void ChargeUntilNs(machine::TimeNs atNs) { machine_.Advance(atNs - machine_.Now()); }
+  machine::TimeNs NowNs() const { return machine_.Now(); }
 
   // --- BIOS services (bios_services.cpp) ---------------------------------------------------
   void BiosSetVideoMode(uint8_t mode);                       // INT 10h AH=00h
