@@ -17,16 +17,22 @@ void IoBus::Append(uint16_t port, uint16_t value, uint8_t width, BusDirection di
 }
 
 void IoBus::Attach(IoDevice& device, uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) owners_[port] = &device;
+  for (uint32_t port = first; port <= last; ++port) {
+    std::unique_ptr<PortPage>& page = pages_[port >> 8];
+    if (page == nullptr) page = std::make_unique<PortPage>();  // value-initialised: no owners
+    (*page)[port & 0xFF] = &device;
+  }
 }
 
 void IoBus::Detach(uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) owners_[port] = nullptr;
+  for (uint32_t port = first; port <= last; ++port) {
+    if (PortPage* page = pages_[port >> 8].get()) (*page)[port & 0xFF] = nullptr;
+  }
 }
 
 uint8_t IoBus::Read8(uint16_t port) {
   uint8_t value = 0xFF;
-  if (IoDevice* device = owners_[port]) {
+  if (IoDevice* device = OwnerOf(port)) {
     device->AdvanceTo(clock_.now);
     value = device->Read8(port);
   }
@@ -36,7 +42,7 @@ uint8_t IoBus::Read8(uint16_t port) {
 
 void IoBus::Write8(uint16_t port, uint8_t value) {
   Record(port, value, 8, BusDirection::kWrite);
-  if (IoDevice* device = owners_[port]) {
+  if (IoDevice* device = OwnerOf(port)) {
     device->AdvanceTo(clock_.now);
     device->Write8(port, value);
   }
@@ -44,7 +50,7 @@ void IoBus::Write8(uint16_t port, uint8_t value) {
 
 uint16_t IoBus::Read16(uint16_t port) {
   uint16_t value = 0xFFFF;
-  if (IoDevice* device = owners_[port]) {
+  if (IoDevice* device = OwnerOf(port)) {
     device->AdvanceTo(clock_.now);
     value = device->Read16(port);
   }
@@ -54,7 +60,7 @@ uint16_t IoBus::Read16(uint16_t port) {
 
 void IoBus::Write16(uint16_t port, uint16_t value) {
   Record(port, value, 16, BusDirection::kWrite);
-  if (IoDevice* device = owners_[port]) {
+  if (IoDevice* device = OwnerOf(port)) {
     device->AdvanceTo(clock_.now);
     device->Write16(port, value);
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "machine/clock.h"
@@ -27,12 +28,15 @@ struct BusAccess {
 // swallow writes, as on a real bus with nothing behind the address.
 class IoBus {
  public:
-  explicit IoBus(const VirtualClock& clock) : clock_(clock) { owners_.fill(nullptr); }
+  explicit IoBus(const VirtualClock& clock) : clock_(clock) {}
 
   // Gives ports first..last (inclusive) to the device; a later claim replaces an earlier one.
   void Attach(IoDevice& device, uint16_t first, uint16_t last);
   void Detach(uint16_t first, uint16_t last);
-  IoDevice* OwnerOf(uint16_t port) const { return owners_[port]; }
+  IoDevice* OwnerOf(uint16_t port) const {
+    const PortPage* page = pages_[port >> 8].get();
+    return page != nullptr ? (*page)[port & 0xFF] : nullptr;
+  }
 
   uint8_t Read8(uint16_t port);
   void Write8(uint16_t port, uint8_t value);
@@ -51,7 +55,9 @@ class IoBus {
   void Append(uint16_t port, uint16_t value, uint8_t width, BusDirection direction);
 
   const VirtualClock& clock_;
-  std::array<IoDevice*, 65536> owners_;
+  // Owners by port in pages of 256, a page only where some device sits: a PC uses a handful.
+  using PortPage = std::array<IoDevice*, 256>;
+  std::array<std::unique_ptr<PortPage>, 256> pages_;
   std::vector<BusAccess>* recording_ = nullptr;
 };
 

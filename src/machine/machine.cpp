@@ -37,6 +37,7 @@ bool Machine::InstallDefaultVectors() {
 }
 
 void Machine::RunDevicesUntil(TimeNs target) {
+  if (target < nextEventNs_) return;
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
   // guard keeps those inner advances from stepping devices out of order.
   if (runningDevices_) return;
@@ -57,6 +58,7 @@ void Machine::RunDevicesUntil(TimeNs target) {
         next = device;
       }
     }
+    nextEventNs_ = nextNs;
     if (next == nullptr || nextNs > target) break;
     clock_.now = std::max(clock_.now, nextNs);
     next->AdvanceTo(clock_.now);
@@ -71,7 +73,7 @@ void Machine::Advance(TimeNs ns) {
   TakePendingInterrupts();
 }
 
-void Machine::TakePendingInterrupts() {
+void Machine::TakeInterrupts() {
   while (cpu_.interruptFlag && pic_.HasPendingInterrupt()) {
     const auto vector = pic_.Acknowledge();
     if (!vector) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -74,7 +75,15 @@ class Machine {
   void SetFarRoutine(FarPointer entry, InterruptHandler routine);
 
   // Devices whose events must happen on time even when nobody touches their ports.
-  void AddScheduledDevice(ScheduledDevice& device) { scheduled_.push_back(&device); }
+  void AddScheduledDevice(ScheduledDevice& device) {
+    scheduled_.push_back(&device);
+    nextEventNs_ = clock_.now;  // its first event is asked for on the next advance
+  }
+  // A scheduled device whose next event moved earlier outside its own AdvanceTo (a port write
+  // started a timer) tells the machine here. The machine asks the devices again only once the
+  // clock reaches the earliest time it was told, so an early time costs a visit and a late one
+  // would lose an event.
+  void NoteDeviceEvent(TimeNs whenNs) { nextEventNs_ = std::min(nextEventNs_, whenNs); }
 
   // Whoever runs the machine (window, headless recorder, test); a do-nothing host until set.
   void SetHost(Host* host) { host_ = host != nullptr ? host : &defaultHost_; }
@@ -101,7 +110,10 @@ class Machine {
 
  private:
   bool InstallDefaultVectors();
-  void TakePendingInterrupts();
+  void TakePendingInterrupts() {
+    if (cpu_.interruptFlag && pic_.AnyRequest()) TakeInterrupts();
+  }
+  void TakeInterrupts();
   void RunDevicesUntil(TimeNs target);
 
   MachineConfig config_;
@@ -111,6 +123,7 @@ class Machine {
   AddressSpace memory_;
   Pic pic_;
   std::vector<ScheduledDevice*> scheduled_;
+  TimeNs nextEventNs_ = kNever;  // no scheduled device has an event before this
   bool runningDevices_ = false;
   struct FarRoutine {
     uint32_t linear = 0;

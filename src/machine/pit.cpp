@@ -135,7 +135,13 @@ uint8_t Pit::Read8(uint16_t port) {
   return value;
 }
 
+// A write may restart the count: the machine hears of the next edge after each one.
 void Pit::Write8(uint16_t port, uint8_t value) {
+  WritePort(port, value);
+  machine_.NoteDeviceEvent(nextEdgeNs_);
+}
+
+void Pit::WritePort(uint16_t port, uint8_t value) {
   if (port == 0x43) {
     if ((value >> 6) != 0) return;  // another channel, or the read-back command
     const uint8_t access = (value >> 4) & 3;

@@ -33,6 +33,7 @@ class Pit final : public IoDevice, public ScheduledDevice {
   uint8_t Mode() const { return mode_; }
 
  private:
+  void WritePort(uint16_t port, uint8_t value);
   // Time of input tick `tick` counted from the last (re)start of the counter.
   TimeNs TickTimeNs(int64_t tick) const;
   int64_t TicksSinceStart(TimeNs now) const;

@@ -63,7 +63,14 @@ uint8_t Gf1Card::Read8(uint16_t port) {
   }
 }
 
+// A write may start a timer, arm a voice's interrupt or restart the output clock: the machine
+// hears of the card's next event after each one.
 void Gf1Card::Write8(uint16_t port, uint8_t value) {
+  WritePort(port, value);
+  machine_.NoteDeviceEvent(NextEventNs());
+}
+
+void Gf1Card::WritePort(uint16_t port, uint8_t value) {
   switch (static_cast<uint16_t>(port - base_)) {
     case 0x000:
       mixerControl_ = value;
@@ -114,6 +121,7 @@ void Gf1Card::Write16(uint16_t port, uint16_t value) {
   if (port == base_ + 0x104) {
     dataLow_ = static_cast<uint8_t>(value);
     WriteRegister(registerSelect_, value);
+    machine_.NoteDeviceEvent(NextEventNs());
     return;
   }
   IoDevice::Write16(port, value);
@@ -155,14 +163,16 @@ TimeNs Gf1Card::NextEventNs() const {
   TimeNs next = std::min(timer1_.nextNs, timer2_.nextNs);
   if ((reset_ & kResetRun) == 0) return next;
   // Voice and ramp interrupts fall on a frame; while one is armed the card is visited each frame.
-  for (int i = 0; i < activeVoices_; ++i) {
-    const gf1::Gf1Voice& voice = voices_[i];
-    if ((voice.Running() && (voice.control & gf1::kVoiceIrqEnable)) ||
-        (voice.Ramping() && (voice.rampControl & gf1::kRampIrqEnable))) {
-      return std::min(next, nextFrameNs_);
-    }
-  }
-  return next;
+  const uint32_t active = static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1);
+  return (armedVoices_ & active) != 0 ? std::min(next, nextFrameNs_) : next;
+}
+
+void Gf1Card::UpdateArmed(int index) {
+  const gf1::Gf1Voice& voice = voices_[index];
+  const bool armed = (voice.Running() && (voice.control & gf1::kVoiceIrqEnable)) ||
+                     (voice.Ramping() && (voice.rampControl & gf1::kRampIrqEnable));
+  const uint32_t bit = uint32_t{1} << index;
+  armedVoices_ = armed ? armedVoices_ | bit : armedVoices_ & ~bit;
 }
 
 void Gf1Card::AdvanceTo(TimeNs now) {

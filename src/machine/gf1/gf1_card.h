@@ -65,6 +65,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   };
 
   // Ports and registers (registers.cpp).
+  void WritePort(uint16_t port, uint8_t value);
   uint16_t ReadRegister(uint8_t reg);
   void WriteRegister(uint8_t reg, uint16_t value);
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
@@ -79,6 +80,8 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   int IrqLine() const;
   int DmaChannel() const;
   void UpdateIrq();
+  // Sets or clears the voice's bit in armedVoices_ after its state may have changed.
+  void UpdateArmed(int index);
 
   // DRAM and its DMA (dram_dma.cpp).
   uint32_t DramIoAddress() const { return (uint32_t{dramIoHigh_ & 0x0Fu} << 16) | dramIoAddress_; }
@@ -99,6 +102,8 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   std::vector<uint8_t> dram_;  // 1 MB and a copy of byte 0, the byte after the last wrapping round
   uint32_t installedDramBytes_;
   std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
+  uint32_t armedVoices_ = 0;  // a bit for each voice that runs with its boundary interrupt on or
+                              // ramps with its ramp interrupt on
 
   uint8_t mixerControl_ = 0x03;  // line in and line out off until a driver turns them on
   uint8_t registerControl_ = 0;

@@ -59,8 +59,10 @@ void Gf1Card::MixVoices(int frames, int16_t* out) {
   std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
   uint8_t flags = held_.flags;
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
-    gf1::Gf1Voice& voice = voices_[std::countr_zero(moving)];
+    const int index = std::countr_zero(moving);
+    gf1::Gf1Voice& voice = voices_[index];
     gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
+    UpdateArmed(index);
     if (!voice.Running() && !voice.Ramping()) held_.valid = false;
     flags |= voice.control | voice.rampControl;
   }

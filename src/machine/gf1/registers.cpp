@@ -137,6 +137,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   if (reg <= 0x0E || reg == 0x4C) held_.valid = false;
   if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
     WriteVoiceRegister(voices_[voiceSelect_], reg, value);
+    UpdateArmed(voiceSelect_);
     return;
   }
   switch (reg) {
