@@ -19,6 +19,9 @@ struct MachineConfig {
   uint8_t gusDma = 1;
   uint8_t gusIrq = 7;
   uint32_t gusDramKb = 1024;
+  // The card mixes with its plain loop even where the processor has a faster one that gives the
+  // same bytes (tests and benchmarks set the two side by side).
+  bool gusScalarMixer = false;
 
   // The extended-memory driver: whether one is loaded, and the extended memory it manages (the
   // free memory of a 16 MB machine: 15 MB above the first megabyte less the 64 KB high memory

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/gf1/gf1_card.h"
+#include "machine/gf1/mixer_avx2.h"
 #include "machine/gf1/voice.h"
 #include "player/module_run.h"
 
@@ -124,6 +125,24 @@ TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
     const Rendered b = Render(second, 10);
     EXPECT_FALSE(a.frames.empty());
     EXPECT_TRUE(a.frames == b.frames);
+  }
+}
+
+// The card's AVX2 mixer stands in for the plain loop only because it gives the same bytes.
+TEST(CorpusRender, VectorMixerGivesThePlainMixersBytes) {
+  if (!CorpusPresent()) {
+    GTEST_SKIP() << kNoCorpus;
+  }
+  if (!machine::gf1::Avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
+  for (const std::string& file : CorpusModules()) {
+    SCOPED_TRACE(file);
+    machine::MachineConfig scalar;
+    scalar.gusScalarMixer = true;
+    ModuleRun plain(scalar);
+    ModuleRun vector;
+    if (plain.Start(file) != PlayerError::kOk) continue;
+    ASSERT_EQ(vector.Start(file), PlayerError::kOk);
+    EXPECT_TRUE(Render(plain, 10).frames == Render(vector, 10).frames);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/gf1/mixer_avx2.h"
 #include "machine/machine.h"
 
 namespace zorvan::machine {
@@ -28,8 +29,10 @@ uint32_t InstalledDram(uint32_t kilobytes) {
 Gf1Card::Gf1Card(Machine& machine)
     : machine_(machine),
       base_(machine.Config().gusPort),
-      dram_(kGf1DramBytes + 1, 0),
-      installedDramBytes_(InstalledDram(machine.Config().gusDramKb)) {
+      dram_(kGf1DramBytes + kGf1DramPadding, 0),
+      installedDramBytes_(InstalledDram(machine.Config().gusDramKb)),
+      mixerPath_(!machine.Config().gusScalarMixer && gf1::Avx2Available() ? gf1::MixerPath::kAvx2
+                                                                           : gf1::MixerPath::kScalar) {
   machine.AddScheduledDevice(*this);
   segments_.push_back({OutputRateHz(), 0});
   // Port 0 means no card in the machine; its ports would sit on the DMA controller's.

@@ -8,6 +8,7 @@
 #include "machine/clock.h"
 #include "machine/device.h"
 #include "machine/dma.h"
+#include "machine/gf1/mixer.h"
 #include "machine/gf1/timers.h"
 #include "machine/gf1/voice.h"
 
@@ -16,6 +17,9 @@ namespace zorvan::machine {
 class Machine;
 
 inline constexpr uint32_t kGf1DramBytes = 0x100000;
+// Behind the DRAM: a copy of byte 0 (the byte after the last, wrapping round) and zeros, so the
+// mixer may read 16 bytes from any address.
+inline constexpr uint32_t kGf1DramPadding = 16;
 inline constexpr int kGf1Voices = 32;
 inline constexpr int kGf1MinActiveVoices = 14;
 // The card's output clock: frames per second = 617400 / active voices (44100 Hz at 14 voices).
@@ -99,8 +103,9 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
 
   Machine& machine_;
   uint16_t base_;
-  std::vector<uint8_t> dram_;  // 1 MB and a copy of byte 0, the byte after the last wrapping round
+  std::vector<uint8_t> dram_;  // 1 MB and kGf1DramPadding
   uint32_t installedDramBytes_;
+  gf1::MixerPath mixerPath_;
   std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
   uint32_t armedVoices_ = 0;  // a bit for each voice that runs with its boundary interrupt on or
                               // ramps with its ramp interrupt on

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "machine/gf1/mixer_avx2.h"
 #include "machine/gf1/volume.h"
 
 namespace zorvan::machine::gf1 {
@@ -90,9 +91,20 @@ inline int32_t MixRun(const uint8_t* dram, int64_t* mix, int frames, int32_t pos
   return position;
 }
 
+// A run through the AVX2 loop, eight frames at a time, and the frames left over through the
+// plain one.
+template <bool kWide>
+int32_t MixRunAvx2(const uint8_t* dram, int64_t* mix, int frames, int32_t position, int32_t delta,
+                   int64_t left, int64_t right) {
+  int groups = 0;
+  if (frames >= 8) position = MixGroupsAvx2<kWide>(dram, mix, frames / 8, position, delta, left, right, groups);
+  const int done = 8 * groups;
+  return MixRun<kWide>(dram, mix + 2 * done, frames - done, position, delta, left, right);
+}
+
 // Mixes in runs between events (a boundary, a ramp update), so the inner loop is only fetch,
 // interpolate, two multiply-adds and an address step.
-template <bool kWide>
+template <bool kWide, bool kAvx2>
 void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   int32_t position = voice.position;
   const int32_t step = voice.frequency;
@@ -104,7 +116,11 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
     const int limit = ramping && voice.rampCountdown < frames ? voice.rampCountdown : frames;
     const int run = running ? FramesToBoundary(voice, position, step, limit) : limit;
     const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
-    position = MixRun<kWide>(dram, mix, run, position, delta, left, right);
+    if constexpr (kAvx2) {
+      position = MixRunAvx2<kWide>(dram, mix, run, position, delta, left, right);
+    } else {
+      position = MixRun<kWide>(dram, mix, run, position, delta, left, right);
+    }
     mix += 2 * run;
     frames -= run;
     if (running) {
@@ -150,7 +166,7 @@ bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int
   return true;
 }
 
-void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
+void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames, MixerPath path) {
   const bool ramping = voice.Ramping();
   if (!ramping && LeftGain(voice) == 0 && RightGain(voice) == 0) {
     if (voice.Running()) AdvanceSilent(voice, frames);
@@ -164,10 +180,11 @@ void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
     }
     return;
   }
-  if (voice.control & kVoice16Bit) {
-    MixSounding<true>(voice, dram, mix, frames);
+  const bool wide = voice.control & kVoice16Bit;
+  if (path == MixerPath::kAvx2) {
+    wide ? MixSounding<true, true>(voice, dram, mix, frames) : MixSounding<false, true>(voice, dram, mix, frames);
   } else {
-    MixSounding<false>(voice, dram, mix, frames);
+    wide ? MixSounding<true, false>(voice, dram, mix, frames) : MixSounding<false, false>(voice, dram, mix, frames);
   }
 }
 

@@ -6,11 +6,15 @@
 
 namespace zorvan::machine::gf1 {
 
+// The plain loop is the reference; the AVX2 one gives the same sums, faster, where the processor
+// has it.
+enum class MixerPath : uint8_t { kScalar, kAvx2 };
+
 // Adds `frames` frames of one voice into `mix` (interleaved left/right, sample × gain with
 // 2^24 as full scale) and moves the voice on: address, ends, ramp. `dram` is the card's whole
-// 1 MB followed by a copy of its byte 0. A stopped voice keeps sounding the sample it stopped on
+// 1 MB followed by a copy of its byte 0 and padding to 16 bytes past the last address. A stopped voice keeps sounding the sample it stopped on
 // at its volume, as the card does; a voice muted on both sides costs only its address arithmetic.
-void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames);
+void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames, MixerPath path);
 
 // A voice that neither runs nor ramps adds one constant level to every frame: the sample it
 // stopped on at its volume. Adds that level to `left` and `right` (same scale as `mix`) and

@@ -61,7 +61,7 @@ void Gf1Card::MixVoices(int frames, int16_t* out) {
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
     const int index = std::countr_zero(moving);
     gf1::Gf1Voice& voice = voices_[index];
-    gf1::MixVoice(voice, dram_.data(), mix_.data(), frames);
+    gf1::MixVoice(voice, dram_.data(), mix_.data(), frames, mixerPath_);
     UpdateArmed(index);
     if (!voice.Running() && !voice.Ramping()) held_.valid = false;
     flags |= voice.control | voice.rampControl;

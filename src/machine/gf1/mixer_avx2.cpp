@@ -1,0 +1,124 @@
+#include "machine/gf1/mixer_avx2.h"
+
+#include <immintrin.h>
+
+#include "machine/gf1/voice.h"
+
+namespace zorvan::machine::gf1 {
+
+bool Avx2Available() { return __builtin_cpu_supports("avx2"); }
+
+namespace {
+
+// Eight interpolated 8-bit samples from the byte pairs at their addresses (sign-extended 16-bit
+// pairs, first byte low) and the doubled fractions: first × 256 + ((second − first) × fraction
+// doubled) >> 2, as the plain loop computes it. The difference is at most ±255 and the fraction
+// below 1024, so one 16-bit multiply-add forms the product (the high halves are the sign and 0).
+[[gnu::target("avx2")]] inline __m256i InterpolateBytes(__m256i pairs, __m256i fractions) {
+  const __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 24);
+  const __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
+  const __m256i product = _mm256_madd_epi16(_mm256_sub_epi32(second, first), fractions);
+  return _mm256_add_epi32(_mm256_slli_epi32(first, 8), _mm256_srai_epi32(product, 2));
+}
+
+// The gains are at most 2^24: the low halves of the 64-bit lanes carry them to the multiplies.
+[[gnu::target("avx2")]] inline __m256i Gains(int64_t left, int64_t right) {
+  return _mm256_setr_epi64x(left, right, left, right);
+}
+
+// Adds eight samples times the two gains into the interleaved 64-bit sums of eight frames.
+[[gnu::target("avx2")]] inline void Accumulate(int64_t* mix, __m256i samples, __m256i gains) {
+  for (int pair = 0; pair < 4; ++pair) {
+    // Lanes s, s, s', s' of frames 2 × pair and 2 × pair + 1, against gains left, right.
+    const __m256i spread = _mm256_permutevar8x32_epi32(
+        samples, _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1,
+                                   2 * pair + 1, 2 * pair + 1));
+    __m256i* const at = reinterpret_cast<__m256i*>(mix + 4 * pair);
+    _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread, gains)));
+  }
+}
+
+// Small steps: the eight frames' byte pairs lie within 16 bytes, so one load and one byte shuffle
+// fetch them all. Offsets are counted from the lowest address's byte, in 16 bits.
+[[gnu::target("avx2")]] int32_t MixBytesNear(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
+                                 int32_t delta, int64_t left, int64_t right) {
+  const __m256i gains = Gains(left, right);
+  const __m128i stepOffsets = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(
+                                                  static_cast<int16_t>(delta)));
+  for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta) {
+    const int32_t lowest = delta < 0 ? position + 7 * delta : position;
+    const uint32_t base = static_cast<uint32_t>(lowest) >> kPositionFractionBits;
+    const int32_t offset = position - static_cast<int32_t>(base << kPositionFractionBits);
+    const __m128i offsets = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(offset)), stepOffsets);
+    const __m128i index = _mm_srli_epi16(offsets, kPositionFractionBits);
+    const __m128i control = _mm_or_si128(index, _mm_slli_epi16(_mm_add_epi16(index, _mm_set1_epi16(1)), 8));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + base));
+    const __m256i pairs = _mm256_cvtepi16_epi32(_mm_shuffle_epi8(bytes, control));
+    const __m256i fractions = _mm256_cvtepu16_epi32(_mm_and_si128(offsets, _mm_set1_epi16(0x3FE)));
+    Accumulate(mix, InterpolateBytes(pairs, fractions), gains);
+  }
+  return position;
+}
+
+// Large steps: each frame's pair is gathered.
+[[gnu::target("avx2")]] int32_t MixBytesFar(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
+                                int32_t delta, int64_t left, int64_t right) {
+  const __m256i gains = Gains(left, right);
+  const __m256i stepOffsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+  for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta) {
+    const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(position), stepOffsets);
+    const __m256i addresses = _mm256_srli_epi32(positions, kPositionFractionBits);
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(dram), addresses, 1);
+    const __m256i fractions = _mm256_and_si256(positions, _mm256_set1_epi32(0x3FE));
+    Accumulate(mix, InterpolateBytes(_mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16), fractions), gains);
+  }
+  return position;
+}
+
+// 16-bit data: a word's successor is the next word unless the word ends its bank, so a group
+// whose words all stay inside their bank is gathered as pairs of words; the first group that
+// does not is left for the plain loop.
+[[gnu::target("avx2")]] int32_t MixWords(const uint8_t* dram, int64_t* mix, int groups, int32_t position, int32_t delta,
+                             int64_t left, int64_t right, int& mixed) {
+  const __m256i gains = Gains(left, right);
+  const __m256i stepOffsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+  const __m256i bankOffset = _mm256_set1_epi32(0x1FFFF);
+  mixed = 0;
+  for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta) {
+    const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(position), stepOffsets);
+    const __m256i addresses = _mm256_srli_epi32(positions, kPositionFractionBits);
+    const __m256i offsets = _mm256_and_si256(addresses, bankOffset);
+    const __m256i bankEnds = _mm256_cmpeq_epi32(offsets, bankOffset);
+    if (!_mm256_testz_si256(bankEnds, bankEnds)) break;
+    const __m256i bytes = _mm256_or_si256(_mm256_and_si256(addresses, _mm256_set1_epi32(0xC0000)),
+                                          _mm256_slli_epi32(offsets, 1));
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(dram), bytes, 1);
+    const __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+    const __m256i second = _mm256_srai_epi32(words, 16);
+    const __m256i fractions = _mm256_and_si256(_mm256_srli_epi32(positions, 1), _mm256_set1_epi32(0x1FF));
+    const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(second, first), fractions);
+    Accumulate(mix, _mm256_add_epi32(first, _mm256_srai_epi32(product, 9)), gains);
+  }
+  return position;
+}
+
+}  // namespace
+
+template <bool kWide>
+int32_t MixGroupsAvx2(const uint8_t* dram, int64_t* mix, int groups, int32_t position, int32_t delta,
+                      int64_t left, int64_t right, int& mixed) {
+  if constexpr (kWide) {
+    return MixWords(dram, mix, groups, position, delta, left, right, mixed);
+  } else {
+    mixed = groups;
+    // Seven steps of at most two samples and the pair after the last stay inside 16 bytes.
+    constexpr int32_t kNearDelta = 2 << kPositionFractionBits;
+    if (delta >= -kNearDelta && delta <= kNearDelta) return MixBytesNear(dram, mix, groups, position, delta, left, right);
+    return MixBytesFar(dram, mix, groups, position, delta, left, right);
+  }
+}
+
+template int32_t MixGroupsAvx2<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
+template int32_t MixGroupsAvx2<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
+
+}  // namespace zorvan::machine::gf1

@@ -1,0 +1,84 @@
+// The AVX2 mixer against the plain loop it stands in for: the same voices on two cards, one held
+// to the plain loop, must give the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/gf1/mixer_avx2.h"
+#include "support/gf1_ports.h"
+
+namespace zorvan::machine {
+namespace {
+
+using testing::Gf1Ports;
+
+struct PathCase {
+  const char* name;
+  Gf1Ports::VoiceSetup voice;
+  uint8_t rampControl = 0x03;  // 03h: no ramp
+};
+
+// 8-bit voices sit at 100h-700h and at the top of memory (whose last byte interpolates towards
+// the copy of byte 0); 16-bit ones at words 80h-380h and across the end of bank 0 (word 1FFFFh
+// is followed by word 0 of its bank). Steps from a fraction of a sample to many samples a frame
+// cover the shuffled and the gathered fetches; 2048 is the last step of the shuffled one.
+const PathCase kCases[] = {
+    {"BytesSlowLoop", {.start = 0x100, .loop = 0x180, .end = 0x700, .frequency = 300}},
+    {"BytesUnitStep", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1024}},
+    {"BytesLastShuffledStep", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 2048}},
+    {"BytesFirstGatheredStep", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 2049}},
+    {"BytesGatheredStep", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 2900}},
+    {"BytesFastStep", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 31000}},
+    {"BytesPingPong", {.start = 0x100, .loop = 0x140, .end = 0x700, .frequency = 1900, .mode = 0x18}},
+    {"BytesPingPongFast", {.start = 0x100, .loop = 0x140, .end = 0x700, .frequency = 9000, .mode = 0x18}},
+    {"BytesDownwards", {.start = 0x6F0, .loop = 0x100, .end = 0x700, .frequency = 1500, .mode = 0x48}},
+    {"BytesOneShot", {.start = 0x100, .loop = 0x100, .end = 0x300, .frequency = 700, .mode = 0x00}},
+    {"BytesTopOfMemory", {.start = 0xFFF00, .loop = 0xFFF00, .end = 0xFFFFF, .frequency = 1100}},
+    {"BytesRampingUp", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1337, .volume = 0x4000}, 0x08},
+    {"BytesRampingWhileStopped", {.start = 0x200, .loop = 0x200, .end = 0x200, .frequency = 0, .volume = 0x4000, .mode = 0x03}, 0x18},
+    {"WordsSlowLoop", {.start = 0x80, .loop = 0x90, .end = 0x380, .frequency = 500, .mode = 0x0C}},
+    {"WordsFastStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 6000, .mode = 0x0C}},
+    {"WordsPingPong", {.start = 0x80, .loop = 0x100, .end = 0x380, .frequency = 2300, .mode = 0x1C}},
+    {"WordsAcrossBankEnd", {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 900, .mode = 0x0C}},
+};
+
+std::vector<int16_t> RenderCase(const PathCase& c, bool scalar) {
+  MachineConfig config;
+  config.gusScalarMixer = scalar;
+  Machine machine(config);
+  Gf1Ports ports(machine);
+  ports.PowerUp();
+  // A fixed pseudo-random fill of every region a case plays from.
+  uint32_t noise = 12345;
+  for (const auto& [first, last] : {std::pair{0x0u, 0x800u}, {0x3F800u, 0x40000u}, {0xFFF00u, 0x100000u}}) {
+    for (uint32_t address = first; address < last; ++address) {
+      noise = noise * 1103515245 + 12345;
+      ports.PokeDram(address, static_cast<uint8_t>(noise >> 16));
+    }
+  }
+  ports.StartVoice(0, c.voice);
+  ports.StartVoice(1, {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1024, .pan = 15});
+  ports.SelectVoice(0);
+  ports.Write8(0x06, 0x21);  // an increment of 33 every frame
+  ports.Write8(0x07, 0x10);
+  ports.Write8(0x08, 0xF0);
+  ports.Write8(0x0D, c.rampControl);
+  ports.Take();
+  machine.Advance(200 * kNsPerMs);
+  return ports.Take();
+}
+
+TEST(Gf1MixerPaths, VectorLoopGivesThePlainLoopsBytes) {
+  if (!gf1::Avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
+  for (const PathCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int16_t> plain = RenderCase(c, true);
+    const std::vector<int16_t> vector = RenderCase(c, false);
+    ASSERT_GT(plain.size(), 8000u);
+    EXPECT_TRUE(plain == vector);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::machine
