@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "frontend/audio_sink.h"
+#include "frontend/gain_stage.h"
 #include "frontend/sdl_audio.h"
 #include "player/loader/player_error.h"
 #include "player/module_run.h"
@@ -30,13 +30,12 @@ int PlayLive(const PlayOptions& options) {
     std::cerr << "no sound device: " << SDL_GetError() << '\n';
     return 1;
   }
-  std::vector<int16_t> frames;
-  frontend::AudioSink* const sinks[] = {&audio};
+  frontend::GainStage gain(GainSettings(options, *source), audio.DeviceRateHz());
   unsigned lastOrder = ~0u;
   const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
   for (machine::TimeNs done = 0; done < totalNs; done += kStepNs) {
     machine.Advance(kStepNs);
-    frontend::DrainCard(machine.Card(), frames, sinks);
+    gain.Drain(machine.Card(), audio);
     if (source->run && source->run->Order() != lastOrder) {
       lastOrder = source->run->Order();
       std::printf("order %u/%u\n", lastOrder, unsigned{source->run->SongLength()});
@@ -44,6 +43,7 @@ int PlayLive(const PlayOptions& options) {
     }
     while (audio.QueuedSeconds() > kQueueTargetSeconds) SDL_Delay(5);
   }
+  gain.Finish(audio);
   // Let the queued sound play out.
   while (audio.QueuedSeconds() > 0) SDL_Delay(10);
   if (source->run) source->run->Stop();

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <vector>
 
-#include "frontend/audio_sink.h"
 #include "frontend/audio_file.h"
+#include "frontend/gain_stage.h"
 #include "player/loader/player_error.h"
 #include "player/module_run.h"
 #include "source.h"
@@ -68,19 +68,19 @@ int RenderToFile(const PlayOptions& options) {
     return 1;
   }
   Progress progress(options.seconds);
-  std::vector<int16_t> frames;
-  frontend::AudioSink* const sinks[] = {&file};
+  frontend::GainStage gain(GainSettings(options, *source), file.FileRateHz());
   const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
   for (machine::TimeNs done = 0; done < totalNs;) {
     const machine::TimeNs step = std::min(kStepNs, totalNs - done);
     machine.Advance(step);
     done += step;
-    frontend::DrainCard(machine.Card(), frames, sinks);
+    gain.Drain(machine.Card(), file);
     if (source->run) {
       progress.Show(done / 1e9, source->run->Order(), source->run->SongLength(), source->run->Row());
     }
   }
   progress.Finish();
+  gain.Finish(file);
   if (source->run) source->run->Stop();
   if (file.Close() != frontend::kAudioOk) {
     std::cerr << options.output << ": write failed\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "machine/machine_config.h"
@@ -15,6 +16,8 @@ struct PlayOptions {
   double toneHz = 0;             // > 0: no module, a test tone programmed on the card by hand
   machine::MachineConfig machine;  // where the card sits
   player::PlaybackSettings playback;  // volume scale, pan separation, timer
+  std::optional<double> gainDb;  // on the card's sum; nothing: by the song's channel count
+  bool cardClip = false;         // the card's own 16-bit output instead, as the intro hears it
 };
 
 // Renders the module (or the tone) to a 16-bit stereo WAV, or FLAC for a .flac name.

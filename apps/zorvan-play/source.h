@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/card_tone.h"
+#include "frontend/gain_stage.h"
 #include "player/module_run.h"
 #include "render.h"
 
@@ -22,5 +23,9 @@ struct Source {
 // Loads and starts the module, or programs the tone; nothing (after reporting why on stderr) when
 // the module does not load.
 std::optional<Source> OpenSource(const PlayOptions& options);
+
+// The gain stage the options ask for: --gain, else the default for the song's channel count
+// (0 dB for a tone).
+frontend::GainStage::Settings GainSettings(const PlayOptions& options, Source& source);
 
 }  // namespace zorvan::play
