@@ -168,14 +168,16 @@ int main(int argc, char** argv) {
     machine->AddScheduledDevice(*frames);
   }
   machine->SetHost(host.get());
-  const int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
+  int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
   if (display) display->HoldLastScreen(*machine);
   if (const std::string failure = host->DumpFailure(); !failure.empty()) {
     std::cerr << "zorvan: " << failure << '\n';
+    code = 1;
   }
   if (frames && !frames->FailedPath().empty()) {
     std::cerr << "zorvan: cannot write frame " << frames->FailedPath() << '\n';
+    code = 1;
   }
   return code;
 }
