@@ -7,9 +7,11 @@
 
 namespace zorvan::frontend {
 
+// On the automatic volume scale songs of up to 8 channels come out about twice as loud as other
+// players and the loudest of them clip; from 8 to 16 channels the card's scale closes that gap,
+// by about 6 dB per doubling. Above 16 channels the card's own level stays: nothing louder.
 double DefaultGainDb(int channels) {
-  (void)channels;
-  return 0;
+  return std::clamp(6 * std::log2(std::max(channels, 1) / 16.0), -6.0, 0.0);
 }
 
 GainStage::GainStage(Settings settings, double outputHz)
