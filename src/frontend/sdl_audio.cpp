@@ -36,21 +36,17 @@ double SdlAudioOutput::QueuedSeconds() const {
 
 void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   if (device_ == 0 || frames.size() < 2) return;
-  std::span<const int16_t> queued = frames;
-  if (!SameRate(rateHz, deviceRateHz_)) {
-    if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
-      if (!resampler_.Open(rateHz, deviceRateHz_)) return;
-    }
-    resampled_.clear();
-    if (!resampler_.Process(frames, resampled_)) return;
-    queued = resampled_;
+  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
+    if (!resampler_.Open(rateHz, deviceRateHz_)) return;
   }
-  const int64_t count = static_cast<int64_t>(queued.size() / 2);
+  resampled_.clear();
+  if (!resampler_.Process(frames, resampled_)) return;
+  const int64_t count = static_cast<int64_t>(resampled_.size() / 2);
   if (QueuedSeconds() > maxQueuedSeconds_) {
     framesDropped_ += count;
     return;
   }
-  if (count > 0 && SDL_QueueAudio(device_, queued.data(), static_cast<Uint32>(count * 4)) == 0) {
+  if (count > 0 && SDL_QueueAudio(device_, resampled_.data(), static_cast<Uint32>(count * 4)) == 0) {
     framesQueued_ += count;
   }
   if (!playing_ && QueuedSeconds() >= leadSeconds_) {
