@@ -33,6 +33,8 @@ struct Options {
   double speed = 1.0;
   std::optional<uint32_t> seed;
   bool quiet = false;
+  std::optional<uint32_t> xmsKb;
+  bool noXms = false;
   frontend::CardOptions card;
 };
 
@@ -68,6 +70,8 @@ machine::MachineConfig MakeConfig(const Options& options, bool window) {
     config.timeOfDaySeconds = HostSecondsSinceMidnight();
   }
   ApplySpeed(config, options.speed);
+  if (options.xmsKb) config.xmsKb = *options.xmsKb;
+  config.xmsPresent = !options.noXms;
   return config;
 }
 
@@ -104,6 +108,14 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(0u, 86399u));
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
+  CLI::Option* xmsKb =
+      app.add_option("--xms-kb", options.xmsKb,
+                     "Free extended memory the machine's XMS driver manages, in KB (default 15296, "
+                     "a 16 MB machine)")
+          ->type_name("N")
+          ->check(CLI::Range(0u, 65535u));
+  app.add_flag("--no-xms", options.noXms, "No XMS driver: the sound console stops at its check")
+      ->excludes(xmsKb);
   frontend::AddCardOptions(app, options.card);
   try {
     app.parse(argc, argv);

@@ -7,6 +7,7 @@
 #include "frontend/cp437.h"
 #include "frontend/frontend_host.h"
 #include "intro/intro.h"
+#include "support/scratch_folder.h"
 
 namespace zorvan::frontend {
 namespace {
@@ -88,8 +89,12 @@ TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
 TEST(Headless, SameKeysGiveTheSameScreensBitForBit) {
   std::string screens[2];
   for (std::string& screen : screens) {
+    // With music the show writes and deletes its module file: in a folder of its own.
+    test_support::ScratchFolder folder;
+    machine::MachineConfig config;
+    config.currentDirectory = folder.Path().string();
     std::ostringstream errors;
-    machine::Machine machine;
+    machine::Machine machine(config);
     platform::Platform platform(machine);
     intro::Intro intro(platform);
     HeadlessHost host(machine, HostOptions{{}, false}, errors);
