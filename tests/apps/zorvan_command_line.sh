@@ -36,7 +36,7 @@ expect_exit 0 --version
 expect_in out "zorvan 0.1.0"
 for bad in "--bogus" "--speed 0" "--speed fast" "--seed 86400" "--keys q@x" "--keys n@0.5+" \
            "--headless extra" "--speed nan" "--speed inf" "--speed=-inf" "--frames f --frame-every nan" \
-           "--frame-every inf" "--seed nan"; do
+           "--frame-every inf" "--seed nan" "--xms-kb nan" "--gus-dma inf"; do
   # shellcheck disable=SC2086  # the case is split into its words on purpose
   expect_exit 2 $bad
   [[ -s err ]] || fail "zorvan $bad gave no reason"
