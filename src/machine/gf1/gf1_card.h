@@ -53,7 +53,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // The same frames as TakeFrames, taken before the DAC clips them to 16 bits: the card's whole
   // sum at 16-bit scale (a player's own gain stage works on these).
   double TakeWideFrames(std::vector<int32_t>& out);
-  // Frames thrown away because nobody took them in time (the buffer keeps about 90 seconds).
+  // Frames thrown away because nobody took them in time (the buffer keeps about 45 seconds).
   uint64_t DroppedFrames() const { return droppedFrames_; }
 
   std::span<const uint8_t> Dram() const { return std::span(dram_).first(kGf1DramBytes); }

@@ -17,8 +17,8 @@ constexpr uint8_t kResetDacOn = 0x02;
 // nanoseconds (voices × 5 ms), so the epoch can move forward there without rounding.
 constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
 constexpr int kBlockFrames = 256;
-// About 95 seconds at 44100 Hz; older frames are dropped if nobody takes them.
-constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
+// About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
+constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
 // The mix at full scale 2^24, plus the level of the held voices (rounding term included), at
 // 16-bit scale but not yet clipped. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the
