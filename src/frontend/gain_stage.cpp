@@ -15,11 +15,11 @@ double DefaultGainDb(int channels) {
 }
 
 GainStage::GainStage(Settings settings, double outputHz)
-    : settings_(settings), factor_(std::pow(10.0, settings.gainDb / 20)), outputHz_(outputHz) {}
+    : cardClip_(settings.cardClip), factor_(std::pow(10.0, settings.gainDb / 20)), outputHz_(outputHz) {}
 
 void GainStage::Drain(machine::Gf1Card& card, AudioSink& sink) {
   AudioSink* const sinks[] = {&sink};
-  if (settings_.cardClip) {
+  if (cardClip_) {
     DrainCard(card, out_, sinks);
     return;
   }
@@ -32,7 +32,6 @@ void GainStage::Drain(machine::Gf1Card& card, AudioSink& sink) {
 }
 
 void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink) {
-  samples_ += wide.size();
   out_.clear();
   if (SameRate(rateHz, outputHz_)) {
     Finish(sink);

@@ -37,18 +37,16 @@ class GainStage {
   // Hands `sink` what the resampler still holds back.
   void Finish(AudioSink& sink);
 
-  // Samples passed and samples that went past 16 bits after the gain (clipped); the card's own
-  // clipping is not counted.
-  uint64_t Samples() const { return samples_; }
+  // Samples that went past 16 bits after the gain and were clipped (the card's own clipping,
+  // with cardClip, is not counted).
   uint64_t ClippedSamples() const { return clipped_ + resampler_.ClippedSamples(); }
 
  private:
   void Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink);
 
-  Settings settings_;
+  bool cardClip_;
   double factor_;  // the linear gain
   double outputHz_;
-  uint64_t samples_ = 0;
   uint64_t clipped_ = 0;  // by the rounding here, without the resampler
   StereoResampler resampler_;
   std::vector<int32_t> wide_;
