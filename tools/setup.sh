@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsoxr-dev libsndfile1-dev libcli11-dev libpng-dev zlib1g-dev
-          console-data clang)
+          console-data clang nlohmann-json3-dev jq)
 
 missing=()
 for package in "${packages[@]}"; do
