@@ -10,6 +10,7 @@
 
 #include "ending.h"
 #include "frontend/audio_sink.h"
+#include "frontend/gain_stage.h"
 #include "frontend/sdl_audio.h"
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
@@ -162,7 +163,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     machine::Machine& machine = source->Machine();
     frontend::AudioSink* const volumeSink[] = {&volume};
     FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), volumeSink);
-    frontend::AudioSink* const sinks[] = {&fade};
+    frontend::GainStage gain(GainSettings(options, *source), audio.DeviceRateHz());
     std::vector<int16_t> frames;
     frontend::DrainCard(machine.Card(), frames, {});
     StatusDisplay status;
@@ -199,7 +200,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
         --step;
       } else {
         machine.Advance(kStepNs);
-        frontend::DrainCard(machine.Card(), frames, sinks);
+        gain.Drain(machine.Card(), fade);
       }
       if (display) {
         if (step % 10 == 0) status.Draw(file, *source, fade.Seconds(), paused, volume.gain, names);
@@ -211,6 +212,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
       while (audio.QueuedSeconds() > kQueueTargetSeconds) SDL_Delay(5);
     }
     if (after == After::kNext && source->Finished()) {
+      gain.Finish(fade);
       while (audio.QueuedSeconds() > 0) SDL_Delay(10);  // let the end play out
     }
     if (source->run) source->run->Stop();

@@ -33,9 +33,6 @@ int SndFileFormat(AudioFileFormat format) {
 
 constexpr size_t kFileBlockSamples = 2 * 65536;
 
-// Rates this close are the same for a listener; the card's own rate is written rounded.
-bool SameRate(double a, double b) { return std::abs(a - b) <= b * 1e-4; }
-
 }  // namespace
 
 std::optional<AudioFileFormat> AudioFileFormatOf(const std::string& path) {
