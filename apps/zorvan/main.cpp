@@ -1,18 +1,23 @@
 // zorvan: the intro on an emulated PC, in a window when a display works, headless otherwise.
 #include <CLI/CLI.hpp>
+#include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "frontend/audio_file.h"
+#include "frontend/card_audio.h"
 #include "frontend/card_options.h"
 #include "frontend/display_render.h"
 #include "frontend/frame_recorder.h"
 #include "frontend/frontend_host.h"
 #include "frontend/psf_font.h"
+#include "frontend/sdl_audio.h"
 #include "frontend/sdl_window.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
@@ -32,8 +37,72 @@ struct Options {
   double speed = 1.0;
   std::optional<uint32_t> seed;
   bool quiet = false;
+  bool verbose = false;
+  std::string audioPath;
   frontend::CardOptions card;
 };
+
+// The card's output drained every 10 ms of virtual time: heard through the sound device in the
+// window, recorded to the --audio file.
+constexpr machine::TimeNs kAudioStepNs = 10 * machine::kNsPerMs;
+constexpr int kAudioFileRateHz = 44100;
+
+struct AudioOutputs {
+  std::unique_ptr<frontend::SdlAudioOutput> device;
+  std::unique_ptr<frontend::AudioFileWriter> file;
+  std::unique_ptr<frontend::CardAudio> card;
+};
+
+// Opens the --audio file (exit code 2 when it cannot be) and, in the window, the sound device
+// (without one the show runs silent, said in one line).
+std::optional<int> OpenAudio(const Options& options, bool window, machine::Machine& machine,
+                             AudioOutputs& audio) {
+  audio.card = std::make_unique<frontend::CardAudio>(machine, kAudioStepNs);
+  if (!options.audioPath.empty()) {
+    audio.file = std::make_unique<frontend::AudioFileWriter>();
+    const frontend::AudioFileFormat format =
+        frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
+    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
+                         machine.Card().OutputRateHz()) != frontend::kAudioOk) {
+      std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+      return 2;
+    }
+    audio.card->AddSink(*audio.file);
+  }
+  if (window) {
+    audio.device = std::make_unique<frontend::SdlAudioOutput>();
+    if (audio.device->Open() == frontend::kAudioOk) {
+      audio.card->AddSink(*audio.device);
+    } else {
+      std::cerr << "zorvan: no sound device (" << SDL_GetError() << "), the show runs silent\n";
+      audio.device.reset();
+    }
+  }
+  machine.AddScheduledDevice(*audio.card);
+  return std::nullopt;
+}
+
+// The last of the card's output, the file closed; with --verbose, how the sound went. False when
+// the file could not be written in full.
+bool FinishAudio(const Options& options, AudioOutputs& audio) {
+  audio.card->Drain();
+  bool written = true;
+  if (audio.file) {
+    const int64_t frames = audio.file->FramesWritten();
+    written = audio.file->Close() == frontend::kAudioOk;
+    if (!written) std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+    if (options.verbose) {
+      std::fprintf(stderr, "zorvan: audio: %.3f s recorded to %s\n",
+                   static_cast<double>(frames) / kAudioFileRateHz, options.audioPath.c_str());
+    }
+  }
+  if (audio.device && options.verbose) {
+    std::fprintf(stderr, "zorvan: sound: %lld underruns, %lld frames dropped, device at %d Hz\n",
+                 static_cast<long long>(audio.device->Underruns()),
+                 static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+  }
+  return written;
+}
 
 // --speed X makes the emulated processor and bus X times as fast, and the program's own delays
 // X times as short; the card and the timers keep their real rates.
@@ -101,6 +170,12 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(0u, 86399u));
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
+  app.add_flag("--verbose", options.verbose,
+               "At the end, how the sound went (underruns of the sound device, audio recorded)");
+  app.add_option("--audio", options.audioPath,
+                 "Record the card's output over the whole run, in virtual time, to FILE "
+                 "(16-bit stereo 44100 Hz WAV, or FLAC for a .flac name)")
+      ->type_name("FILE");
   frontend::AddCardOptions(app, options.card);
   try {
     app.parse(argc, argv);
@@ -146,8 +221,11 @@ int main(int argc, char** argv) {
   intro::Intro intro(platform);
   frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !window};
   std::unique_ptr<frontend::FrontendHost> host;
+  frontend::WindowHost* windowHost = nullptr;
   if (window) {
-    host = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
+    auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
+    windowHost = owned.get();
+    host = std::move(owned);
   } else {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
   }
@@ -164,9 +242,13 @@ int main(int argc, char** argv) {
         });
     machine->AddScheduledDevice(*frames);
   }
+  AudioOutputs audio;
+  if (const std::optional<int> refused = OpenAudio(options, window, *machine, audio)) return *refused;
+  if (windowHost != nullptr && audio.device) windowHost->PaceOn(*audio.device);
   machine->SetHost(host.get());
-  const int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
+  int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
+  if (!FinishAudio(options, audio) && code == 0) code = 1;
   if (display) display->HoldLastScreen(*machine);
   if (const std::string failure = host->DumpFailure(); !failure.empty()) {
     std::cerr << "zorvan: " << failure << '\n';

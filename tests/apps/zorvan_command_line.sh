@@ -76,6 +76,14 @@ awk -v normal="$(awk 'NR == 1 { print $2 }' "$normal")" -v fast="$(awk 'NR == 1 
     'BEGIN { ratio = (fast - 0.5) / (normal - 0.5); exit !(ratio > 0.45 && ratio < 0.55) }' ||
   fail "--speed 2 ended at $(head -1 "$fast"), speed 1 at $(head -1 "$normal")"
 
+# --audio records the card over the whole run in virtual time: the same keys give the same bytes.
+expect_exit 0 --headless --quiet --verbose --keys y@0.5,esc@12 --audio one.wav
+expect_in err "zorvan: audio: "
+expect_exit 0 --headless --quiet --keys y@0.5,esc@12 --audio two.wav
+cmp -s one.wav two.wav || fail "two recordings with the same keys differ"
+expect_exit 2 --headless --quiet --keys n@0.5 --audio no_folder/a.wav
+expect_in err "cannot write no_folder/a.wav"
+
 # A dump folder that cannot be made is refused up front.
 touch not_a_folder
 expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens not_a_folder/sub
