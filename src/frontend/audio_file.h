@@ -49,16 +49,13 @@ class AudioFileWriter final : public AudioSink {
   int Error() const { return error_; }
 
  private:
-  void WriteFileFrames(std::span<const int16_t> frames);
   void FlushPending();
-  void FinishResampler();
 
   SNDFILE* file_ = nullptr;
   int fileRateHz_ = 0;
   int64_t framesWritten_ = 0;
   int error_ = kAudioOk;
-  StereoResampler resampler_;
-  std::vector<int16_t> resampled_;
+  FixedRateStream stream_;
   std::vector<int16_t> pending_;  // whole frames not yet given to libsndfile
 };
 

@@ -47,7 +47,7 @@ class SdlAudioOutput final : public AudioSink {
   int64_t framesDropped_ = 0;
   int64_t underruns_ = 0;
   bool starved_ = false;  // the queue was found empty at the last write
-  StereoResampler resampler_;
+  FixedRateStream stream_;
   std::vector<int16_t> resampled_;
 };
 

@@ -2,15 +2,19 @@
 
 #include <soxr.h>
 
+#include <cmath>
+
 namespace zorvan::frontend {
 
-StereoResampler::~StereoResampler() {
+StereoResampler::~StereoResampler() { Close(); }
+
+void StereoResampler::Close() {
   if (soxr_ != nullptr) soxr_delete(soxr_);
+  soxr_ = nullptr;
 }
 
 bool StereoResampler::Open(double inputHz, double outputHz) {
-  if (soxr_ != nullptr) soxr_delete(soxr_);
-  soxr_ = nullptr;
+  Close();
   if (!(inputHz > 0) || !(outputHz > 0)) return false;
   // The resampler's dither is seeded from the clock and its own address, so it would make every
   // render differ from the last; without it the output is a function of the input alone.
@@ -21,8 +25,7 @@ bool StereoResampler::Open(double inputHz, double outputHz) {
   soxr_error_t error = nullptr;
   soxr_ = soxr_create(inputHz, outputHz, 2, &error, &io, &quality, &runtime);
   if (error != nullptr) {
-    if (soxr_ != nullptr) soxr_delete(soxr_);
-    soxr_ = nullptr;
+    Close();
     return false;
   }
   inputHz_ = inputHz;
@@ -58,9 +61,31 @@ bool StereoResampler::Process(std::span<const int16_t> input, std::vector<int16_
 
 bool StereoResampler::Finish(std::vector<int16_t>& output) {
   const bool ok = Run(nullptr, 0, output);
-  if (soxr_ != nullptr) soxr_delete(soxr_);
-  soxr_ = nullptr;
+  Close();
   return ok;
+}
+
+bool FixedRateStream::Convert(std::span<const int16_t> frames, double rateHz, std::vector<int16_t>& output) {
+  if (std::abs(rateHz - outputHz_) <= outputHz_ * 1e-4) {
+    const bool flushed = Finish(output);
+    output.insert(output.end(), frames.begin(), frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
+    return flushed;
+  }
+  bool ok = true;
+  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
+    ok = Finish(output);
+    if (!resampler_.Open(rateHz, outputHz_)) return false;
+  }
+  return resampler_.Process(frames, output) && ok;
+}
+
+void FixedRateStream::Restart(double outputHz) {
+  resampler_.Close();
+  outputHz_ = outputHz;
+}
+
+bool FixedRateStream::Finish(std::vector<int16_t>& output) {
+  return !resampler_.IsOpen() || resampler_.Finish(output);
 }
 
 }  // namespace zorvan::frontend
