@@ -22,6 +22,7 @@
 #include "intro/intro.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "video_run.h"
 
 namespace {
 
@@ -39,8 +40,13 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   std::string audioPath;
+  std::string videoPath;
+  int videoFramesPerSecond = 70;
   frontend::CardOptions card;
 };
+
+// About how long the show runs in virtual time, for the video's progress line.
+constexpr double kShowSeconds = 72;
 
 // The card's output drained every 10 ms of virtual time: heard through the sound device in the
 // window, recorded to the --audio file.
@@ -176,6 +182,14 @@ int main(int argc, char** argv) {
                  "Record the card's output over the whole run, in virtual time, to FILE "
                  "(16-bit stereo 44100 Hz WAV, or FLAC for a .flac name)")
       ->type_name("FILE");
+  app.add_option("--video", options.videoPath,
+                 "Run headless and encode the show with its sound to FILE: .mp4 (H.264 and AAC) "
+                 "or .mkv (lossless FFV1 and FLAC)")
+      ->type_name("FILE");
+  app.add_option("--video-fps", options.videoFramesPerSecond,
+                 "Pictures per second of virtual time in the video (default 70, every VGA refresh)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 70));
   frontend::AddCardOptions(app, options.card);
   try {
     app.parse(argc, argv);
@@ -212,7 +226,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<frontend::SdlDisplay> display;
-  if (!options.headless) display = frontend::SdlDisplay::Open();
+  if (!options.headless && options.videoPath.empty()) display = frontend::SdlDisplay::Open();
   const bool window = display != nullptr;
   if (!window && !options.keysGiven) keys = frontend::ParseKeyScript("y@1", nullptr);
 
@@ -245,10 +259,18 @@ int main(int argc, char** argv) {
   AudioOutputs audio;
   if (const std::optional<int> refused = OpenAudio(options, window, *machine, audio)) return *refused;
   if (windowHost != nullptr && audio.device) windowHost->PaceOn(*audio.device);
+  app::VideoRun video;
+  if (!options.videoPath.empty()) {
+    if (const std::optional<int> refused = video.Start(options.videoPath, options.videoFramesPerSecond,
+                                                       kShowSeconds, *machine, *audio.card)) {
+      return *refused;
+    }
+  }
   machine->SetHost(host.get());
   int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
   if (!FinishAudio(options, audio) && code == 0) code = 1;
+  if (!video.Finish(*machine) && code == 0) code = 1;
   if (display) display->HoldLastScreen(*machine);
   if (const std::string failure = host->DumpFailure(); !failure.empty()) {
     std::cerr << "zorvan: " << failure << '\n';
