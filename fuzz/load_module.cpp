@@ -12,6 +12,7 @@
 #include "player/gus/config.h"
 #include "player/loader/load_module.h"
 #include "player/loader/row_packer.h"
+#include "player/module_run.h"
 #include "player/player.h"
 
 namespace {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player::SetGusIrq(*player, machine.Config().gusIrq);
   // Byte-by-byte uploads cost five port writes a byte; one input in eight takes that path.
   const uint8_t useDma = size % 8 != 0;
-  const player::PlayerError result = player::LoadModule(*player, input.Path(), 0, useDma);
+  const player::PlayerError result = player::LoadHostModule(machine, *player, input.Path(), useDma);
   if (result == player::PlayerError::kOk) CheckSong(*player);
   if (machine.Files().OpenCount() != 0) __builtin_trap();
   player::ReleaseSongStores(*player);

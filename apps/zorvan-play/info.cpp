@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "player/gus/config.h"
 #include "player/loader/load_module.h"
+#include "player/module_run.h"
 #include "player/player.h"
 
 namespace zorvan::play {
@@ -73,7 +74,7 @@ bool PrintOne(const std::string& file, const machine::MachineConfig& config, std
   player::SetGusPort(*player, machine.Config().gusPort);
   player::SetGusDma(*player, machine.Config().gusDma);
   player::SetGusIrq(*player, machine.Config().gusIrq);
-  const player::PlayerError result = player::LoadModule(*player, file, 0, 1);
+  const player::PlayerError result = player::LoadHostModule(machine, *player, file, 1);
   out << "file: " << file << '\n' << "result: " << unsigned(result) << '\n';
   if (result != player::PlayerError::kOk) {
     out << "error: " << player::PlayerErrorMessage(result) << '\n';

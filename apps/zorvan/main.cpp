@@ -42,6 +42,8 @@ struct Options {
   std::string audioPath;
   std::string videoPath;
   int videoFramesPerSecond = 70;
+  std::optional<uint32_t> xmsKb;
+  bool noXms = false;
   frontend::CardOptions card;
 };
 
@@ -142,6 +144,8 @@ machine::MachineConfig MakeConfig(const Options& options, bool window) {
     config.timeOfDaySeconds = HostSecondsSinceMidnight();
   }
   ApplySpeed(config, options.speed);
+  if (options.xmsKb) config.xmsKb = *options.xmsKb;
+  config.xmsPresent = !options.noXms;
   return config;
 }
 
@@ -190,6 +194,14 @@ int main(int argc, char** argv) {
                  "Pictures per second of virtual time in the video (default 70, every VGA refresh)")
       ->type_name("N")
       ->check(CLI::Range(1, 70));
+  CLI::Option* xmsKb =
+      app.add_option("--xms-kb", options.xmsKb,
+                     "Free extended memory the machine's XMS driver manages, in KB (default 15296, "
+                     "a 16 MB machine)")
+          ->type_name("N")
+          ->check(CLI::Range(0u, 65535u));
+  app.add_flag("--no-xms", options.noXms, "No XMS driver: the sound console stops at its check")
+      ->excludes(xmsKb);
   frontend::AddCardOptions(app, options.card);
   try {
     app.parse(argc, argv);

@@ -12,7 +12,10 @@ namespace zorvan::intro {
 // The 64x64 blob image, row-major: a byte above 128 adds (byte - 128) to the screen, a byte of
 // 128 or less is transparent.
 inline constexpr int kBlobSize = 64;
-using BlobBytes = std::array<uint8_t, kBlobSize * kBlobSize>;
+inline constexpr int kBlobPixels = kBlobSize * kBlobSize;
+using BlobBytes = std::array<uint8_t, kBlobPixels>;
+// Pixels one blob step touches: two blobs added, then the whole screen faded.
+inline constexpr int kBlobStepPixels = 2 * kBlobPixels + kScreenPixels;
 
 inline constexpr int kBlobPasses = 3;
 inline constexpr int kBlobFirstStep = 255;  // k = 255, 257, ..., 511: 129 steps a pass

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "machine/clock.h"
 #include "platform/platform.h"
 
@@ -26,5 +28,26 @@ constexpr machine::TimeNs CpuWorkNs(CpuWork work) {
 inline void ChargeCpuWork(platform::Platform& platform, CpuWork work) {
   platform.ChargeNs(platform.PacedNs(CpuWorkNs(work)));
 }
+
+// One piece of work charged part by part as it is done, so that the display shows each part
+// while the rest is still being computed. `units` measures the whole (rows, pixels); after each
+// part the clock moves on to where the share of the units done so far ends, counted from the
+// work's start. So the whole takes exactly its modelled time however finely it is cut, and an
+// interrupt taken meanwhile runs alongside the work as it does when the whole is charged at once.
+class CpuWorkInParts {
+ public:
+  CpuWorkInParts(platform::Platform& platform, CpuWork work, int64_t units)
+      : platform_(platform), startNs_(platform.NowNs()), workNs_(CpuWorkNs(work)), units_(units) {}
+
+  void DoneUpTo(int64_t unitsDone) {
+    platform_.ChargeUntilNs(startNs_ + platform_.PacedNs(workNs_ * unitsDone / units_));
+  }
+
+ private:
+  platform::Platform& platform_;
+  machine::TimeNs startNs_;
+  machine::TimeNs workNs_;
+  int64_t units_;  // > 0
+};
 
 }  // namespace zorvan::intro

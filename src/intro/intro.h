@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/sound_console.h"
 #include "intro/blobs.h"
 #include "intro/debugger_scene.h"
 #include "intro/sine_table.h"
@@ -12,9 +13,10 @@ namespace zorvan::intro {
 // The intro's program-wide state: the flags and tables every scene shares, and the platform the
 // intro runs on. All of it starts at zero, as the scenes expect.
 struct Intro {
-  explicit Intro(platform::Platform& platform) : platform(platform) {}
+  explicit Intro(platform::Platform& platformIn) : platform(platformIn), console(platformIn) {}
 
   platform::Platform& platform;
+  console::SoundConsole console;  // the start-up console and the player behind the music
   uint8_t MusicEnabled = 0;  // 0 or 1: the viewer answered Y
   uint8_t CellChar = 0;      // the question's key, later the character ReadScreenCell read
   uint8_t CellAttr = 0;      // the attribute ReadScreenCell read

@@ -9,7 +9,6 @@
 #include "intro/cpu_work.h"
 #include "intro/intro.h"
 #include "intro/palette.h"
-#include "intro/music_hooks.h"
 #include "intro/plasma.h"
 #include "intro/primitives.h"
 
@@ -68,20 +67,27 @@ void RunPlasma(Intro& intro) {
   do {
     PollEscape(intro);
     if (intro.ScenePhase % kPlasmaFlashEvery == 0) WhiteFlash(intro);
-    DrawPlasmaFrame(intro.PlasmaSine, intro.ScenePhase, GraphicsScreen(intro));
-    ChargeCpuWork(intro.platform, CpuWork::kPlasmaFrame);
+    // Straight into video memory with no retrace wait: a refresh meanwhile shows the new frame
+    // above the row being drawn and the old one below it.
+    std::span<uint8_t, kScreenPixels> screen = GraphicsScreen(intro);
+    CpuWorkInParts frame(intro.platform, CpuWork::kPlasmaFrame, kScreenHeight);
+    for (unsigned y = 0; y < kScreenHeight; ++y) {
+      DrawPlasmaRow(intro.PlasmaSine, intro.ScenePhase, y, ScreenRow(screen, y));
+      frame.DoneUpTo(y + 1);
+    }
     intro.ScenePhase = static_cast<uint16_t>(intro.ScenePhase + 2);
   } while (intro.ScenePhase != kPlasmaEndPhase);
 }
 
 void LeaveFromBlobScene(Intro& intro) {
-  if (intro.MusicEnabled == 1) StopMusic(intro);
+  if (intro.MusicEnabled == 1) console::StopMusic(intro.console);
   SetVideoMode(intro, 3);
   intro.platform.EndProgram(0);
 }
 
-void FadeScreen(Intro& intro) {
+void FadeScreen(Intro& intro, CpuWorkInParts& step) {
   DarkenScreen(GraphicsScreen(intro));
+  step.DoneUpTo(kBlobStepPixels);
   if (intro.platform.In8(0x60) == 1) LeaveFromBlobScene(intro);
 }
 
@@ -101,10 +107,14 @@ void RunBlobScene(Intro& intro) {
   for (int pass = 0; pass < kBlobPasses; ++pass) {
     ++intro.ScenePhase;
     for (int k = kBlobFirstStep; k <= kBlobLastStep; k += 2) {
+      // The step's time goes by the pixels each part touches, so the fade, by far the largest
+      // part, is what the display shows for most of the step.
+      CpuWorkInParts step(intro.platform, CpuWork::kBlobStep, kBlobStepPixels);
       DrawBlob(screen, intro.BlobImage, BlobPosition(intro.BlobSine, k));
+      step.DoneUpTo(kBlobPixels);
       DrawBlob(screen, intro.BlobImage, BlobPosition(intro.BlobSine, k + 1));
-      ChargeCpuWork(intro.platform, CpuWork::kBlobStep);
-      FadeScreen(intro);
+      step.DoneUpTo(2 * kBlobPixels);
+      FadeScreen(intro, step);
     }
   }
 }

@@ -6,6 +6,7 @@
 namespace zorvan::intro {
 
 struct Intro;
+class CpuWorkInParts;
 
 // The whole palette white, the screen filled with colour 63, then the ramp that belongs to the
 // current ScenePhase: red below 700, blue between 700 and 1400, violet above 1400, none at
@@ -26,9 +27,9 @@ void RunPlasma(Intro& intro);
 // Three passes of two additive blobs a step over a fading trail.
 void RunBlobScene(Intro& intro);
 
-// Darkens the whole 320x200 screen by 10 and polls Escape; Escape ends the program here,
-// without the ending screen.
-void FadeScreen(Intro& intro);
+// Darkens the whole 320x200 screen by 10, which ends the blob step's work, and polls Escape;
+// Escape ends the program here, without the ending screen.
+void FadeScreen(Intro& intro, CpuWorkInParts& step);
 
 // The blob scene's own way out on Escape: music off, text mode 3, program end with exit code 0
 // and without the ending screen.

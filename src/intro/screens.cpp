@@ -1,6 +1,6 @@
 #include "intro/screens.h"
 
-#include "intro/music_hooks.h"
+#include "intro/module_extraction.h"
 #include "intro/primitives.h"
 
 namespace zorvan::intro {
@@ -68,9 +68,9 @@ void ShowEnding(Intro& intro) {
   platform::Platform& p = intro.platform;
   p.SceneStarts("ending");
   if (intro.MusicEnabled == 1) {
-    StopMusic(intro);
+    console::StopMusic(intro.console);
     p.SetIoErrorCleanup(nullptr);  // stopped already when deleting the module file fails
-    ConsoleShutdown(intro);
+    console::ConsoleShutdown(intro.console);
     DeleteModuleFile(intro);
   }
   p.SetTextColor(kBlack);

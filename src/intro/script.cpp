@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "intro/intro.h"
-#include "intro/music_hooks.h"
+#include "intro/module_extraction.h"
 #include "intro/primitives.h"
 #include "intro/debugger_scene.h"
 #include "intro/scenes_320x200.h"
@@ -84,11 +84,11 @@ void IntroMain(Intro& intro) {
     intro.MusicEnabled = 1;
     p.SceneStarts("music");
     ExtractModule(intro);
-    SoundStartup(intro);
-    StartMusic(intro);
+    console::SoundStartup(intro.console);
+    console::StartMusic(intro.console);
     // From here a failed file operation stops the music before the run-time library's report
     // ends the program, so the player's interrupt never outlives it.
-    p.SetIoErrorCleanup([&intro] { StopMusic(intro); });
+    p.SetIoErrorCleanup([&intro] { console::StopMusic(intro.console); });
   }
 
   p.SceneStarts("scroll");
@@ -99,7 +99,7 @@ void IntroMain(Intro& intro) {
     p.SceneStarts("synchro");
     p.SetTextColor(kCyan);
     p.WriteLine("\xFE Waiting for music synchro...");
-    WaitMusicSync(intro);
+    console::WaitMusicSync(intro.console, [&intro] { PollEscape(intro); });
   }
 
   p.SceneStarts("jokes");

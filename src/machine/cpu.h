@@ -10,9 +10,26 @@ namespace zorvan::machine {
 // replaced simply calls the saved callable.
 using InterruptHandler = std::function<void()>;
 
-// What the system code sees of the processor: the interrupt flag and the 256-entry vector table.
+// The general and segment registers a program loads before a software interrupt or a far call to
+// a driver, and reads back after it. Handlers work on the machine's copy.
+struct Registers {
+  uint16_t ax = 0;
+  uint16_t bx = 0;
+  uint16_t cx = 0;
+  uint16_t dx = 0;
+  uint16_t es = 0;
+
+  uint8_t Al() const { return static_cast<uint8_t>(ax); }
+  uint8_t Ah() const { return static_cast<uint8_t>(ax >> 8); }
+  void SetAl(uint8_t value) { ax = static_cast<uint16_t>((ax & 0xFF00) | value); }
+  void SetBl(uint8_t value) { bx = static_cast<uint16_t>((bx & 0xFF00) | value); }
+};
+
+// What the system code sees of the processor: the interrupt flag, the registers of the call under
+// way and the 256-entry vector table.
 struct Cpu {
   bool interruptFlag = true;
+  Registers registers{};
   std::array<InterruptHandler, 256> vectors{};
   int interruptDepth = 0;  // > 0 while a handler runs
 };

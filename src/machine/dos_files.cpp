@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -15,34 +16,124 @@ namespace zorvan::machine {
 
 namespace {
 
+// What the host's refusal means to DOS when it concerns the last part of a name.
 uint16_t DosErrorFromErrno(int error) {
   switch (error) {
     case ENOENT: return kDosErrorFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kDosErrorPathNotFound;
+    case ENAMETOOLONG: return kDosErrorPathNotFound;
     case EMFILE:
     case ENFILE: return kDosErrorTooManyOpenFiles;
-    default: return kDosErrorAccessDenied;
+    default: return kDosErrorAccessDenied;  // ELOOP included: the name is a link
   }
 }
 
-// A DOS name cannot hold a NUL; an empty name names nothing.
-bool UsableName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
+DosFileResult Failure(uint16_t error) { return {false, 0, error}; }
+
+// A host descriptor that closes itself.
+class HostFd {
+ public:
+  explicit HostFd(int fd = -1) : fd_(fd) {}
+  HostFd(HostFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HostFd& operator=(HostFd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~HostFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Where a DOS name leads: the directory that holds its last part, and that part.
+struct Place {
+  HostFd directory;
+  std::string entry;
+  uint16_t error = 0;  // 0 when the name resolved
+};
+
+// Walks a DOS name from the current directory down, one part at a time and never through a link,
+// so that no name reaches anything outside that directory. A drive ("C:"), a leading separator or
+// a ".." part would climb out of it; to the machine such a path does not exist (3), as does one
+// with an empty part ("a\\b", a trailing separator). An empty name gives emptyError: DOS tells
+// "file not found" on opening and "path not found" on creating one.
+Place Resolve(const std::string& currentDirectory, std::string_view name, uint16_t emptyError) {
+  Place place;
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
+    place.error = emptyError;
+    return place;
+  }
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.front() == '/' || (path.size() >= 2 && path[1] == ':')) {
+    place.error = kDosErrorPathNotFound;
+    return place;
+  }
+  place.directory =
+      HostFd(::open(currentDirectory.empty() ? "." : currentDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  size_t start = 0;
+  while (place.directory.Get() >= 0) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "..") break;
+    if (end == path.size()) {
+      place.entry = std::move(part);
+      return place;
+    }
+    HostFd next(::openat(place.directory.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (next.Get() >= 0 && (::fstat(next.Get(), &status) != 0 || !S_ISDIR(status.st_mode))) next = HostFd();
+    place.directory = std::move(next);
+    start = end + 1;
+  }
+  place.error = kDosErrorPathNotFound;
+  return place;
 }
 
-DosFileResult Failure(uint16_t error) { return {false, 0, error}; }
+// DOS reaches plain files only, and a file without write bits carries the read-only attribute:
+// it is not written, truncated or deleted, whoever runs the machine.
+bool Reachable(const struct stat& status, bool writing) {
+  return S_ISREG(status.st_mode) && (!writing || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0);
+}
+
+struct Opened {
+  HostFd fd;
+  uint16_t error = 0;
+};
+
+// Opens an existing entry of a resolved name. What is under the name is looked at before the
+// open, so that no pipe or device is opened at all, and again after it, in case the entry was
+// swapped meanwhile; the open itself follows no link and never waits for a pipe's other end.
+Opened OpenExisting(const Place& place, int flags, bool writing) {
+  Opened opened;
+  struct stat status {};
+  if (::fstatat(place.directory.Get(), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    opened.error = DosErrorFromErrno(errno);
+    return opened;
+  }
+  if (!Reachable(status, writing)) {
+    opened.error = kDosErrorAccessDenied;
+    return opened;
+  }
+  opened.fd = HostFd(::openat(place.directory.Get(), place.entry.c_str(),
+                              flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (opened.fd.Get() < 0) {
+    opened.error = DosErrorFromErrno(errno);
+  } else if (::fstat(opened.fd.Get(), &status) != 0 || !Reachable(status, writing)) {
+    opened.fd = HostFd();
+    opened.error = kDosErrorAccessDenied;
+  }
+  return opened;
+}
 
 }  // namespace
 
 DosFiles::DosFiles(Machine& machine)
     : memory_(machine.Memory()), currentDirectory_(machine.Config().currentDirectory) {}
-
-std::string DosFiles::HostPath(std::string_view name) const {
-  if (currentDirectory_.empty() || name.front() == '/') return std::string(name);
-  return currentDirectory_ + "/" + std::string(name);
-}
 
 DosFiles::~DosFiles() {
   for (OpenFile& file : files_)
@@ -60,6 +151,8 @@ int DosFiles::OpenCount() const {
   return count;
 }
 
+bool DosFiles::HandleFree() const { return OpenCount() < kHandleLimit - kFirstHandle; }
+
 DosFileResult DosFiles::Bind(int fd, uint8_t accessMode) {
   for (uint16_t handle = kFirstHandle; handle < kHandleLimit; ++handle) {
     if (files_[handle].fd >= 0) continue;
@@ -73,27 +166,31 @@ DosFileResult DosFiles::Bind(int fd, uint8_t accessMode) {
 DosFileResult DosFiles::Open(std::string_view name, uint8_t accessMode) {
   const uint8_t mode = accessMode & 0x07;
   if (mode > 2) return Failure(kDosErrorInvalidAccessCode);
-  if (!UsableName(name)) return Failure(kDosErrorFileNotFound);
+  const Place place = Resolve(currentDirectory_, name, kDosErrorFileNotFound);
+  if (place.error != 0) return Failure(place.error);
+  if (!HandleFree()) return Failure(kDosErrorTooManyOpenFiles);
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  const std::string path = HostPath(name);
-  // Without O_NONBLOCK a pipe under the name would block the open until a writer came; it is
-  // refused below like every other thing that is not a plain file.
-  const int fd = ::open(path.c_str(), kFlags[mode] | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Failure(DosErrorFromErrno(errno));
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return Failure(kDosErrorAccessDenied);  // a directory or a device is no file to DOS
-  }
-  return Bind(fd, mode);
+  Opened opened = OpenExisting(place, kFlags[mode], mode != 0);
+  if (opened.error != 0) return Failure(opened.error);
+  return Bind(opened.fd.Release(), mode);
 }
 
 DosFileResult DosFiles::Create(std::string_view name) {
-  if (!UsableName(name)) return Failure(kDosErrorPathNotFound);
-  const std::string path = HostPath(name);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Failure(DosErrorFromErrno(errno));
-  return Bind(fd, 2);
+  const Place place = Resolve(currentDirectory_, name, kDosErrorPathNotFound);
+  if (place.error != 0) return Failure(place.error);
+  // No file is cut short for a handle that is not there.
+  if (!HandleFree()) return Failure(kDosErrorTooManyOpenFiles);
+  HostFd fd(::openat(place.directory.Get(), place.entry.c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (fd.Get() < 0 && errno == EEXIST) {
+    // Something has the name already: only a writable plain file is emptied and reused.
+    Opened opened = OpenExisting(place, O_RDWR, true);
+    if (opened.error != 0) return Failure(opened.error);
+    if (::ftruncate(opened.fd.Get(), 0) != 0) return Failure(kDosErrorAccessDenied);
+    fd = std::move(opened.fd);
+  }
+  if (fd.Get() < 0) return Failure(DosErrorFromErrno(errno));
+  return Bind(fd.Release(), 2);
 }
 
 DosFileResult DosFiles::ReadInto(OpenFile& file, std::span<uint8_t> destination) {
@@ -140,6 +237,8 @@ DosFileResult DosFiles::Write(uint16_t handle, uint32_t linear, uint16_t count) 
   while (done < buffer.size()) {
     const ssize_t put = ::write(file->fd, buffer.data() + done, buffer.size() - done);
     if (put < 0 && errno == EINTR) continue;
+    // A full disk, a file grown past what the host allows, a failing disk: the count tells
+    // how far the write got.
     if (put <= 0) break;
     done += static_cast<size_t>(put);
   }
@@ -157,18 +256,22 @@ DosFileResult DosFiles::Seek(uint16_t handle, uint32_t position) {
 DosFileResult DosFiles::Close(uint16_t handle) {
   OpenFile* file = Find(handle);
   if (file == nullptr) return Failure(kDosErrorInvalidHandle);
-  ::close(file->fd);
+  // The descriptor is gone whatever close answers; a failure means written data was lost.
+  const int closed = ::close(file->fd);
   *file = OpenFile{};
+  if (closed != 0 && errno != EINTR) return Failure(kDosErrorWriteFault);
   return {true, 0, 0};
 }
 
 DosFileResult DosFiles::Delete(std::string_view name) {
-  if (!UsableName(name)) return Failure(kDosErrorFileNotFound);
-  const std::string path = HostPath(name);
+  const Place place = Resolve(currentDirectory_, name, kDosErrorFileNotFound);
+  if (place.error != 0) return Failure(place.error);
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    return Failure(kDosErrorAccessDenied);
-  if (::unlink(path.c_str()) != 0) return Failure(DosErrorFromErrno(errno));
+  if (::fstatat(place.directory.Get(), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return Failure(DosErrorFromErrno(errno));
+  if (!Reachable(status, true)) return Failure(kDosErrorAccessDenied);
+  // Removing an entry never follows a link, so a swap after the look removes no more than it.
+  if (::unlinkat(place.directory.Get(), place.entry.c_str(), 0) != 0) return Failure(DosErrorFromErrno(errno));
   return {true, 0, 0};
 }
 

@@ -89,6 +89,27 @@ void Machine::CallInterrupt(uint8_t number) {
   cpu_.interruptFlag = savedFlag;  // IRET restores the flags
 }
 
+void Machine::FarCall(FarPointer entry) {
+  for (const FarRoutine& far : farRoutines_) {
+    if (far.linear == entry.Linear()) {
+      // Copy first, as with the vectors: the routine may replace itself.
+      InterruptHandler routine = far.routine;
+      routine();
+      return;
+    }
+  }
+}
+
+void Machine::SetFarRoutine(FarPointer entry, InterruptHandler routine) {
+  for (FarRoutine& far : farRoutines_) {
+    if (far.linear == entry.Linear()) {
+      far.routine = std::move(routine);
+      return;
+    }
+  }
+  farRoutines_.push_back({entry.Linear(), std::move(routine)});
+}
+
 void Machine::EnableInterrupts() {
   cpu_.interruptFlag = true;
   TakePendingInterrupts();

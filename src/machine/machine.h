@@ -22,6 +22,7 @@
 #include "machine/vga.h"
 #include "machine/vga_dac.h"
 #include "machine/vga_status.h"
+#include "machine/xms_driver.h"
 
 namespace zorvan::machine {
 
@@ -65,6 +66,12 @@ class Machine {
   void SetVector(uint8_t number, InterruptHandler handler) { cpu_.vectors[number] = std::move(handler); }
   // Software interrupt (INT n): calls the handler with the flag cleared, as the processor does.
   void CallInterrupt(uint8_t number);
+  // The registers of the software interrupt or far call under way.
+  Registers& CpuRegisters() { return cpu_.registers; }
+  // A far call to code that the machine's own software provides (a driver's entry point); a call
+  // to an address where no such routine sits returns at once.
+  void FarCall(FarPointer entry);
+  void SetFarRoutine(FarPointer entry, InterruptHandler routine);
 
   // Devices whose events must happen on time even when nobody touches their ports.
   void AddScheduledDevice(ScheduledDevice& device) { scheduled_.push_back(&device); }
@@ -90,6 +97,7 @@ class Machine {
   DosFiles& Files() { return dosFiles_; }
   DosProcess& Process() { return dosProcess_; }
   Gf1Card& Card() { return card_; }
+  XmsDriver& Xms() { return xms_; }
 
  private:
   bool InstallDefaultVectors();
@@ -104,6 +112,11 @@ class Machine {
   Pic pic_;
   std::vector<ScheduledDevice*> scheduled_;
   bool runningDevices_ = false;
+  struct FarRoutine {
+    uint32_t linear = 0;
+    InterruptHandler routine;
+  };
+  std::vector<FarRoutine> farRoutines_;
   Host defaultHost_;
   Host* host_ = &defaultHost_;
   bool defaultVectorsInstalled_ = InstallDefaultVectors();
@@ -120,6 +133,7 @@ class Machine {
   DosFiles dosFiles_{*this};
   DosProcess dosProcess_{*this};
   Gf1Card card_{*this};
+  XmsDriver xms_{*this};
 };
 
 }  // namespace zorvan::machine

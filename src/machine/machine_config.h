@@ -20,6 +20,12 @@ struct MachineConfig {
   uint8_t gusIrq = 7;
   uint32_t gusDramKb = 1024;
 
+  // The extended-memory driver: whether one is loaded, and the extended memory it manages (the
+  // free memory of a 16 MB machine: 15 MB above the first megabyte less the 64 KB high memory
+  // area). It reports at most 65535 KB.
+  bool xmsPresent = true;
+  uint32_t xmsKb = 15296;
+
   // Value of ULTRASND in the DOS environment. Empty means "derive it from the card settings"
   // (240,1,1,7,7 for the defaults); nullopt-like absence is expressed by ultrasndPresent = false.
   std::string ultrasnd;
@@ -37,7 +43,8 @@ struct MachineConfig {
   TimeNs escapePollNs = 2'000;
   double speed = 1.0;
 
-  // The host folder that DOS's current directory stands for: relative file names resolve there.
+  // The host folder that DOS's current directory stands for: the whole of the machine's disk,
+  // where every file name resolves.
   // Empty: the process's own working directory.
   std::string currentDirectory;
 };

@@ -29,7 +29,12 @@ DosResult Platform::DosRead(uint16_t handle, std::span<uint8_t> destination) {
 }
 
 DosResult Platform::DosWrite(uint16_t handle, FarPointer source, uint16_t count) {
-  return FromFiles(machine_.Files().Write(handle, source.Linear(), count));
+  DosResult result = FromFiles(machine_.Files().Write(handle, source.Linear(), count));
+  if (result.ok && result.value < count) {
+    result.ok = false;
+    result.error = kDiskWriteError;
+  }
+  return result;
 }
 
 DosResult Platform::DosSeek(uint16_t handle, uint32_t position, uint32_t& newPosition) {

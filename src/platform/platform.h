@@ -21,6 +21,10 @@ struct ProgramExit {
   int code;
 };
 
+// The run-time library's I/O error for a write that put fewer bytes than it was given (a full
+// disk): DOS itself reports such a write as done with a short count.
+inline constexpr uint16_t kDiskWriteError = 101;
+
 // Exit code when the program waits for a key that will never come (a key script ran out).
 inline constexpr int kNoMoreInputExitCode = 3;
 
@@ -55,8 +59,24 @@ class Platform {
     machine_.SetVector(number, std::move(handler));
   }
   machine::AddressSpace& Memory() { return machine_.Memory(); }
+  // INT n with the registers the program loads; returns the registers as the handler left them.
+  machine::Registers Interrupt(uint8_t number, machine::Registers registers) {
+    machine_.CpuRegisters() = registers;
+    machine_.CallInterrupt(number);
+    return machine_.CpuRegisters();
+  }
+  // A far call to a driver's entry point, registers in and out as with Interrupt.
+  machine::Registers FarCall(FarPointer entry, machine::Registers registers) {
+    machine_.CpuRegisters() = registers;
+    machine_.FarCall(entry);
+    return machine_.CpuRegisters();
+  }
   // Virtual time spent computing (the CPU speed model of the heavy loops).
   void ChargeNs(machine::TimeNs ns) { machine_.Advance(ns); }
+  // Computing until the clock reads `atNs`; nothing passes when an interrupt taken meanwhile has
+  // already carried the clock beyond it.
+  void ChargeUntilNs(machine::TimeNs atNs) { machine_.Advance(atNs - machine_.Now()); }
+  machine::TimeNs NowNs() const { return machine_.Now(); }
 
   // --- BIOS services (bios_services.cpp) ---------------------------------------------------
   void BiosSetVideoMode(uint8_t mode);                       // INT 10h AH=00h
@@ -117,7 +137,8 @@ class Platform {
   DosResult DosRead(uint16_t handle, FarPointer destination, uint16_t count);   // 3Fh
   // 3Fh into the program's own storage (state the system keeps in host structs).
   DosResult DosRead(uint16_t handle, std::span<uint8_t> destination);
-  DosResult DosWrite(uint16_t handle, FarPointer source, uint16_t count);       // 40h
+  // 40h as the run-time library's check sees it: a short count fails with kDiskWriteError.
+  DosResult DosWrite(uint16_t handle, FarPointer source, uint16_t count);
   DosResult DosSeek(uint16_t handle, uint32_t position, uint32_t& newPosition);  // 42h, from start
   DosResult DosClose(uint16_t handle);                                           // 3Eh
   DosResult DosDelete(std::string_view name);                                    // 41h

@@ -16,6 +16,7 @@ std::string_view IoErrorText(uint16_t error) {
     case 6: return "invalid file handle";
     case 12: return "invalid file access code";
     case 15: return "invalid drive number";
+    case 29: return "write fault";
     case 100: return "disk read error";
     case 101: return "disk write error";
     case 102: return "file not assigned";

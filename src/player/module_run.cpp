@@ -1,5 +1,7 @@
 #include "player/module_run.h"
 
+#include <filesystem>
+
 #include "player/engine/engine.h"
 #include "player/gus/config.h"
 #include "player/gus/playback_timer.h"
@@ -7,6 +9,19 @@
 #include "player/playback.h"
 
 namespace zorvan::player {
+
+PlayerError LoadHostModule(machine::Machine& machine, Player& player, const std::string& hostPath,
+                           uint8_t useDma) {
+  const std::filesystem::path path(hostPath);
+  const std::string name = path.filename().string();
+  // DOS would cut the name at a zero byte or its length limit, and read a backslash as a
+  // separator: such a name could reach another file. (A drive in it is refused by DOS itself.)
+  const bool spelledAsIs = hostPath.find('\0') == std::string::npos && name.size() <= kFileNameLimit &&
+                           name.find('\\') == std::string::npos;
+  if (!spelledAsIs) return PlayerError::kFileNotFound;
+  machine.Files().SetCurrentDirectory(path.parent_path().string());
+  return LoadModule(player, name, 0, useDma);
+}
 
 ModuleRun::ModuleRun(machine::MachineConfig config)
     : machine_(std::make_unique<machine::Machine>(std::move(config))) {}
@@ -18,7 +33,7 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
   SetGusPort(player, GusPortFromEnv(player));
-  const PlayerError result = LoadModule(player, fileName, 0, 1);
+  const PlayerError result = LoadHostModule(*machine_, player, fileName, 1);
   loaded_ = true;
   if (result != PlayerError::kOk) {
     Stop();  // a load that failed half-way may still hold its stores

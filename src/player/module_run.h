@@ -19,6 +19,14 @@ struct PlaybackSettings {
   uint8_t useCardTimer = 1;   // 1 = the card's timer drives playback, 0 = the PC timer
 };
 
+// Loads a module the host names by a path of its own (at offset 0): the machine's current
+// directory becomes the file's directory and the loader gets the bare file name, so the path
+// reaches the host as it stands and only that name meets the machine's name rules. A name those
+// rules would read as another (one holding a backslash or a zero byte) is not found rather than
+// standing for another file.
+PlayerError LoadHostModule(machine::Machine& machine, Player& player, const std::string& hostPath,
+                           uint8_t useDma);
+
 // One module playing on an emulated PC of its own, as a program would run it: the card set up
 // from ULTRASND, the module loaded, playback started on the card's timer at order 0. The machine
 // then runs in steps of virtual time and the card's output is collected.
@@ -29,8 +37,8 @@ class ModuleRun {
   ModuleRun& operator=(const ModuleRun&) = delete;
   ~ModuleRun();
 
-  // Configures the card from ULTRASND, loads the file and, when that succeeds, starts playback
-  // with `settings` at order 0.
+  // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule) and, when
+  // that succeeds, starts playback with `settings` at order 0.
   PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {});
   // Lets `ns` of virtual time pass while the song plays.
   void Run(machine::TimeNs ns);

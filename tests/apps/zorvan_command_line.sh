@@ -67,6 +67,23 @@ diff -r dumps again >/dev/null || fail "two runs with the same keys differ"
 expect_exit 0 --dump-screens answered
 expect_in err "music"
 expect_in answered/0002.txt "time 1.0"
+# With music: the console is on screen when the scroll starts, and the module file is gone at the
+# end.
+grep -lF "[ uploading samples to gus... ok" answered/*.txt >/dev/null || fail "no console dump"
+[[ -e vultrine.xm ]] && fail "vultrine.xm left behind after the whole show"
+
+# The machine's extended-memory driver: none, or too little for the console's two blocks. Both
+# end the show at the console with exit code 0 and leave the module file behind.
+expect_exit 0 --headless --quiet --keys y@0.5 --no-xms --dump-screens noxms
+grep -lF "[ no xms driver found!" noxms/*.txt >/dev/null || fail "--no-xms: no console line"
+expect_exit 0 --headless --quiet --keys y@0.5 --xms-kb 12 --dump-screens smallxms
+grep -lF "[ total free xms : 12 kb" smallxms/*.txt >/dev/null || fail "--xms-kb 12: no total line"
+grep -lF "[ XMS memory allocation error" smallxms/*.txt >/dev/null || fail "--xms-kb 12: no error line"
+[[ -f vultrine.xm ]] || fail "a console failure deleted vultrine.xm"
+for bad in "--xms-kb 65536" "--xms-kb 12 --no-xms"; do
+  # shellcheck disable=SC2086
+  expect_exit 2 $bad
+done
 
 # --speed 2 about halves the show after the key (the retrace waits keep the display's rate).
 normal=$(find dumps -name '*.txt' | sort | tail -1)

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "intro/blob_image_file.h"
 #include "intro/blobs.h"
+#include "intro/cpu_work.h"
 #include "intro/plasma.h"
 #include "intro/primitives.h"
 #include "intro/scenes_320x200.h"
@@ -24,6 +26,38 @@ constexpr uint32_t kGraphicsMemory = 0xA0000;
 machine::DacColor DacEntry(machine::Machine& machine, int index) {
   return machine.Dac().Entries()[index];
 }
+
+using Screen = std::vector<uint8_t>;
+
+std::span<uint8_t, kScreenPixels> View(Screen& screen) {
+  return std::span<uint8_t, kScreenPixels>(screen.data(), kScreenPixels);
+}
+
+// Copies the 320x200 screen `count` times, every `everyNs` of virtual time from `fromNs`, as a
+// display refresh sees it, whatever the program is doing at that moment.
+class ScreenSampler final : public machine::ScheduledDevice {
+ public:
+  ScreenSampler(machine::Machine& machine, machine::TimeNs fromNs, machine::TimeNs everyNs,
+                size_t count)
+      : machine_(machine), nextNs_(fromNs), everyNs_(everyNs), count_(count) {
+    machine.AddScheduledDevice(*this);
+  }
+  machine::TimeNs NextEventNs() const override {
+    return samples.size() < count_ ? nextNs_ : machine::kNever;
+  }
+  void AdvanceTo(machine::TimeNs now) override {
+    const auto screen = machine_.Memory().View(kGraphicsMemory, kScreenPixels);
+    for (; nextNs_ <= now && samples.size() < count_; nextNs_ += everyNs_) {
+      samples.emplace_back(screen.begin(), screen.end());
+    }
+  }
+  std::vector<Screen> samples;
+
+ private:
+  machine::Machine& machine_;
+  machine::TimeNs nextNs_, everyNs_;
+  size_t count_;
+};
 
 // The ramp a flash leaves, seen through DAC entries 0, 63 and 255 (6-bit values): red keeps
 // only the low six bits of 64 and 80, violet those of q + 400.
@@ -118,6 +152,7 @@ TEST(ShowCenteredText, WritesOnAFreshFortyColumnScreen) {
 TEST(RunPlasma, EndsAtPhase2100WithTheLastFrameOnScreenAndTakesItsModelledTime) {
   IntroRun run("");
   SetVideoMode(run.Intro(), 0x13);
+  FillSineTable(run.Intro().PlasmaSine);
   const machine::TimeNs start = run.Machine().Now();
   RunPlasma(run.Intro());
   const double seconds = static_cast<double>(run.Machine().Now() - start) / 1e9;
@@ -132,6 +167,73 @@ TEST(RunPlasma, EndsAtPhase2100WithTheLastFrameOnScreenAndTakesItsModelledTime) 
   EXPECT_LT(seconds, 21.5 + 35 * (0.1 + 0.005 + 3.0 / 70));
   // The violet ramp of the last flash (t = 2040) is still loaded.
   EXPECT_EQ(DacEntry(run.Machine(), 63), (machine::DacColor{15, 0, 31}));
+}
+
+// The frame goes into video memory row by row while its time passes: halfway through a step
+// the screen holds the new frame down to about the middle row and the previous one below.
+TEST(RunPlasma, HalfwayThroughAFrameTheNewOneReachesTheMiddleRow) {
+  IntroRun run("");
+  SetVideoMode(run.Intro(), 0x13);
+  FillSineTable(run.Intro().PlasmaSine);
+  const SineTable& sine = run.Intro().PlasmaSine;
+  // The last two frames, neither of them after a flash; the one before them is on screen.
+  Screen older(kScreenPixels), newer(kScreenPixels);
+  DrawPlasmaFrame(sine, 2094, View(older));
+  DrawPlasmaFrame(sine, 2096, View(newer));
+  std::copy(older.begin(), older.end(),
+            run.Machine().Memory().View(kGraphicsMemory, kScreenPixels).begin());
+  run.Intro().ScenePhase = 2096;
+  const machine::TimeNs halfway = run.Machine().Now() + CpuWorkNs(CpuWork::kPlasmaFrame) / 2;
+  ScreenSampler sampler(run.Machine(), halfway + 50 * machine::kNsPerUs, 1, 1);
+  RunPlasma(run.Intro());
+  ASSERT_EQ(sampler.samples.size(), 1u);
+  const Screen& seen = sampler.samples.front();
+  auto rowIs = [&seen](const Screen& frame, int y) {
+    return std::equal(seen.begin() + y * kScreenWidth, seen.begin() + (y + 1) * kScreenWidth,
+                      frame.begin() + y * kScreenWidth);
+  };
+  int firstOld = 0;
+  while (firstOld < kScreenHeight && rowIs(newer, firstOld)) ++firstOld;
+  EXPECT_GE(firstOld, 98);
+  EXPECT_LE(firstOld, 102);
+  for (int y = firstOld; y < kScreenHeight; ++y) ASSERT_TRUE(rowIs(older, y)) << "row " << y;
+}
+
+// The fade is most of a blob step's work, so the display shows the faded screen most of the
+// time. Every sample is one of the step's states: after the first blob, after the second, or
+// faded.
+TEST(RunBlobScene, TheDisplayShowsTheFadedScreenMostOfTheTime) {
+  IntroRun run("");
+  FillSineTable(run.Intro().BlobSine);
+  const machine::TimeNs start = run.Machine().Now();
+  // From a little after the set-up, for twelve steps, at times that fall all over the steps.
+  ScreenSampler sampler(run.Machine(), start + 20 * machine::kNsPerMs, 700 * machine::kNsPerUs,
+                        206);
+  RunBlobScene(run.Intro());
+  ASSERT_EQ(sampler.samples.size(), 206u);
+
+  enum class State { kFirstBlob, kSecondBlob, kFaded };
+  std::vector<std::pair<Screen, State>> states;
+  Screen screen(kScreenPixels, 0);
+  for (int k = kBlobFirstStep; k < kBlobFirstStep + 2 * 16; k += 2) {
+    DrawBlob(View(screen), run.Intro().BlobImage, BlobPosition(run.Intro().BlobSine, k));
+    states.emplace_back(screen, State::kFirstBlob);
+    DrawBlob(View(screen), run.Intro().BlobImage, BlobPosition(run.Intro().BlobSine, k + 1));
+    states.emplace_back(screen, State::kSecondBlob);
+    DarkenScreen(View(screen));
+    states.emplace_back(screen, State::kFaded);
+  }
+  int faded = 0;
+  for (size_t i = 0; i < sampler.samples.size(); ++i) {
+    const auto state = std::find_if(states.begin(), states.end(), [&](const auto& entry) {
+      return entry.first == sampler.samples[i];
+    });
+    ASSERT_NE(state, states.end()) << "sample " << i << " is no state of a step";
+    if (state->second == State::kFaded) ++faded;
+  }
+  // The fade's share of a step is 64,000 of its 72,192 pixels.
+  EXPECT_GT(faded, static_cast<int>(sampler.samples.size()) * 8 / 10);
+  EXPECT_LT(faded, static_cast<int>(sampler.samples.size()));
 }
 
 // The blob steps charge their modelled time, which --speed divides.

@@ -53,8 +53,8 @@ TEST_P(Welcome, LinesColoursAndProgressMarks) {
   EXPECT_EQ(TrimmedRow(machine, 0), "Welcome to Zorvanquelitrimbasco");
   EXPECT_EQ(TrimmedRow(machine, 1), "Created from bits of CyberSpace by Mivoth for Brulo'98");
   EXPECT_EQ(TrimmedRow(machine, 2), "\xFE Precalin' [\xFE\xFE\xFE] done.");
-  // Without the sound console the question's colour 3 is still current.
-  EXPECT_EQ(TextAttr(machine, 0, 0), 0x03);
+  // "Welcome to" takes the colour left behind: the question's 3, or the sound console's 7.
+  EXPECT_EQ(TextAttr(machine, 0, 0), GetParam().music == 1 ? 0x07 : 0x03);
   EXPECT_EQ(TextAttr(machine, 0, 11), 0x0B);
   EXPECT_EQ(TextAttr(machine, 1, 0), 0x03);
   EXPECT_EQ(TextAttr(machine, 1, 35), 0x0B);

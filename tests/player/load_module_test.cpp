@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/loader/module_file.h"
+#include "player/module_run.h"
 #include "player/loader_fixture.h"
 
 namespace zorvan::player {
@@ -54,10 +55,47 @@ TEST_F(LoadModuleTest, ResultCodesOfTheFront) {
 
 TEST_F(LoadModuleTest, MissingFileGivesOneAndTouchesNothing) {
   const uint16_t freeBefore = machine.DosMem().LargestFree();
-  EXPECT_EQ(LoadModule(*player, (folder / "missing.xm").string(), 0, 1), PlayerError::kFileNotFound);
-  EXPECT_EQ(LoadModule(*player, folder.string(), 0, 1), PlayerError::kFileNotFound);
+  std::filesystem::create_directory(folder / "songs");
+  EXPECT_EQ(LoadModule(*player, "missing.xm", 0, 1), PlayerError::kFileNotFound);
+  EXPECT_EQ(LoadModule(*player, "songs", 0, 1), PlayerError::kFileNotFound);
   EXPECT_EQ(machine.Files().OpenCount(), 0);
   EXPECT_EQ(machine.DosMem().LargestFree(), freeBefore);
+}
+
+TEST_F(LoadModuleTest, HostPathsReachTheirOwnFileOnly) {
+  const Bytes xm = test_support::BuildXm(XmWithOneSample(2000));
+  const Bytes other(2048, 0);
+  std::filesystem::create_directory(folder / "a");
+  Write(xm, "a/song.xm");
+  // Past 255 characters, where the loader's own name limit would cut the path, lies another file.
+  const std::string longName(200, 'n');
+  const std::string longPath = (folder / "a" / longName).string();
+  ASSERT_GT(longPath.size(), kFileNameLimit);
+  ASSERT_LT((folder / "a").string().size() + 1, kFileNameLimit);
+  Write(xm, "a/" + longName);
+  std::ofstream(longPath.substr(0, kFileNameLimit)) << "not a module";
+  // A backslash would be a separator to DOS: "a\song.xm" must not load a/song.xm.
+  Write(other, "a\\song.xm");
+  struct Case {
+    std::string path;
+    PlayerError result;
+  };
+  const Case cases[] = {
+      {(folder / "a" / "song.xm").string(), PlayerError::kOk},
+      {(folder / "a" / ".." / "a" / "song.xm").string(), PlayerError::kOk},
+      {longPath, PlayerError::kOk},
+      {(folder / "a" / "missing.xm").string(), PlayerError::kFileNotFound},
+      {(folder / "a").string(), PlayerError::kFileNotFound},
+      {(folder / "a" / ".").string(), PlayerError::kFileNotFound},
+      {(folder / "a\\song.xm").string(), PlayerError::kFileNotFound},
+      {(folder / "a" / "song.xm").string() + std::string(1, '\0') + "x", PlayerError::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(LoadHostModule(machine, *player, c.path, 1), c.result);
+    EXPECT_EQ(machine.Files().OpenCount(), 0);
+    ReleaseSongStores(*player);
+  }
 }
 
 TEST_F(LoadModuleTest, ModuleAtAnOffsetLoadsLikeTheSameBytesAlone) {

@@ -20,30 +20,40 @@
 
 namespace zorvan::player {
 
-// One machine with the card where ULTRASND would put it, and a folder for module files.
+// A folder for module files, one machine with it as the current directory and the card where
+// ULTRASND would put it.
 struct LoaderFixture : ::testing::Test {
-  machine::Machine machine;
+  std::filesystem::path folder = TestFolder();
+  machine::Machine machine{InFolder(folder)};
   platform::Platform platform{machine};
   std::unique_ptr<Player> player = std::make_unique<Player>(platform);
-  std::filesystem::path folder;
 
   LoaderFixture() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() /
-             ("zorvan-loader-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" +
-              test->name());
-    std::filesystem::create_directories(folder);
     SetGusPort(*player, machine.Config().gusPort);
     SetGusDma(*player, machine.Config().gusDma);
     SetGusIrq(*player, machine.Config().gusIrq);
   }
   ~LoaderFixture() override { std::filesystem::remove_all(folder); }
 
-  std::string Write(const test_support::Bytes& bytes, const std::string& name = "module") {
-    const std::string path = (folder / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  static std::filesystem::path TestFolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("zorvan-loader-" + std::to_string(::getpid()) + "-" +
+                                  test->test_suite_name() + "-" + test->name());
+    std::filesystem::create_directories(path);
     return path;
+  }
+  static machine::MachineConfig InFolder(const std::filesystem::path& path) {
+    machine::MachineConfig config;
+    config.currentDirectory = path.string();
+    return config;
+  }
+
+  // Writes a file into the folder and gives its DOS name.
+  std::string Write(const test_support::Bytes& bytes, const std::string& name = "module") {
+    std::ofstream((folder / name).string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return name;
   }
 
   PlayerError Load(const test_support::Bytes& bytes, uint8_t useDma = 1) {

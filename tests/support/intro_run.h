@@ -10,6 +10,7 @@
 #include "intro/intro.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "support/scratch_folder.h"
 
 namespace zorvan::test_support {
 
@@ -22,7 +23,7 @@ class IntroRun {
  public:
   explicit IntroRun(std::string_view keys, std::string stopAt = {},
                     machine::MachineConfig config = {})
-      : machine_(std::make_unique<machine::Machine>(InRunDirectory(std::move(config)))),
+      : machine_(std::make_unique<machine::Machine>(InScratchFolder(std::move(config)))),
         platform_(*machine_),
         intro_(platform_),
         host_(*machine_, frontend::HostOptions{{}, false}, errors_, std::move(stopAt), scenes_) {
@@ -44,9 +45,9 @@ class IntroRun {
     }
   }
 
-  // The intro runs where the build put its blob image, unless the test names a directory.
-  static machine::MachineConfig InRunDirectory(machine::MachineConfig config) {
-    if (config.currentDirectory.empty()) config.currentDirectory = ZORVAN_RUN_DIR;
+  // The intro runs in a folder of its own holding the blob image, unless the test names one.
+  machine::MachineConfig InScratchFolder(machine::MachineConfig config) {
+    if (config.currentDirectory.empty()) config.currentDirectory = folder_.Path().string();
     return config;
   }
 
@@ -72,6 +73,7 @@ class IntroRun {
     std::vector<std::string>& scenes_;
   };
 
+  ScratchFolder folder_{true};
   std::ostringstream errors_;
   std::vector<std::string> scenes_;
   std::unique_ptr<machine::Machine> machine_;

@@ -179,7 +179,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
     }
   } else if (channel.rowNote == 0xFE && !delayed) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
-    // one on its tick). Covered by KeyOffUnderToneportamentoOrNoteDelay.
+    // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
     ReleaseKey(channel);
   }
   if (channel.rowInstrument != 0xFF || channel.triggerNote != 0) {

@@ -70,7 +70,7 @@ void VibratoVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   Vibrato(player, channel, parameter);
 }
 
-// Swings around baseVolume; covered by TremoloClipsAt64.
+// Swings around baseVolume; covered by TremoloClipsAt64AndTremolo40hZeroesDepth.
 void Tremolo(Player& player, Channel& channel, uint8_t) {
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
   const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];

@@ -14,8 +14,6 @@ namespace zorvan::player {
 
 namespace {
 
-constexpr size_t kFileNameLimit = 255;
-
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Channels named by the MOD signature at 1080, or 0 when it is none the model can hold.

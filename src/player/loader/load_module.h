@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 namespace zorvan::player {
 
 struct Player;
+
+// The longest name the loader hands to DOS; it cuts longer ones.
+inline constexpr size_t kFileNameLimit = 255;
 
 // Loads the module that starts at byte `offset` of the file into the song model and uploads its
 // samples to the card (by DMA when `useDma` is set and a DMA channel is configured).

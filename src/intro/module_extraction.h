@@ -1,0 +1,13 @@
+#pragma once
+
+#include "intro/intro.h"
+
+namespace zorvan::intro {
+
+// Writes the stored module to its file in the current directory, one byte a record, replacing a
+// file of that name; a failed create, write or close ends the program with the run-time report.
+void ExtractModule(Intro& intro);
+// Deletes the module file again at the end of the show; a failure is reported the same way.
+void DeleteModuleFile(Intro& intro);
+
+}  // namespace zorvan::intro
