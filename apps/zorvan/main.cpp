@@ -61,7 +61,7 @@ struct AudioOutputs {
   std::unique_ptr<frontend::CardAudio> card;
 };
 
-// Opens the --audio file (exit code 2 when it cannot be) and, in the window, the sound device
+// Opens the --audio file (exit code 1 when it cannot be) and, in the window, the sound device
 // (without one the show runs silent, said in one line).
 std::optional<int> OpenAudio(const Options& options, bool window, machine::Machine& machine,
                              AudioOutputs& audio) {
@@ -73,7 +73,7 @@ std::optional<int> OpenAudio(const Options& options, bool window, machine::Machi
     if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
       std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
-      return 2;
+      return 1;
     }
     audio.card->AddSink(*audio.file);
   }

@@ -137,7 +137,7 @@ std::string VideoEncoder::OpenVideo(const VideoSettings& settings) {
     video_->color_primaries = AVCOL_PRI_BT709;
     video_->color_trc = AVCOL_TRC_IEC61966_2_1;
     av_opt_set(video_->priv_data, "crf", "18", 0);
-    av_opt_set(video_->priv_data, "preset", "superfast", 0);
+    av_opt_set(video_->priv_data, "preset", "ultrafast", 0);
   } else {
     // Slices are coded on their own, so the threads that share them change no bit of the file.
     video_->level = 3;
