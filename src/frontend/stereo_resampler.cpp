@@ -83,4 +83,27 @@ bool StereoResampler::Finish(std::vector<int16_t>& output) {
   return ok;
 }
 
+bool FixedRateStream::Convert(std::span<const int16_t> frames, double rateHz, std::vector<int16_t>& output) {
+  if (SameRate(rateHz, outputHz_)) {
+    const bool flushed = Finish(output);
+    output.insert(output.end(), frames.begin(), frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
+    return flushed;
+  }
+  bool ok = true;
+  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
+    ok = Finish(output);
+    if (!resampler_.Open(rateHz, outputHz_)) return false;
+  }
+  return resampler_.Process(frames, output) && ok;
+}
+
+void FixedRateStream::Restart(double outputHz) {
+  resampler_.Close();
+  outputHz_ = outputHz;
+}
+
+bool FixedRateStream::Finish(std::vector<int16_t>& output) {
+  return !resampler_.IsOpen() || resampler_.Finish(output);
+}
+
 }  // namespace zorvan::frontend

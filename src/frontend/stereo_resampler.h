@@ -22,6 +22,8 @@ class StereoResampler {
 
   // Ready for frames at inputHz to come out at outputHz; false when libsoxr refuses.
   bool Open(double inputHz, double outputHz, Input input = Input::kInt16);
+  // Drops what the filter holds.
+  void Close();
   bool IsOpen() const { return soxr_ != nullptr; }
   double InputHz() const { return inputHz_; }
   // Appends the frames that `input` yields so far to `output`; the type must be the one opened.
@@ -34,7 +36,6 @@ class StereoResampler {
 
  private:
   bool Run(const void* input, size_t frames, std::vector<int16_t>& output);
-  void Close();
 
   soxr* soxr_ = nullptr;
   double inputHz_ = 0;
@@ -45,5 +46,25 @@ class StereoResampler {
 
 // Rates this close are the same for a listener: frames between them need no resampling.
 bool SameRate(double a, double b);
+
+// The card's frames at one fixed rate whatever rate the card runs at: passed through while the
+// two agree (SameRate), resampled while they do not. A change of the card's rate flushes the
+// resampler first, so no frame is lost on the way.
+class FixedRateStream {
+ public:
+  explicit FixedRateStream(double outputHz = 0) : outputHz_(outputHz) {}
+
+  // Starts afresh at this output rate; what the resampler held is dropped.
+  void Restart(double outputHz);
+  // Appends what `frames` at `rateHz` give at the fixed rate to `output`; false when the
+  // resampler fails.
+  bool Convert(std::span<const int16_t> frames, double rateHz, std::vector<int16_t>& output);
+  // Appends what the resampler still holds back.
+  bool Finish(std::vector<int16_t>& output);
+
+ private:
+  double outputHz_;
+  StereoResampler resampler_;
+};
 
 }  // namespace zorvan::frontend

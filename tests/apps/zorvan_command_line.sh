@@ -94,6 +94,21 @@ awk -v normal="$(awk 'NR == 1 { print $2 }' "$normal")" -v fast="$(awk 'NR == 1 
     'BEGIN { ratio = (fast - 0.5) / (normal - 0.5); exit !(ratio > 0.45 && ratio < 0.55) }' ||
   fail "--speed 2 ended at $(head -1 "$fast"), speed 1 at $(head -1 "$normal")"
 
+# --audio records the card over the whole run in virtual time: the same keys give the same bytes.
+expect_exit 0 --headless --quiet --verbose --keys y@0.5,esc@12 --audio one.wav
+expect_in err "zorvan: audio: "
+expect_exit 0 --headless --quiet --keys y@0.5,esc@12 --audio two.wav
+cmp -s one.wav two.wav || fail "two recordings with the same keys differ"
+(($(tail -c 200000 one.wav | tr -d '\0' | wc -c) > 100000)) || fail "the recording of the song is silent"
+expect_exit 1 --headless --quiet --keys n@0.5 --audio no_folder/a.wav
+expect_in err "cannot write no_folder/a.wav"
+
+# --video refuses a name that is no video up front, and a file it cannot create with exit 1.
+expect_exit 2 --keys n@0.5 --video show.avi
+expect_in err ".mp4"
+expect_exit 1 --keys n@0.5 --video no_folder/show.mp4
+expect_in err "cannot write no_folder/show.mp4"
+
 # A dump folder that cannot be made is refused up front.
 touch not_a_folder
 expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens not_a_folder/sub
