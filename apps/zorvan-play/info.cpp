@@ -32,19 +32,6 @@ std::string_view FormatName(player::ModuleFormat format) {
   }
 }
 
-// A name from the file as printable text: up to its first zero byte, control bytes shown as '.',
-// the rest of code page 437 as UTF-8, trailing blanks dropped.
-template <size_t N>
-std::string PrintableName(const std::array<char, N>& bytes) {
-  std::string text;
-  for (char c : bytes) {
-    if (c == '\0') break;
-    const auto byte = static_cast<unsigned char>(c);
-    text.push_back(byte < 0x20 || byte == 0x7F ? '.' : c);
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return frontend::Cp437ToUtf8(text);
-}
 
 double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 

@@ -6,6 +6,7 @@
 
 #include "frontend/card_options.h"
 #include "frontend/card_tone.h"
+#include "frontend/finite_number.h"
 #include "info.h"
 #include "options.h"
 #include "render.h"
@@ -31,10 +32,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, 256u));
   app.add_option("--loops", play.loops, "passes of the song to play (default 1; 0 = until stopped)")
       ->check(CLI::Range(0u, 1000u));
-  app.add_option("--seconds", play.seconds, "play or render at most this long")->check(CLI::Range(0.0, 86400.0));
+  app.add_option("--seconds", play.seconds, "play or render at most this long")
+      ->check(frontend::FiniteNumber())
+      ->check(CLI::Range(0.0, 86400.0));
   app.add_option("--start-order", play.startOrder, "start at this order instead of 0")
       ->check(CLI::Range(0u, 255u));
   app.add_option("--fade", play.fadeSeconds, "fade out over the last this many seconds")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.0, 3600.0));
   app.add_flag("--shuffle", play.shuffle, "play the files in a random order");
   app.add_option("--rate", play.fileRateHz,
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({0, 44100, 48000}));
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));
   int volumeScale = play.playback.volumeScale;
   app.add_option("--volume-scale", volumeScale,
@@ -52,6 +57,14 @@ int main(int argc, char** argv) {
   app.add_option("--pan-separation", panSeparation,
                  "how far the default pans sit left and right of the centre, -128..127 (default 36)")
       ->check(CLI::Range(-128, 127));
+  app.add_option("--gain", play.gainDb,
+                 "gain in dB on the card's whole sum, before it is rounded to 16 bits (default: by the "
+                 "song's channel count)")
+      ->check(frontend::FiniteNumber())
+      ->check(CLI::Range(-60.0, 40.0));
+  app.add_flag("--card-clip", play.cardClip,
+               "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
+               "instead of the gain stage");
   bool pcTimer = false;
   app.add_flag("--pc-timer", pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::CardOptions card;

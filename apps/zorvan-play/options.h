@@ -28,6 +28,8 @@ struct PlayOptions {
   bool shuffle = false;
   machine::MachineConfig machine;      // where the card sits
   player::PlaybackSettings playback;   // volume scale, pan separation, timer
+  std::optional<double> gainDb;        // on the card's sum; nothing: by the song's channel count
+  bool cardClip = false;               // the card's own 16-bit output instead, as the intro hears it
 };
 
 }  // namespace zorvan::play

@@ -10,7 +10,9 @@
 
 #include "ending.h"
 #include "frontend/audio_sink.h"
+#include "frontend/gain_stage.h"
 #include "frontend/sdl_audio.h"
+#include "info.h"
 #include "machine/gf1/gf1_card.h"
 #include "player/playback.h"
 #include "render.h"
@@ -57,7 +59,8 @@ std::string Clock(double seconds) {
 // The status block, redrawn in place: the cursor goes back up over the lines drawn last time.
 class StatusDisplay {
  public:
-  void Draw(const std::string& file, Source& source, double elapsed, bool paused, double gain) {
+  void Draw(const std::string& file, Source& source, double elapsed, bool paused, double gain,
+            bool names) {
     std::string text;
     if (lines_ > 0) text += "\x1b[" + std::to_string(lines_) + "F";
     lines_ = 0;
@@ -91,22 +94,42 @@ class StatusDisplay {
     line(Clock(elapsed) + " / " + (source.seconds ? Clock(total) : std::string("--")) + " [" +
          std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]");
     if (source.run) {
-      // One meter per channel from its voice's current volume (bits 11-8 are the octave).
-      const unsigned channels = std::min<unsigned>(source.run->PlayerContext().song.channelCount, 32);
+      // One meter per channel from its voice's current volume (bits 11-8 are the octave); a
+      // muted channel shows as 'm'.
+      player::Player& player = source.run->PlayerContext();
+      const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
       std::string meters;
       for (unsigned c = 0; c < channels; ++c) {
-        const machine::gf1::Gf1Voice& voice = card.Voice(static_cast<int>(c));
-        const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
-        meters += kMeterBars[std::min(level, 8)];
+        meters += Meter(card, player, c);
+        if (names) line(ChannelLine(source.Machine(), player, c));
       }
-      line("[" + meters + "]");
+      if (!names) line("[" + meters + "]");
     }
-    line("space pause  <- -> order  n p file  + - volume  q quit");
+    line("space pause  <- -> order  n p file  1-9 0 mute  i names  + - volume  q quit");
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
   }
 
  private:
+  static std::string Meter(machine::Gf1Card& card, const player::Player& player, unsigned c) {
+    if ((player.mutedChannels >> c) & 1) return "m";
+    const machine::gf1::Gf1Voice& voice = card.Voice(static_cast<int>(c));
+    const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
+    return kMeterBars[std::min(level, 8)];
+  }
+  // "NN meter name": the instrument the channel plays, as the file names it.
+  static std::string ChannelLine(machine::Machine& machine, const player::Player& player, unsigned c) {
+    const player::Channel& channel = player.engine.channels[c];
+    std::string name;
+    if (channel.instrument < player.song.instrumentCount) {
+      const uint32_t at = player.song.instruments[channel.instrument].Linear();
+      name = PrintableName(player::ReadInstrument(machine.Memory(), at).name);
+    }
+    char number[8];
+    std::snprintf(number, sizeof number, "%2u ", c + 1);
+    return number + Meter(machine.Card(), player, c) + " " + name;
+  }
+
   int lines_ = 0;
 };
 
@@ -140,11 +163,12 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     machine::Machine& machine = source->Machine();
     frontend::AudioSink* const volumeSink[] = {&volume};
     FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), volumeSink);
-    frontend::AudioSink* const sinks[] = {&fade};
+    frontend::GainStage gain(GainSettings(options, *source), audio.DeviceRateHz());
     std::vector<int16_t> frames;
     frontend::DrainCard(machine.Card(), frames, {});
     StatusDisplay status;
     bool paused = false;
+    bool names = false;
     unsigned lastOrder = ~0u;
     After after = After::kNext;
     for (int step = 0; !source->Finished(); ++step) {
@@ -152,7 +176,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
         after = After::kQuit;
         break;
       }
-      const std::optional<Key> key = terminal.ReadKey();
+      const std::optional<KeyPress> key = terminal.ReadKey();
       if (key == Key::kQuit) {
         after = After::kQuit;
         break;
@@ -163,6 +187,8 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
         break;
       }
       if (key == Key::kPause) paused = !paused;
+      if (key == Key::kToggleNames) names = !names;
+      if (key == Key::kMuteChannel && source->run) source->run->PlayerContext().mutedChannels ^= 1u << key->channel;
       if (key == Key::kLouder) volume.gain = std::min(4.0, volume.gain * kVolumeStep);
       if (key == Key::kSofter) volume.gain = std::max(0.05, volume.gain / kVolumeStep);
       if (source->run && (key == Key::kNextOrder || key == Key::kPreviousOrder)) {
@@ -174,10 +200,10 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
         --step;
       } else {
         machine.Advance(kStepNs);
-        frontend::DrainCard(machine.Card(), frames, sinks);
+        gain.Drain(machine.Card(), fade);
       }
       if (display) {
-        if (step % 10 == 0) status.Draw(file, *source, fade.Seconds(), paused, volume.gain);
+        if (step % 10 == 0) status.Draw(file, *source, fade.Seconds(), paused, volume.gain, names);
       } else if (source->run && source->run->Order() != lastOrder) {
         lastOrder = source->run->Order();
         std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source->run->SongLength()},
@@ -186,6 +212,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
       while (audio.QueuedSeconds() > kQueueTargetSeconds) SDL_Delay(5);
     }
     if (after == After::kNext && source->Finished()) {
+      gain.Finish(fade);
       while (audio.QueuedSeconds() > 0) SDL_Delay(10);  // let the end play out
     }
     if (source->run) source->run->Stop();

@@ -15,6 +15,7 @@
 #include "ending.h"
 #include "frontend/audio_file.h"
 #include "frontend/audio_sink.h"
+#include "frontend/gain_stage.h"
 #include "output_file.h"
 #include "source.h"
 #include "stop_signals.h"
@@ -94,7 +95,7 @@ RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, co
   }
   frontend::AudioSink* const fileSink[] = {&writer};
   FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), fileSink);
-  frontend::AudioSink* const sinks[] = {&fade};
+  frontend::GainStage gain(GainSettings(options, *source), writer.FileRateHz());
   std::vector<int16_t> frames;
   frontend::DrainCard(machine.Card(), frames, {});  // the silence of the load is not the song's
   while (!source->Finished() && writer.Error() == frontend::kAudioOk) {
@@ -104,9 +105,10 @@ RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, co
     }
     const machine::TimeNs endNs = source->startNs + static_cast<machine::TimeNs>(*source->seconds * 1e9);
     machine.Advance(std::min(kStepNs, endNs - machine.Now()));
-    frontend::DrainCard(machine.Card(), frames, sinks);
+    gain.Drain(machine.Card(), fade);
     if (progress) progress(fade.Seconds(), *source->seconds, source->run.get());
   }
+  gain.Finish(fade);
   if (source->run) source->run->Stop();
   outcome.audioSeconds = fade.Seconds();
   if (writer.Close() != frontend::kAudioOk) {

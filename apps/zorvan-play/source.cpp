@@ -41,4 +41,10 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
   return source;
 }
 
+frontend::GainStage::Settings GainSettings(const PlayOptions& options, Source& source) {
+  const double defaultDb =
+      source.run ? frontend::DefaultGainDb(source.run->PlayerContext().song.channelCount) : 0;
+  return {.gainDb = options.gainDb.value_or(defaultDb), .cardClip = options.cardClip};
+}
+
 }  // namespace zorvan::play

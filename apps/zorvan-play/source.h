@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/card_tone.h"
+#include "frontend/gain_stage.h"
 #include "options.h"
 #include "player/module_run.h"
 
@@ -25,5 +26,9 @@ struct Source {
 // Loads and starts `file` at the options' start order, or programs the tone when the options
 // ask for one; nothing, with the reason in `error`, when the module does not load.
 std::optional<Source> OpenSource(const PlayOptions& options, const std::string& file, std::string& error);
+
+// The gain stage the options ask for: --gain, else the default for the song's channel count
+// (0 dB for a tone).
+frontend::GainStage::Settings GainSettings(const PlayOptions& options, Source& source);
 
 }  // namespace zorvan::play

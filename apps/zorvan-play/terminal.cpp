@@ -22,26 +22,30 @@ RawTerminal::~RawTerminal() {
   std::fputs("\x1b[?25h", stderr);
 }
 
-std::optional<Key> RawTerminal::ReadKey() {
+std::optional<KeyPress> RawTerminal::ReadKey() {
   if (!active_) return std::nullopt;
   unsigned char byte = 0;
   if (read(STDIN_FILENO, &byte, 1) != 1) return std::nullopt;
   switch (byte) {
-    case ' ': return Key::kPause;
-    case 'n': return Key::kNextFile;
-    case 'p': return Key::kPreviousFile;
-    case 'q': return Key::kQuit;
-    case '+': case '=': return Key::kLouder;
-    case '-': return Key::kSofter;
+    case ' ': return KeyPress{Key::kPause};
+    case 'n': return KeyPress{Key::kNextFile};
+    case 'p': return KeyPress{Key::kPreviousFile};
+    case 'q': return KeyPress{Key::kQuit};
+    case '+': case '=': return KeyPress{Key::kLouder};
+    case '-': return KeyPress{Key::kSofter};
+    case 'i': return KeyPress{Key::kToggleNames};
+    case '0': return KeyPress{Key::kMuteChannel, 9};
     case 0x1B: {
       // Arrow keys come as ESC [ C (right) and ESC [ D (left).
       unsigned char sequence[2] = {};
       if (read(STDIN_FILENO, sequence, 2) != 2 || sequence[0] != '[') return std::nullopt;
-      if (sequence[1] == 'C') return Key::kNextOrder;
-      if (sequence[1] == 'D') return Key::kPreviousOrder;
+      if (sequence[1] == 'C') return KeyPress{Key::kNextOrder};
+      if (sequence[1] == 'D') return KeyPress{Key::kPreviousOrder};
       return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+      if (byte >= '1' && byte <= '9') return KeyPress{Key::kMuteChannel, byte - '1'};
+      return std::nullopt;
   }
 }
 

@@ -33,9 +33,6 @@ int SndFileFormat(AudioFileFormat format) {
 
 constexpr size_t kFileBlockSamples = 2 * 65536;
 
-// Rates this close are the same for a listener; the card's own rate is written rounded.
-bool SameRate(double a, double b) { return std::abs(a - b) <= b * 1e-4; }
-
 }  // namespace
 
 std::optional<AudioFileFormat> AudioFileFormatOf(const std::string& path) {
@@ -83,15 +80,8 @@ int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) 
     return error_;
   }
   fileRateHz_ = info.samplerate;
+  stream_.Restart(fileRateHz_);
   return kAudioOk;
-}
-
-// libsndfile hands every call of a PCM file straight to the system: frames wait here until a
-// block of about 1.5 seconds is ready, so a render makes a few system calls, not one per 10 ms.
-void AudioFileWriter::WriteFileFrames(std::span<const int16_t> frames) {
-  if (file_ == nullptr || frames.size() < 2) return;
-  pending_.insert(pending_.end(), frames.begin(), frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
-  if (pending_.size() >= kFileBlockSamples) FlushPending();
 }
 
 void AudioFileWriter::FlushPending() {
@@ -104,35 +94,17 @@ void AudioFileWriter::FlushPending() {
   pending_.clear();
 }
 
-void AudioFileWriter::FinishResampler() {
-  if (!resampler_.IsOpen()) return;
-  resampled_.clear();
-  if (!resampler_.Finish(resampled_)) Fail(kAudioResampleFailed, 0);
-  WriteFileFrames(resampled_);
-}
-
+// libsndfile hands every call of a PCM file straight to the system: frames wait here until a
+// block of about 1.5 seconds is ready, so a render makes a few system calls, not one per 10 ms.
 void AudioFileWriter::Write(std::span<const int16_t> frames, double rateHz) {
   if (file_ == nullptr || frames.empty()) return;
-  if (SameRate(rateHz, fileRateHz_)) {
-    FinishResampler();
-    WriteFileFrames(frames);
-    return;
-  }
-  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
-    FinishResampler();
-    if (!resampler_.Open(rateHz, fileRateHz_)) {
-      Fail(kAudioResampleFailed, 0);
-      return;
-    }
-  }
-  resampled_.clear();
-  if (!resampler_.Process(frames, resampled_)) Fail(kAudioResampleFailed, 0);
-  WriteFileFrames(resampled_);
+  if (!stream_.Convert(frames, rateHz, pending_)) Fail(kAudioResampleFailed, 0);
+  if (pending_.size() >= kFileBlockSamples) FlushPending();
 }
 
 int AudioFileWriter::Close() {
   if (file_ == nullptr) return error_;
-  FinishResampler();
+  if (!stream_.Finish(pending_)) Fail(kAudioResampleFailed, 0);
   FlushPending();
   errno = 0;
   const int closed = sf_close(file_);

@@ -55,9 +55,7 @@ class AudioFileWriter final : public AudioSink {
   const std::string& ErrorCause() const { return errorCause_; }
 
  private:
-  void WriteFileFrames(std::span<const int16_t> frames);
   void FlushPending();
-  void FinishResampler();
   void Fail(int error, int systemError);
 
   SNDFILE* file_ = nullptr;
@@ -65,8 +63,7 @@ class AudioFileWriter final : public AudioSink {
   int64_t framesWritten_ = 0;
   int error_ = kAudioOk;
   std::string errorCause_;
-  StereoResampler resampler_;
-  std::vector<int16_t> resampled_;
+  FixedRateStream stream_;
   std::vector<int16_t> pending_;  // whole frames not yet given to libsndfile
 };
 

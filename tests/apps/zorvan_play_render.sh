@@ -35,6 +35,22 @@ loud=$(peak "$work/out.wav")
 quiet=$(peak "$work/quiet.wav")
 ((quiet > 0 && quiet * 8 < loud)) || fail "peak $quiet at volume scale 20 against $loud"
 
+# A loud 4-channel MOD clips the card's 16 bits on a few samples in a hundred; the default gain
+# plays it clean and still loud, --card-clip keeps the card's own output and --gain sets the
+# level.
+clips() { od -A n -t d2 -j 44 -v "$1" | awk '{for (i = 1; i <= NF; i++) c += ($i == 32767 || $i == -32768)} END {print c + 0}'; }
+loud=$corpus/debian/jumpnbump-levels/smb1_scores.mod
+"$play" -o "$work/gained.wav" --seconds 5 "$loud" 2>/dev/null || fail "default gain render"
+"$play" -o "$work/card.wav" --seconds 5 --card-clip "$loud" 2>/dev/null || fail "--card-clip render"
+"$play" -o "$work/half.wav" --seconds 5 --gain -12 "$loud" 2>/dev/null || fail "--gain render"
+samples=$(( ($(stat -c %s "$work/card.wav") - 44) / 2 ))
+(($(clips "$work/card.wav") * 100 > samples)) || fail "--card-clip clipped only $(clips "$work/card.wav") of $samples"
+(($(clips "$work/gained.wav") == 0)) || fail "the default gain clipped $(clips "$work/gained.wav") samples"
+gained=$(peak "$work/gained.wav")
+half=$(peak "$work/half.wav")
+((gained > 16000)) || fail "the default gain peaks at only $gained"
+((half * 200 > gained * 97 && half * 200 < gained * 103)) || fail "peak $half at -12 dB against $gained at -6 dB"
+
 # A module that does not load: 1, with the file's name and the reason.
 "$play" -o "$work/missing.wav" "$work/missing.mod" 2>"$work/err"
 status=$?
@@ -136,6 +152,13 @@ status=$?
 "$play" -o "$work/x.wav" >/dev/null 2>&1
 status=$?
 [[ $status == 2 ]] || fail "no file exit $status"
+for bad in "--seconds nan" "--seconds inf" "--seconds=-inf" "--tone nan" "--gain nan" "--gain inf" \
+           "--gain=-inf" "--rate nan" "--volume-scale inf"; do
+  # shellcheck disable=SC2086  # the case is split into its words on purpose
+  "$play" $bad -o "$work/x.wav" "$corpus/micromod/Strange.mod" >/dev/null 2>"$work/err"
+  status=$?
+  [[ $status == 2 && -s $work/err ]] || fail "$bad: exit $status, said $(cat "$work/err")"
+done
 
 ((failures == 0)) && echo "zorvan-play -o: ok"
 exit $((failures > 0))

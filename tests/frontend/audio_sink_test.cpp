@@ -155,5 +155,29 @@ TEST(SdlAudioOutput, DeviceGetsTheCardResampledToItsRate) {
   EXPECT_NEAR(MeasuredTone(played, deviceRate) / tone, 1.0, 0.001);
 }
 
+TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDryOnce) {
+  const std::string path = TempPath("underrun.raw");
+  SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+  SDL_setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  SDL_setenv("SDL_DISKAUDIODELAY", "1", 1);  // the device plays far faster than real time
+  SdlAudioOutput audio;
+  ASSERT_EQ(audio.Open(0.05, 5.0), kAudioOk);
+  const std::vector<int16_t> tenth(2 * 4410, 100);
+  const auto playOut = [&audio] {
+    for (int wait = 0; wait < 400 && audio.QueuedSeconds() > 0; ++wait) SDL_Delay(5);
+  };
+  audio.Write(tenth, 44100);  // an empty queue before playback starts is no dropout
+  EXPECT_EQ(audio.Underruns(), 0);
+  playOut();
+  audio.Write(tenth, 44100);
+  audio.Write(tenth, 44100);  // the queue had sound again
+  EXPECT_EQ(audio.Underruns(), 1);
+  playOut();
+  audio.Write(tenth, 44100);
+  EXPECT_EQ(audio.Underruns(), 2);
+  audio.Close();
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace zorvan::frontend
