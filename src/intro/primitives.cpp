@@ -31,20 +31,24 @@ void ReadScreenCell(Intro& intro) {
 
 void SetVideoMode(Intro& intro, uint8_t mode) { intro.platform.BiosSetVideoMode(mode); }
 
-void PollEscape(Intro& intro) {
+uint8_t PollEscape(Intro& intro) {
   const uint8_t code = intro.platform.In8(kKeyboardDataPort);
   intro.platform.ChargeNs(intro.platform.EscapePollLoopNs());
   if (code == kEscapeMakeCode) {
     SetVideoMode(intro, 3);
     ShowEnding(intro);
   }
+  return code;
 }
 
 void BusyDelay(Intro& intro, int16_t n) {
   if (n < 0) return;
   for (int i = 0; i <= n; ++i) {
     if (i % 2 == 1) {
-      for (int j = 0; j <= 1000; ++j) PollEscape(intro);
+      for (int j = 0; j <= 1000; ++j) {
+        const uint8_t code = PollEscape(intro);
+        j += intro.platform.SkipIdleEscapePolls(kKeyboardDataPort, code, 1000 - j);
+      }
     }
   }
 }

@@ -13,6 +13,14 @@ class IoDevice {
   virtual ~IoDevice() = default;
   virtual void AdvanceTo(TimeNs now) { (void)now; }
   virtual uint8_t Read8(uint16_t port) = 0;
+  // True when reading `port` now would give `value` and change nothing, and so would every read
+  // until a device event or a write comes: a busy loop's further reads may then be skipped
+  // (Machine::IdlePolls).
+  virtual bool ReadsStandAt(uint16_t port, uint8_t value) const {
+    (void)port;
+    (void)value;
+    return false;
+  }
   virtual void Write8(uint16_t port, uint8_t value) = 0;
   // 16-bit accesses default to two byte accesses, low byte at the port, high byte at port + 1.
   virtual uint16_t Read16(uint16_t port);

@@ -46,6 +46,7 @@ class IoBus {
   // The recording bus: while a recorder is set, every access is appended to it.
   void StartRecording(std::vector<BusAccess>* log) { recording_ = log; }
   void StopRecording() { recording_ = nullptr; }
+  bool Recording() const { return recording_ != nullptr; }
 
  private:
   // Inline test, out-of-line append: an access that nobody records stays a few instructions.

@@ -26,7 +26,7 @@ void KeyboardController::Deliver(uint8_t code) {
 }
 
 uint8_t KeyboardController::Read8(uint16_t port) {
-  if (port == 0x64) return outputFull_ ? 0x1D : 0x1C;  // bit 0 output full; self-test passed
+  if (port == 0x64) return outputFull_ ? kStatusFull : kStatusEmpty;
   const uint8_t value = data_;
   outputFull_ = false;
   machine_.Interrupts().LowerLine(kIrqLine);

@@ -29,9 +29,18 @@ class KeyboardController final : public IoDevice {
   uint8_t LastByte() const { return data_; }
 
   uint8_t Read8(uint16_t port) override;
+  // Once the data port has been read and no byte waits, both ports read the same until a key
+  // event delivers one.
+  bool ReadsStandAt(uint16_t port, uint8_t value) const override {
+    return !outputFull_ && value == (port == 0x60 ? data_ : kStatusEmpty);
+  }
   void Write8(uint16_t port, uint8_t value) override;
 
  private:
+  // Status port 64h: bit 0 output full; bits 2-4 self-test passed, command, unlocked.
+  static constexpr uint8_t kStatusEmpty = 0x1C;
+  static constexpr uint8_t kStatusFull = 0x1D;
+
   static constexpr int kIrqLine = 1;
 
   void Deliver(uint8_t code);

@@ -117,6 +117,17 @@ void Machine::EnableInterrupts() {
   TakePendingInterrupts();
 }
 
+int Machine::IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs) const {
+  if (polls <= 0 || periodNs <= 0 || bus_.Recording() || runningDevices_) return 0;
+  const IoDevice* owner = bus_.OwnerOf(port);
+  if (owner != nullptr ? !owner->ReadsStandAt(port, value) : value != 0xFF) return 0;
+  // Every skipped read and the time after the last must end before the next event: then no
+  // event, and so no interrupt, falls inside the step that replaces them.
+  if (nextEventNs_ == kNever) return polls;
+  if (nextEventNs_ <= clock_.now) return 0;
+  return static_cast<int>(std::min<TimeNs>(polls, (nextEventNs_ - clock_.now - 1) / periodNs));
+}
+
 uint8_t Machine::In8(uint16_t port) {
   const uint8_t value = bus_.Read8(port);
   Advance(config_.ioAccessNs);

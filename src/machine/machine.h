@@ -51,6 +51,13 @@ class Machine {
     if (when > clock_.now) Advance(when - clock_.now);
   }
 
+  // A busy loop that reads `port` every `periodNs` (the read's own bus access included) has just
+  // read `value`: how many more of its reads, up to `polls`, would read it again and change
+  // nothing, with no device event before the time they all take has passed. The caller lets
+  // that time pass in one step instead of making them. None while the bus records, so a
+  // recording still holds every access.
+  int IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs) const;
+
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
   // interrupt may be taken right after it.
   uint8_t In8(uint16_t port);

@@ -127,6 +127,10 @@ class Platform {
   machine::TimeNs PacedNs(machine::TimeNs ns) const;
   // What one Escape poll costs beyond its port read (the compare and the loop around it).
   machine::TimeNs EscapePollLoopNs() const;
+  // An Escape poll of `port` just read `value` and `polls` more follow: those that could only
+  // read it again (no key and no timer comes before they are done) pass their time at once.
+  // Returns how many that were.
+  int SkipIdleEscapePolls(uint16_t port, uint8_t value, int polls);
   // Tell the frontend that a scene starts / that the text screen is about to change wholesale.
   void SceneStarts(std::string_view name) { machine_.HostSide().SceneStarts(machine_, name); }
   void ScreenAboutToChange() { machine_.HostSide().ScreenAboutToChange(machine_); }

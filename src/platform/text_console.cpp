@@ -115,6 +115,13 @@ machine::TimeNs Platform::EscapePollLoopNs() const {
   return std::max<machine::TimeNs>(0, config.escapePollNs - config.ioAccessNs);
 }
 
+int Platform::SkipIdleEscapePolls(uint16_t port, uint8_t value, int polls) {
+  const machine::TimeNs periodNs = machine_.Config().ioAccessNs + EscapePollLoopNs();
+  const int skipped = machine_.IdlePolls(port, value, polls, periodNs);
+  if (skipped > 0) machine_.Advance(skipped * periodNs);
+  return skipped;
+}
+
 void Platform::DelayMs(uint32_t ms) { machine_.Advance(PacedNs(machine::TimeNs{ms} * machine::kNsPerMs)); }
 
 char Platform::ReadKeyChar() {

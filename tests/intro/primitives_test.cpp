@@ -42,6 +42,36 @@ TEST(BusyDelay, PollCostScalesWithSpeed) {
   EXPECT_EQ(run.Machine().Now(), 750 * 1001 * machine::kNsPerUs);
 }
 
+// Unrecorded, the polls that can only read the same byte pass their time at once; a key that
+// comes during the delay must still end it at the poll that first reads it, and a delay without
+// one must take its full time.
+TEST(BusyDelay, SkippedPollsEndWhereEveryPollEnds) {
+  struct Outcome {
+    machine::TimeNs endNs;
+    bool ended;
+  };
+  const auto delay = [](const char* keys, bool recorded) {
+    IntroRun run(keys);
+    std::vector<machine::BusAccess> log;
+    if (recorded) run.Machine().Bus().StartRecording(&log);
+    Outcome outcome{0, false};
+    try {
+      BusyDelay(run.Intro(), 700);
+    } catch (const platform::ProgramExit&) {
+      outcome.ended = true;
+    }
+    outcome.endNs = run.Machine().Now();
+    return outcome;
+  };
+  for (const char* keys : {"", "esc@0.3217", "a@0.1,esc@0.5+0.01", "a@0.2"}) {
+    SCOPED_TRACE(keys);
+    const Outcome every = delay(keys, true);
+    const Outcome skipped = delay(keys, false);
+    EXPECT_EQ(skipped.ended, every.ended);
+    EXPECT_EQ(skipped.endNs, every.endNs);
+  }
+}
+
 TEST(PollEscape, SeesOnlyAnEscapeMakeCodeOnThePort) {
   struct Case {
     std::vector<uint8_t> bytes;
