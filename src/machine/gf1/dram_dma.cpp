@@ -18,8 +18,13 @@ constexpr uint8_t kDmaInvert = 0x80;
 // Memory past the installed size is not there: writes are lost, reads float high.
 void Gf1Card::WriteDram(uint32_t address, uint8_t value) {
   if (address >= installedDramBytes_) return;
+  // Voices mixed so far read the old byte; one that stands on it is summed again.
+  if (renderedAllTo_ != windowFrames_) {
+    RenderAllVoices();
+    renderedAllTo_ = windowFrames_;
+  }
   dram_[address] = value;
-  held_.valid = false;  // a voice may stand on this byte
+  held_.valid = false;
   if (address == 0) dram_[kGf1DramBytes] = value;
 }
 

@@ -77,6 +77,7 @@ void Gf1Card::Write8(uint16_t port, uint8_t value) {
 void Gf1Card::WritePort(uint16_t port, uint8_t value) {
   switch (static_cast<uint16_t>(port - base_)) {
     case 0x000:
+      FlushWindow();  // line out may go on or off here
       mixerControl_ = value;
       UpdateIrq();
       return;
@@ -189,6 +190,7 @@ void Gf1Card::AdvanceTo(TimeNs now) {
 template <typename Sample>
 double Gf1Card::TakeOutput(std::vector<Sample>& out) {
   AdvanceTo(machine_.Now());
+  FlushWindow();
   while (segments_.front().samples == 0) {
     if (segments_.size() == 1) return 0;
     segments_.erase(segments_.begin());

@@ -65,6 +65,10 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   const gf1::Gf1Voice& Voice(int index) const { return voices_[index & 31]; }
   uint16_t BasePort() const { return base_; }
 
+ public:
+  // Frames the mix gathers before they become output (about 93 ms at 44100 Hz).
+  static constexpr int kWindowFrames = 4096;
+
  private:
   struct OutputSegment {
     double rateHz;
@@ -96,11 +100,14 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void WriteDmaControl(uint8_t value);
   void StopDma();
 
-  // Rendering (mixer.cpp).
+  // Rendering (output.cpp).
   void RenderTo(TimeNs now);
-  void MixFrames(int frames);
   void SumHeldVoices();
-  void MixVoices(int frames, int32_t* out);
+  void AddHeldLevel();
+  void HeldLevelChanges();
+  void RenderVoice(int index);
+  void RenderAllVoices();
+  void FlushWindow();
   void RestartOutputClock(TimeNs now);
   TimeNs FrameDueNs(int64_t frame) const;
   // Moves the oldest segment's frames to `out`, clipped by the DAC for 16-bit samples.
@@ -151,17 +158,22 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
-  // units), their control and ramp control bits ORed (for the pending interrupts) and a bit for
-  // each active voice that moves instead.
+  // units) and a bit for each active voice that moves instead.
   struct HeldVoices {
     bool valid = false;
     int64_t left = 0;
     int64_t right = 0;
     uint32_t moving = 0;
-    uint8_t flags = 0;
   };
   HeldVoices held_;
-  std::array<int64_t, 2 * 256> mix_{};
+  // The mix of the frames due since the output was last taken, interleaved left/right at full
+  // scale 2^24. Each moving voice has been mixed into its first voiceFrames_ frames, the held
+  // level into its first heldFrames_.
+  std::vector<int64_t> window_ = std::vector<int64_t>(2 * kWindowFrames);
+  int windowFrames_ = 0;
+  int heldFrames_ = 0;
+  int renderedAllTo_ = 0;  // every voice and the held level reached this frame of the window
+  std::array<int, kGf1Voices> voiceFrames_{};
   std::vector<int32_t> output_;  // the card's sum at 16-bit scale, before its DAC clips it
   std::vector<OutputSegment> segments_;
   uint64_t droppedFrames_ = 0;

@@ -16,62 +16,112 @@ constexpr uint8_t kResetDacOn = 0x02;
 // 617400 and 10^9 share the factor 200: every 3087 frames the clock is a whole number of
 // nanoseconds (voices × 5 ms), so the epoch can move forward there without rounding.
 constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
-constexpr int kBlockFrames = 256;
+// Frames a window of the mix holds before it is turned into output.
+constexpr int kWindowFrames = Gf1Card::kWindowFrames;
 // About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
-// The mix at full scale 2^24, plus the level of the held voices (rounding term included), at
-// 16-bit scale but not yet clipped. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the
-// scaled level fits 32 bits.
-int32_t ToOutputSample(int64_t level) { return static_cast<int32_t>(level >> gf1::kGainShift); }
-void ToOutputSamples(const int64_t* mix, int64_t heldLeft, int64_t heldRight, int32_t* out, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    out[2 * i] = ToOutputSample(mix[2 * i] + heldLeft);
-    out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + heldRight);
-  }
+// The mix at full scale 2^24, the held voices' level and rounding term included, at 16-bit
+// scale but not yet clipped. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the scaled
+// level fits 32 bits.
+void ToOutputSamples(const int64_t* mix, int32_t* out, int frames) {
+  for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int32_t>(mix[i] >> gf1::kGainShift);
 }
 
 }  // namespace
 
 // Voices that stand still add the same level to every frame. It is summed again only after
-// something that may change it: a voice or voice count register write, a DRAM write, a voice
-// coming to rest. Covered by StoppedVoiceFollowsWritesToItsByteAndItsVolume and
-// VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample.
+// something that may change it: a write to such a voice or to DRAM, a voice coming to rest, the
+// voice count or the reset. Covered by StoppedVoiceFollowsWritesToItsByteAndItsVolume and
+// VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample. A voice that starts to move takes over
+// from the frame where the held level stopped counting it.
 void Gf1Card::SumHeldVoices() {
   constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
-  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0, .flags = 0};
+  const uint32_t wasMoving = held_.moving;
+  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0};
   for (int i = 0; i < activeVoices_; ++i) {
-    const gf1::Gf1Voice& voice = voices_[i];
-    if (gf1::AddHeldLevel(voice, dram_.data(), held_.left, held_.right)) {
-      held_.flags |= voice.control | voice.rampControl;
-    } else {
-      held_.moving |= uint32_t{1} << i;
-    }
+    if (gf1::AddHeldLevel(voices_[i], dram_.data(), held_.left, held_.right)) continue;
+    const uint32_t bit = uint32_t{1} << i;
+    held_.moving |= bit;
+    if (!(wasMoving & bit)) voiceFrames_[i] = heldFrames_;
   }
 }
 
-// Only the voices that move are mixed; the held level, with the rounding term, joins them on
-// the way out.
-void Gf1Card::MixVoices(int frames, int32_t* out) {
+// The held level, with the rounding term, joins the window's frames up to its end.
+void Gf1Card::AddHeldLevel() {
   if (!held_.valid) SumHeldVoices();
-  std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
-  uint8_t flags = held_.flags;
-  for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
-    const int index = std::countr_zero(moving);
-    gf1::Gf1Voice& voice = voices_[index];
-    gf1::MixVoice(voice, dram_.data(), mix_.data(), frames, mixerPath_);
-    UpdateArmed(index);
-    if (!voice.Running() && !voice.Ramping()) held_.valid = false;
-    flags |= voice.control | voice.rampControl;
+  if (reset_ & kResetRun) {
+    for (int i = heldFrames_; i < windowFrames_; ++i) {
+      window_[2 * i] += held_.left;
+      window_[2 * i + 1] += held_.right;
+    }
   }
-  if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
-    ToOutputSamples(mix_.data(), held_.left, held_.right, out, frames);
-  } else {
-    std::fill(out, out + 2 * frames, int32_t{0});
-  }
+  heldFrames_ = windowFrames_;
+}
+
+// Before something changes what the held voices add: their level so far goes into the window.
+void Gf1Card::HeldLevelChanges() {
+  AddHeldLevel();
+  held_.valid = false;
+}
+
+// A voice is mixed only when something that may change its sound happens (an access to its
+// registers, an interrupt it has armed, a DRAM write, the output being taken): then it catches
+// up with the window's end in one run.
+void Gf1Card::RenderVoice(int index) {
+  if (!held_.valid) SumHeldVoices();
+  const int from = voiceFrames_[index];
+  if (!((held_.moving >> index) & 1) || from == windowFrames_) return;
+  voiceFrames_[index] = windowFrames_;
+  if (!(reset_ & kResetRun)) return;  // held in reset: nothing moves
+  gf1::Gf1Voice& voice = voices_[index];
+  gf1::MixVoice(voice, dram_.data(), window_.data() + 2 * from, windowFrames_ - from, mixerPath_);
+  UpdateArmed(index);
+  if (!voice.Running() && !voice.Ramping()) HeldLevelChanges();  // from here on it is held
   // Both pending bits are bit 7; a voice that reached its boundary or its ramp bound may interrupt.
   static_assert(gf1::kVoiceIrqPending == 0x80 && gf1::kRampIrqPending == 0x80);
-  if (flags & gf1::kVoiceIrqPending) UpdateIrq();
+  if ((voice.control | voice.rampControl) & gf1::kVoiceIrqPending) UpdateIrq();
+}
+
+void Gf1Card::RenderAllVoices() {
+  if (!held_.valid) SumHeldVoices();
+  for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
+    RenderVoice(std::countr_zero(moving));
+  }
+  AddHeldLevel();
+}
+
+// Every voice up to the window's end, the window at 16-bit scale (not yet clipped) to the
+// output, and a fresh window.
+void Gf1Card::FlushWindow() {
+  RenderAllVoices();
+  const size_t first = output_.size();
+  output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
+  int32_t* out = output_.data() + first;
+  if ((reset_ & kResetRun) && (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
+    ToOutputSamples(window_.data(), out, windowFrames_);
+  } else {
+    std::fill(out, out + 2 * windowFrames_, int32_t{0});
+  }
+  std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
+  segments_.back().samples += 2 * static_cast<size_t>(windowFrames_);
+  windowFrames_ = 0;
+  heldFrames_ = 0;
+  renderedAllTo_ = 0;
+  voiceFrames_.fill(0);
+  if (output_.size() > kMaxBufferedSamples) {
+    // Drop the oldest half, whole segments first.
+    size_t drop = output_.size() / 4 * 2;
+    droppedFrames_ += drop / 2;
+    output_.erase(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(drop));
+    while (drop > 0) {
+      OutputSegment& oldest = segments_.front();
+      const size_t taken = std::min(drop, oldest.samples);
+      oldest.samples -= taken;
+      drop -= taken;
+      if (oldest.samples == 0 && segments_.size() > 1) segments_.erase(segments_.begin());
+    }
+  }
 }
 
 // Frame k after the epoch is due once (now − epoch) × 617400 ≥ k × voices × 10^9, that is at
@@ -91,14 +141,17 @@ void Gf1Card::RestartOutputClock(TimeNs now) {
   }
 }
 
+// The frames due by now join the window; only the voices with an armed interrupt are mixed
+// at once, so that it comes at its frame.
 void Gf1Card::RenderTo(TimeNs now) {
-  // Most port accesses come less than a frame after the last one: nothing to mix, no division.
+  // Most port accesses come less than a frame after the last one: nothing to do, no division.
   if (now < nextFrameNs_) return;
   const int64_t due = (now - epochNs_) * kGf1VoiceClockHz / (int64_t{activeVoices_} * kNsPerSecond);
   int64_t remaining = due - framesSinceEpoch_;
   while (remaining > 0) {
-    const int frames = static_cast<int>(std::min<int64_t>(remaining, kBlockFrames));
-    MixFrames(frames);
+    if (windowFrames_ == kWindowFrames) FlushWindow();
+    const int frames = static_cast<int>(std::min<int64_t>(remaining, kWindowFrames - windowFrames_));
+    windowFrames_ += frames;
     framesSinceEpoch_ += frames;
     remaining -= frames;
   }
@@ -108,30 +161,9 @@ void Gf1Card::RenderTo(TimeNs now) {
     epochNs_ += whole * activeVoices_ * (kNsPerSecond / 200);
   }
   nextFrameNs_ = FrameDueNs(framesSinceEpoch_ + 1);
-}
-
-void Gf1Card::MixFrames(int frames) {
-  const size_t first = output_.size();
-  output_.resize(first + 2 * static_cast<size_t>(frames));
-  int32_t* out = output_.data() + first;
-  if (!(reset_ & kResetRun)) {  // held in reset: nothing moves, nothing sounds
-    std::fill(out, out + 2 * frames, int32_t{0});
-  } else {
-    MixVoices(frames, out);
-  }
-  segments_.back().samples += 2 * static_cast<size_t>(frames);
-  if (output_.size() > kMaxBufferedSamples) {
-    // Drop the oldest half, whole segments first.
-    size_t drop = output_.size() / 4 * 2;
-    droppedFrames_ += drop / 2;
-    output_.erase(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(drop));
-    while (drop > 0) {
-      OutputSegment& oldest = segments_.front();
-      const size_t taken = std::min(drop, oldest.samples);
-      oldest.samples -= taken;
-      drop -= taken;
-      if (oldest.samples == 0 && segments_.size() > 1) segments_.erase(segments_.begin());
-    }
+  const uint32_t active = static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1);
+  for (uint32_t armed = armedVoices_ & active; armed != 0; armed &= armed - 1) {
+    RenderVoice(std::countr_zero(armed));
   }
 }
 

@@ -56,6 +56,7 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
     value = ReadIrqSource();
   } else if ((reg & 0x7F) < 0x0F) {
     const uint8_t voiceReg = reg & 0x0F;
+    if (voiceReg < 0x0E) RenderVoice(voiceSelect_);  // its address, volume and stop bits as of now
     value = ReadVoiceRegister(voices_[voiceSelect_], voiceReg);
     byte = IsByteRegister(voiceReg);
   } else {
@@ -91,7 +92,6 @@ uint8_t Gf1Card::ReadIrqSource() {
     if (!wave && !ramp) continue;
     voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
     voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
-    held_.valid = false;  // its pending bits may be among the held voices' flags
     UpdateIrq();
     return static_cast<uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
   }
@@ -133,16 +133,25 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
-  // Voice registers, the voice count and the reset decide which voices stand still and how loud.
-  if (reg <= 0x0E || reg == 0x4C) held_.valid = false;
   if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
-    WriteVoiceRegister(voices_[voiceSelect_], reg, value);
-    UpdateArmed(voiceSelect_);
+    // The voice and the held level reach now under the old settings; the held level is summed
+    // again when the voice was one of them or comes to rest.
+    const int index = voiceSelect_;
+    RenderVoice(index);
+    AddHeldLevel();
+    const bool wasMoving = (held_.moving >> index) & 1;
+    Gf1Voice& voice = voices_[index];
+    WriteVoiceRegister(voice, reg, value);
+    UpdateArmed(index);
+    if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.valid = false;
     return;
   }
   switch (reg) {
     case 0x0E:
+      // The frames so far keep the old rate and voices.
+      FlushWindow();
       SetActiveVoices(byte);
+      held_.valid = false;
       UpdateIrq();  // only active voices interrupt
       break;
     case 0x41: WriteDmaControl(byte); break;
@@ -162,6 +171,8 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     case 0x49: samplingControl_ = byte; break;
     case 0x4B: joystickTrim_ = byte; break;
     case 0x4C:
+      FlushWindow();  // whether voices move and sound changes here
+      held_.valid = false;
       if (!(byte & 0x01)) Reset();
       reset_ = byte & 0x07;
       UpdateIrq();
