@@ -31,15 +31,38 @@ void GainStage::Drain(machine::Gf1Card& card, AudioSink& sink) {
   }
 }
 
+namespace {
+
+// To the nearest whole number, halves to even, as nearbyint rounds in the default mode: adding
+// and taking away 1.5 × 2^52 leaves no fraction bits for |value| < 2^51, and unlike the library
+// call the loop around it vectorises.
+inline double RoundToNearest(double value) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 × 2^52
+  return (value + kShift) - kShift;
+}
+
+// Each level times the gain, rounded and clipped to 16 bits; returns how many were clipped. The
+// gain is at most 100 and the levels 32-bit: the products stay far below 2^51. The AVX2 clone
+// handles four levels a step and is chosen at load time where the processor has it.
+[[gnu::target_clones("avx2", "default")]] uint32_t ScaleToInt16(const int32_t* levels, int16_t* out,
+                                                                 size_t count, double factor) {
+  uint32_t clipped = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double value = RoundToNearest(levels[i] * factor);
+    clipped += (value > 32767.0) + (value < -32768.0);
+    out[i] = static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(value, -32768.0), 32767.0)));
+  }
+  return clipped;
+}
+
+}  // namespace
+
 void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink) {
   out_.clear();
   if (SameRate(rateHz, outputHz_)) {
     Finish(sink);
-    for (const int32_t level : wide) {
-      const double value = std::nearbyint(level * factor_);
-      if (value > 32767 || value < -32768) ++clipped_;
-      out_.push_back(static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0)));
-    }
+    out_.resize(wide.size());
+    clipped_ += ScaleToInt16(wide.data(), out_.data(), wide.size(), factor_);
   } else {
     if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
       Finish(sink);
@@ -47,8 +70,8 @@ void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& s
     }
     // The resampler's floats have full scale ±1.
     const double toFloat = factor_ / 32768;
-    scaled_.clear();
-    for (const int32_t level : wide) scaled_.push_back(static_cast<float>(level * toFloat));
+    scaled_.resize(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
     if (!resampler_.Process(scaled_, out_)) return;
   }
   sink.Write(out_, outputHz_);
