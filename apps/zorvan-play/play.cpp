@@ -1,4 +1,3 @@
-#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ending.h"
@@ -143,7 +143,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
   if (options.shuffle) std::shuffle(playlist.begin(), playlist.end(), std::mt19937(std::random_device{}()));
   frontend::SdlAudioOutput audio;
   if (audio.Open(0.05, 0.5) != frontend::kAudioOk) {
-    std::fprintf(stderr, "%s: no sound device: %s\n", kProgramName, SDL_GetError());
+    std::fprintf(stderr, "%s: no sound device: %s\n", kProgramName, audio.ErrorText().c_str());
     return 1;
   }
   RawTerminal terminal;
@@ -196,7 +196,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
         if (order >= 0) player::PlayFromOrder(source->run->PlayerContext(), static_cast<uint16_t>(order));
       }
       if (paused) {
-        SDL_Delay(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         --step;
       } else {
         machine.Advance(kStepNs);
@@ -209,11 +209,11 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
         std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source->run->SongLength()},
                      fade.Seconds());
       }
-      while (audio.QueuedSeconds() > kQueueTargetSeconds) SDL_Delay(5);
+      while (audio.QueuedSeconds() > kQueueTargetSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (after == After::kNext && source->Finished()) {
       gain.Finish(fade);
-      while (audio.QueuedSeconds() > 0) SDL_Delay(10);  // let the end play out
+      while (audio.QueuedSeconds() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the end play out
     }
     if (source->run) source->run->Stop();
     if (after == After::kQuit) break;

@@ -1,23 +1,60 @@
 #include "frontend/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace zorvan::frontend {
 
+// The few SDL2 calls the sound device needs, looked up when a device is opened: a render never
+// plays live, so the player does not map SDL2 and the libraries behind it until then.
+struct SdlAudioOutput::Api {
+  void* library = nullptr;
+  decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+  decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+  decltype(&SDL_QueueAudio) queueAudio = nullptr;
+  decltype(&SDL_GetQueuedAudioSize) getQueuedAudioSize = nullptr;
+  decltype(&SDL_GetError) getError = nullptr;
+
+  ~Api() {
+    if (library != nullptr) dlclose(library);
+  }
+  template <typename Function>
+  bool Find(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+  }
+  bool Load() {
+    library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr && Find(initSubSystem, "SDL_InitSubSystem") &&
+           Find(quitSubSystem, "SDL_QuitSubSystem") && Find(openAudioDevice, "SDL_OpenAudioDevice") &&
+           Find(closeAudioDevice, "SDL_CloseAudioDevice") && Find(pauseAudioDevice, "SDL_PauseAudioDevice") &&
+           Find(queueAudio, "SDL_QueueAudio") && Find(getQueuedAudioSize, "SDL_GetQueuedAudioSize") && Find(getError, "SDL_GetError");
+  }
+};
+
+SdlAudioOutput::SdlAudioOutput() = default;
 SdlAudioOutput::~SdlAudioOutput() { Close(); }
 
 int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
   Close();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioOpenFailed;
+  if (!api_) {
+    auto api = std::make_unique<Api>();
+    if (!api->Load()) return kAudioOpenFailed;
+    api_ = std::move(api);
+  }
+  if (api_->initSubSystem(SDL_INIT_AUDIO) != 0) return kAudioOpenFailed;
   SDL_AudioSpec wanted{};
   wanted.freq = 48000;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 1024;
   SDL_AudioSpec obtained{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  device_ = api_->openAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api_->quitSubSystem(SDL_INIT_AUDIO);
     return kAudioOpenFailed;
   }
   deviceRateHz_ = obtained.freq;
@@ -32,9 +69,14 @@ int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
   return kAudioOk;
 }
 
+std::string SdlAudioOutput::ErrorText() const {
+  if (!api_) return "cannot load libSDL2-2.0.so.0";
+  return api_->getError();
+}
+
 double SdlAudioOutput::QueuedSeconds() const {
   if (device_ == 0) return 0;
-  return double(SDL_GetQueuedAudioSize(device_)) / (4.0 * deviceRateHz_);
+  return double(api_->getQueuedAudioSize(device_)) / (4.0 * deviceRateHz_);
 }
 
 void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
@@ -43,27 +85,27 @@ void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   if (!stream_.Convert(frames, rateHz, resampled_)) return;
   const int64_t count = static_cast<int64_t>(resampled_.size() / 2);
   // An empty queue while playing means the device is fed silence: one dropout, however long.
-  const bool empty = SDL_GetQueuedAudioSize(device_) == 0;
+  const bool empty = api_->getQueuedAudioSize(device_) == 0;
   if (playing_ && empty && !starved_) ++underruns_;
   starved_ = playing_ && empty;
   if (QueuedSeconds() > maxQueuedSeconds_) {
     framesDropped_ += count;
     return;
   }
-  if (count > 0 && SDL_QueueAudio(device_, resampled_.data(), static_cast<Uint32>(count * 4)) == 0) {
+  if (count > 0 && api_->queueAudio(device_, resampled_.data(), static_cast<Uint32>(count * 4)) == 0) {
     framesQueued_ += count;
   }
   if (!playing_ && QueuedSeconds() >= leadSeconds_) {
-    SDL_PauseAudioDevice(device_, 0);
+    api_->pauseAudioDevice(device_, 0);
     playing_ = true;
   }
 }
 
 void SdlAudioOutput::Close() {
   if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
+  api_->closeAudioDevice(device_);
   device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  api_->quitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace zorvan::frontend

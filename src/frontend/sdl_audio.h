@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "frontend/audio_sink.h"
@@ -18,7 +20,7 @@ namespace zorvan::frontend {
 //   audio.QueuedSeconds() tells a pacer how far the sound runs ahead of the speaker.
 class SdlAudioOutput final : public AudioSink {
  public:
-  SdlAudioOutput() = default;
+  SdlAudioOutput();
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
   ~SdlAudioOutput() override;
@@ -29,6 +31,8 @@ class SdlAudioOutput final : public AudioSink {
   void Close();
 
   bool IsOpen() const { return device_ != 0; }
+  // Why the last Open failed, as SDL2 tells it (or that SDL2 could not be loaded).
+  std::string ErrorText() const;
   int DeviceRateHz() const { return deviceRateHz_; }
   double QueuedSeconds() const;
   int64_t FramesQueued() const { return framesQueued_; }
@@ -38,6 +42,8 @@ class SdlAudioOutput final : public AudioSink {
   int64_t Underruns() const { return underruns_; }
 
  private:
+  struct Api;
+  std::unique_ptr<Api> api_;
   uint32_t device_ = 0;
   int deviceRateHz_ = 0;
   double leadSeconds_ = 0;

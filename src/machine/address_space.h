@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <vector>
+
+#include "machine/zeroed_bytes.h"
 
 namespace zorvan::machine {
 
@@ -24,7 +25,7 @@ inline constexpr uint32_t kAddressMask = kAddressSpaceBytes - 1;
 // so no segment:offset pair can reach outside it.
 class AddressSpace {
  public:
-  AddressSpace() : bytes_(kAddressSpaceBytes, 0) {}
+  AddressSpace() : bytes_(kAddressSpaceBytes) {}
 
   uint8_t Read8(uint32_t linear) const { return bytes_[linear & kAddressMask]; }
   void Write8(uint32_t linear, uint8_t value) { bytes_[linear & kAddressMask] = value; }
@@ -52,7 +53,7 @@ class AddressSpace {
   std::span<const uint8_t> View(uint32_t linear, uint32_t count) const;
 
  private:
-  std::vector<uint8_t> bytes_;
+  ZeroedBytes bytes_;
 };
 
 }  // namespace zorvan::machine

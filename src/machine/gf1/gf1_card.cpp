@@ -30,7 +30,7 @@ uint32_t InstalledDram(uint32_t kilobytes) {
 Gf1Card::Gf1Card(Machine& machine)
     : machine_(machine),
       base_(machine.Config().gusPort),
-      dram_(kGf1DramBytes + kGf1DramPadding, 0),
+      dram_(kGf1DramBytes + kGf1DramPadding),
       installedDramBytes_(InstalledDram(machine.Config().gusDramKb)),
       mixerPath_(!machine.Config().gusScalarMixer && gf1::Avx2Available() ? gf1::MixerPath::kAvx2
                                                                            : gf1::MixerPath::kScalar) {

@@ -11,6 +11,7 @@
 #include "machine/gf1/mixer.h"
 #include "machine/gf1/timers.h"
 #include "machine/gf1/voice.h"
+#include "machine/zeroed_bytes.h"
 
 namespace zorvan::machine {
 
@@ -60,7 +61,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // Frames thrown away because nobody took them in time (the buffer keeps about 45 seconds).
   uint64_t DroppedFrames() const { return droppedFrames_; }
 
-  std::span<const uint8_t> Dram() const { return std::span(dram_).first(kGf1DramBytes); }
+  std::span<const uint8_t> Dram() const { return {dram_.data(), kGf1DramBytes}; }
   uint32_t InstalledDramBytes() const { return installedDramBytes_; }
   const gf1::Gf1Voice& Voice(int index) const { return voices_[index & 31]; }
   uint16_t BasePort() const { return base_; }
@@ -116,7 +117,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
 
   Machine& machine_;
   uint16_t base_;
-  std::vector<uint8_t> dram_;  // 1 MB and kGf1DramPadding
+  ZeroedBytes dram_;  // 1 MB and kGf1DramPadding
   uint32_t installedDramBytes_;
   gf1::MixerPath mixerPath_;
   std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
