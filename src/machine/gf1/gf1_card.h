@@ -107,6 +107,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void AddHeldLevel();
   void HeldLevelChanges();
   void RenderVoice(int index);
+  void RenderMovingVoices();
   void RenderAllVoices();
   void FlushWindow();
   void RestartOutputClock(TimeNs now);

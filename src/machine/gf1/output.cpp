@@ -21,11 +21,21 @@ constexpr int kWindowFrames = Gf1Card::kWindowFrames;
 // About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
-// The mix at full scale 2^24, the held voices' level and rounding term included, at 16-bit
-// scale but not yet clipped. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the scaled
-// level fits 32 bits.
-void ToOutputSamples(const int64_t* mix, int32_t* out, int frames) {
-  for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int32_t>(mix[i] >> gf1::kGainShift);
+// The mix at full scale 2^24 at 16-bit scale but not yet clipped, the held voices' level and
+// rounding term added from frame `held` on (before it they are in the mix already), and the mix
+// cleared for the next window. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the
+// scaled level fits 32 bits.
+void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft, int64_t heldRight, int32_t* out, int frames) {
+  for (int i = 0; i < 2 * held; ++i) {
+    out[i] = static_cast<int32_t>(mix[i] >> gf1::kGainShift);
+    mix[i] = 0;
+  }
+  for (int i = held; i < frames; ++i) {
+    out[2 * i] = static_cast<int32_t>((mix[2 * i] + heldLeft) >> gf1::kGainShift);
+    out[2 * i + 1] = static_cast<int32_t>((mix[2 * i + 1] + heldRight) >> gf1::kGainShift);
+    mix[2 * i] = 0;
+    mix[2 * i + 1] = 0;
+  }
 }
 
 }  // namespace
@@ -83,27 +93,32 @@ void Gf1Card::RenderVoice(int index) {
   if ((voice.control | voice.rampControl) & gf1::kVoiceIrqPending) UpdateIrq();
 }
 
-void Gf1Card::RenderAllVoices() {
+void Gf1Card::RenderMovingVoices() {
   if (!held_.valid) SumHeldVoices();
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
     RenderVoice(std::countr_zero(moving));
   }
+  if (!held_.valid) SumHeldVoices();  // a voice came to rest on the way
+}
+
+void Gf1Card::RenderAllVoices() {
+  RenderMovingVoices();
   AddHeldLevel();
 }
 
 // Every voice up to the window's end, the window at 16-bit scale (not yet clipped) to the
-// output, and a fresh window.
+// output, and a fresh window. The held level of the window's last stretch joins on the way.
 void Gf1Card::FlushWindow() {
-  RenderAllVoices();
+  RenderMovingVoices();
   const size_t first = output_.size();
   output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
   int32_t* out = output_.data() + first;
   if ((reset_ & kResetRun) && (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
-    ToOutputSamples(window_.data(), out, windowFrames_);
+    ToOutputSamples(window_.data(), heldFrames_, held_.left, held_.right, out, windowFrames_);
   } else {
     std::fill(out, out + 2 * windowFrames_, int32_t{0});
+    std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
   }
-  std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
   segments_.back().samples += 2 * static_cast<size_t>(windowFrames_);
   windowFrames_ = 0;
   heldFrames_ = 0;
