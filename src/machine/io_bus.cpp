@@ -30,24 +30,6 @@ void IoBus::Detach(uint16_t first, uint16_t last) {
   }
 }
 
-uint8_t IoBus::Read8(uint16_t port) {
-  uint8_t value = 0xFF;
-  if (IoDevice* device = OwnerOf(port)) {
-    device->AdvanceTo(clock_.now);
-    value = device->Read8(port);
-  }
-  Record(port, value, 8, BusDirection::kRead);
-  return value;
-}
-
-void IoBus::Write8(uint16_t port, uint8_t value) {
-  Record(port, value, 8, BusDirection::kWrite);
-  if (IoDevice* device = OwnerOf(port)) {
-    device->AdvanceTo(clock_.now);
-    device->Write8(port, value);
-  }
-}
-
 uint16_t IoBus::Read16(uint16_t port) {
   uint16_t value = 0xFFFF;
   if (IoDevice* device = OwnerOf(port)) {

@@ -38,8 +38,22 @@ class IoBus {
     return page != nullptr ? (*page)[port & 0xFF] : nullptr;
   }
 
-  uint8_t Read8(uint16_t port);
-  void Write8(uint16_t port, uint8_t value);
+  uint8_t Read8(uint16_t port) {
+    uint8_t value = 0xFF;
+    if (IoDevice* device = OwnerOf(port)) {
+      device->AdvanceTo(clock_.now);
+      value = device->Read8(port);
+    }
+    Record(port, value, 8, BusDirection::kRead);
+    return value;
+  }
+  void Write8(uint16_t port, uint8_t value) {
+    Record(port, value, 8, BusDirection::kWrite);
+    if (IoDevice* device = OwnerOf(port)) {
+      device->AdvanceTo(clock_.now);
+      device->Write8(port, value);
+    }
+  }
   uint16_t Read16(uint16_t port);
   void Write16(uint16_t port, uint16_t value);
 

@@ -37,7 +37,6 @@ bool Machine::InstallDefaultVectors() {
 }
 
 void Machine::RunDevicesUntil(TimeNs target) {
-  if (target < nextEventNs_) return;
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
   // guard keeps those inner advances from stepping devices out of order.
   if (runningDevices_) return;
@@ -64,13 +63,6 @@ void Machine::RunDevicesUntil(TimeNs target) {
     next->AdvanceTo(clock_.now);
     TakePendingInterrupts();
   }
-}
-
-void Machine::Advance(TimeNs ns) {
-  const TimeNs target = clock_.now + std::max<TimeNs>(ns, 0);
-  RunDevicesUntil(target);
-  clock_.now = std::max(clock_.now, target);
-  TakePendingInterrupts();
 }
 
 void Machine::TakeInterrupts() {
@@ -126,17 +118,6 @@ int Machine::IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs)
   if (nextEventNs_ == kNever) return polls;
   if (nextEventNs_ <= clock_.now) return 0;
   return static_cast<int>(std::min<TimeNs>(polls, (nextEventNs_ - clock_.now - 1) / periodNs));
-}
-
-uint8_t Machine::In8(uint16_t port) {
-  const uint8_t value = bus_.Read8(port);
-  Advance(config_.ioAccessNs);
-  return value;
-}
-
-void Machine::Out8(uint16_t port, uint8_t value) {
-  bus_.Write8(port, value);
-  Advance(config_.ioAccessNs);
 }
 
 uint16_t Machine::In16(uint16_t port) {

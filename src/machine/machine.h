@@ -44,8 +44,14 @@ class Machine {
   const MachineConfig& Config() const { return config_; }
   TimeNs Now() const { return clock_.now; }
 
-  // Lets `ns` of virtual time pass, running device events and interrupts on the way.
-  void Advance(TimeNs ns);
+  // Lets `ns` of virtual time pass, running device events and interrupts on the way. Inline for
+  // the usual case of a port access with no event due and no interrupt waiting.
+  void Advance(TimeNs ns) {
+    const TimeNs target = clock_.now + std::max<TimeNs>(ns, 0);
+    if (target >= nextEventNs_) RunDevicesUntil(target);
+    clock_.now = std::max(clock_.now, target);
+    TakePendingInterrupts();
+  }
   // Runs the clock up to an absolute time (no-op when it is already there).
   void AdvanceTo(TimeNs when) {
     if (when > clock_.now) Advance(when - clock_.now);
@@ -60,8 +66,15 @@ class Machine {
 
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
   // interrupt may be taken right after it.
-  uint8_t In8(uint16_t port);
-  void Out8(uint16_t port, uint8_t value);
+  uint8_t In8(uint16_t port) {
+    const uint8_t value = bus_.Read8(port);
+    Advance(config_.ioAccessNs);
+    return value;
+  }
+  void Out8(uint16_t port, uint8_t value) {
+    bus_.Write8(port, value);
+    Advance(config_.ioAccessNs);
+  }
   uint16_t In16(uint16_t port);
   void Out16(uint16_t port, uint16_t value);
 
