@@ -12,8 +12,8 @@ namespace {
 
 // Output frames per CPU second with `voices` looping voices at different pitches, pans and
 // volumes, as a module keeps them: range(0) voices, range(1) 1 for 16-bit data, range(2) 1 for
-// the plain loop instead of the fastest this processor has. ns_per_voice_frame is the time per
-// frame of one voice, everything the card does for it included.
+// the plain loop instead of the fastest this processor has. s_per_voice_frame is the time per
+// frame of one voice (shown in ns), everything the card does for it included.
 void Gf1Mixer(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   const bool wide = state.range(1) != 0;
@@ -49,8 +49,8 @@ void Gf1Mixer(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
   state.counters["realtime"] =
       benchmark::Counter(double(total) / machine.Card().OutputRateHz(), benchmark::Counter::kIsRate);
-  state.counters["ns_per_voice_frame"] = benchmark::Counter(
-      double(total) * voices * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_voice_frame"] = benchmark::Counter(
+      double(total) * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Gf1Mixer)->ArgNames({"voices", "wide", "scalar"})->ArgsProduct({{4, 14, 32}, {0, 1}, {0, 1}});
 

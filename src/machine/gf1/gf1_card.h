@@ -66,7 +66,6 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   const gf1::Gf1Voice& Voice(int index) const { return voices_[index & 31]; }
   uint16_t BasePort() const { return base_; }
 
- public:
   // Frames the mix gathers before they become output (about 93 ms at 44100 Hz).
   static constexpr int kWindowFrames = 4096;
 

@@ -16,8 +16,6 @@ constexpr uint8_t kResetDacOn = 0x02;
 // 617400 and 10^9 share the factor 200: every 3087 frames the clock is a whole number of
 // nanoseconds (voices × 5 ms), so the epoch can move forward there without rounding.
 constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
-// Frames a window of the mix holds before it is turned into output.
-constexpr int kWindowFrames = Gf1Card::kWindowFrames;
 // About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
