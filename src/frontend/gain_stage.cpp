@@ -46,6 +46,18 @@ inline double RoundToNearest(double value) {
 // handles four levels a step and is chosen at load time where the processor has it.
 [[gnu::target_clones("avx2", "default")]] uint32_t ScaleToInt16(const int32_t* levels, int16_t* out,
                                                                  size_t count, double factor) {
+  // The gain is positive, so the scaled extremes bound every sample: usually nothing can clip
+  // and the loop needs no clipping at all.
+  int32_t lowest = 0;
+  int32_t highest = 0;
+  for (size_t i = 0; i < count; ++i) {
+    lowest = std::min(lowest, levels[i]);
+    highest = std::max(highest, levels[i]);
+  }
+  if (RoundToNearest(highest * factor) <= 32767.0 && RoundToNearest(lowest * factor) >= -32768.0) {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(RoundToNearest(levels[i] * factor));
+    return 0;
+  }
   uint32_t clipped = 0;
   for (size_t i = 0; i < count; ++i) {
     const double value = RoundToNearest(levels[i] * factor);
