@@ -19,18 +19,25 @@ constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
 // About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
+// A level of the mix at 16-bit scale. 32 voices at most 2^15 × 2^24 each stay below 2^44, so
+// the scaled level fits 32 bits: those are bits 24-55 of the sum, the same whether the shift
+// fills with the sign or with zeros, and the logical shift vectorises.
+inline int32_t ToOutputSample(int64_t level) {
+  return static_cast<int32_t>(static_cast<uint64_t>(level) >> gf1::kGainShift);
+}
+
 // The mix at full scale 2^24 at 16-bit scale but not yet clipped, the held voices' level and
 // rounding term added from frame `held` on (before it they are in the mix already), and the mix
-// cleared for the next window. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the
-// scaled level fits 32 bits.
-void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft, int64_t heldRight, int32_t* out, int frames) {
+// cleared for the next window. The AVX2 clone is chosen at load time where the processor has it.
+[[gnu::target_clones("avx2", "default")]] void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft,
+                                                               int64_t heldRight, int32_t* out, int frames) {
   for (int i = 0; i < 2 * held; ++i) {
-    out[i] = static_cast<int32_t>(mix[i] >> gf1::kGainShift);
+    out[i] = ToOutputSample(mix[i]);
     mix[i] = 0;
   }
   for (int i = held; i < frames; ++i) {
-    out[2 * i] = static_cast<int32_t>((mix[2 * i] + heldLeft) >> gf1::kGainShift);
-    out[2 * i + 1] = static_cast<int32_t>((mix[2 * i + 1] + heldRight) >> gf1::kGainShift);
+    out[2 * i] = ToOutputSample(mix[2 * i] + heldLeft);
+    out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + heldRight);
     mix[2 * i] = 0;
     mix[2 * i + 1] = 0;
   }
