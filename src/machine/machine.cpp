@@ -41,12 +41,16 @@ void Machine::RunDevicesUntil(TimeNs target) {
   // guard keeps those inner advances from stepping devices out of order.
   if (runningDevices_) return;
   // A frontend may end the program from inside a device event (its window was closed); the
-  // guard must not stay set while that unwinds.
+  // guard must not stay set while that unwinds, and the devices are asked again afterwards.
   struct Running {
-    bool& flag;
-    explicit Running(bool& f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
-  } running(runningDevices_);
+    Machine& machine;
+    bool finished = false;
+    explicit Running(Machine& m) : machine(m) { machine.runningDevices_ = true; }
+    ~Running() {
+      machine.runningDevices_ = false;
+      if (!finished) machine.nextEventNs_ = std::min(machine.nextEventNs_, machine.clock_.now);
+    }
+  } running(*this);
   for (;;) {
     ScheduledDevice* next = nullptr;
     TimeNs nextNs = kNever;
@@ -57,8 +61,14 @@ void Machine::RunDevicesUntil(TimeNs target) {
         next = device;
       }
     }
-    nextEventNs_ = nextNs;
-    if (next == nullptr || nextNs > target) break;
+    if (next == nullptr || nextNs > target) {
+      nextEventNs_ = nextNs;
+      running.finished = true;
+      return;
+    }
+    // The event's own handler advances the clock without running devices: only events it
+    // schedules itself make those advances look here at all.
+    nextEventNs_ = kNever;
     clock_.now = std::max(clock_.now, nextNs);
     next->AdvanceTo(clock_.now);
     TakePendingInterrupts();
