@@ -44,6 +44,7 @@ class Page {
     this.audioStats = { receivedFrames: 0, nonSilentFrames: 0, playedFrames: 0, underruns: 0 };
     this.anchorNs = 0;       // virtual time at...
     this.anchorS = this.ClockS();  // ...this time of the clock that leads
+    this.soundFromNs = 0;    // virtual time of the next sound frame the card gives
     this.endedAtS = null;    // wall time the program ended, for the cursor's blinking after it
   }
 
@@ -69,7 +70,6 @@ class Page {
     const node = new AudioWorkletNode(context, "card-player", { outputChannelCount: [2] });
     node.port.onmessage = (event) => { this.audioStats = event.data; };
     node.connect(context.destination);
-    this.show.drainAudio(context.sampleRate);  // what played while the worklet loaded is gone
     this.audio = { context, node, rateHz: context.sampleRate };
     this.Reanchor();
   }
@@ -97,9 +97,17 @@ class Page {
     this.Draw();
   }
 
+  // The frames since the last call, timed for the audio clock: virtual time v sounds at the
+  // clock's anchor plus (v - anchorNs), which the virtual clock passed kLeadNs earlier.
   PassSound() {
     const frames = this.show.drainAudio(this.audio ? this.audio.rateHz : kCardRateHz);
-    if (this.audio && frames.length > 0) this.audio.node.port.postMessage(frames, [frames.buffer]);
+    const fromNs = this.soundFromNs;
+    this.soundFromNs = this.show.nowNs();
+    if (!this.audio || frames.length === 0) return;
+    const startS = this.manualClock ? this.ClockS() + kLeadNs / 1e9
+                                    : this.anchorS + (fromNs - this.anchorNs) / 1e9;
+    const startFrame = Math.round(startS * this.audio.rateHz);
+    this.audio.node.port.postMessage({ startFrame, frames }, [frames.buffer]);
   }
 
   Draw() {
