@@ -1,10 +1,12 @@
 // The page's view of the show: plain C functions over one WebShow, called from JavaScript.
+#include <cxxabi.h>
 #include <emscripten.h>
 
 #include <fstream>
 #include <iterator>
 #include <optional>
 
+#include "platform/platform.h"
 #include "web/web_show.h"
 
 namespace {
@@ -45,6 +47,15 @@ EMSCRIPTEN_KEEPALIVE void zorvan_destroy(WebShow* show) { delete show; }
 
 // Starts the program; it returns to the page as soon as the clock reaches the target.
 EMSCRIPTEN_KEEPALIVE void zorvan_run(WebShow* show) { show->Run(); }
+
+// The page is built without C++ exception support, whose JavaScript-based unwinding would slow
+// every call that has a cleanup. So the program's exit, the platform's ProgramExit, leaves the
+// module as a JavaScript exception carrying the thrown object's address; the page catches it
+// and hands it back here.
+EMSCRIPTEN_KEEPALIVE void zorvan_program_exit(WebShow* show, void* thrown) {
+  show->ProgramEnded(static_cast<const zorvan::platform::ProgramExit*>(thrown)->code);
+  abi::__cxa_free_exception(thrown);
+}
 
 // Times are doubles in nanoseconds: exact for 104 days of virtual time.
 EMSCRIPTEN_KEEPALIVE void zorvan_set_target(WebShow* show, double ns) {

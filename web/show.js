@@ -16,14 +16,23 @@ class ZorvanShow {
     const m = this.module;
     if (this.ended()) return;
     m._zorvan_set_target(this.handle, ns);
-    if (!this.started) {
-      this.started = true;
-      m._zorvan_run(this.handle);
-      return;
+    const stackTop = m.stackSave();
+    try {
+      if (!this.started) {
+        this.started = true;
+        m._zorvan_run(this.handle);
+      } else {
+        const resume = m.zorvanResume;
+        m.zorvanResume = null;
+        if (resume) resume();
+      }
+    } catch (thrown) {
+      // The program's exit comes as the address of the thrown C++ object (there is no other C++
+      // exception); its frames are left behind, so their stack space is taken back.
+      if (typeof thrown !== "number") throw thrown;
+      m.stackRestore(stackTop);
+      m._zorvan_program_exit(this.handle, thrown);
     }
-    const resume = m.zorvanResume;
-    m.zorvanResume = null;
-    if (resume) resume();
   }
 
   nowNs() { return this.module._zorvan_now(this.handle); }

@@ -32,13 +32,11 @@ WebShow::WebShow(const ShowOptions& options, const frontend::TextFont& font, std
 
 WebShow::~WebShow() { machine_->SetHost(nullptr); }
 
-void WebShow::Run() {
-  try {
-    intro::IntroMain(*intro_);
-  } catch (const platform::ProgramExit& exit) {
-    exitCode_ = exit.code;
-  }
+void WebShow::Run() { intro::IntroMain(*intro_); }
+
+void WebShow::ProgramEnded(int exitCode) {
   ended_ = true;
+  exitCode_ = exitCode;
 }
 
 void WebShow::AdvanceTo(machine::TimeNs now) {

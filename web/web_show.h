@@ -27,11 +27,11 @@ struct ShowOptions {
   std::string diskDirectory;              // the folder standing for the machine's disk
 };
 
-// The intro on one machine, run by a page in slices of virtual time. The program runs as one
-// call from its start to its end; whenever the clock reaches the target the page set, `wait` is
-// called, and it returns once the page has set a later target. In the page, `wait` puts the
-// program's whole stack aside until the next animation frame; the page reads the display and the
-// card's sound and hands over keys in between, as a window frontend does from a device event.
+// The intro on one machine, run by a page in slices of virtual time. Whenever the clock reaches
+// the target the page set, `wait` is called, and it returns once the page has set a later
+// target. In the page, `wait` puts the program's whole stack aside until the next animation
+// frame; the page reads the display and the card's sound and hands over keys in between, as a
+// window frontend does from a device event.
 class WebShow final : public machine::Host, public machine::ScheduledDevice {
  public:
   WebShow(const ShowOptions& options, const frontend::TextFont& font, std::function<void()> wait);
@@ -39,8 +39,10 @@ class WebShow final : public machine::Host, public machine::ScheduledDevice {
   WebShow(const WebShow&) = delete;
   WebShow& operator=(const WebShow&) = delete;
 
-  // The program from its start to its end.
-  void Run();
+  // The program from its start. It never returns: the program's exit travels up as the
+  // platform's ProgramExit, which the page catches and reports through ProgramEnded.
+  [[noreturn]] void Run();
+  void ProgramEnded(int exitCode);
   void SetTargetNs(machine::TimeNs targetNs) { targetNs_ = targetNs; }
 
   machine::TimeNs NowNs() const { return machine_->Now(); }
