@@ -29,7 +29,7 @@ const kLeadNs = 40e6;
 // Further behind than this (a hidden tab, a slow machine), the clock stops trying to catch up.
 const kMaxStepNs = 250e6;
 
-function SecondsSinceMidnight() {
+function secondsSinceMidnight() {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
 }
@@ -41,76 +41,82 @@ class Page {
     this.context = canvas.getContext("2d");
     this.manualClock = manualClock;
     this.audio = null;       // {context, node, rateHz} once the worklet runs
+    this.audioStarting = false;
     this.audioStats = { receivedFrames: 0, nonSilentFrames: 0, playedFrames: 0, underruns: 0 };
     this.anchorNs = 0;       // virtual time at...
-    this.anchorS = this.ClockS();  // ...this time of the clock that leads
+    this.anchorS = this.clockS();  // ...this time of the clock that leads
     this.soundFromNs = 0;    // virtual time of the next sound frame the card gives
     this.endedAtS = null;    // wall time the program ended, for the cursor's blinking after it
   }
 
-  ClockS() { return this.audio ? this.audio.context.currentTime : performance.now() / 1000; }
+  clockS() { return this.audio ? this.audio.context.currentTime : performance.now() / 1000; }
 
-  Reanchor() {
+  reanchor() {
     this.anchorNs = this.show.nowNs();
-    this.anchorS = this.ClockS();
+    this.anchorS = this.clockS();
   }
 
-  // Browsers start sound only after a gesture: this runs on the first key or click.
-  async StartAudio() {
+  // Browsers start sound only after a gesture: this runs on the first key or click. Without
+  // audio the show goes on silently on the wall clock.
+  async startAudio() {
     if (this.audioStarting) return;
     this.audioStarting = true;
-    let context;
     try {
-      context = new AudioContext({ sampleRate: kCardRateHz, latencyHint: "interactive" });
+      let context;
+      try {
+        context = new AudioContext({ sampleRate: kCardRateHz, latencyHint: "interactive" });
+      } catch {
+        context = new AudioContext({ latencyHint: "interactive" });  // then the page resamples
+      }
+      context.resume();
+      await context.audioWorklet.addModule("audio_worklet.js");
+      const node = new AudioWorkletNode(context, "card-player", { outputChannelCount: [2] });
+      node.port.onmessage = (event) => { this.audioStats = event.data; };
+      node.connect(context.destination);
+      this.audio = { context, node, rateHz: context.sampleRate };
+      this.reanchor();
     } catch (error) {
-      context = new AudioContext({ latencyHint: "interactive" });
+      console.warn(`zorvan: no sound: ${error}`);
     }
-    context.resume();
-    await context.audioWorklet.addModule("audio_worklet.js");
-    const node = new AudioWorkletNode(context, "card-player", { outputChannelCount: [2] });
-    node.port.onmessage = (event) => { this.audioStats = event.data; };
-    node.connect(context.destination);
-    this.audio = { context, node, rateHz: context.sampleRate };
-    this.Reanchor();
   }
 
-  Key(event, down) {
+  key(event, down) {
     const code = kScanCodes[event.code];
-    if (code === undefined || event.ctrlKey || event.metaKey) return;
-    event.preventDefault();
-    if (down) this.StartAudio();
-    if (event.repeat) return;
-    this.show.key(code, down);
+    if (code === undefined) return;
+    // Browser shortcuts keep working; the emulated keyboard still sees the keys.
+    if (!event.ctrlKey && !event.metaKey) event.preventDefault();
+    if (down) this.startAudio();
+    if (!event.repeat) this.show.key(code, down);
   }
 
-  Tick() {
+  tick() {
     if (!this.manualClock && !this.show.ended()) {
-      let targetNs = this.anchorNs + (this.ClockS() - this.anchorS) * 1e9 + (this.audio ? kLeadNs : 0);
+      let targetNs = this.anchorNs + (this.clockS() - this.anchorS) * 1e9 + (this.audio ? kLeadNs : 0);
       if (targetNs - this.show.nowNs() > kMaxStepNs) {
         targetNs = this.show.nowNs() + kMaxStepNs;
         this.anchorNs = targetNs - (this.audio ? kLeadNs : 0);
-        this.anchorS = this.ClockS();
+        this.anchorS = this.clockS();
       }
       this.show.runUntil(targetNs);
     }
-    this.PassSound();
-    this.Draw();
+    this.passSound();
+    this.draw();
   }
 
   // The frames since the last call, timed for the audio clock: virtual time v sounds at the
   // clock's anchor plus (v - anchorNs), which the virtual clock passed kLeadNs earlier.
-  PassSound() {
+  passSound() {
     const frames = this.show.drainAudio(this.audio ? this.audio.rateHz : kCardRateHz);
     const fromNs = this.soundFromNs;
     this.soundFromNs = this.show.nowNs();
     if (!this.audio || frames.length === 0) return;
-    const startS = this.manualClock ? this.ClockS() + kLeadNs / 1e9
+    const startS = this.manualClock ? this.clockS() + kLeadNs / 1e9
                                     : this.anchorS + (fromNs - this.anchorNs) / 1e9;
     const startFrame = Math.round(startS * this.audio.rateHz);
     this.audio.node.port.postMessage({ startFrame, frames }, [frames.buffer]);
   }
 
-  Draw() {
+  draw() {
     let blinkNs = this.show.nowNs();
     if (this.show.ended()) {
       // The last screen stays; its cursor keeps blinking on the wall clock.
@@ -126,23 +132,23 @@ class Page {
   }
 }
 
-async function Main() {
+async function main() {
   const params = new URLSearchParams(location.search);
-  const seed = params.has("seed") ? Number(params.get("seed")) : SecondsSinceMidnight();
+  const seed = params.has("seed") ? Number(params.get("seed")) : secondsSinceMidnight();
   const module = await ZorvanModule();
   const show = new ZorvanShow(module, seed);
   const stage = document.getElementById("stage");
   const page = new Page(show, document.getElementById("screen"), params.get("clock") === "manual");
-  window.addEventListener("keydown", (event) => page.Key(event, true));
-  window.addEventListener("keyup", (event) => page.Key(event, false));
-  stage.addEventListener("click", () => page.StartAudio());
+  window.addEventListener("keydown", (event) => page.key(event, true));
+  window.addEventListener("keyup", (event) => page.key(event, false));
+  stage.addEventListener("click", () => page.startAudio());
   document.getElementById("fullscreen").addEventListener("click", () => {
-    page.StartAudio();
+    page.startAudio();
     if (document.fullscreenElement) document.exitFullscreen();
     else stage.requestFullscreen();
   });
   const frame = () => {
-    page.Tick();
+    page.tick();
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -153,8 +159,8 @@ async function Main() {
     ended: () => show.ended(),
     exitCode: () => show.exitCode(),
     audio: () => page.audioStats,
-    runUntil: (ns) => { show.runUntil(ns); page.Draw(); },
+    runUntil: (ns) => { show.runUntil(ns); page.draw(); },
   };
 }
 
-Main();
+main();

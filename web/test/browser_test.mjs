@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, copyFileSync, readdirSync, readFileSync, rmSyn
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
-import { Serve, LaunchOptions } from "./page_server.mjs";
+import { serve, launchOptions } from "./page_server.mjs";
 
 const { values: args } = parseArgs({
   options: {
@@ -23,23 +23,23 @@ for (const name of ["page", "zorvan", "blob"]) {
   if (!args[name]) throw new Error(`browser_test: --${name} is required`);
 }
 
-function Skip(why) {
+function skip(why) {
   console.log(`browser_test: SKIPPED: ${why}`);
   process.exit(0);
 }
 
-if (!existsSync(args.chromium)) Skip(`no chromium at ${args.chromium} (apt-get install chromium)`);
+if (!existsSync(args.chromium)) skip(`no chromium at ${args.chromium} (apt-get install chromium)`);
 let puppeteer;
 try {
   puppeteer = (await import("puppeteer-core")).default;
 } catch {
-  Skip("puppeteer-core is not installed (npm ci in web/test)");
+  skip("puppeteer-core is not installed (npm ci in web/test)");
 }
 
 const kSeed = 43200;  // the native headless run's BIOS clock
 const kSecond = 1e9;
 let failures = 0;
-function Check(ok, what) {
+function check(ok, what) {
   console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
   if (!ok) ++failures;
 }
@@ -49,7 +49,7 @@ function Check(ok, what) {
 const kKeys = [{ key: "n", atS: 1.25 }, { key: "Escape", atS: 7.25 }];
 const kKeyHoldS = 0.1;
 const kFrameEveryS = 0.5;
-function NativeFrames() {
+function nativeFrames() {
   const folder = mkdtempSync(join(tmpdir(), "zorvan-browser-test-"));
   copyFileSync(args.blob, join(folder, "64_blob.raw"));
   const script = kKeys.map((k) => `${k.key === "Escape" ? "esc" : k.key}@${k.atS}`).join(",");
@@ -66,7 +66,7 @@ function NativeFrames() {
 
 // Differing pixels between the canvas and a PNG, both decoded in the page without colour
 // management; -1 when the sizes differ.
-async function CompareCanvas(page, png) {
+async function compareCanvas(page, png) {
   return page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
@@ -85,18 +85,18 @@ async function CompareCanvas(page, png) {
   }, png.toString("base64"));
 }
 
-const RunUntil = (page, ns) => page.evaluate((t) => window.zorvanPage.runUntil(t), ns);
-const Status = (page) => page.evaluate(() => ({
+const runUntil = (page, ns) => page.evaluate((t) => window.zorvanPage.runUntil(t), ns);
+const readStatus = (page) => page.evaluate(() => ({
   scene: zorvanPage.scene(), ended: zorvanPage.ended(), exitCode: zorvanPage.exitCode(), audio: zorvanPage.audio(),
 }));
 
-async function WaitFor(page, what, predicate, timeoutMs) {
+async function waitFor(page, what, predicate, timeoutMs) {
   const start = Date.now();
   for (;;) {
-    const status = await Status(page);
+    const status = await readStatus(page);
     if (predicate(status)) return status;
     if (Date.now() - start > timeoutMs) {
-      Check(false, `${what} (still ${JSON.stringify(status)} after ${timeoutMs} ms)`);
+      check(false, `${what} (still ${JSON.stringify(status)} after ${timeoutMs} ms)`);
       return status;
     }
     await new Promise((r) => setTimeout(r, 100));
@@ -104,7 +104,7 @@ async function WaitFor(page, what, predicate, timeoutMs) {
 }
 
 // The n path on a clock that stands between the test's steps: every native frame, pixel for pixel.
-async function NoMusicPath(browser, url, frames) {
+async function noMusicPath(browser, url, frames) {
   const page = await browser.newPage();
   await page.goto(`${url}?seed=${kSeed}&clock=manual`);
   await page.waitForFunction(() => window.zorvanPage !== undefined);
@@ -114,52 +114,52 @@ async function NoMusicPath(browser, url, frames) {
   const pressKeysBefore = async (timeS) => {
     while (keys.length > 0 && keys[0].atS < timeS) {
       const key = keys.shift();
-      await RunUntil(page, key.atS * kSecond);
+      await runUntil(page, key.atS * kSecond);
       await page.keyboard.down(key.key);
-      await RunUntil(page, (key.atS + kKeyHoldS) * kSecond);
+      await runUntil(page, (key.atS + kKeyHoldS) * kSecond);
       await page.keyboard.up(key.key);
     }
   };
   for (const frame of frames) {
     await pressKeysBefore(frame.timeS);
-    await RunUntil(page, frame.timeS * kSecond);
-    const differing = await CompareCanvas(page, frame.png);
+    await runUntil(page, frame.timeS * kSecond);
+    const differing = await compareCanvas(page, frame.png);
     if (differing !== 0) mismatches.push(`${frame.timeS} s: ${differing}`);
-    else scenesMatched.add((await Status(page)).scene);
+    else scenesMatched.add((await readStatus(page)).scene);
   }
-  Check(mismatches.length === 0,
+  check(mismatches.length === 0,
         `${frames.length} frames equal the native renderer's${mismatches.length ? " (differing pixels at " + mismatches.join(", ") + ")" : ""}`);
-  Check(scenesMatched.has("question"), "the question is on the canvas");
-  Check(scenesMatched.has("welcome"), "n leads to the welcome screen");
+  check(scenesMatched.has("question"), "the question is on the canvas");
+  check(scenesMatched.has("welcome"), "n leads to the welcome screen");
   await pressKeysBefore(Infinity);
-  await RunUntil(page, (frames.at(-1).timeS + 5) * kSecond);
-  const end = await Status(page);
-  Check(end.scene === "ending" && end.ended && end.exitCode === 0,
+  await runUntil(page, (frames.at(-1).timeS + 5) * kSecond);
+  const end = await readStatus(page);
+  check(end.scene === "ending" && end.ended && end.exitCode === 0,
         `Escape leads to the ending and the program ends with 0 (${JSON.stringify(end)})`);
   await page.close();
 }
 
 // The y path in real time: the worklet plays silence while the question waits, then the music.
-async function MusicPath(browser, url) {
+async function musicPath(browser, url) {
   const page = await browser.newPage();
   await page.goto(`${url}?seed=${kSeed}`);
   await page.waitForFunction(() => window.zorvanPage?.scene() === "question");
   await page.click("#stage");
-  const silent = await WaitFor(page, "the worklet gets frames once a click started the sound",
+  const silent = await waitFor(page, "the worklet gets frames once a click started the sound",
                                (s) => s.audio.receivedFrames > 44100 / 10, 10000);
-  Check(silent.audio.nonSilentFrames === 0, `the question is silent (${JSON.stringify(silent.audio)})`);
+  check(silent.audio.nonSilentFrames === 0, `the question is silent (${JSON.stringify(silent.audio)})`);
   await page.keyboard.press("y");
-  const music = await WaitFor(page, "non-silent frames after y", (s) => s.audio.nonSilentFrames > 44100, 20000);
-  Check(music.audio.nonSilentFrames > 44100, `the worklet gets the music after y (${JSON.stringify(music)})`);
+  const music = await waitFor(page, "non-silent frames after y", (s) => s.audio.nonSilentFrames > 44100, 20000);
+  check(music.audio.nonSilentFrames > 44100, `the worklet gets the music after y (${JSON.stringify(music)})`);
   await page.close();
 }
 
-const frames = NativeFrames();
-const { server, url } = await Serve(resolve(args.page));
-const browser = await puppeteer.launch(LaunchOptions(args.chromium));
+const frames = nativeFrames();
+const { server, url } = await serve(resolve(args.page));
+const browser = await puppeteer.launch(launchOptions(args.chromium));
 try {
-  await NoMusicPath(browser, url, frames);
-  await MusicPath(browser, url);
+  await noMusicPath(browser, url, frames);
+  await musicPath(browser, url);
 } finally {
   await browser.close();
   server.kill();

@@ -4,7 +4,7 @@
 import puppeteer from "puppeteer-core";
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
-import { Serve, LaunchOptions } from "./page_server.mjs";
+import { serve, launchOptions } from "./page_server.mjs";
 
 const { values: args } = parseArgs({
   options: {
@@ -15,8 +15,8 @@ const { values: args } = parseArgs({
 });
 if (!args.page) throw new Error("cpu_load: --page is required");
 
-const { server, url } = await Serve(resolve(args.page));
-const browser = await puppeteer.launch(LaunchOptions(args.chromium));
+const { server, url } = await serve(resolve(args.page));
+const browser = await puppeteer.launch(launchOptions(args.chromium));
 try {
   const page = await browser.newPage();
   await page.goto(`${url}?seed=43200`);

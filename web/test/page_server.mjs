@@ -3,7 +3,7 @@
 import { spawn } from "node:child_process";
 
 // Resolves to {server, url} once the server listens on a free port.
-export function Serve(directory) {
+export function serve(directory) {
   const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", directory],
                        { stdio: ["ignore", "pipe", "ignore"] });
   return new Promise((resolveAddress, reject) => {
@@ -17,6 +17,6 @@ export function Serve(directory) {
 
 // The sandbox needs user namespaces that containers and root shells often lack; the page
 // plays into a muted output, whose clock runs as a speaker's would.
-export function LaunchOptions(executablePath) {
+export function launchOptions(executablePath) {
   return { executablePath, headless: true, args: ["--no-sandbox", "--mute-audio"] };
 }
