@@ -1,22 +1,29 @@
 // zorvan: the intro on an emulated PC, in a window when a display works, headless otherwise.
 #include <CLI/CLI.hpp>
+#include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "frontend/audio_file.h"
+#include "frontend/card_audio.h"
 #include "frontend/card_options.h"
 #include "frontend/display_render.h"
+#include "frontend/finite_number.h"
 #include "frontend/frame_recorder.h"
 #include "frontend/frontend_host.h"
 #include "frontend/psf_font.h"
+#include "frontend/sdl_audio.h"
 #include "frontend/sdl_window.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "video_run.h"
 
 namespace {
 
@@ -32,10 +39,79 @@ struct Options {
   double speed = 1.0;
   std::optional<uint32_t> seed;
   bool quiet = false;
+  bool verbose = false;
+  std::string audioPath;
+  std::string videoPath;
+  int videoFramesPerSecond = 70;
   std::optional<uint32_t> xmsKb;
   bool noXms = false;
   frontend::CardOptions card;
 };
+
+// About how long the show runs in virtual time, for the video's progress line.
+constexpr double kShowSeconds = 72;
+
+// The card's output drained every 10 ms of virtual time: heard through the sound device in the
+// window, recorded to the --audio file.
+constexpr machine::TimeNs kAudioStepNs = 10 * machine::kNsPerMs;
+constexpr int kAudioFileRateHz = 44100;
+
+struct AudioOutputs {
+  std::unique_ptr<frontend::SdlAudioOutput> device;
+  std::unique_ptr<frontend::AudioFileWriter> file;
+  std::unique_ptr<frontend::CardAudio> card;
+};
+
+// Opens the --audio file (exit code 1 when it cannot be) and, in the window, the sound device
+// (without one the show runs silent, said in one line).
+std::optional<int> OpenAudio(const Options& options, bool window, machine::Machine& machine,
+                             AudioOutputs& audio) {
+  audio.card = std::make_unique<frontend::CardAudio>(machine, kAudioStepNs);
+  if (!options.audioPath.empty()) {
+    audio.file = std::make_unique<frontend::AudioFileWriter>();
+    const frontend::AudioFileFormat format =
+        frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
+    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
+                         machine.Card().OutputRateHz()) != frontend::kAudioOk) {
+      std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+      return 1;
+    }
+    audio.card->AddSink(*audio.file);
+  }
+  if (window) {
+    audio.device = std::make_unique<frontend::SdlAudioOutput>();
+    if (audio.device->Open() == frontend::kAudioOk) {
+      audio.card->AddSink(*audio.device);
+    } else {
+      std::cerr << "zorvan: no sound device (" << SDL_GetError() << "), the show runs silent\n";
+      audio.device.reset();
+    }
+  }
+  machine.AddScheduledDevice(*audio.card);
+  return std::nullopt;
+}
+
+// The last of the card's output, the file closed; with --verbose, how the sound went. False when
+// the file could not be written in full.
+bool FinishAudio(const Options& options, AudioOutputs& audio) {
+  audio.card->Drain();
+  bool written = true;
+  if (audio.file) {
+    const int64_t frames = audio.file->FramesWritten();
+    written = audio.file->Close() == frontend::kAudioOk;
+    if (!written) std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+    if (options.verbose) {
+      std::fprintf(stderr, "zorvan: audio: %.3f s recorded to %s\n",
+                   static_cast<double>(frames) / kAudioFileRateHz, options.audioPath.c_str());
+    }
+  }
+  if (audio.device && options.verbose) {
+    std::fprintf(stderr, "zorvan: sound: %lld underruns, %lld frames dropped, device at %d Hz\n",
+                 static_cast<long long>(audio.device->Underruns()),
+                 static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+  }
+  return written;
+}
 
 // --speed X makes the emulated processor and bus X times as fast, and the program's own delays
 // X times as short; the card and the timers keep their real rates.
@@ -97,14 +173,30 @@ int main(int argc, char** argv) {
   app.add_option("--frame-every", options.frameEverySeconds,
                  "Seconds of virtual time between two frames (default 1)")
       ->type_name("SECONDS")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.001, 3600.0));
   app.add_option("--speed", options.speed, "Run the show X times as fast")
       ->type_name("X")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.01, 1000.0));
   app.add_option("--seed", options.seed, "Time of day in seconds since midnight at start")
       ->type_name("N")
       ->check(CLI::Range(0u, 86399u));
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
+  app.add_flag("--verbose", options.verbose,
+               "At the end, how the sound went (underruns of the sound device, audio recorded)");
+  app.add_option("--audio", options.audioPath,
+                 "Record the card's output over the whole run, in virtual time, to FILE "
+                 "(16-bit stereo 44100 Hz WAV, or FLAC for a .flac name)")
+      ->type_name("FILE");
+  app.add_option("--video", options.videoPath,
+                 "Run headless and encode the show with its sound to FILE: .mp4 (H.264 and AAC) "
+                 "or .mkv (lossless FFV1 and FLAC)")
+      ->type_name("FILE");
+  app.add_option("--video-fps", options.videoFramesPerSecond,
+                 "Pictures per second of virtual time in the video (default 70, every VGA refresh)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 70));
   CLI::Option* xmsKb =
       app.add_option("--xms-kb", options.xmsKb,
                      "Free extended memory the machine's XMS driver manages, in KB (default 15296, "
@@ -149,7 +241,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<frontend::SdlDisplay> display;
-  if (!options.headless) display = frontend::SdlDisplay::Open();
+  if (!options.headless && options.videoPath.empty()) display = frontend::SdlDisplay::Open();
   const bool window = display != nullptr;
   if (!window && !options.keysGiven) keys = frontend::ParseKeyScript("y@1", nullptr);
 
@@ -158,8 +250,11 @@ int main(int argc, char** argv) {
   intro::Intro intro(platform);
   frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !window};
   std::unique_ptr<frontend::FrontendHost> host;
+  frontend::WindowHost* windowHost = nullptr;
   if (window) {
-    host = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
+    auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
+    windowHost = owned.get();
+    host = std::move(owned);
   } else {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
   }
@@ -176,15 +271,29 @@ int main(int argc, char** argv) {
         });
     machine->AddScheduledDevice(*frames);
   }
+  AudioOutputs audio;
+  if (const std::optional<int> refused = OpenAudio(options, window, *machine, audio)) return *refused;
+  if (windowHost != nullptr && audio.device) windowHost->PaceOn(*audio.device);
+  app::VideoRun video;
+  if (!options.videoPath.empty()) {
+    if (const std::optional<int> refused = video.Start(options.videoPath, options.videoFramesPerSecond,
+                                                       kShowSeconds, *machine, *audio.card)) {
+      return *refused;
+    }
+  }
   machine->SetHost(host.get());
-  const int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
+  int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
+  if (!FinishAudio(options, audio) && code == 0) code = 1;
+  if (!video.Finish(*machine) && code == 0) code = 1;
   if (display) display->HoldLastScreen(*machine);
   if (const std::string failure = host->DumpFailure(); !failure.empty()) {
     std::cerr << "zorvan: " << failure << '\n';
+    code = 1;
   }
   if (frames && !frames->FailedPath().empty()) {
     std::cerr << "zorvan: cannot write frame " << frames->FailedPath() << '\n';
+    code = 1;
   }
   return code;
 }

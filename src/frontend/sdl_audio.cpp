@@ -21,11 +21,14 @@ int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
     return kAudioOpenFailed;
   }
   deviceRateHz_ = obtained.freq;
+  stream_.Restart(deviceRateHz_);
   leadSeconds_ = leadSeconds;
   maxQueuedSeconds_ = maxQueuedSeconds > leadSeconds ? maxQueuedSeconds : leadSeconds * 2;
   playing_ = false;
+  starved_ = false;
   framesQueued_ = 0;
   framesDropped_ = 0;
+  underruns_ = 0;
   return kAudioOk;
 }
 
@@ -36,12 +39,13 @@ double SdlAudioOutput::QueuedSeconds() const {
 
 void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   if (device_ == 0 || frames.size() < 2) return;
-  if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
-    if (!resampler_.Open(rateHz, deviceRateHz_)) return;
-  }
   resampled_.clear();
-  if (!resampler_.Process(frames, resampled_)) return;
+  if (!stream_.Convert(frames, rateHz, resampled_)) return;
   const int64_t count = static_cast<int64_t>(resampled_.size() / 2);
+  // An empty queue while playing means the device is fed silence: one dropout, however long.
+  const bool empty = SDL_GetQueuedAudioSize(device_) == 0;
+  if (playing_ && empty && !starved_) ++underruns_;
+  starved_ = playing_ && empty;
   if (QueuedSeconds() > maxQueuedSeconds_) {
     framesDropped_ += count;
     return;

@@ -33,6 +33,9 @@ class SdlAudioOutput final : public AudioSink {
   double QueuedSeconds() const;
   int64_t FramesQueued() const { return framesQueued_; }
   int64_t FramesDropped() const { return framesDropped_; }
+  // Times the device ran out of sound after playback started (each dropout counted once), as
+  // seen when frames arrive.
+  int64_t Underruns() const { return underruns_; }
 
  private:
   uint32_t device_ = 0;
@@ -42,7 +45,9 @@ class SdlAudioOutput final : public AudioSink {
   bool playing_ = false;
   int64_t framesQueued_ = 0;
   int64_t framesDropped_ = 0;
-  StereoResampler resampler_;
+  int64_t underruns_ = 0;
+  bool starved_ = false;  // the queue was found empty at the last write
+  FixedRateStream stream_;
   std::vector<int16_t> resampled_;
 };
 

@@ -17,6 +17,12 @@ namespace {
 constexpr machine::TimeNs kFrameNs = machine::kNsPerSecond / 70;
 // Further behind than this, the window stops trying to catch up with the wall clock.
 constexpr machine::TimeNs kMaxLagNs = machine::kNsPerSecond / 4;
+// Sound queued for the device while the clock follows it: enough to ride out a slow frame,
+// little enough that the picture and the sound stay together.
+constexpr double kAudioQueueSeconds = 0.1;
+// The longest the window waits for the device in one frame, so a stalled device slows the show
+// instead of freezing it.
+constexpr double kLongestAudioWaitSeconds = 0.05;
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 
@@ -181,7 +187,14 @@ void WindowHost::AdvanceTo(machine::TimeNs now) {
   Pace(now);
 }
 
+void WindowHost::PaceOnAudio() {
+  const double excess = audio_->QueuedSeconds() - kAudioQueueSeconds;
+  if (excess <= 0) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(std::min(excess, kLongestAudioWaitSeconds)));
+}
+
 void WindowHost::Pace(machine::TimeNs now) {
+  if (audio_ != nullptr && audio_->IsOpen()) return PaceOnAudio();
   const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now() - wallStart_).count();
   const machine::TimeNs aheadNs = (now - virtualStart_) - wallNs;

@@ -6,6 +6,7 @@
 #include "frontend/display_render.h"
 #include "frontend/frontend_host.h"
 #include "frontend/psf_font.h"
+#include "frontend/sdl_audio.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -45,11 +46,16 @@ class SdlDisplay {
 };
 
 // The window frontend: a frame every 1/70 s of virtual time, with the virtual clock held to the
-// wall clock; closing the window ends the program with exit code 0.
+// wall clock, or to the sound device's clock while the card is heard; closing the window ends the
+// program with exit code 0.
 class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
  public:
   WindowHost(machine::Machine& machine, HostOptions options, std::ostream& errors,
              SdlDisplay& display);
+
+  // From now on the clock follows the device: the machine runs while less than about 0.1 s of
+  // sound waits in its queue. The card's frames must reach `audio` as the machine runs.
+  void PaceOn(const SdlAudioOutput& audio) { audio_ = &audio; }
 
   bool WaitForInput(machine::Machine& machine) override;
   machine::TimeNs NextEventNs() const override { return nextFrameNs_; }
@@ -57,12 +63,14 @@ class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
 
  private:
   void Pace(machine::TimeNs now);
+  void PaceOnAudio();
 
   machine::Machine& machine_;
   SdlDisplay& display_;
   machine::TimeNs nextFrameNs_ = 0;
   std::chrono::steady_clock::time_point wallStart_;
   machine::TimeNs virtualStart_ = 0;
+  const SdlAudioOutput* audio_ = nullptr;
 };
 
 // Set-1 scan code of an SDL scancode; 0 for keys the keyboard does not have.

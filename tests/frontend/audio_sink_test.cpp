@@ -68,7 +68,8 @@ TEST(AudioFileWriter, RecordsTheCardAtItsOwnRateOrResampled) {
   for (const Case c : {Case{"own.wav", AudioFileFormat::kWav, 0, 14, 44100},
                        Case{"up.wav", AudioFileFormat::kWav, 48000, 32, 48000},
                        Case{"down.flac", AudioFileFormat::kFlac, 44100, 14, 44100},
-                       Case{"own32.flac", AudioFileFormat::kFlac, 0, 32, 19294}}) {
+                       Case{"own32.flac", AudioFileFormat::kFlac, 0, 32, 19294},
+                       Case{"long.wav", AudioFileFormat::kRf64, 44100, 14, 44100}}) {
     Machine machine;
     const double tone = StartTone(machine, c.activeVoices, 3000);
     const std::string path = TempPath(c.name);
@@ -112,6 +113,7 @@ TEST(AudioFileWriter, UnwritablePathFailsToOpen) {
   AudioFileWriter writer;
   EXPECT_EQ(writer.Open({.path = "/nonexistent-dir/x.wav", .format = AudioFileFormat::kWav, .rateHz = 0}, 44100),
             kAudioOpenFailed);
+  EXPECT_EQ(writer.ErrorCause(), "No such file or directory");
   writer.Write(std::vector<int16_t>(64, 0), 44100);  // harmless when not open
   EXPECT_FALSE(writer.IsOpen());
 }
@@ -119,6 +121,7 @@ TEST(AudioFileWriter, UnwritablePathFailsToOpen) {
 TEST(AudioFileWriter, FormatFollowsTheFileName) {
   EXPECT_EQ(AudioFileFormatOf("song.wav"), AudioFileFormat::kWav);
   EXPECT_EQ(AudioFileFormatOf("SONG.FLAC"), AudioFileFormat::kFlac);
+  EXPECT_EQ(AudioFileFormatOf("take.Raw"), AudioFileFormat::kRaw);
   EXPECT_EQ(AudioFileFormatOf("song.mp3"), std::nullopt);
   EXPECT_EQ(AudioFileFormatOf("wav"), std::nullopt);
 }
@@ -150,6 +153,30 @@ TEST(SdlAudioOutput, DeviceGetsTheCardResampledToItsRate) {
   std::filesystem::remove(path);
   ASSERT_GT(played.size(), static_cast<size_t>(deviceRate / 2));
   EXPECT_NEAR(MeasuredTone(played, deviceRate) / tone, 1.0, 0.001);
+}
+
+TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDryOnce) {
+  const std::string path = TempPath("underrun.raw");
+  SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+  SDL_setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  SDL_setenv("SDL_DISKAUDIODELAY", "1", 1);  // the device plays far faster than real time
+  SdlAudioOutput audio;
+  ASSERT_EQ(audio.Open(0.05, 5.0), kAudioOk);
+  const std::vector<int16_t> tenth(2 * 4410, 100);
+  const auto playOut = [&audio] {
+    for (int wait = 0; wait < 400 && audio.QueuedSeconds() > 0; ++wait) SDL_Delay(5);
+  };
+  audio.Write(tenth, 44100);  // an empty queue before playback starts is no dropout
+  EXPECT_EQ(audio.Underruns(), 0);
+  playOut();
+  audio.Write(tenth, 44100);
+  audio.Write(tenth, 44100);  // the queue had sound again
+  EXPECT_EQ(audio.Underruns(), 1);
+  playOut();
+  audio.Write(tenth, 44100);
+  EXPECT_EQ(audio.Underruns(), 2);
+  audio.Close();
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "frontend/cp437.h"
@@ -84,6 +86,43 @@ TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
     EXPECT_NE(lines.find(std::string("  ") + std::string(scene) + "\n"), std::string::npos) << scene;
   }
   EXPECT_EQ(lines.find("synchro"), std::string::npos);
+
+  // Scene starts against the script's pauses: the key at 0.5 s, the 25 scroll steps of 110 ms, the
+  // welcome's BusyDelay 700, 700, 100, 100, 750, the debugger's 107 steps of BusyDelay 40.
+  std::map<std::string, double> startMs;
+  for (const std::string& line : Lines(lines)) {
+    const size_t unit = line.find(" s  ");
+    if (unit != std::string::npos) startMs[line.substr(unit + 4)] = std::stod(line.substr(0, unit)) * 1000;
+  }
+  const auto delayMs = [](int units) { return (units + 1) / 2 * 1001 * 0.002; };  // 2 us a poll
+  EXPECT_NEAR(startMs["question"], 0, 1);
+  EXPECT_NEAR(startMs["scroll"], 500, 1);
+  EXPECT_NEAR(startMs["welcome"] - startMs["scroll"], 25 * 110, 1.5);
+  EXPECT_NEAR(startMs["jokes"] - startMs["welcome"],
+              2 * delayMs(700) + 2 * delayMs(100) + delayMs(750), 1.5);
+  EXPECT_NEAR(startMs["plasma"] - startMs["debugger"], 107 * delayMs(40), 1.5);
+
+  // Each centred text stays on its cleared screen for exactly its pause: from the clear (dumped
+  // with the cursor at 1,1) to the next mode switch (dumped with the text).
+  std::vector<std::filesystem::path> dumps;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().extension() == ".txt") dumps.push_back(entry.path());
+  }
+  std::sort(dumps.begin(), dumps.end());
+  std::vector<double> shownMs;
+  double clearedMs = 0;
+  for (const std::filesystem::path& dump : dumps) {
+    const std::string header = Lines(ReadFile(dump)).front();
+    if (header.find("mode 01h") == std::string::npos) continue;
+    const double ms = std::stod(header.substr(5)) * 1000;
+    if (header.ends_with("cursor 1,1")) clearedMs = ms;
+    else shownMs.push_back(ms - clearedMs);
+  }
+  const std::vector<int> pauses = {1500, 1800, 1500, 1500, 400, 1500,      // jokes
+                                   2250, 1900, 2500,                       // titles
+                                   700, 700, 700, 700, 700, 1000, 900, 1400};  // greetings
+  ASSERT_EQ(shownMs.size(), pauses.size());
+  for (size_t i = 0; i < pauses.size(); ++i) EXPECT_NEAR(shownMs[i], delayMs(pauses[i]), 0.01) << i;
 }
 
 TEST(Headless, SameKeysGiveTheSameScreensBitForBit) {

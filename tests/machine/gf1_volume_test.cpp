@@ -67,7 +67,7 @@ double Amplitude(int volume) { return std::ldexp(256 + (volume & 0xFF), volume >
 
 TEST(Gf1Volume, PanWeighsTheSidesByLogOfFifteenOverTheirShare) {
   constexpr int kVolume = 0xF00;
-  for (const int pan : {0, 8, 15}) {
+  for (int pan = 0; pan < 16; ++pan) {
     Machine machine;
     Gf1Ports ports(machine);
     ports.PowerUp();

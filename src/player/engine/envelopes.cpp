@@ -92,7 +92,7 @@ void OutputPanning(Player& player, Channel& channel) {
   }
 }
 
-// Covered by GlobalVolumeHalvesTheLevel and FadeoutSilencesAfterEightTicks.
+// Covered by RowStartSettings (global volume) and KeyOffAndFadeout.
 void VolumeLevel(Player& player, Channel& channel) {
   channel.previousVolumeLevel = channel.volumeLevel;
   uint64_t v = uint64_t{channel.volume} * 4 * 64 * player.engine.globalVolume;

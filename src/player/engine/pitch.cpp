@@ -61,7 +61,7 @@ void StartNotePitch(Channel& channel, const PitchMode& mode) {
     PitchFromPeriod(channel, mode);
   }
   // The tone portamento's target is in its own mode's unit: a tone portamento without a note
-  // then stays on the note (covered by TonePortamentoWithoutANoteStaysOnTheNote).
+  // then stays on the note (covered by TonePortamentoByTickInBothModes).
   channel.portaTarget =
       mode.linear ? static_cast<uint32_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64)
                   : channel.period;

@@ -88,7 +88,7 @@ void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning 
 // Taken only right after a note start (or a repeat of that row within 96 interrupts). The offset
 // counts sample points: it is added to the voice's address, which for 16-bit data counts two-byte
 // points, so it is compared with the points of the sample, not its bytes (covered by
-// SampleOffsetOfSixteenBitDataCountsPoints).
+// SampleOffsetCountsSamplePoints).
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.offsetWindow != 1) return;
   parameter = RememberParameter(channel, parameter);
@@ -125,7 +125,7 @@ void SetVolume(Player&, Channel& channel, uint8_t parameter) {
   channel.volume = channel.baseVolume = std::min<uint8_t>(parameter, 64);
 }
 
-// Covered by PatternBreakOnLastOrderGoesToOrderZero and BreakRowAbove63Clamps.
+// Covered by PositionJumpAndBreakRules and EveryWayOutOfAPatternAtSpeedOne.
 void PatternBreak(Player& player, Channel&, uint8_t parameter) {
   EngineState& engine = player.engine;
   engine.jumpPending = 1;
@@ -164,10 +164,13 @@ void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
   player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
 }
 
-// Finetunes 8..15 are the negative ones; covered by FinetuneEightGivesScale4339.
-void SetFinetune(Player&, Channel& channel, uint8_t parameter) {
+// Finetunes 8..15 are the negative ones. A note started on the same row is pitched again with the
+// new scale, so it sounds with that finetune (covered by RowStartSettings and
+// FinetuneRetunesTheNoteOfItsRow).
+void SetFinetune(Player& player, Channel& channel, uint8_t parameter) {
   const uint8_t index = static_cast<uint8_t>(parameter * 16 + 128);
   channel.periodScale = 34254848u / FinetuneRateTable[index];
+  if (channel.triggerNote == 1) StartNotePitch(channel, PitchModeOf(player));
 }
 
 // One loop's steps: parameter 0 marks the loop row, others count the repetitions.

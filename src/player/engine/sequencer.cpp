@@ -44,7 +44,7 @@ bool TakeLoopJumps(Player& player) {
   return jumped;
 }
 
-// Covered by PositionJumpAndBreakRules.
+// Covered by PositionJumpAndBreakRules and EveryWayOutOfAPatternAtSpeedOne.
 void OrderLogic(Player& player) {
   EngineState& engine = player.engine;
   const Song& song = player.song;
@@ -65,7 +65,8 @@ void OrderLogic(Player& player) {
   ++engine.orderCounter;
 }
 
-// Covered by PatternDelayPlaysRowThreeTimes and LoopJumpsTakeHighestChannel.
+// Covered by PatternDelayPlaysRowThreeTimesStartingNoNotes and
+// LoopJumpsTakeHighestChannelAndTheSongWideLoopWins.
 void RowTick(Player& player) {
   EngineState& engine = player.engine;
   engine.tickCountdown = engine.speed;
