@@ -19,7 +19,7 @@ command -v node >/dev/null || skip "no node"
 [[ -x $chromium ]] || skip "no chromium at $chromium (apt-get install chromium)"
 if [[ ! -d web/test/node_modules/puppeteer-core ]]; then
   command -v npm >/dev/null || skip "no npm to install puppeteer-core"
-  timeout 300 npm ci --prefix web/test --no-audit --no-fund --loglevel=error >&2 ||
+  timeout 180 npm ci --prefix web/test --no-audit --no-fund --loglevel=error --fetch-retries=1 >&2 ||
     skip "puppeteer-core could not be installed from the npm registry"
 fi
 
