@@ -46,13 +46,14 @@ function check(ok, what) {
 
 // The native run: frames every half second of virtual time, from 0 until the program ends.
 // Keys fall between frames so that neither run has to order a key and a frame at one instant.
-const kKeys = [{ key: "n", atS: 1.25 }, { key: "Escape", atS: 7.25 }];
+// `key` is the browser's name for it, `script` the native --keys name.
+const kKeys = [{ key: "n", script: "n", atS: 1.25 }, { key: "Escape", script: "esc", atS: 7.25 }];
 const kKeyHoldS = 0.1;
 const kFrameEveryS = 0.5;
 function nativeFrames() {
   const folder = mkdtempSync(join(tmpdir(), "zorvan-browser-test-"));
   copyFileSync(args.blob, join(folder, "64_blob.raw"));
-  const script = kKeys.map((k) => `${k.key === "Escape" ? "esc" : k.key}@${k.atS}`).join(",");
+  const script = kKeys.map((k) => `${k.script}@${k.atS}`).join(",");
   execFileSync(resolve(args.zorvan), ["--headless", "--quiet", "--seed", String(kSeed), "--keys", script,
                                       "--frames", join(folder, "frames"), "--frame-every", String(kFrameEveryS)],
                { cwd: folder, stdio: ["ignore", "inherit", "inherit"] });
