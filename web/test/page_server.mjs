@@ -2,10 +2,12 @@
 // how headless chromium is started.
 import { spawn } from "node:child_process";
 
-// Resolves to {server, url} once the server listens on a free port.
+// Resolves to {server, url} once the server listens on a free port; the server ends with the
+// script.
 export function serve(directory) {
   const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", directory],
                        { stdio: ["ignore", "pipe", "ignore"] });
+  process.on("exit", () => server.kill());  // also when a failing script leaves early
   return new Promise((resolveAddress, reject) => {
     server.stdout.on("data", (data) => {
       const found = /port (\d+)/.exec(String(data));
