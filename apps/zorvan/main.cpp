@@ -105,8 +105,10 @@ bool FinishAudio(const Options& options, AudioOutputs& audio) {
     }
   }
   if (audio.device && options.verbose) {
-    std::fprintf(stderr, "zorvan: sound: %lld underruns, %lld frames dropped, device at %d Hz\n",
+    std::fprintf(stderr,
+                 "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
                  static_cast<long long>(audio.device->Underruns()),
+                 static_cast<long long>(audio.device->SilentUnderruns()),
                  static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
   }
   return written;
