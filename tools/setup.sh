@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsoxr-dev libsndfile1-dev libcli11-dev libpng-dev zlib1g-dev
-          libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+          libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libvterm-dev
           console-data clang)
 
 missing=()
