@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "frontend/audio_file.h"
 #include "frontend/card_audio.h"
@@ -20,6 +23,7 @@
 #include "frontend/psf_font.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/sdl_window.h"
+#include "frontend/terminal_host.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
@@ -40,6 +44,7 @@ struct Options {
   std::optional<uint32_t> seed;
   bool quiet = false;
   bool verbose = false;
+  bool terminal = false;
   std::string audioPath;
   std::string videoPath;
   int videoFramesPerSecond = 70;
@@ -50,6 +55,22 @@ struct Options {
 
 // About how long the show runs in virtual time, for the video's progress line.
 constexpr double kShowSeconds = 72;
+
+enum class Frontend { kHeadless, kWindow, kTerminal };
+
+// --headless and --video run headless, --terminal in the terminal; otherwise a window when SDL
+// finds a display, else the terminal when the program runs in one, else headless, said in a line
+// of `notes`.
+Frontend ChooseFrontend(const Options& options, std::unique_ptr<frontend::SdlDisplay>& display,
+                        std::ostream& notes) {
+  if (options.headless || !options.videoPath.empty()) return Frontend::kHeadless;
+  if (options.terminal) return Frontend::kTerminal;
+  display = frontend::SdlDisplay::Open();
+  if (display) return Frontend::kWindow;
+  const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+  if (!options.quiet) notes << "zorvan: no display found, running " << (terminal ? "in the terminal" : "headless") << '\n';
+  return terminal ? Frontend::kTerminal : Frontend::kHeadless;
+}
 
 // The card's output drained every 10 ms of virtual time: heard through the sound device in the
 // window, recorded to the --audio file.
@@ -62,10 +83,10 @@ struct AudioOutputs {
   std::unique_ptr<frontend::CardAudio> card;
 };
 
-// Opens the --audio file (exit code 1 when it cannot be) and, in the window, the sound device
-// (without one the show runs silent, said in one line).
-std::optional<int> OpenAudio(const Options& options, bool window, machine::Machine& machine,
-                             AudioOutputs& audio) {
+// Opens the --audio file (exit code 1 when it cannot be) and, when the show runs live, the
+// sound device (without one the show runs silent, said in a line of `notes`).
+std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine& machine,
+                             AudioOutputs& audio, std::ostream& notes) {
   audio.card = std::make_unique<frontend::CardAudio>(machine, kAudioStepNs);
   if (!options.audioPath.empty()) {
     audio.file = std::make_unique<frontend::AudioFileWriter>();
@@ -78,12 +99,12 @@ std::optional<int> OpenAudio(const Options& options, bool window, machine::Machi
     }
     audio.card->AddSink(*audio.file);
   }
-  if (window) {
+  if (live) {
     audio.device = std::make_unique<frontend::SdlAudioOutput>();
     if (audio.device->Open() == frontend::kAudioOk) {
       audio.card->AddSink(*audio.device);
     } else {
-      std::cerr << "zorvan: no sound device (" << SDL_GetError() << "), the show runs silent\n";
+      notes << "zorvan: no sound device (" << SDL_GetError() << "), the show runs silent\n";
       audio.device.reset();
     }
   }
@@ -106,8 +127,10 @@ bool FinishAudio(const Options& options, AudioOutputs& audio) {
     }
   }
   if (audio.device && options.verbose) {
-    std::fprintf(stderr, "zorvan: sound: %lld underruns, %lld frames dropped, device at %d Hz\n",
+    std::fprintf(stderr,
+                 "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
                  static_cast<long long>(audio.device->Underruns()),
+                 static_cast<long long>(audio.device->SilentUnderruns()),
                  static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
   }
   return written;
@@ -131,7 +154,7 @@ uint32_t HostSecondsSinceMidnight() {
   return static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
-machine::MachineConfig MakeConfig(const Options& options, bool window) {
+machine::MachineConfig MakeConfig(const Options& options, bool live) {
   machine::MachineConfig config;
   // The host's ULTRASND reaches the program unchanged unless the card is placed on the command
   // line; then the emulated environment names where the card really is.
@@ -141,7 +164,7 @@ machine::MachineConfig MakeConfig(const Options& options, bool window) {
   frontend::ApplyCardOptions(options.card, config);
   if (options.seed) {
     config.timeOfDaySeconds = *options.seed;
-  } else if (window) {
+  } else if (live) {
     config.timeOfDaySeconds = HostSecondsSinceMidnight();
   }
   ApplySpeed(config, options.speed);
@@ -157,6 +180,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "zorvan 0.1.0");
   Options options;
   app.add_flag("--headless", options.headless, "No window and no audio device");
+  app.add_flag("--terminal", options.terminal,
+               "The show in this terminal (24-bit colour when COLORTERM says so, else 256), with "
+               "sound when a sound device is found");
   app.add_option("--keys", options.keys,
                  "Key presses at virtual times: KEY@SECONDS or KEY@SECONDS+HOLD, comma-separated; "
                  "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)")
@@ -240,20 +266,35 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The terminal shows the picture: what is said on stderr meanwhile waits until it is given back.
+  std::ostringstream heldErrors;
+  std::ostringstream notes;
   std::unique_ptr<frontend::SdlDisplay> display;
-  if (!options.headless && options.videoPath.empty()) display = frontend::SdlDisplay::Open();
-  const bool window = display != nullptr;
-  if (!window && !options.keysGiven) keys = frontend::ParseKeyScript("y@1", nullptr);
+  const Frontend frontend = ChooseFrontend(options, display, notes);
+  std::ostream& errors = frontend == Frontend::kTerminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
+  errors << notes.str();
+  const bool live = frontend != Frontend::kHeadless;
+  if (!live && !options.keysGiven) keys = frontend::ParseKeyScript("y@1", nullptr);
 
-  auto machine = std::make_unique<machine::Machine>(MakeConfig(options, window));
+  auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
   platform::Platform platform(*machine);
   intro::Intro intro(platform);
-  frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !window};
+  AudioOutputs audio;
+  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
+    std::cerr << heldErrors.str();
+    return *refused;
+  }
+  frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !live};
   std::unique_ptr<frontend::FrontendHost> host;
-  frontend::WindowHost* windowHost = nullptr;
-  if (window) {
+  if (frontend == Frontend::kWindow) {
     auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
-    windowHost = owned.get();
+    if (audio.device) owned->PaceOn(*audio.device);
+    host = std::move(owned);
+  } else if (frontend == Frontend::kTerminal) {
+    auto owned = std::make_unique<frontend::TerminalHost>(
+        *machine, hostOptions, heldErrors, STDIN_FILENO, STDOUT_FILENO,
+        frontend::TerminalColorsFromEnvironment(std::getenv("COLORTERM")));
+    if (audio.device) owned->PaceOn(*audio.device);
     host = std::move(owned);
   } else {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
@@ -271,9 +312,6 @@ int main(int argc, char** argv) {
         });
     machine->AddScheduledDevice(*frames);
   }
-  AudioOutputs audio;
-  if (const std::optional<int> refused = OpenAudio(options, window, *machine, audio)) return *refused;
-  if (windowHost != nullptr && audio.device) windowHost->PaceOn(*audio.device);
   app::VideoRun video;
   if (!options.videoPath.empty()) {
     if (const std::optional<int> refused = video.Start(options.videoPath, options.videoFramesPerSecond,
@@ -287,8 +325,18 @@ int main(int argc, char** argv) {
   if (!FinishAudio(options, audio) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
   if (display) display->HoldLastScreen(*machine);
-  if (const std::string failure = host->DumpFailure(); !failure.empty()) {
-    std::cerr << "zorvan: " << failure << '\n';
+  const std::string dumpFailure = host->DumpFailure();
+  if (frontend == Frontend::kTerminal) {
+    const int64_t bytes = static_cast<frontend::TerminalHost&>(*host).BytesWritten();
+    host.reset();  // the terminal given back
+    std::cerr << heldErrors.str();
+    if (options.verbose) {
+      std::fprintf(stderr, "zorvan: terminal: %lld bytes in %.1f s of virtual time\n",
+                   static_cast<long long>(bytes), static_cast<double>(machine->Now()) / 1e9);
+    }
+  }
+  if (!dumpFailure.empty()) {
+    std::cerr << "zorvan: " << dumpFailure << '\n';
     code = 1;
   }
   if (frames && !frames->FailedPath().empty()) {

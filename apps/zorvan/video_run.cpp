@@ -71,6 +71,7 @@ void VideoRun::ShowProgress(int64_t pictures, machine::TimeNs now, bool last) {
 
 bool VideoRun::Finish(machine::Machine& machine) {
   if (!recorder_) return true;
+  recorder_->Finish();
   ShowProgress(recorder_->Pictures(), machine.Now(), true);
   const std::string error = encoder_.Close();
   if (error.empty()) return true;

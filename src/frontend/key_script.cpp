@@ -21,10 +21,7 @@ constexpr uint8_t kLetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 
                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 constexpr uint8_t kDigitCodes[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
 
-struct KeyName {
-  uint8_t code = 0;
-  bool shifted = false;
-};
+}  // namespace
 
 std::optional<KeyName> LookUpKey(std::string_view name) {
   if (name == "esc") return KeyName{0x01, false};
@@ -37,6 +34,8 @@ std::optional<KeyName> LookUpKey(std::string_view name) {
   if (c >= '0' && c <= '9') return KeyName{kDigitCodes[c - '0'], false};
   return std::nullopt;
 }
+
+namespace {
 
 std::optional<double> ParseSeconds(std::string_view text) {
   double value = 0;

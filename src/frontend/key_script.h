@@ -22,6 +22,15 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// A key as scripts and terminals name it: its set-1 make code, and whether shift goes with it.
+struct KeyName {
+  uint8_t code = 0;
+  bool shifted = false;
+};
+
+// "esc", "enter", "space", a letter (upper case: with shift) or a digit; nothing for other names.
+std::optional<KeyName> LookUpKey(std::string_view name);
+
 // Parses "KEY@SECONDS" or "KEY@SECONDS+HOLD", comma-separated, into keyboard bytes in time
 // order. KEY is a letter (an upper-case one is typed with shift), a digit, esc, enter or space;
 // a key is held 0.1 s unless a hold is given. Bytes falling on the same time keep their order a

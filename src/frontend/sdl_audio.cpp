@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+
 namespace zorvan::frontend {
 
 // The few SDL2 calls the sound device needs, looked up when a device is opened: a render never
@@ -62,10 +64,11 @@ int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
   leadSeconds_ = leadSeconds;
   maxQueuedSeconds_ = maxQueuedSeconds > leadSeconds ? maxQueuedSeconds : leadSeconds * 2;
   playing_ = false;
-  starved_ = false;
   framesQueued_ = 0;
   framesDropped_ = 0;
   underruns_ = 0;
+  silentUnderruns_ = 0;
+  lastQueuedSilent_ = true;
   return kAudioOk;
 }
 
@@ -84,10 +87,13 @@ void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   resampled_.clear();
   if (!stream_.Convert(frames, rateHz, resampled_)) return;
   const int64_t count = static_cast<int64_t>(resampled_.size() / 2);
-  // An empty queue while playing means the device is fed silence: one dropout, however long.
-  const bool empty = api_->getQueuedAudioSize(device_) == 0;
-  if (playing_ && empty && !starved_) ++underruns_;
-  starved_ = playing_ && empty;
+  // An empty queue while playing means the device has been fed silence since the last frames
+  // ran out: one dropout, however long. It is heard only when the sound that ran out was not
+  // silence itself (the card's frames tell).
+  if (playing_ && api_->getQueuedAudioSize(device_) == 0) ++(lastQueuedSilent_ ? silentUnderruns_ : underruns_);
+  if (count > 0) {
+    lastQueuedSilent_ = std::all_of(frames.begin(), frames.end(), [](int16_t s) { return s == 0; });
+  }
   if (QueuedSeconds() > maxQueuedSeconds_) {
     framesDropped_ += count;
     return;

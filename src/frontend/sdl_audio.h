@@ -37,9 +37,10 @@ class SdlAudioOutput final : public AudioSink {
   double QueuedSeconds() const;
   int64_t FramesQueued() const { return framesQueued_; }
   int64_t FramesDropped() const { return framesDropped_; }
-  // Times the device ran out of sound after playback started (each dropout counted once), as
-  // seen when frames arrive.
+  // Times the device ran out of sound after playback started, as seen when frames arrive: heard ones, where the sound that ran out was not silence, and
+  // silent ones (a pause in silence is no dropout a listener hears).
   int64_t Underruns() const { return underruns_; }
+  int64_t SilentUnderruns() const { return silentUnderruns_; }
 
  private:
   struct Api;
@@ -52,7 +53,8 @@ class SdlAudioOutput final : public AudioSink {
   int64_t framesQueued_ = 0;
   int64_t framesDropped_ = 0;
   int64_t underruns_ = 0;
-  bool starved_ = false;  // the queue was found empty at the last write
+  int64_t silentUnderruns_ = 0;
+  bool lastQueuedSilent_ = true;  // the last frames queued were all zero
   FixedRateStream stream_;
   std::vector<int16_t> resampled_;
 };

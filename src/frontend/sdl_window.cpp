@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
+#include <chrono>
 
 #include "platform/platform.h"
 
@@ -15,14 +15,6 @@ namespace zorvan::frontend {
 namespace {
 
 constexpr machine::TimeNs kFrameNs = machine::kNsPerSecond / 70;
-// Further behind than this, the window stops trying to catch up with the wall clock.
-constexpr machine::TimeNs kMaxLagNs = machine::kNsPerSecond / 4;
-// Sound queued for the device while the clock follows it: enough to ride out a slow frame,
-// little enough that the picture and the sound stay together.
-constexpr double kAudioQueueSeconds = 0.1;
-// The longest the window waits for the device in one frame, so a stalled device slows the show
-// instead of freezing it.
-constexpr double kLongestAudioWaitSeconds = 0.05;
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 
@@ -168,8 +160,7 @@ void SdlDisplay::HoldLastScreen(machine::Machine& machine) {
 WindowHost::WindowHost(machine::Machine& machine, HostOptions options, std::ostream& errors,
                        SdlDisplay& display)
     : FrontendHost(machine, std::move(options), errors), machine_(machine), display_(display),
-      nextFrameNs_(machine.Now()), wallStart_(std::chrono::steady_clock::now()),
-      virtualStart_(machine.Now()) {
+      nextFrameNs_(machine.Now()), pacer_(machine.Now()) {
   machine.AddScheduledDevice(*this);
 }
 
@@ -184,27 +175,7 @@ void WindowHost::AdvanceTo(machine::TimeNs now) {
   nextFrameNs_ = std::max(nextFrameNs_ + kFrameNs, now - now % kFrameNs + kFrameNs);
   display_.Present(machine_, now);
   if (!display_.PumpEvents(machine_)) throw platform::ProgramExit{0};
-  Pace(now);
-}
-
-void WindowHost::PaceOnAudio() {
-  const double excess = audio_->QueuedSeconds() - kAudioQueueSeconds;
-  if (excess <= 0) return;
-  std::this_thread::sleep_for(std::chrono::duration<double>(std::min(excess, kLongestAudioWaitSeconds)));
-}
-
-void WindowHost::Pace(machine::TimeNs now) {
-  if (audio_ != nullptr && audio_->IsOpen()) return PaceOnAudio();
-  const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - wallStart_).count();
-  const machine::TimeNs aheadNs = (now - virtualStart_) - wallNs;
-  if (aheadNs > 0) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(aheadNs));
-  } else if (aheadNs < -kMaxLagNs) {
-    // The host fell behind (a slow scene): carry on from here rather than rushing.
-    wallStart_ = std::chrono::steady_clock::now();
-    virtualStart_ = now;
-  }
+  pacer_.Pace(now);
 }
 
 }  // namespace zorvan::frontend

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
 
 #include "frontend/display_render.h"
 #include "frontend/frontend_host.h"
 #include "frontend/psf_font.h"
-#include "frontend/sdl_audio.h"
+#include "frontend/real_time_pacer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -53,24 +52,19 @@ class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
   WindowHost(machine::Machine& machine, HostOptions options, std::ostream& errors,
              SdlDisplay& display);
 
-  // From now on the clock follows the device: the machine runs while less than about 0.1 s of
-  // sound waits in its queue. The card's frames must reach `audio` as the machine runs.
-  void PaceOn(const SdlAudioOutput& audio) { audio_ = &audio; }
+  // From now on the clock follows the sound device (see RealTimePacer).
+  void PaceOn(const SdlAudioOutput& audio) { pacer_.FollowAudio(audio); }
 
   bool WaitForInput(machine::Machine& machine) override;
   machine::TimeNs NextEventNs() const override { return nextFrameNs_; }
   void AdvanceTo(machine::TimeNs now) override;
 
  private:
-  void Pace(machine::TimeNs now);
-  void PaceOnAudio();
 
   machine::Machine& machine_;
   SdlDisplay& display_;
   machine::TimeNs nextFrameNs_ = 0;
-  std::chrono::steady_clock::time_point wallStart_;
-  machine::TimeNs virtualStart_ = 0;
-  const SdlAudioOutput* audio_ = nullptr;
+  RealTimePacer pacer_;
 };
 
 // Set-1 scan code of an SDL scancode; 0 for keys the keyboard does not have.

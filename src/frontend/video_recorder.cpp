@@ -31,4 +31,11 @@ void VideoRecorder::AdvanceTo(machine::TimeNs now) {
   if (progress_) progress_(nextIndex_, now);
 }
 
+void VideoRecorder::Finish() {
+  const machine::TimeNs now = machine_.Now();
+  if (nextIndex_ > 0 && TimeOf(nextIndex_ - 1) == now) return;
+  RenderDisplay(machine_, font_, frame_, now);
+  encoder_.WritePicture(frame_, nextIndex_++);
+}
+
 }  // namespace zorvan::frontend

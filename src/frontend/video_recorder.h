@@ -27,6 +27,10 @@ class VideoRecorder final : public machine::ScheduledDevice {
   machine::TimeNs NextEventNs() const override;
   void AdvanceTo(machine::TimeNs now) override;
 
+  // The program has ended: the screen it left becomes the last picture, unless the last one was
+  // taken at this very moment.
+  void Finish();
+
   int64_t Pictures() const { return nextIndex_; }
 
  private:

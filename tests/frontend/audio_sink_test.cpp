@@ -155,7 +155,7 @@ TEST(SdlAudioOutput, DeviceGetsTheCardResampledToItsRate) {
   EXPECT_NEAR(MeasuredTone(played, deviceRate) / tone, 1.0, 0.001);
 }
 
-TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDryOnce) {
+TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDry) {
   const std::string path = TempPath("underrun.raw");
   SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
   SDL_setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -163,6 +163,7 @@ TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDryOnce) {
   SdlAudioOutput audio;
   ASSERT_EQ(audio.Open(0.05, 5.0), kAudioOk);
   const std::vector<int16_t> tenth(2 * 4410, 100);
+  const std::vector<int16_t> silence(2 * 4410, 0);
   const auto playOut = [&audio] {
     for (int wait = 0; wait < 400 && audio.QueuedSeconds() > 0; ++wait) SDL_Delay(5);
   };
@@ -173,8 +174,13 @@ TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDryOnce) {
   audio.Write(tenth, 44100);  // the queue had sound again
   EXPECT_EQ(audio.Underruns(), 1);
   playOut();
+  audio.Write(silence, 44100);
+  EXPECT_EQ(audio.Underruns(), 2);
+  // Silence that runs out is a pause nobody hears.
+  playOut();
   audio.Write(tenth, 44100);
   EXPECT_EQ(audio.Underruns(), 2);
+  EXPECT_EQ(audio.SilentUnderruns(), 1);
   audio.Close();
   std::filesystem::remove(path);
 }

@@ -120,6 +120,7 @@ machine::TimeNs EncodeShortShow(const std::string& path, VideoContainer containe
   machine.AddScheduledDevice(pictures);
   machine.AddScheduledDevice(audio);
   EXPECT_EQ(run.Run(), 0);
+  pictures.Finish();
   audio.Drain();
   EXPECT_EQ(encoder.Close(), "");
   return machine.Now();
@@ -149,11 +150,14 @@ TEST(Video, LosslessFileHoldsTheShowsPicturesAndSoundAtTheirVirtualTimes) {
   const ProbedVideo::Stream& sound = video.streams.at(AVMEDIA_TYPE_AUDIO);
   EXPECT_EQ(picture.codec, AV_CODEC_ID_FFV1);
   EXPECT_EQ(sound.codec, AV_CODEC_ID_FLAC);
-  EXPECT_NEAR(picture.endSeconds, endSeconds, 1.0 / kFramesPerSecond);
+  // The last picture, the screen the program left, starts within a frame of the end.
+  EXPECT_GE(picture.endSeconds, endSeconds);
+  EXPECT_LT(picture.endSeconds, endSeconds + 2.0 / kFramesPerSecond);
   EXPECT_NEAR(sound.endSeconds, endSeconds, 1.0 / kFramesPerSecond);
   EXPECT_NEAR(double(video.sound.size() / 2) / 44100, endSeconds, 1.0 / kFramesPerSecond);
-  // One picture at each tenth of a second, the last at the moment the show ended.
-  ASSERT_EQ(video.pictures.size(), 71u);
+  // One picture at each tenth of a second up to 7.0 s, then the ending screen drawn just after.
+  ASSERT_EQ(video.pictures.size(), 72u);
+  EXPECT_NE(video.pictures[70], video.pictures[71]);
 
   // 0.2 s: the question in cyan under the prompt in grey, nothing else.
   const std::vector<uint32_t>& question = video.pictures[2];
@@ -180,7 +184,8 @@ TEST(Video, SharedFileIsH264AndAacShownAtFourToThreeAndRepeatsBitForBit) {
   EXPECT_EQ(picture.codec, AV_CODEC_ID_H264);
   EXPECT_EQ(video.streams.at(AVMEDIA_TYPE_AUDIO).codec, AV_CODEC_ID_AAC);
   EXPECT_EQ(picture.width * picture.sampleAspect.num * 3, picture.height * picture.sampleAspect.den * 4);
-  EXPECT_NEAR(picture.endSeconds, endSeconds, 1.0 / kFramesPerSecond);
+  EXPECT_GE(picture.endSeconds, endSeconds);
+  EXPECT_LT(picture.endSeconds, endSeconds + 2.0 / kFramesPerSecond);
   EXPECT_NEAR(video.streams.at(AVMEDIA_TYPE_AUDIO).endSeconds, endSeconds, 1.0 / kFramesPerSecond);
   EXPECT_TRUE(Bytes(folder / "one.mp4") == Bytes(folder / "two.mp4"));
 }
