@@ -6,6 +6,12 @@
 
 namespace zorvan::web {
 
+// The byte may be due before anything the machine waits for: it hears of it.
+void KeyQueue::Push(uint8_t code) {
+  waiting_.push_back(code);
+  machine_.NoteDeviceEvent(NextEventNs());
+}
+
 machine::TimeNs KeyQueue::NextEventNs() const {
   if (waiting_.empty()) return machine::kNever;
   return std::max(machine_.Now(), lastSentNs_ + kKeyByteGapNs);

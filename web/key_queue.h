@@ -24,7 +24,7 @@ class KeyQueue final : public machine::ScheduledDevice {
   explicit KeyQueue(machine::Machine& machine) : machine_(machine) {}
 
   // A make code, or a break code (bit 7 set).
-  void Push(uint8_t code) { waiting_.push_back(code); }
+  void Push(uint8_t code);
 
   machine::TimeNs NextEventNs() const override;
   void AdvanceTo(machine::TimeNs now) override;

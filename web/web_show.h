@@ -43,7 +43,10 @@ class WebShow final : public machine::Host, public machine::ScheduledDevice {
   // platform's ProgramExit, which the page catches and reports through ProgramEnded.
   [[noreturn]] void Run();
   void ProgramEnded(int exitCode);
-  void SetTargetNs(machine::TimeNs targetNs) { targetNs_ = targetNs; }
+  void SetTargetNs(machine::TimeNs targetNs) {
+    targetNs_ = targetNs;
+    machine_->NoteDeviceEvent(targetNs_);  // the machine keeps the time of the next device event
+  }
 
   machine::TimeNs NowNs() const { return machine_->Now(); }
   bool Ended() const { return ended_; }

@@ -30,7 +30,9 @@ class IoDevice {
 // A device that does something by itself at a known virtual time (a timer firing, the retrace
 // starting). The machine asks every scheduled device for its next event while the clock runs
 // and brings it there, so interrupts are raised at the right moment even while nothing touches
-// the device's ports.
+// the device's ports. The machine keeps the earliest of those times rather than asking on every
+// access: a device whose next event moves earlier anywhere but in its own AdvanceTo (a port
+// write, a call from the frontend) tells it with Machine::NoteDeviceEvent.
 class ScheduledDevice {
  public:
   virtual ~ScheduledDevice() = default;
