@@ -44,6 +44,7 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   bool terminal = false;
+  std::string scaling = "sharp";
   std::string audioPath;
   std::string videoPath;
   int videoFramesPerSecond = 70;
@@ -64,7 +65,7 @@ Frontend ChooseFrontend(const Options& options, std::unique_ptr<frontend::SdlDis
                         std::ostream& notes) {
   if (options.headless || !options.videoPath.empty()) return Frontend::kHeadless;
   if (options.terminal) return Frontend::kTerminal;
-  display = frontend::SdlDisplay::Open();
+  display = frontend::SdlDisplay::Open(frontend::WindowScalingOf(options.scaling).value_or(frontend::WindowScaling::kSharp));
   if (display) return Frontend::kWindow;
   const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
   if (!options.quiet) notes << "zorvan: no display found, running " << (terminal ? "in the terminal" : "headless") << '\n';
@@ -186,6 +187,11 @@ int main(int argc, char** argv) {
                  "Key presses at virtual times: KEY@SECONDS or KEY@SECONDS+HOLD, comma-separated; "
                  "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)")
       ->type_name("SCRIPT");
+  app.add_option("--scaling", options.scaling,
+                 "How the window scales the picture to its size at 4:3: sharp (whole factors, "
+                 "then a light filter; the default), integer (whole factors alone) or smooth")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"sharp", "integer", "smooth"}));
   app.add_option("--dump-screens", options.dumpDirectory,
                  "Write the text screen to DIR/NNNN.txt whenever it is about to change wholesale, "
                  "while waiting for a key, and at the end; and the 320x200 screen to "
