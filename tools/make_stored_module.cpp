@@ -6,8 +6,8 @@
 // gives the same bytes.
 //
 // The sounds (tools/stored_module/instruments.cpp), sixteen instruments of one sample each and
-// five empty ones. The drums are one-shot 8-bit hits synthesised at 33,452 Hz and tuned so that
-// C-4 plays them at that rate: the kick a sine sweeping from 182 Hz down to 47 Hz with a noise
+// five empty ones. The drums are one-shot 8-bit hits, synthesised at 33,452 Hz (the crash and the
+// tom at half that, the riser at 8,363 Hz) with relative notes that make C-4 play them there: the kick a sine sweeping from 182 Hz down to 47 Hz with a noise
 // click, the snare two decaying tones under high-passed noise, the clap four noise bursts and a
 // tail through a band-pass, the hats and the crash high-passed noise over six detuned squares,
 // a sine-sweep tom, a rim click, and a band-passed noise riser. Every pitched sound is tuned so

@@ -1,20 +1,26 @@
 #include "info.h"
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string_view>
 
+#include "frontend/cp437.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
 #include "player/loader/load_module.h"
 #include "player/module_run.h"
 #include "player/player.h"
+#include "player/song_scan.h"
 
 namespace zorvan::play {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
 using player::Player;
 
 std::string_view FormatName(player::ModuleFormat format) {
@@ -26,73 +32,117 @@ std::string_view FormatName(player::ModuleFormat format) {
   }
 }
 
-// The title as printable text: up to its first zero byte, control bytes shown as '.', trailing
-// blanks dropped.
-std::string PrintableTitle(const player::Song& song) {
-  std::string title;
-  for (char c : song.title) {
-    if (c == '\0') break;
-    const auto byte = static_cast<unsigned char>(c);
-    title.push_back(byte < 0x20 || byte == 0x7F ? '.' : c);
-  }
-  while (!title.empty() && title.back() == ' ') title.pop_back();
-  return title;
-}
 
-unsigned SampleRecordCount(Player& player) {
-  const machine::AddressSpace& memory = player.platform.Memory();
-  unsigned count = 0;
-  for (unsigned i = 0; i < player.song.instrumentCount; ++i)
-    count += player::ReadInstrument(memory, player.song.instruments[i].Linear()).sampleCount;
-  return count;
-}
+double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
-void PrintSong(Player& player, std::ostream& out) {
+// The key: value fields, in the order they are printed.
+Json SongFields(Player& player, const player::SongScan& scan) {
   const player::Song& song = player.song;
+  const machine::AddressSpace& memory = player.platform.Memory();
   uint32_t cardBytes = 0;
   for (uint32_t used : song.BankUsage) cardBytes += used;
-  out << "format: " << FormatName(song.format) << '\n'
-      << "title: " << PrintableTitle(song) << '\n'
-      << "channels: " << song.channelCount << '\n'
-      << "file_channels: " << song.fileChannelCount << '\n'
-      << "song_length: " << song.songLength << '\n'
-      << "restart: " << song.restartOrder << '\n'
-      << "patterns: " << song.patternCount << '\n'
-      << "instruments: " << song.instrumentCount << '\n'
-      << "samples: " << SampleRecordCount(player) << '\n'
-      << "card_bytes: " << cardBytes << '\n'
-      << "linear: " << unsigned{song.linearFrequencies} << '\n'
-      << "speed: " << unsigned{song.initialSpeed} << '\n'
-      << "tempo: " << unsigned{song.initialTempo} << '\n';
+  unsigned samples = 0;
+  for (unsigned i = 0; i < song.instrumentCount; ++i)
+    samples += player::ReadInstrument(memory, song.instruments[i].Linear()).sampleCount;
+  Json fields;
+  fields["format"] = FormatName(song.format);
+  fields["title"] = PrintableName(song.title);
+  fields["channels"] = song.channelCount;
+  fields["file_channels"] = song.fileChannelCount;
+  fields["song_length"] = song.songLength;
+  fields["restart"] = song.restartOrder;
+  fields["patterns"] = song.patternCount;
+  fields["instruments"] = song.instrumentCount;
+  fields["samples"] = samples;
+  fields["card_bytes"] = cardBytes;
+  fields["linear"] = unsigned{song.linearFrequencies};
+  fields["speed"] = unsigned{song.initialSpeed};
+  fields["tempo"] = unsigned{song.initialTempo};
+  fields["duration"] = Milliseconds(scan.passSeconds);
+  fields["loops_to"] = scan.end == player::SongEnd::kLoops ? Json(scan.loopOrder) : Json(nullptr);
+  return fields;
 }
 
-bool PrintOne(const std::string& file, const machine::MachineConfig& config, std::ostream& out) {
-  machine::Machine machine(config);
+// The instruments with their samples, and the order table.
+void AddSongTables(Player& player, Json& fields) {
+  const player::Song& song = player.song;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  Json instruments = Json::array();
+  for (unsigned i = 0; i < song.instrumentCount; ++i) {
+    const uint32_t at = song.instruments[i].Linear();
+    const player::InstrumentRecord instrument = player::ReadInstrument(memory, at);
+    Json samples = Json::array();
+    for (unsigned s = 0; s < instrument.sampleCount; ++s) {
+      const player::SampleRecord sample = player::ReadSample(memory, player::SampleRecordAddress(memory, at, s));
+      const bool looped = (sample.loopMode & 1) != 0;
+      samples.push_back({{"name", PrintableName(sample.name)},
+                         {"length", sample.storedLength},
+                         {"loop", looped ? ((sample.loopMode & 2) ? "ping-pong" : "forward") : "none"},
+                         {"loop_start", looped ? Json(sample.loopStart) : Json(nullptr)},
+                         {"loop_end", looped ? Json(sample.length) : Json(nullptr)},
+                         {"bits", sample.is16Bit == 1 ? 16 : 8}});
+    }
+    instruments.push_back({{"name", PrintableName(instrument.name)}, {"samples", samples}});
+  }
+  fields["instrument_table"] = instruments;
+  Json orders = Json::array();
+  for (unsigned i = 0; i < song.songLength && i < song.orders.size(); ++i) orders.push_back(song.orders[i]);
+  fields["order_table"] = orders;
+}
+
+void PrintText(const Json& fields, std::ostream& out) {
+  for (const auto& [key, value] : fields.items()) {
+    out << key << ": ";
+    if (value.is_string()) {
+      out << value.get<std::string>();
+    } else if (value.is_null()) {
+      out << "none";
+    } else {
+      out << value.dump();
+    }
+    out << '\n';
+  }
+}
+
+bool PrintOne(const std::string& file, const PlayOptions& options, bool json, std::ostream& out) {
+  machine::Machine machine(options.machine);
   platform::Platform platform(machine);
   auto player = std::make_unique<Player>(platform);
   // The card sits where the machine put it, as ULTRASND would say.
   player::SetGusPort(*player, machine.Config().gusPort);
   player::SetGusDma(*player, machine.Config().gusDma);
   player::SetGusIrq(*player, machine.Config().gusIrq);
-  const player::PlayerError result = player::LoadHostModule(machine, *player, file, 1);
-  out << "file: " << file << '\n' << "result: " << unsigned(result) << '\n';
+  std::error_code ignored;
+  const bool directory = std::filesystem::is_directory(file, ignored);
+  const player::PlayerError result =
+      directory ? player::PlayerError::kFileNotFound : player::LoadHostModule(machine, *player, file, 1);
+  Json fields;
+  fields["file"] = file;
+  fields["result"] = unsigned(result);
   if (result != player::PlayerError::kOk) {
-    out << "error: " << player::PlayerErrorMessage(result) << '\n';
-    return false;
+    fields["error"] = directory ? std::string("is a directory, not a module")
+                                : std::string(player::PlayerErrorMessage(result));
+  } else {
+    const uint16_t start = options.startOrder < player->song.songLength ? options.startOrder : 0;
+    fields.update(SongFields(*player, player::ScanSong(*player, start, options.playback.useCardTimer)));
+    if (json) AddSongTables(*player, fields);
+    player::ReleaseSongStores(*player);
   }
-  PrintSong(*player, out);
-  player::ReleaseSongStores(*player);
-  return true;
+  if (json) {
+    out << fields.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+  } else {
+    PrintText(fields, out);
+  }
+  return result == player::PlayerError::kOk;
 }
 
 }  // namespace
 
-int PrintModuleInfo(const std::vector<std::string>& files, const machine::MachineConfig& config,
-                    std::ostream& out) {
+int PrintModuleInfo(const PlayOptions& options, bool json, std::ostream& out) {
   bool allLoaded = true;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (i > 0) out << '\n';
-    allLoaded = PrintOne(files[i], config, out) && allLoaded;
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    if (i > 0 && !json) out << '\n';
+    allLoaded = PrintOne(options.files[i], options, json, out) && allLoaded;
   }
   return allLoaded ? 0 : 1;
 }

@@ -6,24 +6,47 @@
 
 #include "frontend/card_options.h"
 #include "frontend/card_tone.h"
+#include "frontend/finite_number.h"
 #include "info.h"
+#include "options.h"
 #include "render.h"
+#include "stop_signals.h"
 
 int main(int argc, char** argv) {
   using namespace zorvan;
   CLI::App app{"zorvan-play: loads and plays MOD, S3M and XM modules on an emulated wavetable card"};
-  std::vector<std::string> files;
-  bool info = false;
-  app.add_flag("--info", info, "print what each module loads as, one key: value per line");
+  app.name(play::kProgramName);
+  app.set_version_flag("--version", std::string(play::kProgramName) + " " + ZORVAN_VERSION);
   play::PlayOptions play;
-  app.add_option("-o,--output", play.output, "render to this WAV (or .flac) file instead of playing");
-  app.add_option("--seconds", play.seconds, "how long to play or render (default 60)")
+  bool info = false;
+  bool json = false;
+  app.add_flag("--info", info, "print what each module loads as, one key: value per line");
+  app.add_flag("--json", json, "with --info: one JSON object per file, with instruments, samples and orders");
+  app.add_option("-o,--output", play.output,
+                 "render to this .wav, .flac or .raw file instead of playing; - writes raw samples "
+                 "(signed 16-bit little-endian stereo) to stdout");
+  app.add_option("--output-dir", play.outputDir, "render every module to DIR/NAME.wav (or --format)");
+  app.add_option("--format", play.format, "with --output-dir: wav (default), flac or raw")
+      ->check(CLI::IsMember({"wav", "flac", "raw"}));
+  app.add_option("--jobs", play.jobs, "with --output-dir: renders at once (default: one per core)")
+      ->check(CLI::Range(1u, 256u));
+  app.add_option("--loops", play.loops, "passes of the song to play (default 1; 0 = until stopped)")
+      ->check(CLI::Range(0u, 1000u));
+  app.add_option("--seconds", play.seconds, "play or render at most this long")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.0, 86400.0));
+  app.add_option("--start-order", play.startOrder, "start at this order instead of 0")
+      ->check(CLI::Range(0u, 255u));
+  app.add_option("--fade", play.fadeSeconds, "fade out over the last this many seconds")
+      ->check(frontend::FiniteNumber())
+      ->check(CLI::Range(0.0, 3600.0));
+  app.add_flag("--shuffle", play.shuffle, "play the files in a random order");
   app.add_option("--rate", play.fileRateHz,
                  "rate of the file written: 44100 (default), 48000, or 0 for the card's own")
       ->check(CLI::IsMember({0, 44100, 48000}));
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));
   int volumeScale = play.playback.volumeScale;
   app.add_option("--volume-scale", volumeScale,
@@ -34,15 +57,24 @@ int main(int argc, char** argv) {
   app.add_option("--pan-separation", panSeparation,
                  "how far the default pans sit left and right of the centre, -128..127 (default 36)")
       ->check(CLI::Range(-128, 127));
+  app.add_option("--gain", play.gainDb,
+                 "gain in dB on the card's whole sum, before it is rounded to 16 bits (default: by the "
+                 "song's channel count)")
+      ->check(frontend::FiniteNumber())
+      ->check(CLI::Range(-60.0, 40.0));
+  app.add_flag("--card-clip", play.cardClip,
+               "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
+               "instead of the gain stage");
   bool pcTimer = false;
   app.add_flag("--pc-timer", pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::CardOptions card;
   frontend::AddCardOptions(app, card);
-  app.add_option("files", files, "module files");
+  app.add_option("files", play.files, "module files");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // --help and --version end with 0; every refused command line with 2.
+    if (error.get_exit_code() != 0) std::cerr << play::kProgramName << ": ";
     return app.exit(error) == 0 ? 0 : 2;
   }
   frontend::ApplyCardOptions(card, play.machine);
@@ -50,22 +82,29 @@ int main(int argc, char** argv) {
   play.playback.volumeScale = static_cast<uint8_t>(volumeScale);
   play.playback.panSeparation = static_cast<int8_t>(panSeparation);
   if (pcTimer) play.playback.useCardTimer = 0;
-  if (info) {
-    if (files.empty()) {
-      std::cerr << "--info needs module files\n";
-      return 2;
-    }
-    return play::PrintModuleInfo(files, play.machine, std::cout);
-  }
-  if (play.toneHz > 0) {
-    if (!files.empty()) {
-      std::cerr << "give either --tone or a module\n";
-      return 2;
-    }
-  } else if (files.size() != 1) {
-    std::cerr << "give one module to play or render\n";
+  const auto refuse = [](const char* why) {
+    std::cerr << play::kProgramName << ": " << why << '\n';
     return 2;
+  };
+  if (json && !info) return refuse("--json goes with --info");
+  if (info) {
+    if (play.files.empty()) return refuse("--info needs module files");
+    return play::PrintModuleInfo(play, json, std::cout);
   }
-  if (!files.empty()) play.file = files.front();
-  return play.output.empty() ? play::PlayLive(play) : play::RenderToFile(play);
+  // Before any thread starts, so every thread keeps them blocked.
+  play::StopSignals signals;
+  if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
+  if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
+  if (!play.outputDir.empty()) {
+    if (!play.output.empty()) return refuse("give either -o or --output-dir");
+    if (play.toneHz > 0) return refuse("--output-dir renders modules, not the tone");
+    if (play.loops == 0 && !play.seconds) return refuse("--loops 0 renders for ever: give --seconds too");
+    return play::RenderBatch(play, signals);
+  }
+  if (!play.output.empty()) {
+    if (play.files.size() > 1) return refuse("-o takes one module; --output-dir takes several");
+    if (play.loops == 0 && !play.seconds) return refuse("--loops 0 renders for ever: give --seconds too");
+    return play::RenderToFile(play, signals);
+  }
+  return play::PlayLive(play, signals);
 }

@@ -3,21 +3,29 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <set>
+#include <thread>
 #include <vector>
 
-#include "frontend/audio_sink.h"
+#include "ending.h"
 #include "frontend/audio_file.h"
-#include "player/loader/player_error.h"
-#include "player/module_run.h"
+#include "frontend/audio_sink.h"
+#include "frontend/gain_stage.h"
+#include "output_file.h"
 #include "source.h"
+#include "stop_signals.h"
 
 namespace zorvan::play {
 namespace {
 
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
+// A WAV's sizes are 32-bit: a render that would pass this is written as RF64.
+constexpr double kWavLimitBytes = 4294967295.0 - 1024;
 
 // One status line on stderr, rewritten in place on a terminal; elsewhere only when the order
 // changes, so logs stay short.
@@ -34,11 +42,11 @@ class Progress {
     if (terminal_) {
       std::fprintf(stderr, "\rorder %3u/%-3u row %3u  %3d%%", order, songLength, row, percent);
     } else if (newOrder) {
-      std::fprintf(stderr, "order %u/%u at %.1f s\n", order, songLength, seconds);
+      std::fprintf(stderr, "order %u/%u at %.3f s\n", order, songLength, seconds);
     }
   }
   void Finish() {
-    if (terminal_) std::fputc('\n', stderr);
+    if (terminal_ && lastOrder_ != ~0u) std::fputc('\n', stderr);
   }
 
  private:
@@ -48,45 +56,160 @@ class Progress {
   int lastPercent_ = -1;
 };
 
-}  // namespace
-
-void ReportLoadFailure(const std::string& file, int code) {
-  std::cerr << file << ": "
-            << player::PlayerErrorMessage(static_cast<player::PlayerError>(code)) << '\n';
+frontend::AudioFileFormat FormatForLength(frontend::AudioFileFormat format, double seconds, double rateHz) {
+  const double bytes = seconds * rateHz * 4;
+  return format == frontend::AudioFileFormat::kWav && bytes > kWavLimitBytes ? frontend::AudioFileFormat::kRf64
+                                                                            : format;
 }
 
-int RenderToFile(const PlayOptions& options) {
-  std::optional<Source> source = OpenSource(options);
-  if (!source) return 1;
+std::string CannotWrite(const std::string& output, const std::string& cause) {
+  return (output == "-" ? std::string("standard output") : output) + ": cannot be written: " + cause;
+}
+
+}  // namespace
+
+RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, const std::string& output,
+                        frontend::AudioFileFormat format, const std::function<bool()>& stopRequested,
+                        const RenderProgress& progress) {
+  RenderOutcome outcome;
+  std::optional<Source> source = OpenSource(options, input, outcome.error);
+  if (!source) return outcome;
+  if (!source->seconds) {
+    outcome.error = input + ": plays for ever: give --seconds for a render with --loops 0";
+    return outcome;
+  }
   machine::Machine& machine = source->Machine();
-  frontend::AudioFileWriter file;
-  const frontend::AudioFileFormat format =
-      frontend::AudioFileFormatOf(options.output).value_or(frontend::AudioFileFormat::kWav);
-  if (file.Open({.path = options.output, .format = format, .rateHz = options.fileRateHz},
-                machine.Card().OutputRateHz()) != frontend::kAudioOk) {
-    std::cerr << options.output << ": cannot be written\n";
+  const double cardRateHz = machine.Card().OutputRateHz();
+  const double fileRateHz = options.fileRateHz > 0 ? options.fileRateHz : cardRateHz;
+  OutputFile file;
+  if (!file.Create(output, input, outcome.error)) return outcome;
+  frontend::AudioFileWriter writer;
+  if (writer.Open({.path = output,
+                   .format = FormatForLength(format, *source->seconds, fileRateHz),
+                   .rateHz = options.fileRateHz,
+                   .descriptor = file.Descriptor(),
+                   .closeDescriptor = !file.IsStdout()},
+                  cardRateHz) != frontend::kAudioOk) {
+    outcome.error = CannotWrite(output, writer.ErrorCause());
+    return outcome;
+  }
+  frontend::AudioSink* const fileSink[] = {&writer};
+  FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), fileSink);
+  frontend::GainStage gain(GainSettings(options, *source), writer.FileRateHz());
+  std::vector<int16_t> frames;
+  frontend::DrainCard(machine.Card(), frames, {});  // the silence of the load is not the song's
+  while (!source->Finished() && writer.Error() == frontend::kAudioOk) {
+    if (stopRequested()) {
+      outcome.stopped = true;
+      break;
+    }
+    const machine::TimeNs endNs = source->startNs + static_cast<machine::TimeNs>(*source->seconds * 1e9);
+    machine.Advance(std::min(kStepNs, endNs - machine.Now()));
+    gain.Drain(machine.Card(), fade);
+    if (progress) progress(fade.Seconds(), *source->seconds, source->run.get());
+  }
+  gain.Finish(fade);
+  if (source->run) source->run->Stop();
+  outcome.audioSeconds = fade.Seconds();
+  if (writer.Close() != frontend::kAudioOk) {
+    outcome.error = CannotWrite(output, writer.ErrorCause());
+    return outcome;
+  }
+  outcome.ok = file.Commit(outcome.error);
+  return outcome;
+}
+
+int RenderToFile(const PlayOptions& options, StopSignals& signals) {
+  std::string error;
+  const std::optional<frontend::AudioFileFormat> format = OutputFormatOf(options.output, error);
+  if (!format) {
+    std::cerr << kProgramName << ": " << error << '\n';
+    return 2;
+  }
+  const std::string input = options.files.empty() ? std::string() : options.files.front();
+  std::optional<Progress> progress;
+  const RenderOutcome outcome = RenderOne(
+      options, input, options.output, *format, [&signals] { return signals.Poll(); },
+      [&progress](double seconds, double totalSeconds, player::ModuleRun* run) {
+        if (run == nullptr) return;
+        if (!progress) progress.emplace(totalSeconds);
+        progress->Show(seconds, run->Order(), run->SongLength(), run->Row());
+      });
+  if (progress) progress->Finish();
+  if (!outcome.ok) {
+    std::cerr << kProgramName << ": " << outcome.error << '\n';
     return 1;
   }
-  Progress progress(options.seconds);
-  std::vector<int16_t> frames;
-  frontend::AudioSink* const sinks[] = {&file};
-  const auto totalNs = static_cast<machine::TimeNs>(std::max(0.0, options.seconds) * 1e9);
-  for (machine::TimeNs done = 0; done < totalNs;) {
-    const machine::TimeNs step = std::min(kStepNs, totalNs - done);
-    machine.Advance(step);
-    done += step;
-    frontend::DrainCard(machine.Card(), frames, sinks);
-    if (source->run) {
-      progress.Show(done / 1e9, source->run->Order(), source->run->SongLength(), source->run->Row());
+  return signals.ExitCode();
+}
+
+int RenderBatch(const PlayOptions& options, StopSignals& signals) {
+  std::string error;
+  const std::optional<frontend::AudioFileFormat> format = OutputFormatOf("x." + options.format, error);
+  if (!format) {
+    std::cerr << kProgramName << ": --format " << options.format << ": write wav, flac or raw\n";
+    return 2;
+  }
+  const size_t count = options.files.size();
+  std::vector<std::string> outputs;
+  for (const std::string& file : options.files) {
+    const std::filesystem::path name = std::filesystem::path(file).stem();
+    outputs.push_back((std::filesystem::path(options.outputDir) / name).string() + "." + options.format);
+  }
+  std::vector<RenderOutcome> outcomes(count);
+  // Two modules of one name in different folders would write one file: the later ones are refused.
+  std::set<std::string> taken;
+  for (size_t i = 0; i < count; ++i) {
+    if (!taken.insert(outputs[i]).second) {
+      outcomes[i].error = options.files[i] + ": " + outputs[i] + " is another module's output";
     }
   }
-  progress.Finish();
-  if (source->run) source->run->Stop();
-  if (file.Close() != frontend::kAudioOk) {
-    std::cerr << options.output << ": write failed\n";
-    return 1;
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  std::atomic<bool> stop{false};
+  std::atomic<double> audioSeconds{0};
+  const auto worker = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) {
+      if (stop) break;
+      if (outcomes[i].error.empty()) {
+        outcomes[i] = RenderOne(options, options.files[i], outputs[i], *format, [&stop] { return stop.load(); }, {});
+      }
+      audioSeconds.fetch_add(outcomes[i].audioSeconds);
+      ++done;
+    }
+  };
+  const unsigned jobs = std::clamp<unsigned>(
+      options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()), 1, static_cast<unsigned>(count));
+  std::vector<std::thread> threads;
+  for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
+  const bool terminal = isatty(2) != 0;
+  const auto started = std::chrono::steady_clock::now();
+  size_t shown = ~size_t{0};
+  for (;;) {
+    if (signals.Poll()) stop = true;
+    const size_t finished = done.load();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (finished != shown || terminal) {
+      const double audio = audioSeconds.load();
+      std::fprintf(stderr, terminal ? "\r%zu/%zu files, %.1f audio s per s" : "%zu/%zu files, %.1f audio s per s\n",
+                   finished, count, wall > 0 ? audio / wall : 0.0);
+      shown = finished;
+    }
+    if (finished == count || stop) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return 0;
+  for (std::thread& thread : threads) thread.join();
+  if (terminal) std::fputc('\n', stderr);
+  unsigned failed = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!outcomes[i].ok && !outcomes[i].error.empty()) {
+      std::cerr << kProgramName << ": failed: " << outcomes[i].error << '\n';
+      ++failed;
+    }
+  }
+  if (failed > 0) std::cerr << kProgramName << ": " << failed << " of " << count << " files failed\n";
+  if (signals.ExitCode() != 0) return signals.ExitCode();
+  return failed > 0 ? 1 : 0;
 }
 
 }  // namespace zorvan::play

@@ -1,32 +1,43 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "machine/machine_config.h"
-#include "player/module_run.h"
+#include "frontend/audio_file.h"
+#include "options.h"
 
 namespace zorvan::play {
 
-struct PlayOptions {
-  std::string file;              // the module
-  std::string output;            // WAV or FLAC to write; empty = play through the sound device
-  double seconds = 60;           // how long to run the emulated machine
-  int fileRateHz = 44100;        // rate of the file written; 0 = the card's own
-  double toneHz = 0;             // > 0: no module, a test tone programmed on the card by hand
-  machine::MachineConfig machine;  // where the card sits
-  player::PlaybackSettings playback;  // volume scale, pan separation, timer
+class StopSignals;
+
+// What became of one render.
+struct RenderOutcome {
+  bool ok = false;
+  bool stopped = false;     // a stop request ended it early; the file holds what was rendered
+  std::string error;        // why it failed, "NAME: cause"
+  double audioSeconds = 0;  // audio written
 };
 
-// Renders the module (or the tone) to a 16-bit stereo WAV, or FLAC for a .flac name.
-// 0 on success; 1 when the module does not load (file name and reason on stderr) or the file
-// cannot be written.
-int RenderToFile(const PlayOptions& options);
+// Called between steps: the seconds rendered so far, of how many, and the run (null for a tone).
+using RenderProgress = std::function<void(double seconds, double totalSeconds, player::ModuleRun* run)>;
 
-// Plays the module (or the tone) through SDL2 audio in real time, printing the order position as
-// it changes.
-int PlayLive(const PlayOptions& options);
+// Renders `input` (or the options' tone) to `output` in `format`, on a machine of its own. The
+// file is complete and in place only when the render ends (or is stopped); a failed render
+// leaves whatever was at `output` untouched. `stopRequested` is asked between steps.
+RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, const std::string& output,
+                        frontend::AudioFileFormat format, const std::function<bool()>& stopRequested,
+                        const RenderProgress& progress);
 
-// Shared by both: the load failure report.
-void ReportLoadFailure(const std::string& file, int code);
+// zorvan-play -o: one module (or the tone) to one file or to stdout, with a progress line on
+// stderr. 0 on success, 1 on failure (the reason on stderr), 130/143 when stopped by a signal.
+int RenderToFile(const PlayOptions& options, StopSignals& signals);
+
+// zorvan-play --output-dir: every module to DIR/NAME.FORMAT, `jobs` at once. 0 when every file
+// was rendered, 1 when any failed (each named in a summary), 130/143 when stopped.
+int RenderBatch(const PlayOptions& options, StopSignals& signals);
+
+// Plays the modules (or the tone) through SDL2 audio in real time: a playlist with a status
+// display and keys on a terminal, one line per order change otherwise.
+int PlayLive(const PlayOptions& options, StopSignals& signals);
 
 }  // namespace zorvan::play

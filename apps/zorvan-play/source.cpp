@@ -1,27 +1,50 @@
 #include "source.h"
 
 #include <cstdio>
+#include <filesystem>
+
+#include "ending.h"
+#include "player/loader/player_error.h"
 
 namespace zorvan::play {
 
-std::optional<Source> OpenSource(const PlayOptions& options) {
+std::optional<Source> OpenSource(const PlayOptions& options, const std::string& file, std::string& error) {
   Source source;
   if (options.toneHz > 0) {
     source.bare = std::make_unique<machine::Machine>(options.machine);
     const frontend::CardTone tone = frontend::StartCardTone(*source.bare, options.toneHz);
     std::fprintf(stderr,
-                 "tone: %.2f Hz asked, the card plays %.3f Hz (frequency control %u over a %d-sample "
-                 "cycle)\n",
-                 tone.requestedHz, tone.playedHz, unsigned{tone.frequency}, tone.cycleSamples);
+                 "%s: tone: %.2f Hz asked, the card plays %.3f Hz (frequency control %u over a "
+                 "%d-sample cycle)\n",
+                 kProgramName, tone.requestedHz, tone.playedHz, unsigned{tone.frequency}, tone.cycleSamples);
+    source.seconds = options.seconds.value_or(kToneSeconds);
     return source;
   }
-  source.run = std::make_unique<player::ModuleRun>(options.machine);
-  const player::PlayerError result = source.run->Start(options.file, options.playback);
-  if (result != player::PlayerError::kOk) {
-    ReportLoadFailure(options.file, static_cast<int>(result));
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file, ignored)) {
+    error = file + ": is a directory, not a module";
     return std::nullopt;
   }
+  source.run = std::make_unique<player::ModuleRun>(options.machine);
+  const player::PlayerError result = source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder));
+  if (result != player::PlayerError::kOk) {
+    error = file + ": " + std::string(player::PlayerErrorMessage(result));
+    return std::nullopt;
+  }
+  if (options.startOrder >= source.run->SongLength()) {
+    error = file + ": no order " + std::to_string(options.startOrder) + " (the song has " +
+            std::to_string(source.run->SongLength()) + ")";
+    return std::nullopt;
+  }
+  source.seconds = PlaySeconds(options, source.run->Scan());
+  source.startNs = source.Machine().Now();
   return source;
+}
+
+frontend::GainStage::Settings GainSettings(const PlayOptions& options, Source& source) {
+  const double defaultDb =
+      source.run ? frontend::DefaultGainDb(source.run->PlayerContext().song.channelCount) : 0;
+  return {.gainDb = options.gainDb.value_or(defaultDb), .cardClip = options.cardClip};
 }
 
 }  // namespace zorvan::play

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "frontend/card_tone.h"
+#include "frontend/gain_stage.h"
+#include "options.h"
 #include "player/module_run.h"
-#include "render.h"
 
 namespace zorvan::play {
 
@@ -15,12 +16,19 @@ namespace zorvan::play {
 struct Source {
   std::unique_ptr<player::ModuleRun> run;  // a module
   std::unique_ptr<machine::Machine> bare;  // or a tone
+  std::optional<double> seconds;           // how long it plays; nothing = until stopped
+  machine::TimeNs startNs = 0;             // virtual time at which playback started
 
   machine::Machine& Machine() { return run ? run->Machine() : *bare; }
+  bool Finished() { return seconds && Machine().Now() >= startNs + static_cast<machine::TimeNs>(*seconds * 1e9); }
 };
 
-// Loads and starts the module, or programs the tone; nothing (after reporting why on stderr) when
-// the module does not load.
-std::optional<Source> OpenSource(const PlayOptions& options);
+// Loads and starts `file` at the options' start order, or programs the tone when the options
+// ask for one; nothing, with the reason in `error`, when the module does not load.
+std::optional<Source> OpenSource(const PlayOptions& options, const std::string& file, std::string& error);
+
+// The gain stage the options ask for: --gain, else the default for the song's channel count
+// (0 dB for a tone).
+frontend::GainStage::Settings GainSettings(const PlayOptions& options, Source& source);
 
 }  // namespace zorvan::play

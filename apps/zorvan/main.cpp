@@ -17,6 +17,7 @@
 #include "frontend/card_audio.h"
 #include "frontend/card_options.h"
 #include "frontend/display_render.h"
+#include "frontend/finite_number.h"
 #include "frontend/frame_recorder.h"
 #include "frontend/frontend_host.h"
 #include "frontend/psf_font.h"
@@ -204,9 +205,11 @@ int main(int argc, char** argv) {
   app.add_option("--frame-every", options.frameEverySeconds,
                  "Seconds of virtual time between two frames (default 1)")
       ->type_name("SECONDS")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.001, 3600.0));
   app.add_option("--speed", options.speed, "Run the show X times as fast")
       ->type_name("X")
+      ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.01, 1000.0));
   app.add_option("--seed", options.seed, "Time of day in seconds since midnight at start")
       ->type_name("N")
@@ -338,9 +341,13 @@ int main(int argc, char** argv) {
                    static_cast<long long>(bytes), static_cast<double>(machine->Now()) / 1e9);
     }
   }
-  if (!dumpFailure.empty()) std::cerr << "zorvan: " << dumpFailure << '\n';
+  if (!dumpFailure.empty()) {
+    std::cerr << "zorvan: " << dumpFailure << '\n';
+    code = 1;
+  }
   if (frames && !frames->FailedPath().empty()) {
     std::cerr << "zorvan: cannot write frame " << frames->FailedPath() << '\n';
+    code = 1;
   }
   return code;
 }

@@ -11,15 +11,19 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace zorvan::frontend {
 
-enum class AudioFileFormat { kWav, kFlac };
+// kRaw: headerless signed 16-bit little-endian stereo. A WAV that would pass 4 GiB must be
+// written as kRf64, the WAV form with 64-bit sizes.
+enum class AudioFileFormat { kWav, kFlac, kRaw, kRf64 };
 
-// ".wav" or ".flac" (any case) at the end of the path; nothing for other names.
+// ".wav", ".flac" or ".raw" (any case) at the end of the path; nothing for other names.
 std::optional<AudioFileFormat> AudioFileFormatOf(const std::string& path);
 
 struct AudioFileSettings {
-  std::string path;
+  std::string path;  // for messages only when `descriptor` is given
   AudioFileFormat format = AudioFileFormat::kWav;
   int rateHz = 0;  // 0: the card's own rate (rounded to whole hertz); else e.g. 44100 or 48000
+  int descriptor = -1;  // >= 0: write to this open file instead of creating `path`
+  bool closeDescriptor = true;  // close `descriptor` with the file
 };
 
 // A 16-bit stereo WAV or FLAC file of the card's output (libsndfile). Frames at another rate than
@@ -47,14 +51,18 @@ class AudioFileWriter final : public AudioSink {
   int64_t FramesWritten() const { return framesWritten_ + static_cast<int64_t>(pending_.size() / 2); }
   // The first failure so far, kAudioOk while none.
   int Error() const { return error_; }
+  // Why the first failure happened: the system's or libsndfile's own words.
+  const std::string& ErrorCause() const { return errorCause_; }
 
  private:
   void FlushPending();
+  void Fail(int error, int systemError);
 
   SNDFILE* file_ = nullptr;
   int fileRateHz_ = 0;
   int64_t framesWritten_ = 0;
   int error_ = kAudioOk;
+  std::string errorCause_;
   FixedRateStream stream_;
   std::vector<int16_t> pending_;  // whole frames not yet given to libsndfile
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "machine/machine.h"
+#include "platform/platform.h"
 
 namespace zorvan::frontend {
 
@@ -32,7 +33,10 @@ void FrameRecorder::AdvanceTo(machine::TimeNs now) {
     std::snprintf(name, sizeof name, "/%06d.png", framesWritten_ + 1);
     const std::string path = directory_ + name;
     const std::pair<std::string, std::string> texts[] = {{"virtual-time", VirtualTimeText(nextNs_)}};
-    if (!WritePng(path, image, texts) && failedPath_.empty()) failedPath_ = path;
+    if (!WritePng(path, image, texts)) {
+      failedPath_ = path;
+      throw platform::ProgramExit{1};
+    }
     ++framesWritten_;
     nextNs_ += everyNs_;
   }

@@ -16,7 +16,8 @@ namespace zorvan::frontend {
 // Writes what the display shows as DIR/NNNNNN.png every `everyNs` of virtual time, from time 0,
 // numbered from 000001, each with its virtual time in seconds in a "virtual-time" text chunk. It
 // runs as a scheduled device, so frames are taken at their exact times whatever the program
-// does meanwhile.
+// does meanwhile. The first frame that cannot be written ends the program (platform::ProgramExit
+// with code 1), so a full disk stops the run instead of losing every frame after it.
 class FrameRecorder final : public machine::ScheduledDevice {
  public:
   using Renderer = std::function<RgbImage(machine::Machine&)>;
@@ -28,7 +29,7 @@ class FrameRecorder final : public machine::ScheduledDevice {
   void AdvanceTo(machine::TimeNs now) override;
 
   int FramesWritten() const { return framesWritten_; }
-  // The first file that could not be written, empty while every write succeeded.
+  // The file that could not be written, empty while every write succeeded.
   const std::string& FailedPath() const { return failedPath_; }
 
  private:

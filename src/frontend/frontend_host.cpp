@@ -26,7 +26,7 @@ void FrontendHost::SceneStarts(machine::Machine& machine, std::string_view name)
 }
 
 void FrontendHost::ModeAboutToChange(machine::Machine& machine) {
-  if (dumper_) dumper_->DumpBeforeModeSwitch(machine);
+  if (dumper_ && !dumper_->DumpBeforeModeSwitch(machine)) throw platform::ProgramExit{1};
 }
 
 void FrontendHost::ErrorOutput(std::string_view text) {
@@ -34,8 +34,13 @@ void FrontendHost::ErrorOutput(std::string_view text) {
   errors_.flush();
 }
 
+// A dump that cannot be written (disk full) ends the run there: what follows would be lost too.
 void FrontendHost::Dump(machine::Machine& machine) {
-  if (dumper_) dumper_->DumpIfText(machine);
+  if (dumper_ && !dumper_->DumpIfText(machine)) throw platform::ProgramExit{1};
+}
+
+void FrontendHost::ProgramEnds(machine::Machine& machine) {
+  if (dumper_ && dumper_->FailedPath().empty()) dumper_->DumpIfText(machine);
 }
 
 std::string FrontendHost::DumpFailure() const {

@@ -35,9 +35,10 @@ class FrontendHost : public machine::Host {
   void SceneStarts(machine::Machine& machine, std::string_view name) override;
   void ErrorOutput(std::string_view text) override;
 
-  // The program has ended: the last dump.
-  void ProgramEnds(machine::Machine& machine) { Dump(machine); }
-  // Screen dumps that could not be written, as a message; empty when all went well.
+  // The program has ended: the last dump, unless one has failed already.
+  void ProgramEnds(machine::Machine& machine);
+  // The screen dump that could not be written, as a message; empty when all went well. The first
+  // failure ends the program with exit code 1.
   std::string DumpFailure() const;
 
  protected:

@@ -1,7 +1,5 @@
 #include "frontend/psf_font.h"
 
-#include <zlib.h>
-
 #include <map>
 
 #include "frontend/cp437.h"
@@ -10,7 +8,6 @@ namespace zorvan::frontend {
 
 namespace {
 
-constexpr size_t kMaxFontBytes = 1 << 20;
 constexpr int kGlyphHeight = 16;
 
 uint32_t Le32(const std::string& b, size_t at) {
@@ -100,23 +97,6 @@ std::optional<TextFont> ParsePsfFont(const std::string& bytes) {
     for (int row = 0; row < kGlyphHeight; ++row) font.glyphs[code][row] = static_cast<uint8_t>(bytes[start + row]);
   }
   return font;
-}
-
-std::optional<TextFont> LoadPsfFont(const std::string& path) {
-  // gzread reads plain files as they are, so one path serves both.
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const int got = gzread(file, buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-    if (bytes.size() > kMaxFontBytes) break;
-  }
-  gzclose(file);
-  if (bytes.size() > kMaxFontBytes) return std::nullopt;
-  return ParsePsfFont(bytes);
 }
 
 }  // namespace zorvan::frontend

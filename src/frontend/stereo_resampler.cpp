@@ -9,33 +9,40 @@ namespace zorvan::frontend {
 StereoResampler::~StereoResampler() { Close(); }
 
 void StereoResampler::Close() {
-  if (soxr_ != nullptr) soxr_delete(soxr_);
+  if (soxr_ == nullptr) return;
+  clippedBefore_ += *soxr_num_clips(soxr_);
+  soxr_delete(soxr_);
   soxr_ = nullptr;
 }
 
-bool StereoResampler::Open(double inputHz, double outputHz) {
+bool SameRate(double a, double b) { return std::abs(a - b) <= b * 1e-4; }
+
+bool StereoResampler::Open(double inputHz, double outputHz, Input input) {
   Close();
   if (!(inputHz > 0) || !(outputHz > 0)) return false;
   // The resampler's dither is seeded from the clock and its own address, so it would make every
   // render differ from the last; without it the output is a function of the input alone.
-  soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  soxr_io_spec_t io = soxr_io_spec(input == Input::kFloat ? SOXR_FLOAT32_I : SOXR_INT16_I, SOXR_INT16_I);
   io.flags |= SOXR_NO_DITHER;
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   soxr_error_t error = nullptr;
   soxr_ = soxr_create(inputHz, outputHz, 2, &error, &io, &quality, &runtime);
   if (error != nullptr) {
-    Close();
+    if (soxr_ != nullptr) soxr_delete(soxr_);
+    soxr_ = nullptr;
     return false;
   }
   inputHz_ = inputHz;
   outputHz_ = outputHz;
+  input_ = input;
   return true;
 }
 
 // Feeds `frames` (nullptr: the end of input) and collects everything that comes out.
-bool StereoResampler::Run(const int16_t* input, size_t frames, std::vector<int16_t>& output) {
+bool StereoResampler::Run(const void* input, size_t frames, std::vector<int16_t>& output) {
   if (soxr_ == nullptr) return false;
+  const size_t frameBytes = input_ == Input::kFloat ? 2 * sizeof(float) : 2 * sizeof(int16_t);
   size_t consumed = 0;
   for (;;) {
     const size_t room = static_cast<size_t>(double(frames - consumed) * outputHz_ / inputHz_) + 256;
@@ -43,7 +50,7 @@ bool StereoResampler::Run(const int16_t* input, size_t frames, std::vector<int16
     output.resize(first + 2 * room);
     size_t taken = 0;
     size_t produced = 0;
-    const int16_t* at = input == nullptr ? nullptr : input + 2 * consumed;
+    const void* at = input == nullptr ? nullptr : static_cast<const char*>(input) + frameBytes * consumed;
     const soxr_error_t error =
         soxr_process(soxr_, at, frames - consumed, &taken, output.data() + first, room, &produced);
     output.resize(first + 2 * produced);
@@ -55,8 +62,19 @@ bool StereoResampler::Run(const int16_t* input, size_t frames, std::vector<int16
 }
 
 bool StereoResampler::Process(std::span<const int16_t> input, std::vector<int16_t>& output) {
+  if (input_ != Input::kInt16) return false;
   if (input.empty()) return soxr_ != nullptr;
   return Run(input.data(), input.size() / 2, output);
+}
+
+bool StereoResampler::Process(std::span<const float> input, std::vector<int16_t>& output) {
+  if (input_ != Input::kFloat) return false;
+  if (input.empty()) return soxr_ != nullptr;
+  return Run(input.data(), input.size() / 2, output);
+}
+
+uint64_t StereoResampler::ClippedSamples() const {
+  return clippedBefore_ + (soxr_ == nullptr ? 0 : *soxr_num_clips(soxr_));
 }
 
 bool StereoResampler::Finish(std::vector<int16_t>& output) {
@@ -66,7 +84,7 @@ bool StereoResampler::Finish(std::vector<int16_t>& output) {
 }
 
 bool FixedRateStream::Convert(std::span<const int16_t> frames, double rateHz, std::vector<int16_t>& output) {
-  if (std::abs(rateHz - outputHz_) <= outputHz_ * 1e-4) {
+  if (SameRate(rateHz, outputHz_)) {
     const bool flushed = Finish(output);
     output.insert(output.end(), frames.begin(), frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
     return flushed;

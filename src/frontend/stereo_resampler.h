@@ -8,7 +8,9 @@ struct soxr;
 
 namespace zorvan::frontend {
 
-// Interleaved stereo 16-bit frames from one rate to another (libsoxr, high quality).
+// Interleaved stereo frames from one rate to another (libsoxr, high quality), out as 16-bit
+// samples. In come 16-bit samples, or floats with full scale ±1 that are rounded to 16 bits only
+// on the way out.
 class StereoResampler {
  public:
   StereoResampler() = default;
@@ -16,28 +18,38 @@ class StereoResampler {
   StereoResampler& operator=(const StereoResampler&) = delete;
   ~StereoResampler();
 
+  enum class Input { kInt16, kFloat };
+
   // Ready for frames at inputHz to come out at outputHz; false when libsoxr refuses.
-  bool Open(double inputHz, double outputHz);
+  bool Open(double inputHz, double outputHz, Input input = Input::kInt16);
   // Drops what the filter holds.
   void Close();
   bool IsOpen() const { return soxr_ != nullptr; }
   double InputHz() const { return inputHz_; }
-  // Appends the frames that `input` yields so far to `output`.
+  // Appends the frames that `input` yields so far to `output`; the type must be the one opened.
   bool Process(std::span<const int16_t> input, std::vector<int16_t>& output);
+  bool Process(std::span<const float> input, std::vector<int16_t>& output);
   // Appends what is still held back (the filter's delay) and closes.
   bool Finish(std::vector<int16_t>& output);
+  // Output samples that went past 16 bits and were clipped, over this resampler's life.
+  uint64_t ClippedSamples() const;
 
  private:
-  bool Run(const int16_t* input, size_t frames, std::vector<int16_t>& output);
+  bool Run(const void* input, size_t frames, std::vector<int16_t>& output);
 
   soxr* soxr_ = nullptr;
   double inputHz_ = 0;
   double outputHz_ = 0;
+  Input input_ = Input::kInt16;
+  uint64_t clippedBefore_ = 0;  // by the resamplers closed so far
 };
 
+// Rates this close are the same for a listener: frames between them need no resampling.
+bool SameRate(double a, double b);
+
 // The card's frames at one fixed rate whatever rate the card runs at: passed through while the
-// two agree (within 0.01 %, the same for a listener), resampled while they do not. A change of
-// the card's rate flushes the resampler first, so no frame is lost on the way.
+// two agree (SameRate), resampled while they do not. A change of the card's rate flushes the
+// resampler first, so no frame is lost on the way.
 class FixedRateStream {
  public:
   explicit FixedRateStream(double outputHz = 0) : outputHz_(outputHz) {}

@@ -28,7 +28,8 @@ ModuleRun::ModuleRun(machine::MachineConfig config)
 
 ModuleRun::~ModuleRun() { Stop(); }
 
-PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings& settings) {
+PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings& settings,
+                             uint16_t startOrder) {
   Player& player = *player_;
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
@@ -39,9 +40,11 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
     Stop();  // a load that failed half-way may still hold its stores
     return result;
   }
+  if (startOrder >= player.song.songLength) startOrder = 0;
+  scan_ = ScanSong(player, startOrder, settings.useCardTimer);
   StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),
                 settings.useCardTimer);
-  PlayFromOrder(player, 0);
+  PlayFromOrder(player, startOrder);
   return result;
 }
 

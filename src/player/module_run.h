@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "player/loader/player_error.h"
 #include "player/player.h"
+#include "player/song_scan.h"
 
 namespace zorvan::player {
 
@@ -38,8 +39,10 @@ class ModuleRun {
   ~ModuleRun();
 
   // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule) and, when
-  // that succeeds, starts playback with `settings` at order 0.
-  PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {});
+  // that succeeds, scans the song and starts playback with `settings` at `startOrder` (an order
+  // past the song's end plays order 0).
+  PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {},
+                    uint16_t startOrder = 0);
   // Lets `ns` of virtual time pass while the song plays.
   void Run(machine::TimeNs ns);
   // Moves the card's waiting stereo frames to `out` (appended); returns their rate in Hz, 0 when
@@ -53,6 +56,8 @@ class ModuleRun {
   uint16_t Order() const;   // index of the order playing
   uint16_t Row() const;     // row last decoded
   uint16_t SongLength() const;
+  // One pass from the start order, found before playback started.
+  const SongScan& Scan() const { return scan_; }
 
  private:
   // The machine is half a megabyte: it lives on the heap so a run can sit on the stack.
@@ -60,6 +65,7 @@ class ModuleRun {
   platform::Platform platform_{*machine_};
   std::unique_ptr<Player> player_ = std::make_unique<Player>(platform_);
   bool loaded_ = false;
+  SongScan scan_;
 };
 
 }  // namespace zorvan::player

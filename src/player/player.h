@@ -19,6 +19,11 @@ struct Player {
   Song song;
   EngineState engine;
   GusState gus;
+  // Channels a listener has silenced in the stand-alone player (bit c for channel c; never set in
+  // the intro): the song runs on, their voices are held at silence. `mutedAsSent` is what the
+  // voice passes last gave the card, so muting and unmuting ramp from where the voice really is.
+  uint32_t mutedChannels = 0;
+  uint32_t mutedAsSent = 0;
 };
 
 }  // namespace zorvan::player

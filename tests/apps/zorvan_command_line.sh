@@ -35,7 +35,8 @@ expect_in out "--dump-screens"
 expect_exit 0 --version
 expect_in out "zorvan 0.1.0"
 for bad in "--bogus" "--speed 0" "--speed fast" "--seed 86400" "--keys q@x" "--keys n@0.5+" \
-           "--headless extra"; do
+           "--headless extra" "--speed nan" "--speed inf" "--speed=-inf" "--frames f --frame-every nan" \
+           "--frame-every inf" "--seed nan" "--xms-kb nan" "--gus-dma inf"; do
   # shellcheck disable=SC2086  # the case is split into its words on purpose
   expect_exit 2 $bad
   [[ -s err ]] || fail "zorvan $bad gave no reason"
@@ -112,6 +113,22 @@ expect_in err "cannot write no_folder/show.mp4"
 touch not_a_folder
 expect_exit 2 --headless --quiet --keys n@0.5 --dump-screens not_a_folder/sub
 expect_in err "cannot create"
+
+# A frame or a dump that cannot be written (the file size limit stands for a full disk) ends the
+# show there with 1 and the file's name: no scene after the question starts.
+for case in "--frames full:cannot write frame full/000001.png" \
+            "--dump-screens full:cannot write screen dump full/0001.txt"; do
+  rm -rf full
+  # stderr goes through a pipe, which the limit does not touch.
+  # shellcheck disable=SC2086
+  message=$( (trap '' XFSZ; ulimit -f 0; env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$zorvan" \
+               --headless --keys n@0.5 ${case%%:*} 2>&1 >/dev/null) )
+  code=$?
+  [[ $code -eq 1 ]] || fail "${case%%:*} on a full disk exited $code: $message"
+  # The report is the last line: nothing (no leak) follows it.
+  [[ $(tail -1 <<<"$message") == "zorvan: ${case#*:}" ]] || fail "${case%%:*} on a full disk said: $message"
+  [[ $message == *scroll* ]] && fail "${case%%:*}: the show went on after the failed write"
+done
 
 # Without the blob image the show ends when the blob scene opens it: the run-time library's
 # report on stderr (and on the text screen), the error number as exit code.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # zorvan-play --info against the shared corpus and a few broken files:
 #   zorvan_play_info.sh ZORVAN_PLAY CORPUS_DIR
-# Every corpus file loads (the one complete S3M shorter than the 1084-byte header excepted, which
-# loads as corrupted), its figures agree with inventory.tsv, and the broken files give their codes.
+# Every corpus file loads, its figures agree with inventory.tsv, and the broken files give their
+# codes.
 set -uo pipefail
 play=$1
 corpus=$2
@@ -24,11 +24,21 @@ while IFS=$'\t' read -r path format signature channels details bytes; do
   "$play" --info "$corpus/$path" >"$out"
   status=$?
   if [[ $path == openmpt/test.s3m ]]; then
-    [[ $(value "$out" result) == 6 && $status == 1 ]] || fail "$path: expected result 6"
+    # Shorter than the 1084 bytes read first, and complete; of its two samples the 16-bit stereo
+    # one is left out.
+    [[ $status == 0 && $(value "$out" result) == 0 && $(value "$out" samples) == 1 ]] ||
+      fail "$path: result $(value "$out" result), samples $(value "$out" samples)"
     continue
   fi
   [[ $status == 0 && $(value "$out" result) == 0 ]] || { fail "$path: result $(value "$out" result)"; continue; }
   [[ $(value "$out" format) == "$format" ]] || fail "$path: format $(value "$out" format)"
+  [[ $(value "$out" duration) =~ ^[0-9]+(\.[0-9]{1,3})?$ ]] || fail "$path: duration $(value "$out" duration)"
+  [[ $(value "$out" loops_to) =~ ^([0-9]+|none)$ ]] || fail "$path: loops_to $(value "$out" loops_to)"
+  # The same fields as JSON, with the tables.
+  "$play" --info --json "$corpus/$path" | jq -e --arg format "$format" --argjson length "$(value "$out" song_length)" \
+    '.format == $format and (.duration | type) == "number" and (.order_table | length) == $length and
+     all(.instrument_table[]; (.name | type) == "string" and all(.samples[]; .length >= 0))' >/dev/null ||
+    fail "$path: --json"
   [[ $(value "$out" file_channels) == "$channels" ]] || fail "$path: file_channels $(value "$out" file_channels)"
   get() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$details"; }
   case $format in
@@ -64,6 +74,15 @@ for case in "missing:1" "empty:4" "zeros:4" "truncated.xm:6" "old.xm:5"; do
 done
 "$play" --info "$xm" "$work/zeros" >/dev/null
 [[ $? == 1 ]] || fail "one failed file of two must give exit code 1"
+# One JSON object per line and file, a failed one included.
+{ "$play" --info --json "$xm" "$work/zeros" || true; } | jq -s -e 'length == 2 and .[1].result == 4' >/dev/null ||
+  fail "--json of two files"
+# A pass whose length is known: 23.04 s of rows at 50 ticks a second, after the six ticks before
+# the first row and the first interrupt's 800 us.
+strange=$work/strange.txt
+"$play" --info "$corpus/micromod/Strange.mod" >"$strange"
+[[ $(value "$strange" duration) == 23.161 && $(value "$strange" loops_to) == 0 ]] ||
+  fail "Strange.mod: duration $(value "$strange" duration), loops_to $(value "$strange" loops_to)"
 "$play" --info "$xm" "$xm" >/dev/null || fail "two loaded files must give exit code 0"
 
 ((failures == 0)) && echo "all zorvan-play --info checks passed"

@@ -68,7 +68,8 @@ TEST(AudioFileWriter, RecordsTheCardAtItsOwnRateOrResampled) {
   for (const Case c : {Case{"own.wav", AudioFileFormat::kWav, 0, 14, 44100},
                        Case{"up.wav", AudioFileFormat::kWav, 48000, 32, 48000},
                        Case{"down.flac", AudioFileFormat::kFlac, 44100, 14, 44100},
-                       Case{"own32.flac", AudioFileFormat::kFlac, 0, 32, 19294}}) {
+                       Case{"own32.flac", AudioFileFormat::kFlac, 0, 32, 19294},
+                       Case{"long.wav", AudioFileFormat::kRf64, 44100, 14, 44100}}) {
     Machine machine;
     const double tone = StartTone(machine, c.activeVoices, 3000);
     const std::string path = TempPath(c.name);
@@ -112,6 +113,7 @@ TEST(AudioFileWriter, UnwritablePathFailsToOpen) {
   AudioFileWriter writer;
   EXPECT_EQ(writer.Open({.path = "/nonexistent-dir/x.wav", .format = AudioFileFormat::kWav, .rateHz = 0}, 44100),
             kAudioOpenFailed);
+  EXPECT_EQ(writer.ErrorCause(), "No such file or directory");
   writer.Write(std::vector<int16_t>(64, 0), 44100);  // harmless when not open
   EXPECT_FALSE(writer.IsOpen());
 }
@@ -119,6 +121,7 @@ TEST(AudioFileWriter, UnwritablePathFailsToOpen) {
 TEST(AudioFileWriter, FormatFollowsTheFileName) {
   EXPECT_EQ(AudioFileFormatOf("song.wav"), AudioFileFormat::kWav);
   EXPECT_EQ(AudioFileFormatOf("SONG.FLAC"), AudioFileFormat::kFlac);
+  EXPECT_EQ(AudioFileFormatOf("take.Raw"), AudioFileFormat::kRaw);
   EXPECT_EQ(AudioFileFormatOf("song.mp3"), std::nullopt);
   EXPECT_EQ(AudioFileFormatOf("wav"), std::nullopt);
 }

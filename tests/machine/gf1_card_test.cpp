@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/gf1_ports.h"
 
 namespace zorvan::machine {
@@ -75,6 +77,36 @@ TEST(Gf1Card, ResetHoldsTheVoicesAndTheDacOrLineOutSilenceThem) {
     ASSERT_FALSE(left.empty());
     EXPECT_EQ(left.back() != 0, c.sounds) << "reset " << int{c.reset} << " mixer " << int{c.mixer};
     EXPECT_EQ(ports.Read16(0x8B) != before, c.moves) << "reset " << int{c.reset};
+  }
+}
+
+// The card sums its voices wider than 16 bits; its DAC clips the sum on the way out. The wide
+// frames are the same sum before that clip: four loud voices go far past it.
+TEST(Gf1Card, WideFramesAreTheSumTheDacClips) {
+  std::vector<int32_t> wide;
+  std::vector<int16_t> clipped;
+  for (const bool takeWide : {true, false}) {
+    Machine machine;
+    Gf1Ports ports(machine);
+    ports.PowerUp();
+    for (int i = 0; i <= 64; ++i) ports.PokeDram(i, static_cast<uint8_t>(i < 32 ? 0x7F : 0x90));
+    for (uint8_t voice = 0; voice < 4; ++voice) {
+      ports.StartVoice(voice, {.start = 0, .loop = 0, .end = 64, .frequency = uint16_t(1024 + 300 * voice),
+                               .volume = 0xFF00, .pan = 7});
+    }
+    machine.Advance(20 * kNsPerMs);
+    if (takeWide) {
+      while (machine.Card().TakeWideFrames(wide) != 0) {
+      }
+    } else {
+      clipped = ports.Take();
+    }
+  }
+  ASSERT_EQ(wide.size(), clipped.size());
+  ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 2 * 32767);
+  ASSERT_LT(*std::min_element(wide.begin(), wide.end()), -32768);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    ASSERT_EQ(clipped[i], std::clamp(wide[i], -32768, 32767)) << "sample " << i;
   }
 }
 

@@ -186,7 +186,7 @@ TEST_F(EffectFixture, RowStartSettings) {
         {{0, Effect(effect::SetGlobalVolume, 32)}},
         {{0, Volume(0xB8)}}});
   EXPECT_EQ(Ch(0).periodScale, 4339u);
-  EXPECT_EQ(Ch(0).period, 1712u);  // the note was pitched with the old scale
+  EXPECT_EQ(Ch(0).period, 1813u);  // the note of the row plays with the new scale
   Ticks(6);
   EXPECT_EQ(engine.tempo, 125);
   Ticks(6);
@@ -462,6 +462,57 @@ TEST(EngineEffects, KeyOffUnderTonePortamentoOrNoteDelay) {
     }
     EXPECT_EQ(volumes, c.volumes);
     EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+  }
+}
+
+// Finetune parameters in the engine's reading, a signed nibble in eighths of a semitone: 8 is -8;
+// an XM's E53 and E5C arrive as 0Bh (-5) and 04h (+4).
+TEST(EngineEffects, FinetuneRetunesTheNoteOfItsRow) {
+  const struct {
+    uint8_t parameter;
+    int finetune;  // 1/128 semitone
+  } cases[] = {{0x00, 0}, {0x08, -128}, {0x0B, -80}, {0x04, 64}, {0x07, 112}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    EffectRig rig;
+    rig.Play({{{0, Note(kC4, 0, effect::SetFinetune, c.parameter)}},
+              {{0, Effect(effect::SetFinetune, 0x00)}}});
+    const uint32_t scale = PeriodScaleFromRate(FinetuneRateTable[128 + c.finetune]);
+    EXPECT_EQ(rig.Ch(0).periodScale, scale);
+    EXPECT_EQ(rig.Ch(0).period, NotePeriod(scale, 0, 4));
+    EXPECT_EQ(rig.Ch(0).frequency, CardFrequency(332528, NotePeriod(scale, 0, 4)));
+    // Without a note on its row the scale changes, the sounding note does not.
+    rig.Ticks(6);
+    EXPECT_EQ(rig.Ch(0).periodScale, 4096u);
+    EXPECT_EQ(rig.Ch(0).period, NotePeriod(scale, 0, 4));
+  }
+}
+
+// A tremolo leaves the volume where its swing ended; the next row without it starts from
+// baseVolume, and a volume slide there slides from it.
+TEST(EngineEffects, TremoloEndsOnItsBaseVolume) {
+  const struct {
+    const char* name;
+    RowCell next;
+    std::vector<int> volumes;  // the next row's six ticks
+  } cases[] = {
+      {"no effect", Effect(effect::None, 0), {40, 40, 40, 40, 40, 40}},
+      {"volume slide down 1", Effect(effect::VolumeSlide, 0x01), {40, 39, 38, 37, 36, 35}},
+      {"tremolo goes on", Effect(effect::Tremolo, 0x00), {64, 64, 62, 40, 17, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectRig rig;
+    rig.Play({{{0, Note(kC4, 0, effect::Tremolo, 0x4F, 40)}}, {{0, c.next}}});
+    rig.Ticks(5);
+    ASSERT_EQ(rig.Ch(0).volume, 64);  // the swing's top
+    ASSERT_EQ(rig.Ch(0).baseVolume, 40);
+    std::vector<int> volumes;
+    for (int t = 0; t < 6; ++t) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
   }
 }
 

@@ -151,5 +151,42 @@ TEST_F(EnvelopeFixture, AutoVibratoSweepsToFullDepth) {
   EXPECT_EQ(deltas, (std::vector<int>{-2, -4, -6, -8, -8}));
 }
 
+// A note delayed by two ticks on a channel whose earlier note has gone silent: the earlier note
+// stays silent on the ticks before, and the delayed one starts its envelope on its own tick.
+TEST(Envelopes, DelayedNoteStartsWithItsInstrumentOnItsTick) {
+  const Row delayed = {{0, Note(kC4, 0, effect::NoteDelay, 2)}};
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    uint16_t fadeout;
+  };
+  const Case cases[] = {
+      {"envelope run down", {{{0, Note(kC4)}}, {}, {}, {}, delayed}, 0},
+      {"fade-out ended",
+       {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {}, {}, delayed},
+       0x8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvelopeRig rig;
+    EnvelopeBlock block = Envelope({{0, 64}, {4, 64}, {8, 0}});
+    block.fadeout = c.fadeout;
+    rig.Play(block, c.rows);
+    rig.Ticks(23);  // to the last tick of row 3
+    std::vector<int> levels;
+    std::vector<int> actions;
+    for (int t = 0; t < 10; ++t) {
+      rig.Ch(0).voiceAction = 0;
+      rig.Ticks(1);
+      levels.push_back(rig.Ch(0).volumeLevel);
+      actions.push_back(rig.Ch(0).voiceAction);
+    }
+    EXPECT_EQ(levels, (std::vector<int>{0, 0, 256, 256, 256, 256, 192, 128, 64, 0}));
+    EXPECT_EQ(actions, (std::vector<int>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(rig.Ch(0).keyReleased, 0);
+    EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0x8000);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

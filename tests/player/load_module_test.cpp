@@ -36,7 +36,7 @@ TEST_F(LoadModuleTest, ResultCodesOfTheFront) {
       {"2 KB of zeros", Bytes(2048, 0), PlayerError::kUnknownFormat},
       {"XM cut inside its sample data", Bytes(xm.begin(), xm.end() - 1000), PlayerError::kCorruptedModule},
       {"complete XM shorter than the 1084-byte header", test_support::BuildXm(XmWithOneSample(10)),
-       PlayerError::kCorruptedModule},
+       PlayerError::kOk},
       {"XM version 0103h", test_support::BuildXm(old), PlayerError::kUnknownVersion},
       {"complete XM", xm, PlayerError::kOk},
   };
@@ -162,6 +162,63 @@ TEST_F(LoadModuleTest, StoreShrunkTo33BytesKeepsThreeParagraphs) {
   player->loader.result = PlayerError::kFileReadError;  // an earlier short read does not hide it
   EXPECT_EQ(BeginStore(*player).segment, 0);
   EXPECT_EQ(player->loader.result, PlayerError::kOutOfMemory);
+}
+
+// A one-channel XM of one four-row pattern and a 32-byte sample, and an S3M of the same kind:
+// both well under the 1084 bytes the front reads first.
+test_support::XmLayout SmallXm() {
+  test_support::XmLayout layout = XmWithOneSample(32);
+  layout.channels = 1;
+  layout.patterns[0].rows = 4;
+  test_support::XmCell note;
+  note.fields = 0x03;  // note and instrument
+  note.note = 49;
+  note.instrument = 1;
+  layout.patterns[0].cells = {note};
+  return layout;
+}
+
+test_support::S3mLayout SmallS3m() {
+  test_support::S3mLayout layout;
+  test_support::S3mInstrument instrument;
+  for (uint8_t k = 0; k < 32; ++k) instrument.data.push_back(static_cast<uint8_t>(0x80 + k));
+  layout.instruments = {instrument};
+  return layout;
+}
+
+TEST_F(LoadModuleTest, SmallModulesLoadAndCutOnesAreCorrupted) {
+  const Bytes xm = test_support::BuildXm(SmallXm());
+  const Bytes s3m = test_support::BuildS3m(SmallS3m());
+  ASSERT_LT(xm.size(), 1084u);
+  ASSERT_LT(s3m.size(), 1084u);
+  ASSERT_EQ(Load(xm), PlayerError::kOk);
+  EXPECT_EQ(Row(0, 0)[0].note, 0x40);
+  EXPECT_EQ(CardBytes(Sample(0).cardStart + 30, 2), (std::vector<uint8_t>{30, 31}));
+  ReleaseSongStores(*player);
+  ASSERT_EQ(Load(s3m), PlayerError::kOk);
+  EXPECT_EQ(CardBytes(Sample(0).cardStart + 30, 2), (std::vector<uint8_t>{30, 31}));
+  ReleaseSongStores(*player);
+
+  // Cut anywhere after its signature, a module is corrupted, never of an unknown format: the
+  // limit checks that follow a short read see bytes that never arrived.
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    size_t signatureEnd;
+  };
+  const Case cases[] = {{"XM", xm, 16}, {"S3M", s3m, 48}};
+  for (const Case& c : cases) {
+    for (size_t cut = c.signatureEnd; cut < c.bytes.size(); ++cut) {
+      SCOPED_TRACE(testing::Message() << c.name << " cut at " << cut);
+      ASSERT_EQ(Load(Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut))),
+                PlayerError::kCorruptedModule);
+      ReleaseSongStores(*player);
+    }
+  }
+  // A MOD needs its whole header.
+  test_support::ModLayout mod;
+  const Bytes modBytes = test_support::BuildMod(mod);
+  EXPECT_EQ(Load(Bytes(modBytes.begin(), modBytes.begin() + 1083)), PlayerError::kUnknownFormat);
 }
 
 }  // namespace

@@ -104,8 +104,12 @@ TEST(ModCells, PeriodsBecomeNotes) {
   const struct {
     uint16_t period;
     uint8_t note;
-  } cases[] = {{0, kNoNote}, {906, 0x30}, {856, 0x30}, {855, 0x31}, {428, 0x40}, {1712, 0x20},
-               {3424, 0x10}, {57, 0x6B}, {56, 0x6B}, {55, 0x70}, {1, 0x70}, {907, 0x2B}};
+  } cases[] = {{0, kNoNote}, {906, 0x2B}, {881, 0x2B}, {880, 0x30}, {856, 0x30}, {855, 0x30},
+               {428, 0x40}, {1712, 0x20}, {3424, 0x10}, {57, 0x6B}, {56, 0x6B}, {55, 0x6B},
+               {54, 0x70}, {1, 0x70}, {907, 0x2B},
+               // Between two notes the nearer one; halfway (165) the lower one.
+               {169, 0x54}, {166, 0x54}, {165, 0x54}, {164, 0x55}, {161, 0x55}, {338, 0x44},
+               {338 * 4, 0x24}};
   for (const auto& c : cases) EXPECT_EQ(ModPeriodToNote(c.period), c.note) << c.period;
 }
 
@@ -138,6 +142,16 @@ TEST(ModCells, EffectsAndInstruments) {
     EXPECT_EQ(ConvertModCell(b0, 0, b2, c.parameter), c.cell)
         << "instrument " << int(c.instrument) << " effect " << int(c.effect) << " parameter " << int(c.parameter);
   }
+}
+
+TEST_F(ModLoaderTest, PeriodBetweenTwoNotesStoresTheNearerOne) {
+  ModLayout layout;
+  layout.samples = {SampleOfWords(8, 0)};
+  // 169 lies next to E-5 (170); 175 is halfway between D#5 (180) and E-5 and takes the lower.
+  layout.cells = {ModCell{0, 0, 0, 169, 1, 0, 0}, ModCell{0, 1, 0, 175, 1, 0, 0}};
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
+  EXPECT_EQ(Row(0, 0)[0].note, 0x54);
+  EXPECT_EQ(Row(0, 1)[0].note, 0x53);
 }
 
 }  // namespace

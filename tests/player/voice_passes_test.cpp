@@ -101,5 +101,50 @@ TEST_F(PassFixture, VoicePassesFollowTheTick) {
   EXPECT_EQ(quiet, expectedQuiet);
 }
 
+// A listener's mute holds the channel's voice at silence while the song runs on, and both ways
+// the card ramps from the volume it really has.
+TEST_F(PassFixture, MutedChannelRampsToSilenceAndBack) {
+  song.channelCount = 2;
+  song.initialSpeed = 2;
+  AddSampleInstrument(PlainSample());
+  AddPattern({{{0, Note(0x40, 0)}, {1, Note(0x40, 0)}}}, 4);
+  StartAndPlayFirstRow();
+  VoiceUpdatePass(player);
+  player.gus.config.port = kPort;
+  const auto& table = player.gus.ScaledVolumeTable;
+  const auto volumes = [&](uint16_t from0, uint16_t to0) {
+    return Expected([&](Player& p) {
+      SelectVoice(p, 0);
+      RampVoiceVolume(p, from0, to0);
+      SelectVoice(p, 1);
+      RampVoiceVolume(p, table[256], table[256]);
+      SelectVoice(p, 0);
+      SelectVoice(p, 1);
+    });
+  };
+  struct Step {
+    uint32_t muted;
+    uint16_t from;
+    uint16_t to;
+  };
+  const Step steps[] = {
+      {1, table[256], table[0]},  // muted: down from where it plays
+      {1, table[0], table[0]},    // held at silence
+      {0, table[0], table[256]},  // unmuted: up from silence
+      {0, table[256], table[256]},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.muted);
+    player.mutedChannels = step.muted;
+    PlayerTick(player);
+    auto update = Recorded(VoiceUpdatePass);
+    auto expected = volumes(step.from, step.to);
+    DropTimes(update);
+    DropTimes(expected);
+    EXPECT_EQ(update, expected);
+  }
+  EXPECT_EQ(Ch(0).volumeLevel, 256);  // the engine's own level never saw the mute
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

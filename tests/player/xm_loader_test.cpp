@@ -190,5 +190,20 @@ TEST_F(XmLoaderTest, FilesBeyondTheModelAreRefused) {
   }
 }
 
+// An XM's finetune nibble counts from 8 (none); the stored parameter is the engine's signed
+// nibble: E53 is five eighths of a semitone flat, E5C four sharp.
+TEST(XmCells, FinetuneNibbleCountsFromEight) {
+  const struct {
+    uint8_t parameter;
+    uint8_t stored;
+  } cases[] = {{0x53, 0x0B}, {0x5C, 0x04}, {0x58, 0x00}, {0x50, 0x08}, {0x5F, 0x07}};
+  for (const auto& c : cases) {
+    const test_support::Bytes bytes = {0x98, 0x0E, c.parameter};
+    ByteReader data(bytes);
+    EXPECT_EQ(ReadXmCell(data), (RowCell{kNoNote, kNoInstrument, effect::SetFinetune, c.stored, kNoVolume}))
+        << std::hex << int{c.parameter};
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player

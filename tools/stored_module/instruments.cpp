@@ -15,7 +15,7 @@ constexpr double kRateMid = 8363.0 * 2;   // relative note +12
 constexpr double kRateLow = 8363.0;       // relative note 0
 // Points per cycle of a looped wave whose C-4 is a C (about 261 Hz) at those rates.
 constexpr unsigned kCycleHigh = 128;
-constexpr unsigned kCycleMid = 64;
+constexpr unsigned kCycleLow = 32;
 // The C-4 every pitched sound is tuned to.
 constexpr double kC4Hz = kRateHigh / kCycleHigh;
 
@@ -182,7 +182,7 @@ Instrument Tom(Noise& noise) {
     phase += 2 * kPi * (96 + 88 * Decay(t, 0.07)) / kRateMid;
     return std::sin(phase) * Decay(t, 0.16) + 0.1 * noise.Next() * Decay(t, 0.01);
   });
-  return Plain("tom", OneShot("sine sweep", wave, kRateMid, 64, 128));
+  return Plain("tom", OneShot("sine sweep", wave, kRateMid, 36, 128));
 }
 
 Instrument Rim(Noise& noise) {
@@ -212,7 +212,7 @@ Instrument Bass() {
   constexpr unsigned kCycles = 16, kLoopCycles = 4;
   Wave wave;
   for (unsigned c = 0; c < kCycles; ++c) {
-    const double brightness = 4.5 + 26 * Decay(std::min(c, kCycles - kLoopCycles) , 2.6);
+    const double brightness = 4.5 + 26 * Decay(std::min(c, kCycles - kLoopCycles), 2.6);
     for (unsigned i = 0; i < kCycleHigh; ++i) {
       const double phase = static_cast<double>(i) / kCycleHigh;
       const double saw = Saw(phase, 48, [&](unsigned n) { return 1 / (1 + std::pow(n / brightness, 3)); });
@@ -288,10 +288,10 @@ Wave Cycle(unsigned points, const std::function<double(double)>& at) {
 
 // One cycle of a frequency-modulated sine (modulator at twice the carrier) that dies away.
 Instrument Bell() {
-  const Wave wave = Cycle(kCycleHigh, [](double phase) {
+  const Wave wave = Cycle(kCycleLow, [](double phase) {
     return std::sin(2 * kPi * phase + 1.1 * std::sin(4 * kPi * phase));
   });
-  Instrument bell = Plain("bell", Looped(OneShot("fm cycle", wave, kRateHigh, 44, 128), 0));
+  Instrument bell = Plain("bell", Looped(OneShot("fm cycle", wave, kRateLow, 44, 128), 0));
   bell.volumeEnvelope = {{{0, 64}, {6, 44}, {30, 18}, {90, 0}}};
   bell.fadeout = 0x0400;
   return bell;
@@ -299,10 +299,10 @@ Instrument Bell() {
 
 // A soft organ cycle with a shimmering volume loop and a slow vibrato.
 Instrument Glass() {
-  const Wave wave = Cycle(kCycleHigh, [](double phase) {
+  const Wave wave = Cycle(kCycleLow, [](double phase) {
     return std::sin(2 * kPi * phase) + 0.35 * std::sin(4 * kPi * phase) + 0.12 * std::sin(8 * kPi * phase);
   });
-  Instrument glass = Plain("glass", Looped(OneShot("organ cycle", wave, kRateHigh, 48, 128), 0));
+  Instrument glass = Plain("glass", Looped(OneShot("organ cycle", wave, kRateLow, 48, 128), 0));
   glass.volumeEnvelope = {{{0, 0}, {3, 64}, {14, 40}, {24, 52}, {34, 40}}, -1, 2, 4};
   glass.fadeout = 0x0300;
   glass.vibratoType = 0;
@@ -314,19 +314,19 @@ Instrument Glass() {
 
 // 128 cycles of a pulse whose width swings from a half to a tenth and back, looped.
 Instrument PulseLead() {
-  constexpr unsigned kCycles = 128, kHarmonics = 24;
+  constexpr unsigned kCycles = 128, kHarmonics = kCycleLow / 2 - 1;
   Wave wave;
   const auto saw = [](double phase) {
     return Saw(phase, kHarmonics, [](unsigned) { return 1.0; });
   };
   for (unsigned c = 0; c < kCycles; ++c) {
     const double width = 0.5 - 0.4 * (0.5 - 0.5 * std::cos(2 * kPi * c / kCycles));
-    for (unsigned i = 0; i < kCycleMid; ++i) {
-      const double phase = static_cast<double>(i) / kCycleMid;
+    for (unsigned i = 0; i < kCycleLow; ++i) {
+      const double phase = static_cast<double>(i) / kCycleLow;
       wave.push_back(saw(phase) - saw(phase - width));
     }
   }
-  Instrument lead = Plain("pulse lead", Looped(OneShot("pwm", wave, kRateMid, 46, 150), 0));
+  Instrument lead = Plain("pulse lead", Looped(OneShot("pwm", wave, kRateLow, 46, 150), 0));
   lead.volumeEnvelope = {{{0, 48}, {4, 64}, {16, 52}, {40, 48}}, 3};
   lead.fadeout = 0x0600;
   lead.vibratoType = 0;
@@ -338,7 +338,7 @@ Instrument PulseLead() {
 
 // Three detuned saws and a sub-octave, looped over one beat of the detuning.
 Instrument SawLead(Noise& noise) {
-  constexpr unsigned kLength = kCycleMid * 128, kHarmonics = 20;
+  constexpr unsigned kLength = kCycleLow * 128, kHarmonics = kCycleLow / 2 - 1;
   struct Voice {
     double cyclesInLoop, level;
   };
@@ -354,7 +354,7 @@ Instrument SawLead(Noise& noise) {
                                     [](unsigned) { return 1.0; });
     wave[i] = sum;
   }
-  Instrument lead = Plain("saw lead", Looped(OneShot("detuned saws", wave, kRateMid, 40, 106), 0));
+  Instrument lead = Plain("saw lead", Looped(OneShot("detuned saws", wave, kRateLow, 40, 106), 0));
   lead.volumeEnvelope = {{{0, 64}, {10, 56}, {30, 50}}, 2};
   lead.fadeout = 0x0500;
   return lead;
@@ -380,7 +380,7 @@ std::vector<Instrument> MakeInstruments(Noise& noise) {
   instruments.push_back(Glass());
   instruments.push_back(PulseLead());
   instruments.push_back(SawLead(noise));
-  for (unsigned k = 0; k < kEmptyInstruments; ++k) instruments.push_back(Instrument{"", {}, {}, {}});
+  for (unsigned k = 0; k < kEmptyInstruments; ++k) instruments.push_back(Instrument{});
   return instruments;
 }
 

@@ -25,7 +25,6 @@ enum InstrumentNumber : uint8_t {
   kGlass,
   kPulseLead,
   kSawLead,
-  kSoundingInstruments = kSawLead,
 };
 inline constexpr unsigned kEmptyInstruments = 5;
 

@@ -1,5 +1,6 @@
 #include "pattern_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,6 +128,13 @@ void WritePad(PatternWriter& writer, const std::vector<Chord>& chords, uint8_t v
   }
 }
 
+const Chord& ChordAt(const std::vector<Chord>& chords, unsigned row) {
+  const Chord* sounding = &chords.front();
+  for (const Chord& chord : chords)
+    if (chord.row <= row) sounding = &chord;
+  return *sounding;
+}
+
 void WriteBass(PatternWriter& writer, unsigned channel, const std::vector<Chord>& chords, BassStyle style,
                uint8_t volume) {
   for (size_t k = 0; k < chords.size(); ++k) {
@@ -150,10 +158,10 @@ void WriteBass(PatternWriter& writer, unsigned channel, const std::vector<Chord>
 }
 
 void WriteBellArpeggio(PatternWriter& writer, unsigned channel, const std::vector<Chord>& chords,
-                       uint8_t volume, unsigned fromRow, unsigned toRow) {
+                       uint8_t volume) {
   for (size_t k = 0; k < chords.size(); ++k) {
     const uint8_t root = static_cast<uint8_t>(NoteNumber(chords[k].bass) + 48);
-    for (unsigned row = std::max(chords[k].row, fromRow); row < ChordEnd(chords, k) && row < toRow; ++row) {
+    for (unsigned row = chords[k].row; row < ChordEnd(chords, k); ++row) {
       if (row % kRowsPerStep == 0) {
         const bool accent = row % kRowsPerBeat == 4;
         writer.Note(row, channel, static_cast<uint8_t>(root + (row % 16 == 12 ? 12 : 0)), kBell,

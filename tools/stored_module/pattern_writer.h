@@ -12,7 +12,7 @@
 namespace zorvan::song_maker {
 
 // Effect types as the file stores them.
-enum Effect : uint8_t {
+enum EffectType : uint8_t {
   kArpeggio = 0x0,
   kPortaUp = 0x1,
   kPortaDown = 0x2,
@@ -21,14 +21,13 @@ enum Effect : uint8_t {
   kSetPanning = 0x8,
   kVolumeSlide = 0xA,
   kPatternBreak = 0xD,
-  kExtended = 0xE,  // E9x retrigger, ECx note cut, EDx note delay by the high nibble
+  kExtended = 0xE,  // ECx note cut, EDx note delay: the command in the parameter's high nibble
   kRetrigger = 0x1B,
 };
 inline constexpr uint8_t kNoteCut = 0xC0;    // with kExtended, plus ticks
 inline constexpr uint8_t kNoteDelay = 0xD0;  // with kExtended, plus ticks
 // Volume-column commands, plus a nibble.
 inline constexpr uint8_t kColumnSlideUp = 0x70;
-inline constexpr uint8_t kColumnVibratoDepth = 0xB0;
 inline constexpr uint8_t kColumnPanning = 0xC0;
 
 inline constexpr unsigned kRowsPerStep = 2;  // a sixteenth note
@@ -85,12 +84,15 @@ enum class BassStyle {
   kRolling,  // the root on sixteenths two to four of each beat
   kHeld,     // the root held for the chord
 };
+// The chord sounding at `row`.
+const Chord& ChordAt(const std::vector<Chord>& chords, unsigned row);
+
 void WriteBass(PatternWriter& writer, unsigned channel, const std::vector<Chord>& chords, BassStyle style,
                uint8_t volume);
 
 // The bell on sixteenths over each chord, with an arpeggio of the chord on every row.
 void WriteBellArpeggio(PatternWriter& writer, unsigned channel, const std::vector<Chord>& chords,
-                       uint8_t volume, unsigned fromRow = 0, unsigned toRow = kRows);
+                       uint8_t volume);
 
 // One instrument on rows from `fromRow`, every `everyRows`, before `toRow`, at one volume.
 void WriteGrid(PatternWriter& writer, unsigned channel, uint8_t instrument, const char* note, int volume,

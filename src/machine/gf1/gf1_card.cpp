@@ -1,6 +1,7 @@
 #include "machine/gf1/gf1_card.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "machine/machine.h"
 
@@ -172,16 +173,26 @@ void Gf1Card::AdvanceTo(TimeNs now) {
   if (fired1 || fired2) UpdateIrq();
 }
 
-double Gf1Card::TakeFrames(std::vector<int16_t>& out) {
+template <typename Sample>
+double Gf1Card::TakeOutput(std::vector<Sample>& out) {
   AdvanceTo(machine_.Now());
-  const OutputSegment first = segments_.front();
-  if (first.samples == 0) {
+  while (segments_.front().samples == 0) {
     if (segments_.size() == 1) return 0;
     segments_.erase(segments_.begin());
-    return TakeFrames(out);
   }
-  out.insert(out.end(), output_.begin(), output_.begin() + static_cast<ptrdiff_t>(first.samples));
-  output_.erase(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(first.samples));
+  const OutputSegment first = segments_.front();
+  const auto taken = output_.begin() + static_cast<ptrdiff_t>(first.samples);
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    // The DAC clips the sum to 16 bits.
+    const size_t at = out.size();
+    out.resize(at + first.samples);
+    std::transform(output_.begin(), taken, out.begin() + static_cast<ptrdiff_t>(at), [](int32_t level) {
+      return static_cast<int16_t>(std::clamp(level, -32768, 32767));
+    });
+  } else {
+    out.insert(out.end(), output_.begin(), taken);
+  }
+  output_.erase(output_.begin(), taken);
   if (segments_.size() == 1) {
     segments_.front().samples = 0;
   } else {
@@ -189,5 +200,8 @@ double Gf1Card::TakeFrames(std::vector<int16_t>& out) {
   }
   return first.rateHz;
 }
+
+double Gf1Card::TakeFrames(std::vector<int16_t>& out) { return TakeOutput(out); }
+double Gf1Card::TakeWideFrames(std::vector<int32_t>& out) { return TakeOutput(out); }
 
 }  // namespace zorvan::machine

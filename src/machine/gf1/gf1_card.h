@@ -43,14 +43,17 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs NextEventNs() const override;
   void ServiceDma(int channel) override;
 
-  // Output: interleaved stereo 16-bit frames (left, right).
+  // Output: interleaved stereo frames (left, right), 16-bit as the card's DAC puts them out.
   int ActiveVoices() const { return activeVoices_; }
   double OutputRateHz() const { return double(kGf1VoiceClockHz) / activeVoices_; }
   // Renders up to now and moves the oldest waiting frames that share one output rate to `out`
   // (appended); returns that rate, or 0 when no frame is waiting. The rate changes only when the
   // active voice count does, so a caller normally gets everything in one call.
   double TakeFrames(std::vector<int16_t>& out);
-  // Frames thrown away because nobody took them in time (the buffer keeps about 90 seconds).
+  // The same frames as TakeFrames, taken before the DAC clips them to 16 bits: the card's whole
+  // sum at 16-bit scale (a player's own gain stage works on these).
+  double TakeWideFrames(std::vector<int32_t>& out);
+  // Frames thrown away because nobody took them in time (the buffer keeps about 45 seconds).
   uint64_t DroppedFrames() const { return droppedFrames_; }
 
   std::span<const uint8_t> Dram() const { return std::span(dram_).first(kGf1DramBytes); }
@@ -90,9 +93,12 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void RenderTo(TimeNs now);
   void MixFrames(int frames);
   void SumHeldVoices();
-  void MixVoices(int frames, int16_t* out);
+  void MixVoices(int frames, int32_t* out);
   void RestartOutputClock(TimeNs now);
   TimeNs FrameDueNs(int64_t frame) const;
+  // Moves the oldest segment's frames to `out`, clipped by the DAC for 16-bit samples.
+  template <typename Sample>
+  double TakeOutput(std::vector<Sample>& out);
 
   Machine& machine_;
   uint16_t base_;
@@ -146,7 +152,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   };
   HeldVoices held_;
   std::array<int64_t, 2 * 256> mix_{};
-  std::vector<int16_t> output_;
+  std::vector<int32_t> output_;  // the card's sum at 16-bit scale, before its DAC clips it
   std::vector<OutputSegment> segments_;
   uint64_t droppedFrames_ = 0;
 };

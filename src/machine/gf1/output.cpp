@@ -17,16 +17,14 @@ constexpr uint8_t kResetDacOn = 0x02;
 // nanoseconds (voices × 5 ms), so the epoch can move forward there without rounding.
 constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
 constexpr int kBlockFrames = 256;
-// About 95 seconds at 44100 Hz; older frames are dropped if nobody takes them.
-constexpr size_t kMaxBufferedSamples = size_t{1} << 23;
+// About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
+constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
-// The mix at full scale 2^24, plus the level of the held voices (rounding term included), as
-// clipped 16-bit samples. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the scaled
-// level fits 32 bits before the clip.
-int16_t ToOutputSample(int64_t level) {
-  return static_cast<int16_t>(std::clamp(static_cast<int32_t>(level >> gf1::kGainShift), -32768, 32767));
-}
-void ToOutputSamples(const int64_t* mix, int64_t heldLeft, int64_t heldRight, int16_t* out, int frames) {
+// The mix at full scale 2^24, plus the level of the held voices (rounding term included), at
+// 16-bit scale but not yet clipped. 32 voices at most 2^15 × 2^24 each stay below 2^44, so the
+// scaled level fits 32 bits.
+int32_t ToOutputSample(int64_t level) { return static_cast<int32_t>(level >> gf1::kGainShift); }
+void ToOutputSamples(const int64_t* mix, int64_t heldLeft, int64_t heldRight, int32_t* out, int frames) {
   for (int i = 0; i < frames; ++i) {
     out[2 * i] = ToOutputSample(mix[2 * i] + heldLeft);
     out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + heldRight);
@@ -54,7 +52,7 @@ void Gf1Card::SumHeldVoices() {
 
 // Only the voices that move are mixed; the held level, with the rounding term, joins them on
 // the way out.
-void Gf1Card::MixVoices(int frames, int16_t* out) {
+void Gf1Card::MixVoices(int frames, int32_t* out) {
   if (!held_.valid) SumHeldVoices();
   std::fill(mix_.begin(), mix_.begin() + 2 * frames, int64_t{0});
   uint8_t flags = held_.flags;
@@ -67,7 +65,7 @@ void Gf1Card::MixVoices(int frames, int16_t* out) {
   if ((reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
     ToOutputSamples(mix_.data(), held_.left, held_.right, out, frames);
   } else {
-    std::fill(out, out + 2 * frames, int16_t{0});
+    std::fill(out, out + 2 * frames, int32_t{0});
   }
   // Both pending bits are bit 7; a voice that reached its boundary or its ramp bound may interrupt.
   static_assert(gf1::kVoiceIrqPending == 0x80 && gf1::kRampIrqPending == 0x80);
@@ -113,9 +111,9 @@ void Gf1Card::RenderTo(TimeNs now) {
 void Gf1Card::MixFrames(int frames) {
   const size_t first = output_.size();
   output_.resize(first + 2 * static_cast<size_t>(frames));
-  int16_t* out = output_.data() + first;
+  int32_t* out = output_.data() + first;
   if (!(reset_ & kResetRun)) {  // held in reset: nothing moves, nothing sounds
-    std::fill(out, out + 2 * frames, int16_t{0});
+    std::fill(out, out + 2 * frames, int32_t{0});
   } else {
     MixVoices(frames, out);
   }

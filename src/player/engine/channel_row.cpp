@@ -182,19 +182,31 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
     ReleaseKey(channel);
   }
-  if (channel.rowInstrument != 0xFF || channel.triggerNote != 0) {
-    if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
-    LookUpInstrument(player, channel);
-  }
+  // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
+  // would: until then the channel's earlier note plays on untouched (covered by
+  // DelayedNoteStartsWithItsInstrumentOnItsTick).
+  const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
+    TakeInstrument(player, channel);
   if (channel.triggerNote == 1) StartNote(player, channel);
   if (channel.rowVolume <= 0x40 && !delayed) channel.volume = channel.baseVolume = channel.rowVolume;
 }
 
 }  // namespace
 
+void TakeInstrument(Player& player, Channel& channel) {
+  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  LookUpInstrument(player, channel);
+}
+
 void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
+  const bool repeated = player.engine.patternDelayActive == 1;
+  // A tremolo swings the volume around baseVolume; a row that does not go on with it starts from
+  // baseVolume again (covered by TremoloEndsOnItsBaseVolume).
+  if (!repeated && channel.effect == effect::Tremolo && cell.effect != effect::Tremolo)
+    channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
-  if (player.engine.patternDelayActive != 1) TakeRowCell(player, channel, cell);
+  if (!repeated) TakeRowCell(player, channel, cell);
   channel.periodDelta = 0;
   RunRowVolumeCommand(player, channel);
   RunRowEffect(player, channel, channel.effect, channel.effectParam);

@@ -164,10 +164,13 @@ void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
   player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
 }
 
-// Finetunes 8..15 are the negative ones; covered by RowStartSettings.
-void SetFinetune(Player&, Channel& channel, uint8_t parameter) {
+// Finetunes 8..15 are the negative ones. A note started on the same row is pitched again with the
+// new scale, so it sounds with that finetune (covered by RowStartSettings and
+// FinetuneRetunesTheNoteOfItsRow).
+void SetFinetune(Player& player, Channel& channel, uint8_t parameter) {
   const uint8_t index = static_cast<uint8_t>(parameter * 16 + 128);
   channel.periodScale = 34254848u / FinetuneRateTable[index];
+  if (channel.triggerNote == 1) StartNotePitch(channel, PitchModeOf(player));
 }
 
 // One loop's steps: parameter 0 marks the loop row, others count the repetitions.

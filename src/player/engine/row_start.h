@@ -11,6 +11,10 @@ struct Player;
 // sample, starts the note and runs the row's volume command and effect.
 void StartChannelRow(Player& player, Channel& channel, const RowCell& cell);
 
+// The instrument part of a note start: the row's instrument number, when it has one, resets the
+// envelopes, the fade-out and the auto-vibrato; then the sample for the channel's note is looked up.
+void TakeInstrument(Player& player, Channel& channel);
+
 // Whether the channel's instrument exists and has the sample its key map chose.
 bool HasPlayableSample(const Player& player, const Channel& channel);
 

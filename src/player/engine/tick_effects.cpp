@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "player/engine/effects.h"
+#include "player/engine/row_start.h"
 #include "player/engine/tables.h"
 #include "player/player.h"
 
@@ -106,7 +107,8 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
   if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
 }
 
-// Starts the row's note once its tick has come; covered by NoteDelayStartsOnItsTick.
+// Starts the row's note once its tick has come, with the row's instrument; covered by
+// NoteDelayStartsOnItsTick and DelayedNoteStartsWithItsInstrumentOnItsTick.
 void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow < (parameter & 0x7F)) return;
   if (channel.rowNote == 0xFE) {  // a delayed key-off
@@ -117,6 +119,7 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.rowNote >= 0xFD) return;
   channel.noteOctave = channel.rowNote >> 4;
   channel.noteSemitone = channel.rowNote & 0x0F;
+  TakeInstrument(player, channel);
   const NotePosition pitch = NormaliseNote(channel.noteSemitone + channel.relativeSemitone,
                                            channel.noteOctave + channel.relativeOctave);
   channel.pitchSemitone = static_cast<uint8_t>(pitch.semitone);

@@ -15,16 +15,26 @@ void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
   channel.sentFrequency = frequency;
 }
 
-// Covered by VoicePassesFollowTheTick.
-void UpdateVoice(Player& player, Channel& channel) {
+uint32_t ChannelBit(uint16_t channel) { return channel < 32 ? uint32_t{1} << channel : 0; }
+
+// The card volume the voice was last given: its previous level, or silence while it was muted.
+uint16_t SentVolume(Player& player, const Channel& channel, uint16_t index) {
+  const bool wasMuted = (player.mutedAsSent & ChannelBit(index)) != 0;
+  return CardVolume(player.gus, wasMuted ? uint16_t{0} : channel.previousVolumeLevel);
+}
+
+// Covered by VoicePassesFollowTheTick; muting by MutedChannelRampsToSilenceAndBack.
+void UpdateVoice(Player& player, Channel& channel, uint16_t index) {
   if (channel.voiceAction >= 1) {
     PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
                  channel.voiceLoopStart);
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
   }
-  const uint16_t level = HasPlayableSample(player, channel) ? channel.volumeLevel : uint16_t{0};
-  RampVoiceVolume(player, CardVolume(player.gus, channel.previousVolumeLevel), CardVolume(player.gus, level));
+  const bool muted = (player.mutedChannels & ChannelBit(index)) != 0;
+  const uint16_t level = HasPlayableSample(player, channel) && !muted ? channel.volumeLevel : uint16_t{0};
+  RampVoiceVolume(player, SentVolume(player, channel, index), CardVolume(player.gus, level));
+  player.mutedAsSent = muted ? player.mutedAsSent | ChannelBit(index) : player.mutedAsSent & ~ChannelBit(index);
   if (channel.vibratoMode != 0) {
     SendFrequency(player, channel, channel.vibratoFrequency);
   } else if (channel.arpeggioActive) {
@@ -46,7 +56,7 @@ void RampDownPass(Player& player) {
     Channel& channel = player.engine.channels[i];
     SelectVoice(player, static_cast<uint8_t>(i));
     if (channel.voiceAction >= 1 || channel.pendingOffset != 0) {
-      RampVoiceToSilence(player, CardVolume(player.gus, channel.previousVolumeLevel));
+      RampVoiceToSilence(player, SentVolume(player, channel, i));
       channel.previousVolumeLevel = 0;
       channel.previousVolume = 0;
     }
@@ -57,7 +67,7 @@ void VoiceUpdatePass(Player& player) {
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     SelectVoice(player, static_cast<uint8_t>(i));
-    UpdateVoice(player, player.engine.channels[i]);
+    UpdateVoice(player, player.engine.channels[i], i);
   }
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];

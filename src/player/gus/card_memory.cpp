@@ -11,7 +11,7 @@ void SetDramAddress(Player& player, uint32_t address) {
   WriteRegister8(player, card_reg::kDramAddressHigh, static_cast<uint8_t>(address >> 16));
 }
 
-// The fix-up of one sample: copy the bytes at `source` to the spare place after its end.
+// Copies the bytes at `source` to the spare place after a sample's end.
 void CopyCardBytes(Player& player, uint32_t source, uint32_t target, int count) {
   for (int i = 0; i < count; ++i) {
     WriteCardByte(player, target + i, ReadCardByte(player, source + i));
@@ -25,9 +25,17 @@ void FixLoopEnd(Player& player, const SampleRecord& sample) {
   if (!HasCardPlace(sample) || sample.length < static_cast<uint32_t>(width)) return;
   const uint32_t end = sample.cardStart + sample.length;
   if (end + width > kCardMemoryBytes) return;
-  // A ping-pong 16-bit sample is treated like an unlooped one.
-  const bool loops = sixteenBit ? sample.loopMode == 1 : sample.loopMode != 0;
-  const uint32_t source = loops ? sample.cardStart + sample.loopStart : end - width;
+  // A voice that reaches the end of a sample without a loop stops on the place after it and goes
+  // on putting out what it finds there, at its volume: silence, not the last sample held as a
+  // level (covered by OneShotSampleEndsInSilence).
+  if (sample.loopMode == 0) {
+    for (int i = 0; i < width; ++i) WriteCardByte(player, end + i, 0);
+    return;
+  }
+  // A looping voice reads the place after the end as the loop's next sample; a ping-pong 16-bit
+  // sample gets its last sample there.
+  const bool fromLoopStart = !sixteenBit || sample.loopMode == 1;
+  const uint32_t source = fromLoopStart ? sample.cardStart + sample.loopStart : end - width;
   CopyCardBytes(player, source, end, width);
 }
 

@@ -19,6 +19,8 @@ constexpr uint8_t kAutomaticVolumeScale = 255;
 constexpr uint8_t kLineInputOff = 0x01;
 // Timer 1 counts 80 us steps up to 256: from F6h it fires every 800 us.
 constexpr uint8_t kTimer1Count = 0xF6;
+constexpr double kTimer1StepSeconds = 80e-6;
+constexpr double kPitInputHz = 1193182;
 constexpr uint8_t kTimer1InterruptOn = 0x04;
 // PC timer channel 0: low then high byte, mode 3, binary; 1193182 / 1193 = 1000.15 Hz.
 constexpr uint8_t kPitChannel0Mode3 = 0x36;
@@ -87,13 +89,21 @@ void StartPcTimer(Player& player) {
 
 }  // namespace
 
+PlaybackClock PlaybackClockFor(const GusConfig& config, uint8_t cardTimer) {
+  if (cardTimer != 0 && CardTimerUsable(config)) {
+    return {1, kCardTimerRate, (256 - kTimer1Count) * kTimer1StepSeconds};
+  }
+  return {0, kPcTimerRate, kPitDivisor / kPitInputHz};
+}
+
 void StartPlayback(Player& player, uint8_t volumeScale, uint8_t panSeparation, uint8_t cardTimer) {
   GusState& gus = player.gus;
   // A second start would save the player's own handler as the system's and never give the
   // vector back.
   if (gus.handlerInstalled != 0) StopPlayback(player);
-  gus.UseCardTimer = cardTimer != 0 && CardTimerUsable(gus.config) ? 1 : 0;
-  gus.InterruptRate = gus.UseCardTimer != 0 ? kCardTimerRate : kPcTimerRate;
+  const PlaybackClock clock = PlaybackClockFor(gus.config, cardTimer);
+  gus.UseCardTimer = clock.useCardTimer;
+  gus.InterruptRate = clock.interruptRate;
   BuildScaledVolumeTable(gus, VolumeFactor(player, volumeScale));
 
   InitEngineVariables(player);  // also the tick increment for the song's tempo

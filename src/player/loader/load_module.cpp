@@ -35,10 +35,10 @@ uint8_t ModChannelsFromSignature(const std::array<uint8_t, LoaderState::kHeaderB
 
 void RunFormatLoader(Player& player) {
   LoaderState& loader = player.loader;
-  loader.header.fill(0);  // a short file must not show the bytes of an earlier one
-  SeekModule(player, 0);
-  const uint16_t got = ReadModuleHeader(player, 0, LoaderState::kHeaderBytes);
+  const uint16_t got = ReadModuleStart(player);
   const auto& header = loader.header;
+  // A MOD cannot be shorter than its header; an S3M or XM may be, and its loader says what of the
+  // first bytes it needs (covered by SmallModulesLoadAndCutOnesAreCorrupted).
   if (got == LoaderState::kHeaderBytes) {
     if (const uint8_t channels = ModChannelsFromSignature(header)) {
       player.song.format = ModuleFormat::kMod;
@@ -51,7 +51,7 @@ void RunFormatLoader(Player& player) {
     LoadS3m(player);
   } else if (std::memcmp(header.data(), "Extended Module:", 16) == 0) {
     player.song.format = ModuleFormat::kXm;
-    LoadXm(player);
+    LoadXm(player, got);
   } else {
     loader.result = PlayerError::kUnknownFormat;
   }

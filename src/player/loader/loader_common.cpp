@@ -13,7 +13,9 @@ bool LoadEnded(const Player& player) {
   return result != PlayerError::kOk && result != PlayerError::kFileReadError;
 }
 
-void RefuseBeyondLimits(Player& player) { player.loader.result = PlayerError::kUnknownFormat; }
+void RefuseBeyondLimits(Player& player) {
+  if (player.loader.result == PlayerError::kOk) player.loader.result = PlayerError::kUnknownFormat;
+}
 
 void SetLrrlPanning(Song& song) {
   static constexpr uint8_t kLrrl[4] = {kPanLeft, kPanRight, kPanRight, kPanLeft};

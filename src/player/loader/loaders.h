@@ -13,10 +13,11 @@ namespace zorvan::player {
 struct Player;
 
 // The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
-// the load's result; the front has opened the file and read the first 1084 bytes.
+// the load's result; the front has opened the file and read up to 1084 bytes into the header
+// buffer (a MOD's whole header; `headerBytes` of an XM's).
 void LoadMod(Player& player, uint8_t fileChannels);
 void LoadS3m(Player& player);
-void LoadXm(Player& player);
+void LoadXm(Player& player, uint16_t headerBytes);
 // Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
 // holds; the rest is passed over in the file) and returns the size.
 uint32_t ReadSizedBlock(Player& player);
@@ -25,7 +26,8 @@ void LoadXmInstruments(Player& player);
 
 // True once the load's result ends it (anything but 0 and the read-failure mark).
 bool LoadEnded(const Player& player);
-// Refuses a file beyond the model's limits.
+// Refuses a file beyond the model's limits, unless a read came up short before: the limits were
+// then checked on bytes that never arrived, and the load stays marked as corrupted.
 void RefuseBeyondLimits(Player& player);
 
 // Values every loader sets the same way.

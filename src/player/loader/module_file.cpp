@@ -14,6 +14,10 @@ void SetLoadResult(Player& player, uint8_t error) {
     player.loader.result = code;
 }
 
+void MarkReadFailure(Player& player) {
+  SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+}
+
 bool OpenModuleFile(Player& player, std::string_view fileName) {
   const platform::DosResult opened = player.platform.DosOpen(fileName, 0);
   if (!opened.ok) {
@@ -32,21 +36,26 @@ void SeekModule(Player& player, uint32_t position) {
   const uint64_t target = uint64_t{loader.moduleStart} + position;
   uint32_t reached = 0;
   if (target > UINT32_MAX || !player.platform.DosSeek(loader.fileHandle, static_cast<uint32_t>(target), reached).ok)
-    SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+    MarkReadFailure(player);
 }
 
 void SkipModule(Player& player, uint32_t count) {
   const uint64_t next = uint64_t{player.loader.position} + count;
   SeekModule(player, static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX)));
-  if (next > UINT32_MAX) SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+  if (next > UINT32_MAX) MarkReadFailure(player);
 }
 
 namespace {
 
-uint16_t CountRead(Player& player, const platform::DosResult& read, uint16_t count) {
+uint16_t Delivered(Player& player, const platform::DosResult& read) {
   const uint16_t delivered = read.ok ? read.value : 0;
   player.loader.position += delivered;
-  if (delivered < count) SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+  return delivered;
+}
+
+uint16_t CountRead(Player& player, const platform::DosResult& read, uint16_t count) {
+  const uint16_t delivered = Delivered(player, read);
+  if (delivered < count) MarkReadFailure(player);
   return delivered;
 }
 
@@ -64,6 +73,13 @@ uint16_t ReadModuleHeader(Player& player, size_t at, uint16_t count) {
   if (wanted == 0) return 0;
   const std::span<uint8_t> destination(header.data() + at, wanted);
   return CountRead(player, player.platform.DosRead(player.loader.fileHandle, destination), wanted);
+}
+
+uint16_t ReadModuleStart(Player& player) {
+  auto& header = player.loader.header;
+  header.fill(0);  // a short file must not show the bytes of an earlier one
+  SeekModule(player, 0);
+  return Delivered(player, player.platform.DosRead(player.loader.fileHandle, std::span<uint8_t>(header)));
 }
 
 void CloseModuleFile(Player& player) {

@@ -21,6 +21,10 @@ void SeekModule(Player& player, uint32_t position);
 uint16_t ReadModule(Player& player, machine::FarPointer destination, uint16_t count);
 // Reads `count` bytes into the header buffer at `at` (clipped to the buffer).
 uint16_t ReadModuleHeader(Player& player, size_t at, uint16_t count);
+// Fills the header buffer from the module's start, zero past what the file holds, and returns the
+// bytes delivered. A short file does not mark the load here: how many of these bytes a module
+// needs is for its format to say.
+uint16_t ReadModuleStart(Player& player);
 void CloseModuleFile(Player& player);
 // Skips `count` bytes of the file from the current position.
 void SkipModule(Player& player, uint32_t count);
@@ -28,6 +32,8 @@ void SkipModule(Player& player, uint32_t count);
 // Marks the load as failed with `error`, unless an earlier failure already decided it (a read
 // failure only marks the load: a later code that ends it replaces the mark).
 void SetLoadResult(Player& player, uint8_t error);
+// Marks the load as a failed or short read or seek does.
+void MarkReadFailure(Player& player);
 
 // A store: one block of all free conventional memory, filled front to back. `limit` is the linear
 // address the store may not reach: its block's end or the scratch buffer, whichever is lower.

@@ -116,8 +116,13 @@ bool LoadXmPatterns(Player& player) {
 
 }  // namespace
 
-void LoadXm(Player& player) {
+void LoadXm(Player& player, uint16_t headerBytes) {
   const ByteReader header(player.loader.header);
+  // The song header and its order table come from the first read; a file that ends inside them
+  // is cut short, and without the fixed fields there is nothing to go on with.
+  const size_t orders = std::min<size_t>(header.U16At(kXmSongLength), kMaxOrders);
+  if (headerBytes < kXmOrders + orders) MarkReadFailure(player);
+  if (headerBytes < kXmOrders) return;
   if (header.U16At(kXmVersion) < kXmFirstVersion) {
     player.loader.result = PlayerError::kUnknownVersion;
     return;

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "gus_fixture.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
 #include "player/gus/playback_timer.h"
+#include "player/module_run.h"
+#include "support/module_builder.h"
 
 namespace zorvan::player {
 namespace {
@@ -99,6 +107,43 @@ TEST(CardEndToEnd, PcTimerDrivesTheHandlerAndTheSystemClockKeepsItsPace) {
   rig.machine.Advance(machine::kNsPerSecond);
   EXPECT_EQ(rig.player.gus.InterruptCount, 0u);
   EXPECT_NEAR(static_cast<double>(rig.machine.BiosServices().TimeOfDay() - ticksAfterStop), 18, 1);
+}
+
+// A one-shot sample of a constant level in a small MOD: once it has played out, its channel is
+// silent, and volume changes on it (C20 on row 8, C40 on row 16) do not bring a level back.
+TEST(CardEndToEnd, OneShotSampleEndsInSilence) {
+  test_support::ModSample sample;
+  sample.lengthWords = 128;
+  sample.data.assign(256, 100);
+  sample.data[0] = 0;  // where the idle voices rest
+  test_support::ModLayout layout;
+  layout.samples = {sample};
+  layout.cells = {{0, 0, 0, 428, 1, 0, 0}, {0, 8, 0, 0, 0, 0xC, 0x20}, {0, 16, 0, 0, 0, 0xC, 0x40}};
+  const test_support::Bytes bytes = test_support::BuildMod(layout);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("zorvan-one-shot-" + std::to_string(::getpid()) + ".mod");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  ModuleRun run;
+  const PlayerError result = run.Start(file.string());
+  std::filesystem::remove(file);
+  ASSERT_EQ(result, PlayerError::kOk);
+  auto render = [&run](double seconds) {
+    std::vector<int16_t> frames;
+    for (int step = 0; step < static_cast<int>(seconds * 100); ++step) {
+      run.Run(10 * machine::kNsPerMs);
+      while (run.TakeFrames(frames) != 0) {
+      }
+    }
+    return frames;
+  };
+  // The note starts on the first row, a row's ticks in, and plays out in about 30 ms.
+  const std::vector<int16_t> note = render(0.3);
+  EXPECT_GT(*std::max_element(note.begin(), note.end()), 1000);
+  const std::vector<int16_t> after = render(2.2);
+  ASSERT_GT(after.size(), 2u * 40000);
+  EXPECT_EQ(std::count(after.begin(), after.end(), int16_t{0}), static_cast<std::ptrdiff_t>(after.size()));
 }
 
 }  // namespace

@@ -200,20 +200,22 @@ TEST(UploadSample, LostDmaTransferIsWrittenByteByByteAndTheLoadGoesOnWithoutDma)
             "");
 }
 
-TEST(FixLoopEnds, RepeatsTheLoopStartOrTheLastSampleAfterTheEnd) {
+// After a looping sample's end comes its loop start again; after a sample without a loop, silence.
+TEST(FixLoopEnds, RepeatsTheLoopStartOrSilencesTheEnd) {
+  constexpr uint32_t kZeros = 0xFFFFFFFF;
   struct Case {
     uint32_t cardStart;
     uint32_t length;
     uint32_t loopStart;
     uint8_t loopMode;
     uint8_t is16Bit;
-    uint32_t source;  // first byte copied to cardStart + length
+    uint32_t source;  // first byte copied to cardStart + length, or kZeros when zeros are written
   };
   const Case cases[] = {
-      {0, 100, 0, 0, 0, 99},           {0x1000, 100, 40, 1, 0, 0x1028},
+      {0, 100, 0, 0, 0, kZeros},       {0x1000, 100, 40, 1, 0, 0x1028},
       {0x1000, 100, 40, 2, 2, 0x1028}, {0x2000, 200, 50, 1, 1, 0x2032},
-      {0x2000, 200, 50, 2, 1, 0x20C6},  // ping-pong 16-bit: like an unlooped one
-      {0x2000, 200, 0, 0, 1, 0x20C6},
+      {0x2000, 200, 50, 2, 1, 0x20C6},  // ping-pong 16-bit: its last sample
+      {0x2000, 200, 0, 0, 1, kZeros},
   };
   for (const Case& c : cases) {
     GusFixture f;
@@ -237,8 +239,9 @@ TEST(FixLoopEnds, RepeatsTheLoopStartOrTheLastSampleAfterTheEnd) {
     test::CardScript s = f.Script();
     const int bytes = c.is16Bit == 1 ? 2 : 1;
     for (int i = 0; i < bytes; ++i) {
-      s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
-      // Card memory starts cleared, so the copied byte is 0.
+      if (c.source != kZeros)
+        s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
+      // Card memory starts cleared, so a copied byte is 0 too.
       s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0x00);
     }
     EXPECT_EQ(f.Compare(s), "") << std::hex << c.cardStart;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "frontend/audio_file.h"
+
+namespace zorvan::play {
+
+// The file's format from the name's extension; when none fits, the message naming the ones
+// written.
+std::optional<frontend::AudioFileFormat> OutputFormatOf(const std::string& path, std::string& error);
+
+// The file a render goes to. It is written under a temporary name in the target's folder and
+// renamed over the target only by Commit, so a render that fails never empties a file that was
+// there. "-" is standard output, written as it goes.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { Discard(); }
+
+  // Refuses a target that is the input module itself (same device and inode, so also through a
+  // link), then creates the temporary file. On failure `error` says why, with the system's words.
+  bool Create(const std::string& target, const std::string& input, std::string& error);
+  // The descriptor to write to; the writer closes it when it is a temporary file.
+  int Descriptor() const { return descriptor_; }
+  bool IsStdout() const { return target_ == "-"; }
+  // Moves the finished file over the target.
+  bool Commit(std::string& error);
+  // Removes the temporary file, if any.
+  void Discard();
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  int descriptor_ = -1;
+};
+
+}  // namespace zorvan::play

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The web page in a real browser: builds the page (build-web/), installs the test's driver
+# (puppeteer-core, from web/test/package-lock.json) and runs web/test/browser_test.mjs against
+# the native zorvan of a native build folder. Skips with a message, and succeeds, when
+# emscripten, chromium, node or the npm registry is out of reach.
+#   tools/test-web.sh NATIVE_BUILD_DIR [WEB_BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native_dir=${1:?usage: tools/test-web.sh NATIVE_BUILD_DIR [WEB_BUILD_DIR]}
+web_dir=${2:-build-web}
+chromium=${CHROMIUM:-/usr/bin/chromium}
+
+skip() {
+  echo "test-web: SKIPPED: $*" >&2
+  exit 0
+}
+command -v emcc >/dev/null || skip "no emscripten (apt-get install emscripten)"
+command -v node >/dev/null || skip "no node"
+[[ -x $chromium ]] || skip "no chromium at $chromium (apt-get install chromium)"
+if [[ ! -d web/test/node_modules/puppeteer-core ]]; then
+  command -v npm >/dev/null || skip "no npm to install puppeteer-core"
+  timeout 180 npm ci --prefix web/test --no-audit --no-fund --loglevel=error --fetch-retries=1 >&2 ||
+    skip "puppeteer-core could not be installed from the npm registry"
+fi
+
+start=$(date +%s)
+tools/build-web.sh "$web_dir" >/dev/null
+echo "test-web: page built in $(( $(date +%s) - start )) s" >&2
+CHROMIUM=$chromium node web/test/browser_test.mjs --page "$web_dir/page" \
+  --zorvan "$native_dir/apps/zorvan" --blob "$web_dir/run/64_blob.raw"
