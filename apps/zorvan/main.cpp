@@ -1,4 +1,5 @@
-// zorvan: the intro on an emulated PC, in a window when a display works, headless otherwise.
+// zorvan: the intro on an emulated PC, in a window when a display works, else in the terminal or
+// headless, or encoded to a video file.
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
@@ -66,10 +67,13 @@ Frontend ChooseFrontend(const Options& options, std::unique_ptr<frontend::SdlDis
                         std::ostream& notes) {
   if (options.headless || !options.videoPath.empty()) return Frontend::kHeadless;
   if (options.terminal) return Frontend::kTerminal;
-  display = frontend::SdlDisplay::Open(frontend::WindowScalingOf(options.scaling).value_or(frontend::WindowScaling::kSharp));
+  display = frontend::SdlDisplay::Open(
+      frontend::WindowScalingOf(options.scaling).value_or(frontend::WindowScaling::kSharp));
   if (display) return Frontend::kWindow;
   const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
-  if (!options.quiet) notes << "zorvan: no display found, running " << (terminal ? "in the terminal" : "headless") << '\n';
+  if (!options.quiet) {
+    notes << "zorvan: no display found, running " << (terminal ? "in the terminal" : "headless") << '\n';
+  }
   return terminal ? Frontend::kTerminal : Frontend::kHeadless;
 }
 
@@ -113,26 +117,29 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
   return std::nullopt;
 }
 
-// The last of the card's output, the file closed; with --verbose, how the sound went. False when
-// the file could not be written in full.
-bool FinishAudio(const Options& options, AudioOutputs& audio) {
+// The last of the card's output, the file closed; with --verbose, how the sound went, on
+// `report`. False when the file could not be written in full.
+bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& report) {
   audio.card->Drain();
   bool written = true;
+  char line[160];
   if (audio.file) {
     const int64_t frames = audio.file->FramesWritten();
     written = audio.file->Close() == frontend::kAudioOk;
-    if (!written) std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+    if (!written) report << "zorvan: cannot write " << options.audioPath << '\n';
     if (options.verbose) {
-      std::fprintf(stderr, "zorvan: audio: %.3f s recorded to %s\n",
-                   static_cast<double>(frames) / kAudioFileRateHz, options.audioPath.c_str());
+      std::snprintf(line, sizeof line, "zorvan: audio: %.3f s recorded to ",
+                    static_cast<double>(frames) / kAudioFileRateHz);
+      report << line << options.audioPath << '\n';
     }
   }
   if (audio.device && options.verbose) {
-    std::fprintf(stderr,
-                 "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
-                 static_cast<long long>(audio.device->Underruns()),
-                 static_cast<long long>(audio.device->SilentUnderruns()),
-                 static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+    std::snprintf(line, sizeof line,
+                  "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
+                  static_cast<long long>(audio.device->Underruns()),
+                  static_cast<long long>(audio.device->SilentUnderruns()),
+                  static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+    report << line;
   }
   return written;
 }
@@ -292,6 +299,7 @@ int main(int argc, char** argv) {
   }
   frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !live};
   std::unique_ptr<frontend::FrontendHost> host;
+  frontend::TerminalHost* terminalHost = nullptr;
   if (frontend == Frontend::kWindow) {
     auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
     if (audio.device) owned->PaceOn(*audio.device);
@@ -301,6 +309,7 @@ int main(int argc, char** argv) {
         *machine, hostOptions, heldErrors, STDIN_FILENO, STDOUT_FILENO,
         frontend::TerminalColorsFromEnvironment(std::getenv("COLORTERM")));
     if (audio.device) owned->PaceOn(*audio.device);
+    terminalHost = owned.get();
     host = std::move(owned);
   } else {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
@@ -328,12 +337,12 @@ int main(int argc, char** argv) {
   machine->SetHost(host.get());
   int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
-  if (!FinishAudio(options, audio) && code == 0) code = 1;
+  if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
   if (display) display->HoldLastScreen(*machine);
   const std::string dumpFailure = host->DumpFailure();
-  if (frontend == Frontend::kTerminal) {
-    const int64_t bytes = static_cast<frontend::TerminalHost&>(*host).BytesWritten();
+  if (terminalHost != nullptr) {
+    const int64_t bytes = terminalHost->BytesWritten();
     host.reset();  // the terminal given back
     std::cerr << heldErrors.str();
     if (options.verbose) {

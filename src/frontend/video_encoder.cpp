@@ -89,15 +89,16 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
   }
   // No version strings or clock readings in the file: the same show gives the same bytes.
   format_->flags |= AVFMT_FLAG_BITEXACT;
-  if (std::string failure = OpenVideo(settings); !failure.empty() ||
-                                                 !(failure = OpenAudio(settings)).empty()) {
+  std::string failure = OpenVideo(settings);
+  if (failure.empty()) failure = OpenAudio(settings);
+  if (!failure.empty()) {
     Free();
     return failure;
   }
   code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
   if (code < 0) {
     Fail("cannot write " + settings.path, code);
-    const std::string failure = error_;
+    failure = error_;
     Free();
     return failure;
   }
@@ -108,7 +109,7 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
   av_dict_free(&options);
   if (code < 0) {
     Fail("cannot write " + settings.path, code);
-    const std::string failure = error_;
+    failure = error_;
     Free();
     return failure;
   }
