@@ -56,7 +56,7 @@ struct Options {
 };
 
 // About how long the show runs in virtual time, for the video's progress line.
-constexpr double kShowSeconds = 72;
+constexpr double kShowSeconds = 70;
 
 enum class Frontend { kHeadless, kWindow, kTerminal };
 
@@ -99,7 +99,7 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
         frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
     if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
-      std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+      notes << "zorvan: cannot write " << options.audioPath << '\n';
       return 1;
     }
     audio.card->AddSink(*audio.file);
@@ -292,28 +292,32 @@ int main(int argc, char** argv) {
   auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
   platform::Platform platform(*machine);
   intro::Intro intro(platform);
-  AudioOutputs audio;
-  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
-    std::cerr << heldErrors.str();
-    return *refused;
-  }
   frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !live};
   std::unique_ptr<frontend::FrontendHost> host;
+  frontend::WindowHost* windowHost = nullptr;
   frontend::TerminalHost* terminalHost = nullptr;
   if (frontend == Frontend::kWindow) {
     auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
-    if (audio.device) owned->PaceOn(*audio.device);
+    windowHost = owned.get();
     host = std::move(owned);
   } else if (frontend == Frontend::kTerminal) {
+    // Before the sound device: its thread must inherit the signals the terminal host takes.
     auto owned = std::make_unique<frontend::TerminalHost>(
         *machine, hostOptions, heldErrors, STDIN_FILENO, STDOUT_FILENO,
         frontend::TerminalColorsFromEnvironment(std::getenv("COLORTERM")));
-    if (audio.device) owned->PaceOn(*audio.device);
     terminalHost = owned.get();
     host = std::move(owned);
   } else {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
   }
+  AudioOutputs audio;
+  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
+    host.reset();  // a terminal given back
+    std::cerr << heldErrors.str();
+    return *refused;
+  }
+  if (audio.device && windowHost != nullptr) windowHost->PaceOn(*audio.device);
+  if (audio.device && terminalHost != nullptr) terminalHost->PaceOn(*audio.device);
   host->UseKeyScript(std::move(*keys));
   std::unique_ptr<frontend::FrameRecorder> frames;
   if (frameFont) {
