@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
 #include "frontend/file_extension.h"
 
 namespace zorvan::frontend {

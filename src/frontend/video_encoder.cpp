@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+
 #include "frontend/file_extension.h"
 
 namespace zorvan::frontend {
