@@ -1,4 +1,5 @@
-// zorvan: the intro on an emulated PC, in a window when a display works, headless otherwise.
+// zorvan: the intro on an emulated PC, in a window when a display works, else in the terminal or
+// headless, or encoded to a video file.
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
@@ -45,6 +46,7 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   bool terminal = false;
+  std::string scaling = "sharp";
   std::string audioPath;
   std::string videoPath;
   int videoFramesPerSecond = 70;
@@ -54,7 +56,7 @@ struct Options {
 };
 
 // About how long the show runs in virtual time, for the video's progress line.
-constexpr double kShowSeconds = 72;
+constexpr double kShowSeconds = 70;
 
 enum class Frontend { kHeadless, kWindow, kTerminal };
 
@@ -65,10 +67,13 @@ Frontend ChooseFrontend(const Options& options, std::unique_ptr<frontend::SdlDis
                         std::ostream& notes) {
   if (options.headless || !options.videoPath.empty()) return Frontend::kHeadless;
   if (options.terminal) return Frontend::kTerminal;
-  display = frontend::SdlDisplay::Open();
+  display = frontend::SdlDisplay::Open(
+      frontend::WindowScalingOf(options.scaling).value_or(frontend::WindowScaling::kSharp));
   if (display) return Frontend::kWindow;
   const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
-  if (!options.quiet) notes << "zorvan: no display found, running " << (terminal ? "in the terminal" : "headless") << '\n';
+  if (!options.quiet) {
+    notes << "zorvan: no display found, running " << (terminal ? "in the terminal" : "headless") << '\n';
+  }
   return terminal ? Frontend::kTerminal : Frontend::kHeadless;
 }
 
@@ -94,7 +99,7 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
         frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
     if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
-      std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+      notes << "zorvan: cannot write " << options.audioPath << '\n';
       return 1;
     }
     audio.card->AddSink(*audio.file);
@@ -112,26 +117,29 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
   return std::nullopt;
 }
 
-// The last of the card's output, the file closed; with --verbose, how the sound went. False when
-// the file could not be written in full.
-bool FinishAudio(const Options& options, AudioOutputs& audio) {
+// The last of the card's output, the file closed; with --verbose, how the sound went, on
+// `report`. False when the file could not be written in full.
+bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& report) {
   audio.card->Drain();
   bool written = true;
+  char line[160];
   if (audio.file) {
     const int64_t frames = audio.file->FramesWritten();
     written = audio.file->Close() == frontend::kAudioOk;
-    if (!written) std::cerr << "zorvan: cannot write " << options.audioPath << '\n';
+    if (!written) report << "zorvan: cannot write " << options.audioPath << '\n';
     if (options.verbose) {
-      std::fprintf(stderr, "zorvan: audio: %.3f s recorded to %s\n",
-                   static_cast<double>(frames) / kAudioFileRateHz, options.audioPath.c_str());
+      std::snprintf(line, sizeof line, "zorvan: audio: %.3f s recorded to ",
+                    static_cast<double>(frames) / kAudioFileRateHz);
+      report << line << options.audioPath << '\n';
     }
   }
   if (audio.device && options.verbose) {
-    std::fprintf(stderr,
-                 "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
-                 static_cast<long long>(audio.device->Underruns()),
-                 static_cast<long long>(audio.device->SilentUnderruns()),
-                 static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+    std::snprintf(line, sizeof line,
+                  "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
+                  static_cast<long long>(audio.device->Underruns()),
+                  static_cast<long long>(audio.device->SilentUnderruns()),
+                  static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+    report << line;
   }
   return written;
 }
@@ -187,6 +195,11 @@ int main(int argc, char** argv) {
                  "Key presses at virtual times: KEY@SECONDS or KEY@SECONDS+HOLD, comma-separated; "
                  "KEY is a letter, a digit, esc, enter or space (e.g. n@0.5,esc@20+2)")
       ->type_name("SCRIPT");
+  app.add_option("--scaling", options.scaling,
+                 "How the window scales the picture to its size at 4:3: sharp (whole factors, "
+                 "then a light filter; the default), integer (whole factors alone) or smooth")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"sharp", "integer", "smooth"}));
   app.add_option("--dump-screens", options.dumpDirectory,
                  "Write the text screen to DIR/NNNN.txt whenever it is about to change wholesale, "
                  "while waiting for a key, and at the end; and the 320x200 screen to "
@@ -279,26 +292,32 @@ int main(int argc, char** argv) {
   auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
   platform::Platform platform(*machine);
   intro::Intro intro(platform);
-  AudioOutputs audio;
-  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
-    std::cerr << heldErrors.str();
-    return *refused;
-  }
   frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !live};
   std::unique_ptr<frontend::FrontendHost> host;
+  frontend::WindowHost* windowHost = nullptr;
+  frontend::TerminalHost* terminalHost = nullptr;
   if (frontend == Frontend::kWindow) {
     auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
-    if (audio.device) owned->PaceOn(*audio.device);
+    windowHost = owned.get();
     host = std::move(owned);
   } else if (frontend == Frontend::kTerminal) {
+    // Before the sound device: its thread must inherit the signals the terminal host takes.
     auto owned = std::make_unique<frontend::TerminalHost>(
         *machine, hostOptions, heldErrors, STDIN_FILENO, STDOUT_FILENO,
         frontend::TerminalColorsFromEnvironment(std::getenv("COLORTERM")));
-    if (audio.device) owned->PaceOn(*audio.device);
+    terminalHost = owned.get();
     host = std::move(owned);
   } else {
     host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
   }
+  AudioOutputs audio;
+  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
+    host.reset();  // a terminal given back
+    std::cerr << heldErrors.str();
+    return *refused;
+  }
+  if (audio.device && windowHost != nullptr) windowHost->PaceOn(*audio.device);
+  if (audio.device && terminalHost != nullptr) terminalHost->PaceOn(*audio.device);
   host->UseKeyScript(std::move(*keys));
   std::unique_ptr<frontend::FrameRecorder> frames;
   if (frameFont) {
@@ -322,12 +341,12 @@ int main(int argc, char** argv) {
   machine->SetHost(host.get());
   int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
-  if (!FinishAudio(options, audio) && code == 0) code = 1;
+  if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
   if (display) display->HoldLastScreen(*machine);
   const std::string dumpFailure = host->DumpFailure();
-  if (frontend == Frontend::kTerminal) {
-    const int64_t bytes = static_cast<frontend::TerminalHost&>(*host).BytesWritten();
+  if (terminalHost != nullptr) {
+    const int64_t bytes = terminalHost->BytesWritten();
     host.reset();  // the terminal given back
     std::cerr << heldErrors.str();
     if (options.verbose) {

@@ -8,18 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "frontend/file_extension.h"
+
 namespace zorvan::frontend {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<ptrdiff_t>(suffix.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
-}
 
 int SndFileFormat(AudioFileFormat format) {
   switch (format) {

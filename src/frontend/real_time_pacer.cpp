@@ -21,6 +21,11 @@ constexpr double kLongestAudioWaitSeconds = 0.05;
 RealTimePacer::RealTimePacer(machine::TimeNs startNs)
     : wallStart_(std::chrono::steady_clock::now()), virtualStart_(startNs) {}
 
+void RealTimePacer::Restart(machine::TimeNs now) {
+  wallStart_ = std::chrono::steady_clock::now();
+  virtualStart_ = now;
+}
+
 void RealTimePacer::PaceOnAudio() {
   const double excess = audio_->QueuedSeconds() - kAudioQueueSeconds;
   if (excess <= 0) return;
@@ -36,8 +41,7 @@ void RealTimePacer::Pace(machine::TimeNs now) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(aheadNs));
   } else if (aheadNs < -kMaxLagNs) {
     // The host fell behind (a slow scene): carry on from here rather than rushing.
-    wallStart_ = std::chrono::steady_clock::now();
-    virtualStart_ = now;
+    Restart(now);
   }
 }
 

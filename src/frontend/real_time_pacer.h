@@ -17,6 +17,8 @@ class RealTimePacer {
   // From now on the clock follows the device; the card's frames must reach `audio` as the
   // machine runs.
   void FollowAudio(const SdlAudioOutput& audio) { audio_ = &audio; }
+  // The wall clock counts from here again (after a pause).
+  void Restart(machine::TimeNs now);
   // Sleeps while the machine at `now` runs ahead of real time.
   void Pace(machine::TimeNs now);
 

@@ -107,6 +107,10 @@ void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   }
 }
 
+void SdlAudioOutput::Pause(bool paused) {
+  if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void SdlAudioOutput::Close() {
   if (device_ == 0) return;
   api_->closeAudioDevice(device_);

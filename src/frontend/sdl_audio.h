@@ -29,6 +29,8 @@ class SdlAudioOutput final : public AudioSink {
   int Open(double leadSeconds = 0.05, double maxQueuedSeconds = 0.5);
   void Write(std::span<const int16_t> frames, double rateHz) override;
   void Close();
+  // Stops the device where it is, keeping what is queued, and lets it go on.
+  void Pause(bool paused);
 
   bool IsOpen() const { return device_ != 0; }
   // Why the last Open failed, as SDL2 tells it (or that SDL2 could not be loaded).

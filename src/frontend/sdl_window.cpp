@@ -3,11 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <cstring>
 #include <string_view>
 #include <chrono>
 
+#include "frontend/png_writer.h"
 #include "platform/platform.h"
 
 namespace zorvan::frontend {
@@ -15,6 +19,8 @@ namespace zorvan::frontend {
 namespace {
 
 constexpr machine::TimeNs kFrameNs = machine::kNsPerSecond / 70;
+// The window's title follows the scene and the virtual time this often.
+constexpr machine::TimeNs kTitleEveryNs = machine::kNsPerSecond / 4;
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 
@@ -68,7 +74,7 @@ uint8_t ScanCodeOf(int sdlScancode) {
   return 0;
 }
 
-std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
+std::unique_ptr<SdlDisplay> SdlDisplay::Open(WindowScaling scaling) {
   std::optional<TextFont> font = LoadPsfFont(kDefaultFontPath);
   if (!font) return nullptr;
   // Without a Wayland socket named, asking Wayland only makes its library complain on stderr
@@ -83,21 +89,55 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
   }
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
   display->font_ = *font;
+  display->scaling_ = scaling;
   display->window_ = SDL_CreateWindow("zorvan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
   if (display->window_ != nullptr) display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
   if (display->renderer_ == nullptr) return nullptr;  // the destructor cleans up
-  // The monitor is 4:3 whatever the mode's pixel count; the rest of the window stays black.
-  SDL_RenderSetLogicalSize(display->renderer_, kWindowWidth, kWindowHeight);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   return display;
 }
 
 SdlDisplay::~SdlDisplay() {
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlDisplay::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+// The picture into its 4:3 place: for sharp scaling first enlarged by whole factors without
+// filtering, then filtered down the rest of the way, so pixels stay crisp and even.
+void SdlDisplay::CopyScaled() {
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PicturePlacement place = PlacePicture(scaling_, textureWidth_, textureHeight_, outputWidth, outputHeight);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  const bool enlarge = scaling_ == WindowScaling::kSharp && (place.factorX > 1 || place.factorY > 1);
+  SDL_SetTextureScaleMode(texture_, scaling_ == WindowScaling::kInteger || enlarge ? SDL_ScaleModeNearest
+                                                                                  : SDL_ScaleModeLinear);
+  if (!enlarge) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    return;
+  }
+  const int width = textureWidth_ * place.factorX;
+  const int height = textureHeight_ * place.factorY;
+  if (enlarged_ == nullptr || enlargedWidth_ != width || enlargedHeight_ != height) {
+    if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+    enlargedWidth_ = width;
+    enlargedHeight_ = height;
+    if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+  }
+  if (enlarged_ == nullptr || SDL_SetRenderTarget(renderer_, enlarged_) != 0) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);  // no render targets: nearest alone
+    return;
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
 }
 
 void SdlDisplay::Present(machine::Machine& machine, machine::TimeNs blinkTimeNs) {
@@ -113,8 +153,50 @@ void SdlDisplay::Present(machine::Machine& machine, machine::TimeNs blinkTimeNs)
   SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  CopyScaled();
   SDL_RenderPresent(renderer_);
+}
+
+// The first free zorvan-NNNN.png in the working directory, the same picture --frames writes.
+void SdlDisplay::SaveScreenshot(machine::Machine& machine) {
+  RenderDisplay(machine, font_, frame_, machine.Now());
+  for (int number = 1; number <= 9999; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "zorvan-%04d.png", number);
+    std::error_code error;
+    if (std::filesystem::exists(name, error) || error) continue;
+    if (WritePng(name, ToRgbImage(frame_))) {
+      std::cerr << "zorvan: screenshot " << name << '\n';
+    } else {
+      std::cerr << "zorvan: cannot write screenshot " << name << '\n';
+    }
+    return;
+  }
+}
+
+bool SdlDisplay::HandleWindowKey(machine::Machine& machine, const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  if (key.type == SDL_KEYUP) {
+    const auto swallowed = std::find(swallowed_.begin(), swallowed_.end(), code);
+    if (swallowed == swallowed_.end()) return false;
+    swallowed_.erase(swallowed);
+    return true;
+  }
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+  if (code == SDL_SCANCODE_F11 || (alt && enter)) {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else if (code == SDL_SCANCODE_F12) {
+    SaveScreenshot(machine);
+  } else if (code == SDL_SCANCODE_PAUSE || (ctrl && code == SDL_SCANCODE_F10)) {
+    paused_ = !paused_;
+  } else {
+    return false;
+  }
+  if (key.repeat == 0) swallowed_.push_back(code);
+  return true;
 }
 
 bool SdlDisplay::PumpEvents(machine::Machine& machine) {
@@ -126,7 +208,7 @@ bool SdlDisplay::PumpEvents(machine::Machine& machine) {
         return false;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (event.key.repeat != 0) break;
+        if (HandleWindowKey(machine, event.key) || event.key.repeat != 0) break;
         if (const uint8_t code = ScanCodeOf(event.key.keysym.scancode)) {
           if (event.type == SDL_KEYDOWN) {
             machine.Keyboard().PressKey(code);
@@ -150,8 +232,13 @@ void SdlDisplay::HoldLastScreen(machine::Machine& machine) {
     Present(machine, machine.Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT) closed_ = true;
-      if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.repeat == 0)) return;
+      if (event.type == SDL_QUIT) {
+        closed_ = true;
+        return;
+      }
+      if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
+      if (HandleWindowKey(machine, event.key)) continue;
+      if (event.type == SDL_KEYDOWN && event.key.repeat == 0) return;
     }
     SDL_Delay(1000 / 70);
   }
@@ -170,11 +257,43 @@ bool WindowHost::WaitForInput(machine::Machine& machine) {
   return true;
 }
 
+void WindowHost::SceneStarts(machine::Machine& machine, std::string_view name) {
+  FrontendHost::SceneStarts(machine, name);
+  scene_ = name;
+  titleShownNs_ = -machine::kNsPerSecond;
+}
+
+void WindowHost::ShowTitle(machine::TimeNs now) {
+  if (now - titleShownNs_ < kTitleEveryNs) return;
+  titleShownNs_ = now;
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f s", static_cast<double>(now) / 1e9);
+  display_.SetTitle("zorvan - " + (scene_.empty() ? std::string() : scene_ + " - ") + time +
+                    (display_.Paused() ? " - paused" : ""));
+}
+
+// The virtual clock and the sound stop; the window still answers.
+void WindowHost::WaitWhilePaused(machine::TimeNs now) {
+  if (audio_ != nullptr) audio_->Pause(true);
+  titleShownNs_ = -machine::kNsPerSecond;
+  ShowTitle(now);
+  while (display_.Paused()) {
+    SDL_Delay(1000 / 70);
+    display_.Present(machine_, now);
+    if (!display_.PumpEvents(machine_)) throw platform::ProgramExit{0};
+  }
+  if (audio_ != nullptr) audio_->Pause(false);
+  titleShownNs_ = -machine::kNsPerSecond;
+  pacer_.Restart(now);
+}
+
 void WindowHost::AdvanceTo(machine::TimeNs now) {
   if (now < nextFrameNs_) return;
   nextFrameNs_ = std::max(nextFrameNs_ + kFrameNs, now - now % kFrameNs + kFrameNs);
   display_.Present(machine_, now);
   if (!display_.PumpEvents(machine_)) throw platform::ProgramExit{0};
+  if (display_.Paused()) WaitWhilePaused(now);
+  ShowTitle(now);
   pacer_.Pace(now);
 }
 

@@ -13,18 +13,11 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 
+#include "frontend/file_extension.h"
+
 namespace zorvan::frontend {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<ptrdiff_t>(suffix.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
-}
 
 std::string ErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -89,15 +82,16 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
   }
   // No version strings or clock readings in the file: the same show gives the same bytes.
   format_->flags |= AVFMT_FLAG_BITEXACT;
-  if (std::string failure = OpenVideo(settings); !failure.empty() ||
-                                                 !(failure = OpenAudio(settings)).empty()) {
+  std::string failure = OpenVideo(settings);
+  if (failure.empty()) failure = OpenAudio(settings);
+  if (!failure.empty()) {
     Free();
     return failure;
   }
   code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
   if (code < 0) {
     Fail("cannot write " + settings.path, code);
-    const std::string failure = error_;
+    failure = error_;
     Free();
     return failure;
   }
@@ -108,7 +102,7 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
   av_dict_free(&options);
   if (code < 0) {
     Fail("cannot write " + settings.path, code);
-    const std::string failure = error_;
+    failure = error_;
     Free();
     return failure;
   }
