@@ -8,7 +8,8 @@
 namespace zorvan::frontend {
 
 // The few SDL2 calls the sound device needs, looked up when a device is opened: a render never
-// plays live, so the player does not map SDL2 and the libraries behind it until then.
+// plays live, so the player does not map SDL2 and the libraries behind it until then. Every SDL2
+// call here goes through this table; one made directly would link SDL2 into the player again.
 struct SdlAudioOutput::Api {
   void* library = nullptr;
   decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
@@ -108,7 +109,7 @@ void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
 }
 
 void SdlAudioOutput::Pause(bool paused) {
-  if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (device_ != 0 && playing_) api_->pauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void SdlAudioOutput::Close() {
