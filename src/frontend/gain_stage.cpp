@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "machine/gf1/gf1_card.h"
+#include "machine/avx2_clones.h"
 
 namespace zorvan::frontend {
 
@@ -44,7 +45,7 @@ inline double RoundToNearest(double value) {
 // Each level times the gain, rounded and clipped to 16 bits; returns how many were clipped. The
 // gain is at most 100 and the levels 32-bit: the products stay far below 2^51. The AVX2 clone
 // handles four levels a step and is chosen at load time where the processor has it.
-[[gnu::target_clones("avx2", "default")]] uint32_t ScaleToInt16(const int32_t* levels, int16_t* out,
+ZORVAN_AVX2_CLONES uint32_t ScaleToInt16(const int32_t* levels, int16_t* out,
                                                                  size_t count, double factor) {
   // The gain is positive, so the scaled extremes bound every sample: usually nothing can clip
   // and the loop needs no clipping at all.

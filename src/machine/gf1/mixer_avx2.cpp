@@ -1,10 +1,14 @@
 #include "machine/gf1/mixer_avx2.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 #include "machine/gf1/voice.h"
 
 namespace zorvan::machine::gf1 {
+
+#if defined(__x86_64__) || defined(__i386__)
 
 bool Avx2Available() { return __builtin_cpu_supports("avx2"); }
 
@@ -117,6 +121,19 @@ int32_t MixGroupsAvx2(const uint8_t* dram, int64_t* mix, int groups, int32_t pos
     return MixBytesFar(dram, mix, groups, position, delta, left, right);
   }
 }
+
+#else
+
+// Not an x86 processor (the page's WebAssembly): the plain loop does every group.
+bool Avx2Available() { return false; }
+
+template <bool kWide>
+int32_t MixGroupsAvx2(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t, int& mixed) {
+  mixed = 0;
+  return position;
+}
+
+#endif
 
 template int32_t MixGroupsAvx2<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
 template int32_t MixGroupsAvx2<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);

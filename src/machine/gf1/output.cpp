@@ -5,6 +5,7 @@
 #include "machine/gf1/mixer.h"
 #include "machine/gf1/volume.h"
 #include "machine/machine.h"
+#include "machine/avx2_clones.h"
 
 namespace zorvan::machine {
 
@@ -29,7 +30,7 @@ inline int32_t ToOutputSample(int64_t level) {
 // The mix at full scale 2^24 at 16-bit scale but not yet clipped, the held voices' level and
 // rounding term added from frame `held` on (before it they are in the mix already), and the mix
 // cleared for the next window. The AVX2 clone is chosen at load time where the processor has it.
-[[gnu::target_clones("avx2", "default")]] void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft,
+ZORVAN_AVX2_CLONES void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft,
                                                                int64_t heldRight, int32_t* out, int frames) {
   for (int i = 0; i < 2 * held; ++i) {
     out[i] = ToOutputSample(mix[i]);
