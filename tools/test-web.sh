@@ -24,7 +24,13 @@ if [[ ! -d web/test/node_modules/puppeteer-core ]]; then
 fi
 
 start=$(date +%s)
-tools/build-web.sh "$web_dir" >/dev/null
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+if ! tools/build-web.sh "$web_dir" >"$build_log" 2>&1; then
+  echo "test-web: the page did not build:" >&2
+  tail -n 40 "$build_log" >&2
+  exit 1
+fi
 echo "test-web: page built in $(( $(date +%s) - start )) s" >&2
 CHROMIUM=$chromium node web/test/browser_test.mjs --page "$web_dir/page" \
   --zorvan "$native_dir/apps/zorvan" --blob "$web_dir/run/64_blob.raw"
