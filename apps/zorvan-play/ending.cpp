@@ -15,34 +15,40 @@ std::optional<double> PlaySeconds(const PlayOptions& options, const player::Song
 }
 
 void FadeOut::Write(std::span<const int16_t> frames, double rateHz) {
+  if (rateHz != rateHz_) {
+    earlierSeconds_ = Seconds();
+    frames_ = 0;
+    rateHz_ = rateHz;
+  }
   const size_t count = frames.size() / 2;
+  if (count == 0) return;
   if (!endSeconds_) {
-    seconds_ += static_cast<double>(count) / rateHz;
+    frames_ += count;
     for (frontend::AudioSink* sink : next_) sink->Write(frames, rateHz);
     return;
   }
   const double end = *endSeconds_;
   const double fadeStart = end - fadeSeconds_;
-  const double step = 1 / rateHz;
-  // Frames before the fade pass unchanged (their gain is exactly 1); the time still counts one
-  // frame at a time, as it did for the frames before, so the fade and the end fall where they did.
+  // The frames before the fade pass unchanged (their gain is exactly 1); frame times grow with
+  // the index, so the first faded one is found by a guess and a step either way.
   const double fullUntil = std::min(fadeStart, end);
-  size_t full = 0;
-  while (full < count && seconds_ < fullUntil) {
-    ++full;
-    seconds_ += step;
-  }
+  const auto before = [&](size_t i) { return i < count && SecondsAt(i) < fullUntil; };
+  size_t full = static_cast<size_t>(std::clamp((fullUntil - Seconds()) * rateHz, 0.0, double(count)));
+  while (full > 0 && !before(full - 1)) --full;
+  while (before(full)) ++full;
   if (full == count) {
-    if (count == 0) return;
+    frames_ += count;
     for (frontend::AudioSink* sink : next_) sink->Write(frames, rateHz);
     return;
   }
   faded_.assign(frames.begin(), frames.begin() + static_cast<ptrdiff_t>(2 * full));
-  for (size_t i = full; i < count && seconds_ < end; ++i, seconds_ += step) {
-    const double gain = seconds_ < fadeStart ? 1.0 : (end - seconds_) / fadeSeconds_;
+  size_t i = full;
+  for (double seconds; i < count && (seconds = SecondsAt(i)) < end; ++i) {
+    const double gain = seconds < fadeStart ? 1.0 : (end - seconds) / fadeSeconds_;
     faded_.push_back(static_cast<int16_t>(std::lround(frames[2 * i] * gain)));
     faded_.push_back(static_cast<int16_t>(std::lround(frames[2 * i + 1] * gain)));
   }
+  frames_ += i;
   if (faded_.empty()) return;
   for (frontend::AudioSink* sink : next_) sink->Write(faded_, rateHz);
 }

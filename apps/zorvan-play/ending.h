@@ -27,13 +27,21 @@ class FadeOut final : public frontend::AudioSink {
       : endSeconds_(endSeconds), fadeSeconds_(fadeSeconds), next_(next.begin(), next.end()) {}
 
   void Write(std::span<const int16_t> frames, double rateHz) override;
-  double Seconds() const { return seconds_; }
+  double Seconds() const { return SecondsAt(0); }
 
  private:
+  // The time of the frame `ahead` frames after those passed so far: whole frames over the rate,
+  // so no error builds up over a long render.
+  double SecondsAt(uint64_t ahead) const {
+    return earlierSeconds_ + static_cast<double>(frames_ + ahead) / rateHz_;
+  }
+
   std::optional<double> endSeconds_;
   double fadeSeconds_;
   std::vector<frontend::AudioSink*> next_;
-  double seconds_ = 0;
+  double earlierSeconds_ = 0;  // the frames of earlier rates
+  uint64_t frames_ = 0;        // the frames at the present rate
+  double rateHz_ = 1;
   std::vector<int16_t> faded_;
 };
 

@@ -23,7 +23,9 @@
 namespace zorvan::play {
 namespace {
 
-constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
+// A render runs the machine this much audio at a time between looks at the stop signals and
+// the progress: a few hundred steps a second of CPU time, so a stop is still at once.
+constexpr machine::TimeNs kStepNs = 100 * machine::kNsPerMs;
 // A WAV's sizes are 32-bit: a render that would pass this is written as RF64.
 constexpr double kWavLimitBytes = 4294967295.0 - 1024;
 

@@ -204,10 +204,15 @@ double Gf1Card::TakeOutput(std::vector<Sample>& out) {
     std::transform(output_.begin(), taken, out.begin() + static_cast<ptrdiff_t>(at), [](int32_t level) {
       return static_cast<int16_t>(std::clamp(level, -32768, 32767));
     });
+    output_.erase(output_.begin(), taken);
+  } else if (out.empty() && taken == output_.end()) {
+    // Usually the caller takes everything into an empty buffer: the two trade places (the
+    // card's is left empty) and nothing is copied.
+    out.swap(output_);
   } else {
     out.insert(out.end(), output_.begin(), taken);
+    output_.erase(output_.begin(), taken);
   }
-  output_.erase(output_.begin(), taken);
   if (segments_.size() == 1) {
     segments_.front().samples = 0;
   } else {
