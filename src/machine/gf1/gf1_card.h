@@ -173,6 +173,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   std::vector<int64_t> window_ = std::vector<int64_t>(2 * kWindowFrames);
   int windowFrames_ = 0;
   int heldFrames_ = 0;
+  std::vector<gf1::HeldStretch> heldStretches_;  // the held level of the first heldFrames_ frames
   int renderedAllTo_ = 0;  // every voice and the held level reached this frame of the window
   std::array<int, kGf1Voices> voiceFrames_{};
   std::vector<int32_t> output_;  // the card's sum at 16-bit scale, before its DAC clips it

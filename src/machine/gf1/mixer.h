@@ -21,4 +21,12 @@ void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames, Mi
 // returns true; returns false, adding nothing, for a voice that moves.
 bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int64_t& right);
 
+// The level the held voices add (with the rounding term) to the frames of a window up to `end`,
+// from where the stretch before it ended.
+struct HeldStretch {
+  int end;
+  int64_t left;
+  int64_t right;
+};
+
 }  // namespace zorvan::machine::gf1

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <span>
 
 #include "machine/gf1/gf1_card.h"
 #include "machine/gf1/mixer.h"
@@ -27,20 +28,24 @@ inline int32_t ToOutputSample(int64_t level) {
   return static_cast<int32_t>(static_cast<uint64_t>(level) >> gf1::kGainShift);
 }
 
-// The mix at full scale 2^24 at 16-bit scale but not yet clipped, the held voices' level and
-// rounding term added from frame `held` on (before it they are in the mix already), and the mix
-// cleared for the next window. The AVX2 clone is chosen at load time where the processor has it.
-ZORVAN_AVX2_CLONES void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft,
-                                                               int64_t heldRight, int32_t* out, int frames) {
-  for (int i = 0; i < 2 * held; ++i) {
-    out[i] = ToOutputSample(mix[i]);
-    mix[i] = 0;
-  }
-  for (int i = held; i < frames; ++i) {
-    out[2 * i] = ToOutputSample(mix[2 * i] + heldLeft);
-    out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + heldRight);
+// Frames from..end of the mix at full scale 2^24 at 16-bit scale but not yet clipped, a held
+// level with the rounding term added, and cleared for the next window.
+inline void ToOutputSamples(int64_t* mix, int from, int end, int64_t left, int64_t right, int32_t* out) {
+  for (int i = from; i < end; ++i) {
+    out[2 * i] = ToOutputSample(mix[2 * i] + left);
+    out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + right);
     mix[2 * i] = 0;
     mix[2 * i + 1] = 0;
+  }
+}
+
+// The window out, each stretch of frames with its held level. The AVX2 clone is chosen at load
+// time where the processor has it.
+ZORVAN_AVX2_CLONES void ToOutputSamples(int64_t* mix, std::span<const gf1::HeldStretch> stretches, int32_t* out) {
+  int from = 0;
+  for (const gf1::HeldStretch stretch : stretches) {  // a copy: the mix's stores cannot touch it
+    ToOutputSamples(mix, from, stretch.end, stretch.left, stretch.right, out);
+    from = stretch.end;
   }
 }
 
@@ -63,16 +68,18 @@ void Gf1Card::SumHeldVoices() {
   }
 }
 
-// The held level, with the rounding term, joins the window's frames up to its end.
+// The held level, with the rounding term, covers the window's frames up to its end: it is added
+// as the window goes out, a stretch of frames at a time.
 void Gf1Card::AddHeldLevel() {
   if (!held_.valid) SumHeldVoices();
-  if (reset_ & kResetRun) {
-    for (int i = heldFrames_; i < windowFrames_; ++i) {
-      window_[2 * i] += held_.left;
-      window_[2 * i + 1] += held_.right;
-    }
-  }
+  if (heldFrames_ == windowFrames_) return;
   heldFrames_ = windowFrames_;
+  if (!heldStretches_.empty() && heldStretches_.back().left == held_.left &&
+      heldStretches_.back().right == held_.right) {
+    heldStretches_.back().end = windowFrames_;
+  } else {
+    heldStretches_.push_back({windowFrames_, held_.left, held_.right});
+  }
 }
 
 // Before something changes what the held voices add: their level so far goes into the window.
@@ -120,7 +127,8 @@ void Gf1Card::FlushWindow() {
   output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
   int32_t* out = output_.data() + first;
   if ((reset_ & kResetRun) && (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
-    ToOutputSamples(window_.data(), heldFrames_, held_.left, held_.right, out, windowFrames_);
+    AddHeldLevel();
+    ToOutputSamples(window_.data(), heldStretches_, out);
   } else {
     std::fill(out, out + 2 * windowFrames_, int32_t{0});
     std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
@@ -128,6 +136,7 @@ void Gf1Card::FlushWindow() {
   segments_.back().samples += 2 * static_cast<size_t>(windowFrames_);
   windowFrames_ = 0;
   heldFrames_ = 0;
+  heldStretches_.clear();
   renderedAllTo_ = 0;
   voiceFrames_.fill(0);
   if (output_.size() > kMaxBufferedSamples) {
