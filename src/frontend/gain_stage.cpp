@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "machine/gf1/gf1_card.h"
-#include "machine/avx2_clones.h"
 
 namespace zorvan::frontend {
 
@@ -43,22 +46,8 @@ inline double RoundToNearest(double value) {
 }
 
 // Each level times the gain, rounded and clipped to 16 bits; returns how many were clipped. The
-// gain is at most 100 and the levels 32-bit: the products stay far below 2^51. The AVX2 clone
-// handles four levels a step and is chosen at load time where the processor has it.
-ZORVAN_AVX2_CLONES uint32_t ScaleToInt16(const int32_t* levels, int16_t* out,
-                                                                 size_t count, double factor) {
-  // The gain is positive, so the scaled extremes bound every sample: usually nothing can clip
-  // and the loop needs no clipping at all.
-  int32_t lowest = 0;
-  int32_t highest = 0;
-  for (size_t i = 0; i < count; ++i) {
-    lowest = std::min(lowest, levels[i]);
-    highest = std::max(highest, levels[i]);
-  }
-  if (RoundToNearest(highest * factor) <= 32767.0 && RoundToNearest(lowest * factor) >= -32768.0) {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(RoundToNearest(levels[i] * factor));
-    return 0;
-  }
+// gain is at most 100 and the levels 32-bit: the products stay far below 2^51.
+uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double factor) {
   uint32_t clipped = 0;
   for (size_t i = 0; i < count; ++i) {
     const double value = RoundToNearest(levels[i] * factor);
@@ -68,6 +57,57 @@ ZORVAN_AVX2_CLONES uint32_t ScaleToInt16(const int32_t* levels, int16_t* out,
   return clipped;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same, sixteen levels a step. After the shift's addition the rounded product is the low
+// 32 bits of the double, in two's complement, once the product is held within ±2^16 (which
+// clips it the same); the pack to 16 bits saturates, which is the clipping.
+[[gnu::target("avx2")]] inline __m256 ScaleFour(__m128i four, __m256d factor) {
+  const __m256d product = _mm256_mul_pd(_mm256_cvtepi32_pd(four), factor);
+  const __m256d held = _mm256_min_pd(_mm256_max_pd(product, _mm256_set1_pd(-65536.0)), _mm256_set1_pd(65536.0));
+  return _mm256_castpd_ps(_mm256_add_pd(held, _mm256_set1_pd(6755399441055744.0)));  // 1.5 × 2^52
+}
+
+[[gnu::target("avx2")]] inline __m256i ScaleEight(const int32_t* levels, __m256d factor) {
+  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels));
+  // The low halves of the eight doubles: 0 1 4 5 | 2 3 6 7 after the shuffle, in order after the
+  // permute.
+  const __m256 halves = _mm256_shuffle_ps(ScaleFour(_mm256_castsi256_si128(eight), factor),
+                                          ScaleFour(_mm256_extracti128_si256(eight, 1), factor), 0x88);
+  return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), 0xD8);
+}
+
+[[gnu::target("avx2")]] uint32_t ScaleToInt16Avx2(const int32_t* levels, int16_t* out, size_t count,
+                                                  double factor) {
+  const __m256d factors = _mm256_set1_pd(factor);
+  const __m256i highest = _mm256_set1_epi32(32767);
+  const __m256i lowest = _mm256_set1_epi32(-32768);
+  __m256i clips = _mm256_setzero_si256();  // minus the count in each lane
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i first = ScaleEight(levels + i, factors);
+    const __m256i second = ScaleEight(levels + i + 8, factors);
+    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
+                                                     _mm256_cmpgt_epi32(lowest, first)));
+    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
+                                                     _mm256_cmpgt_epi32(lowest, second)));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), clips);
+  uint32_t clipped = 0;
+  for (const int32_t lane : lanes) clipped -= static_cast<uint32_t>(lane);
+  return clipped + ScaleToInt16(levels + i, out + i, count - i, factor);
+}
+#endif
+
+uint32_t ScaleToInt16OnThisProcessor(const int32_t* levels, int16_t* out, size_t count, double factor) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return ScaleToInt16Avx2(levels, out, count, factor);
+#endif
+  return ScaleToInt16(levels, out, count, factor);
+}
+
 }  // namespace
 
 void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink) {
@@ -75,7 +115,7 @@ void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& s
   if (SameRate(rateHz, outputHz_)) {
     Finish(sink);
     out_.resize(wide.size());
-    clipped_ += ScaleToInt16(wide.data(), out_.data(), wide.size(), factor_);
+    clipped_ += ScaleToInt16OnThisProcessor(wide.data(), out_.data(), wide.size(), factor_);
   } else {
     if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
       Finish(sink);

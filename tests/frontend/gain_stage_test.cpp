@@ -95,7 +95,7 @@ TEST(GainStage, CardClipHandsOnTheCardsOwnFrames) {
 TEST(GainStage, ScalesTheWideSumAndRoundsItOnce) {
   const std::vector<int32_t> wide = WideSum(14);
   ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 32767);
-  for (const double gainDb : {kHalfDb, 0.0, 6.0}) {
+  for (const double gainDb : {kHalfDb, 0.0, 6.0, 40.0}) {  // 40 dB: products far past 16 bits
     uint64_t clipped = 0;
     const Recorder sink = RunStage({.gainDb = gainDb}, 14, 44100, &clipped);
     ASSERT_EQ(sink.frames.size(), wide.size()) << gainDb << " dB";
