@@ -1,39 +1,45 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace zorvan::frontend {
 
-// A polyphase filter for an exact upward ratio, laid out to make eight consecutive outputs of a
-// channel at once. Output j sits at input time j × down / up; its base input is
-// floor(j × down / up). Eight outputs from j = 8G on form group G: each of them reads a run of
-// consecutive inputs, and lane k's run starts k inputs after lane 0's, so one load of eight
-// consecutive inputs serves all eight lanes at a tap. The lanes' own coefficients are shifted
-// within the taps to fit (zeros around them). Groups repeat their layout every `patterns`.
+// A polyphase filter for an exact upward ratio, laid out to make a block of consecutive outputs
+// of a channel at once. Output j sits at input time j × down / up. The outputs from
+// j = kBlockFrames × b on form block b; it reads `inputs` consecutive inputs, and each input adds
+// itself times one coefficient per output (zero outside that output's span) to every output of
+// the block. Blocks repeat their layout every `patterns` blocks.
+inline constexpr int kBlockFrames = 32;
+
 struct FirBank {
   int64_t up = 1;    // output frames per `down` input frames
   int64_t down = 1;
-  int taps = 0;      // per group, a multiple of 4
-  int patterns = 0;  // group layouts before they repeat
-  std::vector<int32_t> firstInput;  // per pattern: lane 0's first input, from the group's base
-  std::vector<float> coefficients;  // per pattern, per tap, 8 lanes
+  int64_t firstOffset = 0;  // a block's first input, from the base input of its first output
+  int inputs = 0;           // inputs a block reads
+  int patterns = 0;         // block layouts before they repeat
+  std::vector<float> coefficients;  // per pattern, per input, kBlockFrames outputs
 };
 
-// The input at which group `group` reads its first tap, and one past the last it reads.
-int64_t GroupFirstInput(const FirBank& bank, int64_t group);
-int64_t GroupEndInput(const FirBank& bank, int64_t group);
+// The first input that block `block` reads.
+int64_t BlockFirstInput(const FirBank& bank, int64_t block);
 
-// Filters `groups` groups from `firstGroup` on into outLeft and outRight (8 × groups each).
-// left[i] and right[i] hold input `origin + i`, everything the groups read. Each lane keeps four
-// partial sums, tap u going to sum u mod 4 as a separate multiply and add, and adds them as
-// (s0 + s1) + (s2 + s3): both forms give the same floats bit for bit.
-void FilterGroupsPlain(const FirBank& bank, const float* left, const float* right, int64_t origin,
-                       int64_t firstGroup, int64_t groups, float* outLeft, float* outRight);
-void FilterGroupsAvx2(const FirBank& bank, const float* left, const float* right, int64_t origin,
-                      int64_t firstGroup, int64_t groups, float* outLeft, float* outRight);
+// Filters `blocks` blocks from `firstBlock` on into outLeft and outRight (kBlockFrames × blocks
+// each). left[i] and right[i] hold input `origin + i`, everything the blocks read. Each output
+// sums its products input by input, a separate multiply and add each: both forms give the same
+// floats bit for bit.
+void FilterBlocksPlain(const FirBank& bank, const float* left, const float* right, int64_t origin,
+                       int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
+void FilterBlocksAvx2(const FirBank& bank, const float* left, const float* right, int64_t origin,
+                      int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
 
-// Whether this processor runs FilterGroupsAvx2.
+// Interleaves `frames` frames as 16-bit samples: each times 32768, rounded to nearest (halves to
+// even), clipped; returns how many clipped. Both forms give the same bytes.
+uint32_t ToInt16Plain(const float* left, const float* right, size_t frames, int16_t* out);
+uint32_t ToInt16Avx2(const float* left, const float* right, size_t frames, int16_t* out);
+
+// Whether this processor runs the AVX2 forms.
 bool FirAvx2Available();
 
 }  // namespace zorvan::frontend

@@ -1,7 +1,6 @@
 #include "frontend/fir_resampler.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -11,7 +10,6 @@ namespace zorvan::frontend {
 
 namespace {
 
-constexpr int kLanes = 8;
 // The filter's span in input frames and its Kaiser window's shape, found by measuring the response
 // (FirResampler.ImagesStayNinetyDbDown): within 0.03 dB up to 0.45 of the input rate and 93 dB
 // down from 0.5 on. The cutoff sits below the middle of that transition, where the passband has
@@ -42,40 +40,28 @@ double Kernel(double t) {
 }
 
 // The bank for `up` outputs per `down` inputs. Output j reads kSpanFrames inputs from
-// floor(j × down / up) − kSpanFrames / 2 + 1 on; in a group, lane k's run starts base_k − k
-// inputs after lane 0's run moved by k, which the lane's coefficients make up by starting later.
+// floor(j × down / up) − kSpanFrames / 2 + 1 on.
 FirBank MakeBank(int64_t up, int64_t down) {
   FirBank bank;
   bank.up = up;
   bank.down = down;
-  bank.patterns = static_cast<int>(up / std::gcd(up, int64_t{kLanes}));
-  struct Lane {
-    int64_t base;   // the lane's base input, from the group's
-    double offset;  // the output's time after its base input, in input frames
-  };
-  std::vector<std::array<Lane, kLanes>> lanes(static_cast<size_t>(bank.patterns));
-  std::vector<int64_t> lead(static_cast<size_t>(bank.patterns));  // max of k − base_k
-  int64_t mostLead = 0;
-  for (int pattern = 0; pattern < bank.patterns; ++pattern) {
-    const int64_t groupBase = kLanes * pattern * down / up;
-    for (int k = 0; k < kLanes; ++k) {
-      const int64_t position = (kLanes * pattern + k) * down;
-      lanes[pattern][k] = {position / up - groupBase, double(position % up) / double(up)};
-      lead[pattern] = std::max(lead[pattern], k - lanes[pattern][k].base);
-    }
-    mostLead = std::max(mostLead, lead[pattern]);
+  bank.firstOffset = 1 - kSpanFrames / 2;
+  bank.patterns = static_cast<int>(up / std::gcd(up, int64_t{kBlockFrames}));
+  const auto base = [&](int64_t frame) { return frame * down / up; };
+  int64_t spread = 0;
+  for (int64_t pattern = 0; pattern < bank.patterns; ++pattern) {
+    spread = std::max(spread, base(kBlockFrames * pattern + kBlockFrames - 1) - base(kBlockFrames * pattern));
   }
-  bank.taps = static_cast<int>((kSpanFrames + mostLead + 3) / 4 * 4);
-  bank.coefficients.assign(static_cast<size_t>(bank.patterns) * bank.taps * kLanes, 0.0f);
-  for (int pattern = 0; pattern < bank.patterns; ++pattern) {
-    bank.firstInput.push_back(static_cast<int32_t>(1 - kSpanFrames / 2 - lead[pattern]));
-    float* const coefficients = bank.coefficients.data() + static_cast<size_t>(pattern) * bank.taps * kLanes;
-    for (int k = 0; k < kLanes; ++k) {
-      const Lane lane = lanes[pattern][k];
-      const int64_t shift = lane.base - k + lead[pattern];
+  bank.inputs = static_cast<int>(kSpanFrames + spread);
+  bank.coefficients.assign(static_cast<size_t>(bank.patterns) * bank.inputs * kBlockFrames, 0.0f);
+  float* coefficients = bank.coefficients.data();
+  for (int64_t pattern = 0; pattern < bank.patterns; ++pattern, coefficients += bank.inputs * kBlockFrames) {
+    for (int k = 0; k < kBlockFrames; ++k) {
+      const int64_t frame = kBlockFrames * pattern + k;
+      const int64_t first = base(frame) - base(kBlockFrames * pattern);
+      const double offset = double(frame * down % up) / double(up);  // after its base input
       for (int u = 0; u < kSpanFrames; ++u) {
-        const double t = lane.offset + kSpanFrames / 2 - 1 - u;
-        coefficients[(u + shift) * kLanes + k] = static_cast<float>(Kernel(t));
+        coefficients[(first + u) * kBlockFrames + k] = static_cast<float>(Kernel(offset + kSpanFrames / 2 - 1 - u));
       }
     }
   }
@@ -93,21 +79,6 @@ std::pair<int64_t, int64_t> ExactRatio(double inputHz, double outputHz) {
   return {0, 0};
 }
 
-// Rounds to 16 bits, halves to even, clipping and counting what goes past. Adding and taking
-// away 1.5 × 2^23 leaves no fraction bits for |value| < 2^22, which the clamp keeps.
-uint64_t ToInt16(const float* left, const float* right, size_t frames, int16_t* out) {
-  constexpr float kShift = 12582912.0f;
-  uint64_t clipped = 0;
-  for (size_t i = 0; i < frames; ++i) {
-    for (const float sample : {left[i], right[i]}) {
-      const float value = (std::clamp(sample * 32768.0f, -65536.0f, 65536.0f) + kShift) - kShift;
-      clipped += (value > 32767.0f) + (value < -32768.0f);
-      *out++ = static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
-    }
-  }
-  return clipped;
-}
-
 }  // namespace
 
 bool FirResampler::Open(double inputHz, double outputHz, Path path) {
@@ -117,12 +88,12 @@ bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   if (up <= down || up > kMaxPhases) return false;
   bank_ = MakeBank(up, down);
   avx2_ = path == Path::kFastest && FirAvx2Available();
-  // Before the first input, silence as far back as the first group reads.
-  origin_ = GroupFirstInput(bank_, 0) - kLanes;
+  // Before the first input, silence as far back as the first block reads.
+  origin_ = BlockFirstInput(bank_, 0);
   left_.assign(static_cast<size_t>(-origin_), 0.0f);
   right_.assign(static_cast<size_t>(-origin_), 0.0f);
   received_ = 0;
-  nextGroup_ = 0;
+  nextBlock_ = 0;
   produced_ = 0;
   inputHz_ = inputHz;
   open_ = true;
@@ -147,12 +118,11 @@ void FirResampler::Finish(std::vector<int16_t>& output) {
   if (!open_) return;
   // Every output whose time lies inside the input, the input followed by silence.
   const int64_t total = (received_ * bank_.up + bank_.down - 1) / bank_.down;
-  const int64_t groups = (total + kLanes - 1) / kLanes;
-  if (groups > nextGroup_) {
-    const int64_t end = GroupEndInput(bank_, groups - 1);
-    const size_t size = static_cast<size_t>(std::max(end - origin_, static_cast<int64_t>(left_.size())));
-    left_.resize(size, 0.0f);
-    right_.resize(size, 0.0f);
+  const int64_t blocks = (total + kBlockFrames - 1) / kBlockFrames;
+  if (blocks > nextBlock_) {
+    const auto size = static_cast<size_t>(BlockFirstInput(bank_, blocks - 1) + bank_.inputs - origin_);
+    left_.resize(std::max(size, left_.size()), 0.0f);
+    right_.resize(std::max(size, right_.size()), 0.0f);
     Filter(total, output);
   }
   open_ = false;
@@ -160,24 +130,24 @@ void FirResampler::Finish(std::vector<int16_t>& output) {
   right_.clear();
 }
 
-// Filters every group whose inputs are all here and appends its frames, up to frame `lastFrame`.
+// Filters every block whose inputs are all here and appends its frames, up to frame `lastFrame`.
 void FirResampler::Filter(int64_t lastFrame, std::vector<int16_t>& output) {
   const int64_t end = origin_ + static_cast<int64_t>(left_.size());
-  int64_t groups = 0;
-  while (GroupEndInput(bank_, nextGroup_ + groups) <= end) ++groups;
-  if (groups == 0) return;
-  outLeft_.resize(static_cast<size_t>(groups) * kLanes);
-  outRight_.resize(static_cast<size_t>(groups) * kLanes);
-  (avx2_ ? FilterGroupsAvx2 : FilterGroupsPlain)(bank_, left_.data(), right_.data(), origin_, nextGroup_, groups,
+  int64_t blocks = 0;
+  while (BlockFirstInput(bank_, nextBlock_ + blocks) + bank_.inputs <= end) ++blocks;
+  if (blocks == 0) return;
+  outLeft_.resize(static_cast<size_t>(blocks) * kBlockFrames);
+  outRight_.resize(static_cast<size_t>(blocks) * kBlockFrames);
+  (avx2_ ? FilterBlocksAvx2 : FilterBlocksPlain)(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks,
                                                  outLeft_.data(), outRight_.data());
-  nextGroup_ += groups;
-  const int64_t frames = std::min(groups * kLanes, lastFrame - produced_);
+  nextBlock_ += blocks;
+  const int64_t frames = std::min(blocks * kBlockFrames, lastFrame - produced_);
   const size_t first = output.size();
   output.resize(first + 2 * static_cast<size_t>(frames));
-  clipped_ += ToInt16(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames), output.data() + first);
+  clipped_ += (avx2_ ? ToInt16Avx2 : ToInt16Plain)(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames),
+                                                  output.data() + first);
   produced_ += frames;
-  // Later groups read from at most kLanes − 1 inputs before the next group's first.
-  const int64_t keep = std::max(origin_, GroupFirstInput(bank_, nextGroup_) - (kLanes - 1));
+  const int64_t keep = BlockFirstInput(bank_, nextBlock_);
   left_.erase(left_.begin(), left_.begin() + (keep - origin_));
   right_.erase(right_.begin(), right_.begin() + (keep - origin_));
   origin_ = keep;

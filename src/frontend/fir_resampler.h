@@ -30,8 +30,9 @@ class FirResampler {
   // Output samples that went past 16 bits and were clipped, over this resampler's life.
   uint64_t ClippedSamples() const { return clipped_; }
 
-  // The most output frames in one run of the ratio: the coefficients grow with it.
-  static constexpr int kMaxPhases = 64;
+  // The most output frames in one run of the ratio (the card's rates to 44100 Hz need up to 31):
+  // the coefficients grow with it, to about half a megabyte.
+  static constexpr int kMaxPhases = 32;
 
  private:
   void Filter(int64_t endInput, std::vector<int16_t>& output);
@@ -44,7 +45,7 @@ class FirResampler {
   std::vector<float> right_;
   int64_t origin_ = 0;
   int64_t received_ = 0;    // input frames so far
-  int64_t nextGroup_ = 0;   // the first group not yet filtered
+  int64_t nextBlock_ = 0;   // the first block not yet filtered
   int64_t produced_ = 0;    // output frames so far
   std::vector<float> outLeft_;
   std::vector<float> outRight_;
