@@ -48,13 +48,16 @@ void FilterBlocksPlain(const FirBank& bank, const float* left, const float* righ
 // Adding and taking away 1.5 × 2^23 leaves no fraction bits for |value| < 2^22, which the clamp
 // keeps: rounding as the processor's conversion does.
 uint32_t ToInt16Plain(const float* left, const float* right, size_t frames, int16_t* out) {
-  constexpr float kShift = 12582912.0f;
   uint32_t clipped = 0;
-  for (size_t i = 0; i < 2 * frames; ++i) {
-    const float sample = (i % 2 == 0 ? left : right)[i / 2];
+  const auto convert = [&clipped](float sample) {
+    constexpr float kShift = 12582912.0f;
     const float value = (std::min(std::max(sample * 32768.0f, -65536.0f), 65536.0f) + kShift) - kShift;
     clipped += (value > 32767.0f) + (value < -32768.0f);
-    out[i] = static_cast<int16_t>(std::min(std::max(value, -32768.0f), 32767.0f));
+    return static_cast<int16_t>(std::min(std::max(value, -32768.0f), 32767.0f));
+  };
+  for (size_t i = 0; i < frames; ++i) {
+    out[2 * i] = convert(left[i]);
+    out[2 * i + 1] = convert(right[i]);
   }
   return clipped;
 }

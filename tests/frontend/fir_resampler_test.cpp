@@ -212,5 +212,87 @@ TEST(FirResampler, SweepStaysFlatAndClean) {
   }
 }
 
+// Every card rate goes up to 44100 Hz by its exact ratio; what is no upward ratio of few phases
+// is left to the general resampler.
+TEST(FirResampler, TakesTheCardsRatesAndNothingElse) {
+  FirResampler resampler;
+  for (int voices = 15; voices <= 32; ++voices) EXPECT_TRUE(resampler.Open(CardHz(voices), kOutputHz)) << voices;
+  const struct {
+    double inputHz;
+    double outputHz;
+  } refused[] = {{CardHz(16), 48000}, {44100, 44100}, {48000, 44100}, {CardHz(14), 44100}, {0, 44100},
+                 {44100.5, 48000}, {std::nan(""), 44100}};
+  for (const auto& rates : refused) {
+    EXPECT_FALSE(resampler.Open(rates.inputHz, rates.outputHz)) << rates.inputHz << " to " << rates.outputHz;
+    EXPECT_FALSE(resampler.IsOpen());
+  }
+}
+
+// However the input is cut into pieces the output is the same, and it ends with the frame at the
+// end of the input's time: ceil(frames × 44100 / card rate) frames.
+TEST(FirResampler, PiecesDoNotMatterAndTheLengthFollowsTime) {
+  for (const int voices : kVoices) {
+    const double inputHz = CardHz(voices);
+    const Signal tone = Tone(1234.5, inputHz, 5000, 0.9);
+    const std::vector<int16_t> whole = Resample(inputHz, tone.frames, 5000);
+    for (const size_t piece : {1, 7, 33, 385}) {
+      EXPECT_EQ(Resample(inputHz, tone.frames, piece), whole) << voices << " voices, pieces of " << piece;
+    }
+    for (const size_t frames : {0, 1, 2, 31, 32, 1000, 5000}) {
+      const auto expected = static_cast<size_t>(std::ceil(double(frames) * kOutputHz / inputHz - 1e-9));
+      EXPECT_EQ(Resample(inputHz, std::span(tone.frames).first(2 * frames)).size(), 2 * expected)
+          << voices << " voices, " << frames << " frames";
+    }
+  }
+}
+
+// What passes full scale is clipped to the 16-bit extremes and counted, sample by sample.
+TEST(FirResampler, CountsEverySampleItClips) {
+  const Signal tone = Tone(441, CardHz(16), 20000, 1.7);
+  FirResampler resampler;
+  ASSERT_TRUE(resampler.Open(CardHz(16), kOutputHz));
+  std::vector<int16_t> out;
+  resampler.Process(tone.frames, out);
+  resampler.Finish(out);
+  const auto atExtremes = std::count_if(out.begin(), out.end(), [](int16_t v) { return v == 32767 || v == -32768; });
+  EXPECT_GT(atExtremes, 10000);
+  EXPECT_EQ(resampler.ClippedSamples(), static_cast<uint64_t>(atExtremes));
+}
+
+// The AVX2 loops stand in for the plain ones only because they give the same bytes: the card's
+// own output of a 16-voice song, loud enough to clip now and then, through both.
+TEST(FirResampler, Avx2GivesThePlainBytes) {
+  const std::string song = ZORVAN_CORPUS_DIR "/debian/bb/bb.s3m";
+  if (!std::filesystem::exists(song)) GTEST_SKIP() << "no " << song;
+  if (!FirAvx2Available()) GTEST_SKIP() << "this processor has no AVX2";
+  player::ModuleRun run;
+  ASSERT_EQ(run.Start(song), player::PlayerError::kOk);
+  std::vector<int32_t> wide;
+  double rateHz = 0;
+  for (int step = 0; step < 1000; ++step) {
+    run.Run(10 * machine::kNsPerMs);
+    while (const double taken = run.Machine().Card().TakeWideFrames(wide)) rateHz = taken;
+  }
+  ASSERT_EQ(rateHz, CardHz(16));
+  std::vector<float> input;
+  for (const int32_t level : wide) input.push_back(static_cast<float>(level * 2.5 / 32768));
+  FirResampler fast;
+  FirResampler plain;
+  std::vector<int16_t> fastOut;
+  std::vector<int16_t> plainOut;
+  ASSERT_TRUE(fast.Open(rateHz, kOutputHz, FirResampler::Path::kFastest));
+  ASSERT_TRUE(plain.Open(rateHz, kOutputHz, FirResampler::Path::kPlain));
+  for (size_t at = 0; at < input.size(); at += 2 * 3000) {
+    const std::span<const float> piece = std::span(input).subspan(at, std::min<size_t>(2 * 3000, input.size() - at));
+    fast.Process(piece, fastOut);
+    plain.Process(piece, plainOut);
+  }
+  fast.Finish(fastOut);
+  plain.Finish(plainOut);
+  EXPECT_GT(plain.ClippedSamples(), 0u);
+  EXPECT_EQ(fast.ClippedSamples(), plain.ClippedSamples());
+  EXPECT_TRUE(fastOut == plainOut);
+}
+
 }  // namespace
 }  // namespace zorvan::frontend
