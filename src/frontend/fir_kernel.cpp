@@ -66,42 +66,55 @@ uint32_t ToInt16Plain(const float* left, const float* right, size_t frames, int1
 
 bool FirAvx2Available() { return __builtin_cpu_supports("avx2"); }
 
-// Each input broadcast once and multiplied into four vectors of eight outputs: the loads never
-// cross a cache line, and one input serves the whole block.
+namespace {
+
+// Inputs `from` to `to` into output vectors kFirst to kLast of a block: each input broadcast once
+// and multiplied into them all, so that the loads never cross a cache line.
+template <int kFirst, int kLast>
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddInputs(const float* left, const float* right,
+                                                                  const float* coefficients, int32_t from,
+                                                                  int32_t to, __m256* sumsLeft, __m256* sumsRight) {
+  const float* c = coefficients + from * kBlockFrames;
+  for (int32_t i = from; i < to; ++i, c += kBlockFrames) {
+    const __m256 inLeft = _mm256_broadcast_ss(left + i);
+    const __m256 inRight = _mm256_broadcast_ss(right + i);
+    for (int k = kFirst; k <= kLast; ++k) {
+      const __m256 weights = _mm256_loadu_ps(c + kVectorFrames * k);
+      sumsLeft[k] = _mm256_add_ps(sumsLeft[k], _mm256_mul_ps(weights, inLeft));
+      sumsRight[k] = _mm256_add_ps(sumsRight[k], _mm256_mul_ps(weights, inRight));
+    }
+  }
+}
+
+}  // namespace
+
+// Output vector k reads only inputs first_k to end_k − 1; both bounds grow with k, and every
+// vector's span overlaps every other's, so the block goes through seven stretches of inputs.
 [[gnu::target("avx2")]] void FilterBlocksAvx2(const FirBank& bank, const float* left, const float* right,
                                               int64_t origin, int64_t firstBlock, int64_t blocks,
                                               float* outLeft, float* outRight) {
-  static_assert(kBlockFrames == 32);
+  static_assert(kBlockVectors == 4);
   for (int64_t n = 0; n < blocks; ++n, outLeft += kBlockFrames, outRight += kBlockFrames) {
-    const int64_t first = BlockFirstInput(bank, firstBlock + n) - origin;
+    const int64_t block = firstBlock + n;
+    const int64_t first = BlockFirstInput(bank, block) - origin;
     const float* const l = left + first;
     const float* const r = right + first;
-    const float* c = BlockCoefficients(bank, firstBlock + n);
-    __m256 left0 = _mm256_setzero_ps(), left1 = left0, left2 = left0, left3 = left0;
-    __m256 right0 = left0, right1 = left0, right2 = left0, right3 = left0;
-    const int inputs = bank.inputs;
-    for (int i = 0; i < inputs; ++i, c += kBlockFrames) {
-      const __m256 inLeft = _mm256_broadcast_ss(l + i);
-      const __m256 inRight = _mm256_broadcast_ss(r + i);
-      const __m256 c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + 8);
-      const __m256 c2 = _mm256_loadu_ps(c + 16), c3 = _mm256_loadu_ps(c + 24);
-      left0 = _mm256_add_ps(left0, _mm256_mul_ps(c0, inLeft));
-      left1 = _mm256_add_ps(left1, _mm256_mul_ps(c1, inLeft));
-      left2 = _mm256_add_ps(left2, _mm256_mul_ps(c2, inLeft));
-      left3 = _mm256_add_ps(left3, _mm256_mul_ps(c3, inLeft));
-      right0 = _mm256_add_ps(right0, _mm256_mul_ps(c0, inRight));
-      right1 = _mm256_add_ps(right1, _mm256_mul_ps(c1, inRight));
-      right2 = _mm256_add_ps(right2, _mm256_mul_ps(c2, inRight));
-      right3 = _mm256_add_ps(right3, _mm256_mul_ps(c3, inRight));
+    const float* const c = BlockCoefficients(bank, block);
+    const std::array<int32_t, 2>* spans = &bank.vectorInputs[static_cast<size_t>(block % bank.patterns) * kBlockVectors];
+    __m256 sumsLeft[kBlockVectors];
+    __m256 sumsRight[kBlockVectors];
+    for (int k = 0; k < kBlockVectors; ++k) sumsLeft[k] = sumsRight[k] = _mm256_setzero_ps();
+    AddInputs<0, 0>(l, r, c, spans[0][0], spans[1][0], sumsLeft, sumsRight);
+    AddInputs<0, 1>(l, r, c, spans[1][0], spans[2][0], sumsLeft, sumsRight);
+    AddInputs<0, 2>(l, r, c, spans[2][0], spans[3][0], sumsLeft, sumsRight);
+    AddInputs<0, 3>(l, r, c, spans[3][0], spans[0][1], sumsLeft, sumsRight);
+    AddInputs<1, 3>(l, r, c, spans[0][1], spans[1][1], sumsLeft, sumsRight);
+    AddInputs<2, 3>(l, r, c, spans[1][1], spans[2][1], sumsLeft, sumsRight);
+    AddInputs<3, 3>(l, r, c, spans[2][1], spans[3][1], sumsLeft, sumsRight);
+    for (int k = 0; k < kBlockVectors; ++k) {
+      _mm256_storeu_ps(outLeft + kVectorFrames * k, sumsLeft[k]);
+      _mm256_storeu_ps(outRight + kVectorFrames * k, sumsRight[k]);
     }
-    _mm256_storeu_ps(outLeft, left0);
-    _mm256_storeu_ps(outLeft + 8, left1);
-    _mm256_storeu_ps(outLeft + 16, left2);
-    _mm256_storeu_ps(outLeft + 24, left3);
-    _mm256_storeu_ps(outRight, right0);
-    _mm256_storeu_ps(outRight + 8, right1);
-    _mm256_storeu_ps(outRight + 16, right2);
-    _mm256_storeu_ps(outRight + 24, right3);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,8 @@ namespace zorvan::frontend {
 // itself times one coefficient per output (zero outside that output's span) to every output of
 // the block. Blocks repeat their layout every `patterns` blocks.
 inline constexpr int kBlockFrames = 32;
+inline constexpr int kVectorFrames = 8;  // outputs in one AVX2 vector
+inline constexpr int kBlockVectors = kBlockFrames / kVectorFrames;
 
 struct FirBank {
   int64_t up = 1;    // output frames per `down` input frames
@@ -20,6 +23,9 @@ struct FirBank {
   int inputs = 0;           // inputs a block reads
   int patterns = 0;         // block layouts before they repeat
   std::vector<float> coefficients;  // per pattern, per input, kBlockFrames outputs
+  // Per pattern, per vector of outputs: the first input any of them reads and one past the last,
+  // from the block's first input. Vector by vector both grow.
+  std::vector<std::array<int32_t, 2>> vectorInputs;
 };
 
 // The first input that block `block` reads.
@@ -27,8 +33,9 @@ int64_t BlockFirstInput(const FirBank& bank, int64_t block);
 
 // Filters `blocks` blocks from `firstBlock` on into outLeft and outRight (kBlockFrames × blocks
 // each). left[i] and right[i] hold input `origin + i`, everything the blocks read. Each output
-// sums its products input by input, a separate multiply and add each: both forms give the same
-// floats bit for bit.
+// sums its products input by input, a separate multiply and add each. The AVX2 form leaves out
+// some of the zero coefficients the plain form multiplies: adding 0 × input changes a sum at most
+// from −0 to +0, so both forms give the same 16-bit samples.
 void FilterBlocksPlain(const FirBank& bank, const float* left, const float* right, int64_t origin,
                        int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
 void FilterBlocksAvx2(const FirBank& bank, const float* left, const float* right, int64_t origin,

@@ -42,6 +42,9 @@ double Kernel(double t) {
 // The bank for `up` outputs per `down` inputs. Output j reads kSpanFrames inputs from
 // floor(j × down / up) − kSpanFrames / 2 + 1 on.
 FirBank MakeBank(int64_t up, int64_t down) {
+  // A block's outputs lie within kBlockFrames inputs, so each output vector's span overlaps
+  // every other's, as the AVX2 loop takes for granted.
+  static_assert(kSpanFrames > kBlockFrames);
   FirBank bank;
   bank.up = up;
   bank.down = down;
@@ -63,6 +66,8 @@ FirBank MakeBank(int64_t up, int64_t down) {
       for (int u = 0; u < kSpanFrames; ++u) {
         coefficients[(first + u) * kBlockFrames + k] = static_cast<float>(Kernel(offset + kSpanFrames / 2 - 1 - u));
       }
+      if (k % kVectorFrames == 0) bank.vectorInputs.push_back({static_cast<int32_t>(first), 0});
+      bank.vectorInputs.back()[1] = static_cast<int32_t>(first + kSpanFrames);
     }
   }
   return bank;
