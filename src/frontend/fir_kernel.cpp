@@ -100,7 +100,8 @@ template <int kFirst, int kLast>
     const float* const l = left + first;
     const float* const r = right + first;
     const float* const c = BlockCoefficients(bank, block);
-    const std::array<int32_t, 2>* spans = &bank.vectorInputs[static_cast<size_t>(block % bank.patterns) * kBlockVectors];
+    const auto pattern = static_cast<size_t>(block % bank.patterns);
+    const std::array<int32_t, 2>* const spans = &bank.vectorInputs[pattern * kBlockVectors];
     __m256 sumsLeft[kBlockVectors];
     __m256 sumsRight[kBlockVectors];
     for (int k = 0; k < kBlockVectors; ++k) sumsLeft[k] = sumsRight[k] = _mm256_setzero_ps();

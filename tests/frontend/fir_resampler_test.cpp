@@ -133,16 +133,16 @@ TEST(FirResampler, PassbandIsFlatAndInTime) {
       const double quadrature = (yc * ss - ys * sc) / det;
       const double gainDb = Db(std::hypot(inPhase, quadrature) / tone.amplitude);
       const double delayFrames = std::atan2(quadrature, inPhase) / (2 * kPi * hz) * inputHz;
-      printf("v%d f%.3f gain %+.5f dB delay %.5f\n", voices, fraction, gainDb, delayFrames);
       EXPECT_LT(std::abs(gainDb), 0.1);
       EXPECT_LT(std::abs(delayFrames), 0.01);
     }
   }
 }
 
-// Every image of a tone, anywhere up to the output's half rate, stays 90 dB below the tone: for
-// tones across the band and into the transition, and for a sweep through it. The tones are off
-// every simple fraction of the rates, so that the rounding to 16 bits spreads as noise.
+// Every image of a tone, anywhere up to the output's half rate, stays 90 dB below the tone, for
+// tones across the band and into the transition, the last 0.0005 of the input rate short of its
+// end. The tones are off every simple fraction of the rates, so that the rounding to 16 bits
+// spreads as noise.
 TEST(FirResampler, ImagesStayNinetyDbDown) {
   constexpr size_t kLength = 32768;
   for (const int voices : kVoices) {
@@ -160,7 +160,6 @@ TEST(FirResampler, ImagesStayNinetyDbDown) {
         if (std::abs(double(bin) * binHz - hz) < 8 * binHz) continue;
         if (spectrum[bin] > worst) worst = spectrum[bin], worstHz = double(bin) * binHz;
       }
-      printf("v%d f%.4f worst %.2f dB at %.0f Hz (%.4f)\n", voices, fraction, Db(worst / tone.amplitude), worstHz, worstHz / inputHz);
       EXPECT_LT(Db(worst / tone.amplitude), -90) << "at " << worstHz << " Hz";
     }
   }
@@ -181,8 +180,6 @@ TEST(FirResampler, SweepStaysFlatAndClean) {
       input.push_back(0);
     }
     const std::vector<int16_t> out = Resample(inputHz, input);
-    double flattest = 0;
-    double worstImage = -200;
     for (size_t first = 0; first + kPiece <= size_t(kSeconds * kOutputHz); first += kPiece) {
       std::vector<double> ideal;
       for (size_t j = first; j < first + kPiece; ++j) ideal.push_back(sweep(double(j) / kOutputHz));
@@ -194,7 +191,6 @@ TEST(FirResampler, SweepStaysFlatAndClean) {
         double heardSum = 0, idealSum = 0;
         for (size_t i = 0; i < kPiece; ++i) heardSum += heard[i] * heard[i], idealSum += ideal[i] * ideal[i];
         const double levelDb = 10 * std::log10(heardSum / idealSum);
-        flattest = std::max(flattest, std::abs(levelDb));
         EXPECT_LT(std::abs(levelDb), 0.1);
       }
       const std::vector<double> spectrum = Spectrum(heard);
@@ -204,11 +200,9 @@ TEST(FirResampler, SweepStaysFlatAndClean) {
       for (size_t bin = 0; bin < spectrum.size(); ++bin) {
         const double hz = double(bin) * binHz;
         if (hz > lowHz - 20 * binHz && hz < highHz + 20 * binHz) continue;
-        worstImage = std::max(worstImage, Db(spectrum[bin] / reference));
         EXPECT_LT(Db(spectrum[bin] / reference), -90) << "at " << hz << " Hz";
       }
     }
-    printf("v%d sweep flat %.5f dB worst image %.2f dB\n", voices, flattest, worstImage);
   }
 }
 
