@@ -10,33 +10,21 @@ namespace zorvan::frontend {
 
 namespace {
 
-// The filter's span in input frames and its Kaiser window's shape, found by measuring the response
-// (FirResampler.ImagesStayNinetyDbDown): within 0.03 dB up to 0.45 of the input rate and 93 dB
-// down from 0.5 on. The cutoff sits below the middle of that transition, where the passband has
-// room to spare and the stopband has none.
+// The filter's span in input frames and its Kaiser window's shape, the shortest found with 3 dB
+// to spare: its response stays within 0.03 dB up to 0.45 of the input rate and 93 dB down from
+// 0.5 on (the images are measured in FirResampler.ImagesStayNinetyDbDown). The cutoff sits below the middle
+// of that transition: the passband has room to spare, the stopband none.
 constexpr int kSpanFrames = 106;
 constexpr double kStopbandDb = 93;
 constexpr double kCutoff = 0.472;  // of the input rate
-
-double BesselI0(double x) {
-  double sum = 1;
-  double term = 1;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
 
 // The windowed sinc's weight for an input `t` frames before the output's time.
 double Kernel(double t) {
   constexpr double kHalfSpan = kSpanFrames / 2.0;
   constexpr double kBeta = 0.1102 * (kStopbandDb - 8.7);
-  const double ratio = t / kHalfSpan;
-  if (std::abs(ratio) > 1) return 0;
   const double x = std::numbers::pi * 2 * kCutoff * t;
   const double sinc = x == 0 ? 1 : std::sin(x) / x;
-  return 2 * kCutoff * sinc * BesselI0(kBeta * std::sqrt(1 - ratio * ratio)) / BesselI0(kBeta);
+  return 2 * kCutoff * sinc * KaiserWindow(t / kHalfSpan, kBeta);
 }
 
 // The bank for `up` outputs per `down` inputs. Output j reads kSpanFrames inputs from
@@ -85,6 +73,20 @@ std::pair<int64_t, int64_t> ExactRatio(double inputHz, double outputHz) {
 }
 
 }  // namespace
+
+double KaiserWindow(double position, double beta) {
+  if (!(std::abs(position) <= 1)) return 0;
+  const auto besselI0 = [](double x) {
+    double sum = 1;
+    double term = 1;
+    for (int k = 1; term > sum * 1e-17; ++k) {
+      term *= (x / (2 * k)) * (x / (2 * k));
+      sum += term;
+    }
+    return sum;
+  };
+  return besselI0(beta * std::sqrt(1 - position * position)) / besselI0(beta);
+}
 
 bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   open_ = false;

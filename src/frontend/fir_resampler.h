@@ -52,4 +52,8 @@ class FirResampler {
   uint64_t clipped_ = 0;
 };
 
+// The Kaiser window of shape `beta` at `position`: 1 in the middle (0), falling towards ±1, 0
+// outside.
+double KaiserWindow(double position, double beta);
+
 }  // namespace zorvan::frontend

@@ -78,16 +78,6 @@ void Fft(std::vector<std::complex<double>>& data) {
   }
 }
 
-double BesselI0(double x) {
-  double sum = 1;
-  double term = 1;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
-
 // Magnitudes of a Kaiser-windowed spectrum (its sidelobes lie below −150 dB), scaled so that a
 // sine of amplitude 1 peaks at 1. `samples.size()` is a power of two.
 std::vector<double> Spectrum(const std::vector<double>& samples) {
@@ -95,8 +85,7 @@ std::vector<double> Spectrum(const std::vector<double>& samples) {
   std::vector<std::complex<double>> data(n);
   double gain = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double r = 2.0 * double(i) / double(n - 1) - 1;
-    const double w = BesselI0(20 * std::sqrt(1 - r * r)) / BesselI0(20);
+    const double w = KaiserWindow(2.0 * double(i) / double(n - 1) - 1, 20);
     data[i] = samples[i] * w;
     gain += w;
   }
