@@ -12,8 +12,8 @@ namespace {
 
 // The filter's span in input frames and its Kaiser window's shape, the shortest found with 3 dB
 // to spare: its response stays within 0.03 dB up to 0.45 of the input rate and 93 dB down from
-// 0.5 on (the images are measured in FirResampler.ImagesStayNinetyDbDown). The cutoff sits below the middle
-// of that transition: the passband has room to spare, the stopband none.
+// 0.5 on (the images are measured in FirResampler.ImagesStayNinetyDbDown). The cutoff sits below
+// the middle of that transition: the passband has room to spare, the stopband none.
 constexpr int kSpanFrames = 106;
 constexpr double kStopbandDb = 93;
 constexpr double kCutoff = 0.472;  // of the input rate

@@ -35,7 +35,7 @@ class FirResampler {
   static constexpr int kMaxPhases = 32;
 
  private:
-  void Filter(int64_t endInput, std::vector<int16_t>& output);
+  void Filter(int64_t lastFrame, std::vector<int16_t>& output);
 
   bool open_ = false;
   double inputHz_ = 0;
