@@ -117,24 +117,33 @@ void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& s
     out_.resize(wide.size());
     clipped_ += ScaleToInt16OnThisProcessor(wide.data(), out_.data(), wide.size(), factor_);
   } else {
-    if (!resampler_.IsOpen() || resampler_.InputHz() != rateHz) {
-      Finish(sink);
-      if (!resampler_.Open(rateHz, outputHz_, StereoResampler::Input::kFloat)) return;
-    }
-    // The resampler's floats have full scale ±1.
+    if (!OpenResampler(rateHz, sink)) return;
+    // The resamplers' floats have full scale ±1.
     const double toFloat = factor_ / 32768;
     scaled_.resize(wide.size());
     for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
-    if (!resampler_.Process(scaled_, out_)) return;
+    if (fir_.IsOpen()) {
+      fir_.Process(scaled_, out_);
+    } else if (!resampler_.Process(scaled_, out_)) {
+      return;
+    }
   }
   sink.Write(out_, outputHz_);
 }
 
+bool GainStage::OpenResampler(double rateHz, AudioSink& sink) {
+  if ((fir_.IsOpen() && fir_.InputHz() == rateHz) || (resampler_.IsOpen() && resampler_.InputHz() == rateHz)) {
+    return true;
+  }
+  Finish(sink);
+  return fir_.Open(rateHz, outputHz_) || resampler_.Open(rateHz, outputHz_, StereoResampler::Input::kFloat);
+}
+
 void GainStage::Finish(AudioSink& sink) {
-  if (!resampler_.IsOpen()) return;
   std::vector<int16_t> tail;
-  resampler_.Finish(tail);
-  sink.Write(tail, outputHz_);
+  fir_.Finish(tail);
+  if (resampler_.IsOpen()) resampler_.Finish(tail);
+  if (!tail.empty()) sink.Write(tail, outputHz_);
 }
 
 }  // namespace zorvan::frontend

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frontend/audio_sink.h"
+#include "frontend/fir_resampler.h"
 #include "frontend/stereo_resampler.h"
 
 namespace zorvan::machine {
@@ -17,7 +18,9 @@ namespace zorvan::frontend {
 double DefaultGainDb(int channels);
 
 // A stand-alone player's way out of the card: the card's whole sum, taken before its DAC clips
-// it, times a gain, resampled to the sink's rate and rounded to 16 bits once. With `cardClip`
+// it, times a gain, resampled to the sink's rate and rounded to 16 bits once. The card's rates
+// go up to the sink's by a filter made for the exact ratio where there is one (every voice count
+// to 44100 Hz), through libsoxr otherwise. With `cardClip`
 // the card's own clipped frames go to the sink unchanged instead, as the intro hears them.
 //
 //   GainStage gain({.gainDb = DefaultGainDb(channels)}, file.FileRateHz());
@@ -39,15 +42,18 @@ class GainStage {
 
   // Samples that went past 16 bits after the gain and were clipped (the card's own clipping,
   // with cardClip, is not counted).
-  uint64_t ClippedSamples() const { return clipped_ + resampler_.ClippedSamples(); }
+  uint64_t ClippedSamples() const { return clipped_ + fir_.ClippedSamples() + resampler_.ClippedSamples(); }
 
  private:
   void Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink);
+  // Whichever resampler takes rateHz to the sink's rate, opened afresh if it is not open for it.
+  bool OpenResampler(double rateHz, AudioSink& sink);
 
   bool cardClip_;
   double factor_;  // the linear gain
   double outputHz_;
   uint64_t clipped_ = 0;  // by the rounding here, without the resampler
+  FirResampler fir_;
   StereoResampler resampler_;
   std::vector<int32_t> wide_;
   std::vector<float> scaled_;

@@ -112,23 +112,35 @@ TEST(GainStage, ScalesTheWideSumAndRoundsItOnce) {
   }
 }
 
-// Resampled to the sink's rate, the scaled sum keeps its level, does not clip, and repeats byte
-// for byte.
+// Resampled to the sink's rate, by the filter made for the ratio (44100 Hz) or by libsoxr
+// (48000 Hz), the scaled sum keeps its level, does not clip, and repeats byte for byte.
 TEST(GainStage, ResampledSumKeepsItsLevelAndRepeats) {
   const std::vector<int32_t> wide = WideSum(32);
-  uint64_t clipped = 1;
-  const Recorder once = RunStage({.gainDb = kHalfDb}, 32, 48000, &clipped);
-  const Recorder again = RunStage({.gainDb = kHalfDb}, 32, 48000);
-  EXPECT_EQ(once.frames, again.frames);
-  EXPECT_EQ(clipped, 0u);
-  EXPECT_NEAR(double(once.frames.size()) / double(wide.size()), 48000 / (617400.0 / 32), 0.01);
-  const auto rms = [](const auto& samples) {
-    double sum = 0;
-    for (const auto v : samples) sum += double(v) * v;
-    return std::sqrt(sum / double(samples.size()));
-  };
-  EXPECT_NEAR(rms(once.frames) / rms(wide), 0.5, 0.01);
-  EXPECT_TRUE(std::all_of(once.rates.begin(), once.rates.end(), [](double r) { return r == 48000; }));
+  for (const double outputHz : {44100.0, 48000.0}) {
+    uint64_t clipped = 1;
+    const Recorder once = RunStage({.gainDb = kHalfDb}, 32, outputHz, &clipped);
+    const Recorder again = RunStage({.gainDb = kHalfDb}, 32, outputHz);
+    EXPECT_EQ(once.frames, again.frames) << outputHz;
+    EXPECT_EQ(clipped, 0u) << outputHz;
+    EXPECT_NEAR(double(once.frames.size()) / double(wide.size()), outputHz / (617400.0 / 32), 0.01) << outputHz;
+    const auto rms = [](const auto& samples) {
+      double sum = 0;
+      for (const auto v : samples) sum += double(v) * v;
+      return std::sqrt(sum / double(samples.size()));
+    };
+    EXPECT_NEAR(rms(once.frames) / rms(wide), 0.5, 0.01) << outputHz;
+    EXPECT_TRUE(std::all_of(once.rates.begin(), once.rates.end(), [&](double r) { return r == outputHz; }));
+  }
+}
+
+// Past 16 bits the resampled sum clips, and the stage counts each clipped sample.
+TEST(GainStage, CountsWhatTheResamplerClips) {
+  uint64_t clipped = 0;
+  const Recorder sink = RunStage({.gainDb = 6}, 32, 44100, &clipped);
+  const auto atExtremes =
+      std::count_if(sink.frames.begin(), sink.frames.end(), [](int16_t v) { return v == 32767 || v == -32768; });
+  EXPECT_GT(atExtremes, 100);
+  EXPECT_EQ(clipped, static_cast<uint64_t>(atExtremes));
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include "frontend/fir_kernel.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace zorvan::frontend {
+
+int64_t BlockFirstInput(const FirBank& bank, int64_t block) {
+  return block * kBlockFrames * bank.down / bank.up + bank.firstOffset;
+}
+
+namespace {
+
+const float* BlockCoefficients(const FirBank& bank, int64_t block) {
+  const auto pattern = static_cast<size_t>(block % bank.patterns);
+  return bank.coefficients.data() + pattern * static_cast<size_t>(bank.inputs) * kBlockFrames;
+}
+
+}  // namespace
+
+void FilterBlocksPlain(const FirBank& bank, const float* left, const float* right, int64_t origin,
+                       int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight) {
+  for (int64_t n = 0; n < blocks; ++n, outLeft += kBlockFrames, outRight += kBlockFrames) {
+    const int64_t first = BlockFirstInput(bank, firstBlock + n) - origin;
+    const float* c = BlockCoefficients(bank, firstBlock + n);
+    float sumsLeft[kBlockFrames] = {};
+    float sumsRight[kBlockFrames] = {};
+    for (int i = 0; i < bank.inputs; ++i, c += kBlockFrames) {
+      const float l = left[first + i];
+      const float r = right[first + i];
+      for (int k = 0; k < kBlockFrames; ++k) {
+        const float productLeft = c[k] * l;
+        const float productRight = c[k] * r;
+        sumsLeft[k] = sumsLeft[k] + productLeft;
+        sumsRight[k] = sumsRight[k] + productRight;
+      }
+    }
+    for (int k = 0; k < kBlockFrames; ++k) {
+      outLeft[k] = sumsLeft[k];
+      outRight[k] = sumsRight[k];
+    }
+  }
+}
+
+// Adding and taking away 1.5 × 2^23 leaves no fraction bits for |value| < 2^22, which the clamp
+// keeps: rounding as the processor's conversion does.
+uint32_t ToInt16Plain(const float* left, const float* right, size_t frames, int16_t* out) {
+  uint32_t clipped = 0;
+  const auto convert = [&clipped](float sample) {
+    constexpr float kShift = 12582912.0f;
+    const float value = (std::min(std::max(sample * 32768.0f, -65536.0f), 65536.0f) + kShift) - kShift;
+    clipped += (value > 32767.0f) + (value < -32768.0f);
+    return static_cast<int16_t>(std::min(std::max(value, -32768.0f), 32767.0f));
+  };
+  for (size_t i = 0; i < frames; ++i) {
+    out[2 * i] = convert(left[i]);
+    out[2 * i + 1] = convert(right[i]);
+  }
+  return clipped;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+bool FirAvx2Available() { return __builtin_cpu_supports("avx2"); }
+
+namespace {
+
+// Inputs `from` to `to` into output vectors kFirst to kLast of a block: each input broadcast once
+// and multiplied into them all, so that the loads never cross a cache line.
+template <int kFirst, int kLast>
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddInputs(const float* left, const float* right,
+                                                                  const float* coefficients, int32_t from,
+                                                                  int32_t to, __m256* sumsLeft, __m256* sumsRight) {
+  const float* c = coefficients + from * kBlockFrames;
+  for (int32_t i = from; i < to; ++i, c += kBlockFrames) {
+    const __m256 inLeft = _mm256_broadcast_ss(left + i);
+    const __m256 inRight = _mm256_broadcast_ss(right + i);
+    for (int k = kFirst; k <= kLast; ++k) {
+      const __m256 weights = _mm256_loadu_ps(c + kVectorFrames * k);
+      sumsLeft[k] = _mm256_add_ps(sumsLeft[k], _mm256_mul_ps(weights, inLeft));
+      sumsRight[k] = _mm256_add_ps(sumsRight[k], _mm256_mul_ps(weights, inRight));
+    }
+  }
+}
+
+}  // namespace
+
+// Output vector k reads only inputs first_k to end_k − 1; both bounds grow with k, and every
+// vector's span overlaps every other's, so the block goes through seven stretches of inputs.
+[[gnu::target("avx2")]] void FilterBlocksAvx2(const FirBank& bank, const float* left, const float* right,
+                                              int64_t origin, int64_t firstBlock, int64_t blocks,
+                                              float* outLeft, float* outRight) {
+  static_assert(kBlockVectors == 4);
+  for (int64_t n = 0; n < blocks; ++n, outLeft += kBlockFrames, outRight += kBlockFrames) {
+    const int64_t block = firstBlock + n;
+    const int64_t first = BlockFirstInput(bank, block) - origin;
+    const float* const l = left + first;
+    const float* const r = right + first;
+    const float* const c = BlockCoefficients(bank, block);
+    const auto pattern = static_cast<size_t>(block % bank.patterns);
+    const std::array<int32_t, 2>* const spans = &bank.vectorInputs[pattern * kBlockVectors];
+    __m256 sumsLeft[kBlockVectors];
+    __m256 sumsRight[kBlockVectors];
+    for (int k = 0; k < kBlockVectors; ++k) sumsLeft[k] = sumsRight[k] = _mm256_setzero_ps();
+    AddInputs<0, 0>(l, r, c, spans[0][0], spans[1][0], sumsLeft, sumsRight);
+    AddInputs<0, 1>(l, r, c, spans[1][0], spans[2][0], sumsLeft, sumsRight);
+    AddInputs<0, 2>(l, r, c, spans[2][0], spans[3][0], sumsLeft, sumsRight);
+    AddInputs<0, 3>(l, r, c, spans[3][0], spans[0][1], sumsLeft, sumsRight);
+    AddInputs<1, 3>(l, r, c, spans[0][1], spans[1][1], sumsLeft, sumsRight);
+    AddInputs<2, 3>(l, r, c, spans[1][1], spans[2][1], sumsLeft, sumsRight);
+    AddInputs<3, 3>(l, r, c, spans[2][1], spans[3][1], sumsLeft, sumsRight);
+    for (int k = 0; k < kBlockVectors; ++k) {
+      _mm256_storeu_ps(outLeft + kVectorFrames * k, sumsLeft[k]);
+      _mm256_storeu_ps(outRight + kVectorFrames * k, sumsRight[k]);
+    }
+  }
+}
+
+[[gnu::target("avx2")]] uint32_t ToInt16Avx2(const float* left, const float* right, size_t frames,
+                                             int16_t* out) {
+  const __m256 scale = _mm256_set1_ps(32768.0f);
+  const __m256 low = _mm256_set1_ps(-65536.0f);
+  const __m256 high = _mm256_set1_ps(65536.0f);
+  const __m256i top = _mm256_set1_epi32(32767);
+  const __m256i bottom = _mm256_set1_epi32(-32768);
+  __m256i clipped = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 8 <= frames; i += 8, out += 16) {
+    // Rounded to nearest by the conversion in the default rounding mode.
+    const __m256i l = _mm256_cvtps_epi32(
+        _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), scale), low), high));
+    const __m256i r = _mm256_cvtps_epi32(
+        _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(right + i), scale), low), high));
+    // Comparisons give −1 where true.
+    clipped = _mm256_sub_epi32(clipped, _mm256_cmpgt_epi32(l, top));
+    clipped = _mm256_sub_epi32(clipped, _mm256_cmpgt_epi32(bottom, l));
+    clipped = _mm256_sub_epi32(clipped, _mm256_cmpgt_epi32(r, top));
+    clipped = _mm256_sub_epi32(clipped, _mm256_cmpgt_epi32(bottom, r));
+    // Frames 0, 1, 4, 5 and 2, 3, 6, 7 as pairs; the saturating pack puts them back in order.
+    const __m256i pairs = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pairs);
+  }
+  alignas(32) uint32_t counts[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(counts), clipped);
+  uint32_t total = ToInt16Plain(left + i, right + i, frames - i, out);
+  for (const uint32_t count : counts) total += count;
+  return total;
+}
+
+#else
+
+bool FirAvx2Available() { return false; }
+
+uint32_t ToInt16Avx2(const float* left, const float* right, size_t frames, int16_t* out) {
+  return ToInt16Plain(left, right, frames, out);
+}
+
+void FilterBlocksAvx2(const FirBank& bank, const float* left, const float* right, int64_t origin,
+                      int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight) {
+  FilterBlocksPlain(bank, left, right, origin, firstBlock, blocks, outLeft, outRight);
+}
+
+#endif
+
+}  // namespace zorvan::frontend

@@ -1,0 +1,163 @@
+#include "frontend/fir_resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <numeric>
+
+namespace zorvan::frontend {
+
+namespace {
+
+// The filter's span in input frames and its Kaiser window's shape, the shortest found with 3 dB
+// to spare: its response stays within 0.03 dB up to 0.45 of the input rate and 93 dB down from
+// 0.5 on (the images are measured in FirResampler.ImagesStayNinetyDbDown). The cutoff sits below
+// the middle of that transition: the passband has room to spare, the stopband none.
+constexpr int kSpanFrames = 106;
+constexpr double kStopbandDb = 93;
+constexpr double kCutoff = 0.472;  // of the input rate
+
+// The windowed sinc's weight for an input `t` frames before the output's time.
+double Kernel(double t) {
+  constexpr double kHalfSpan = kSpanFrames / 2.0;
+  constexpr double kBeta = 0.1102 * (kStopbandDb - 8.7);
+  const double x = std::numbers::pi * 2 * kCutoff * t;
+  const double sinc = x == 0 ? 1 : std::sin(x) / x;
+  return 2 * kCutoff * sinc * KaiserWindow(t / kHalfSpan, kBeta);
+}
+
+// The bank for `up` outputs per `down` inputs. Output j reads kSpanFrames inputs from
+// floor(j × down / up) − kSpanFrames / 2 + 1 on.
+FirBank MakeBank(int64_t up, int64_t down) {
+  // A block's outputs lie within kBlockFrames inputs, so each output vector's span overlaps
+  // every other's, as the AVX2 loop takes for granted.
+  static_assert(kSpanFrames > kBlockFrames);
+  FirBank bank;
+  bank.up = up;
+  bank.down = down;
+  bank.firstOffset = 1 - kSpanFrames / 2;
+  bank.patterns = static_cast<int>(up / std::gcd(up, int64_t{kBlockFrames}));
+  const auto base = [&](int64_t frame) { return frame * down / up; };
+  int64_t spread = 0;
+  for (int64_t pattern = 0; pattern < bank.patterns; ++pattern) {
+    spread = std::max(spread, base(kBlockFrames * pattern + kBlockFrames - 1) - base(kBlockFrames * pattern));
+  }
+  bank.inputs = static_cast<int>(kSpanFrames + spread);
+  bank.coefficients.assign(static_cast<size_t>(bank.patterns) * bank.inputs * kBlockFrames, 0.0f);
+  float* coefficients = bank.coefficients.data();
+  for (int64_t pattern = 0; pattern < bank.patterns; ++pattern, coefficients += bank.inputs * kBlockFrames) {
+    for (int k = 0; k < kBlockFrames; ++k) {
+      const int64_t frame = kBlockFrames * pattern + k;
+      const int64_t first = base(frame) - base(kBlockFrames * pattern);
+      const double offset = double(frame * down % up) / double(up);  // after its base input
+      for (int u = 0; u < kSpanFrames; ++u) {
+        coefficients[(first + u) * kBlockFrames + k] = static_cast<float>(Kernel(offset + kSpanFrames / 2 - 1 - u));
+      }
+      if (k % kVectorFrames == 0) bank.vectorInputs.push_back({static_cast<int32_t>(first), 0});
+      bank.vectorInputs.back()[1] = static_cast<int32_t>(first + kSpanFrames);
+    }
+  }
+  return bank;
+}
+
+// The ratio outputHz / inputHz as up / down in lowest terms, up to kMaxPhases; {0, 0} if none.
+std::pair<int64_t, int64_t> ExactRatio(double inputHz, double outputHz) {
+  for (int64_t down = 1; down <= FirResampler::kMaxPhases; ++down) {
+    const double up = std::round(double(down) * outputHz / inputHz);
+    if (up >= 1 && std::abs(up * inputHz - double(down) * outputHz) <= 1e-9 * outputHz * double(down)) {
+      return {static_cast<int64_t>(up), down};
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+double KaiserWindow(double position, double beta) {
+  if (!(std::abs(position) <= 1)) return 0;
+  const auto besselI0 = [](double x) {
+    double sum = 1;
+    double term = 1;
+    for (int k = 1; term > sum * 1e-17; ++k) {
+      term *= (x / (2 * k)) * (x / (2 * k));
+      sum += term;
+    }
+    return sum;
+  };
+  return besselI0(beta * std::sqrt(1 - position * position)) / besselI0(beta);
+}
+
+bool FirResampler::Open(double inputHz, double outputHz, Path path) {
+  open_ = false;
+  if (!(inputHz > 0) || !(outputHz > 0)) return false;
+  const auto [up, down] = ExactRatio(inputHz, outputHz);
+  if (up <= down || up > kMaxPhases) return false;
+  bank_ = MakeBank(up, down);
+  avx2_ = path == Path::kFastest && FirAvx2Available();
+  // Before the first input, silence as far back as the first block reads.
+  origin_ = BlockFirstInput(bank_, 0);
+  left_.assign(static_cast<size_t>(-origin_), 0.0f);
+  right_.assign(static_cast<size_t>(-origin_), 0.0f);
+  received_ = 0;
+  nextBlock_ = 0;
+  produced_ = 0;
+  inputHz_ = inputHz;
+  open_ = true;
+  return true;
+}
+
+void FirResampler::Process(std::span<const float> input, std::vector<int16_t>& output) {
+  if (!open_) return;
+  const size_t frames = input.size() / 2;
+  const size_t held = left_.size();
+  left_.resize(held + frames);
+  right_.resize(held + frames);
+  for (size_t i = 0; i < frames; ++i) {
+    left_[held + i] = input[2 * i];
+    right_[held + i] = input[2 * i + 1];
+  }
+  received_ += static_cast<int64_t>(frames);
+  Filter(INT64_MAX, output);
+}
+
+void FirResampler::Finish(std::vector<int16_t>& output) {
+  if (!open_) return;
+  // Every output whose time lies inside the input, the input followed by silence.
+  const int64_t total = (received_ * bank_.up + bank_.down - 1) / bank_.down;
+  const int64_t blocks = (total + kBlockFrames - 1) / kBlockFrames;
+  if (blocks > nextBlock_) {
+    const auto size = static_cast<size_t>(BlockFirstInput(bank_, blocks - 1) + bank_.inputs - origin_);
+    left_.resize(std::max(size, left_.size()), 0.0f);
+    right_.resize(std::max(size, right_.size()), 0.0f);
+    Filter(total, output);
+  }
+  open_ = false;
+  left_.clear();
+  right_.clear();
+}
+
+// Filters every block whose inputs are all here and appends its frames, up to frame `lastFrame`.
+void FirResampler::Filter(int64_t lastFrame, std::vector<int16_t>& output) {
+  const int64_t end = origin_ + static_cast<int64_t>(left_.size());
+  int64_t blocks = 0;
+  while (BlockFirstInput(bank_, nextBlock_ + blocks) + bank_.inputs <= end) ++blocks;
+  if (blocks == 0) return;
+  outLeft_.resize(static_cast<size_t>(blocks) * kBlockFrames);
+  outRight_.resize(static_cast<size_t>(blocks) * kBlockFrames);
+  (avx2_ ? FilterBlocksAvx2 : FilterBlocksPlain)(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks,
+                                                 outLeft_.data(), outRight_.data());
+  nextBlock_ += blocks;
+  const int64_t frames = std::min(blocks * kBlockFrames, lastFrame - produced_);
+  const size_t first = output.size();
+  output.resize(first + 2 * static_cast<size_t>(frames));
+  clipped_ += (avx2_ ? ToInt16Avx2 : ToInt16Plain)(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames),
+                                                  output.data() + first);
+  produced_ += frames;
+  const int64_t keep = BlockFirstInput(bank_, nextBlock_);
+  left_.erase(left_.begin(), left_.begin() + (keep - origin_));
+  right_.erase(right_.begin(), right_.begin() + (keep - origin_));
+  origin_ = keep;
+}
+
+}  // namespace zorvan::frontend

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "frontend/fir_kernel.h"
+
+namespace zorvan::frontend {
+
+// Interleaved stereo floats (full scale ±1) up by an exact small ratio, such as the card's
+// 617400/voices Hz to 44100 Hz (voices/14), out as 16-bit samples rounded to nearest. One
+// Kaiser-windowed sinc for the ratio: flat to 0.45 and at least 90 dB down from 0.5 of the input
+// rate (covered by FirResampler.PassbandIsFlatAndInTime and ImagesStayNinetyDbDown). Output
+// frame j is input time j × inputHz / outputHz, the first at input time 0. The same input gives
+// the same bytes on every processor, AVX2 or not.
+class FirResampler {
+ public:
+  enum class Path { kFastest, kPlain };
+
+  // Ready for frames at inputHz to come out at outputHz; false unless outputHz / inputHz is an
+  // upward ratio of at most kMaxPhases output frames per run.
+  bool Open(double inputHz, double outputHz, Path path = Path::kFastest);
+  bool IsOpen() const { return open_; }
+  double InputHz() const { return inputHz_; }
+  // Appends the frames that `input` yields so far to `output`.
+  void Process(std::span<const float> input, std::vector<int16_t>& output);
+  // Appends the rest, up to the frame at the end of the input's time, and closes.
+  void Finish(std::vector<int16_t>& output);
+  // Output samples that went past 16 bits and were clipped, over this resampler's life.
+  uint64_t ClippedSamples() const { return clipped_; }
+
+  // The most output frames in one run of the ratio (the card's rates to 44100 Hz need up to 31):
+  // the coefficients grow with it, to about half a megabyte.
+  static constexpr int kMaxPhases = 32;
+
+ private:
+  void Filter(int64_t lastFrame, std::vector<int16_t>& output);
+
+  bool open_ = false;
+  double inputHz_ = 0;
+  FirBank bank_;
+  bool avx2_ = false;
+  std::vector<float> left_;   // inputs from origin_ on
+  std::vector<float> right_;
+  int64_t origin_ = 0;
+  int64_t received_ = 0;    // input frames so far
+  int64_t nextBlock_ = 0;   // the first block not yet filtered
+  int64_t produced_ = 0;    // output frames so far
+  std::vector<float> outLeft_;
+  std::vector<float> outRight_;
+  uint64_t clipped_ = 0;
+};
+
+// The Kaiser window of shape `beta` at `position`: 1 in the middle (0), falling towards ±1, 0
+// outside.
+double KaiserWindow(double position, double beta);
+
+}  // namespace zorvan::frontend
