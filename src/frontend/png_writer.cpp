@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace zorvan::frontend {
 
@@ -14,17 +15,10 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// libpng reports errors by longjmp to the setjmp in Encode; nothing with a destructor is made
-// between the two (the text chunks exist before), so a failed write leaks nothing.
-bool Encode(std::FILE* file, const RgbImage& image,
-            std::span<const std::pair<std::string, std::string>> texts) {
-  std::vector<png_text> chunks(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
-    chunks[i].key = const_cast<char*>(texts[i].first.c_str());
-    chunks[i].text = const_cast<char*>(texts[i].second.c_str());
-    chunks[i].text_length = texts[i].second.size();
-  }
+// libpng reports errors by longjmp to the setjmp here; nothing with a destructor lives in this
+// frame (the text chunks are made by the caller), so a failed write leaks nothing and no local
+// is left half-written by the jump.
+bool Encode(std::FILE* file, const RgbImage& image, std::span<png_text> chunks) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -47,6 +41,17 @@ bool Encode(std::FILE* file, const RgbImage& image,
   return true;
 }
 
+std::vector<png_text> TextChunks(std::span<const std::pair<std::string, std::string>> texts) {
+  std::vector<png_text> chunks(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks[i].key = const_cast<char*>(texts[i].first.c_str());
+    chunks[i].text = const_cast<char*>(texts[i].second.c_str());
+    chunks[i].text_length = texts[i].second.size();
+  }
+  return chunks;
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, const RgbImage& image,
@@ -55,11 +60,12 @@ bool WritePng(const std::string& path, const RgbImage& image,
       image.pixels.size() != static_cast<size_t>(image.width) * image.height * 3) {
     return false;
   }
+  std::vector<png_text> chunks = TextChunks(texts);
   bool ok = false;
   {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (file == nullptr) return false;
-    ok = Encode(file.get(), image, texts) && std::fflush(file.get()) == 0;
+    ok = Encode(file.get(), image, chunks) && std::fflush(file.get()) == 0;
     ok = std::fclose(file.release()) == 0 && ok;
   }
   if (!ok) std::remove(path.c_str());
