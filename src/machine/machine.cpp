@@ -130,15 +130,4 @@ int Machine::IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs)
   return static_cast<int>(std::min<TimeNs>(polls, (nextEventNs_ - clock_.now - 1) / periodNs));
 }
 
-uint16_t Machine::In16(uint16_t port) {
-  const uint16_t value = bus_.Read16(port);
-  Advance(config_.ioAccessNs);
-  return value;
-}
-
-void Machine::Out16(uint16_t port, uint16_t value) {
-  bus_.Write16(port, value);
-  Advance(config_.ioAccessNs);
-}
-
 }  // namespace zorvan::machine

@@ -67,14 +67,7 @@ uint8_t Gf1Card::Read8(uint16_t port) {
   }
 }
 
-// A write may start a timer, arm a voice's interrupt or restart the output clock: the machine
-// hears of the card's next event after each one.
 void Gf1Card::Write8(uint16_t port, uint8_t value) {
-  WritePort(port, value);
-  machine_.NoteDeviceEvent(NextEventNs());
-}
-
-void Gf1Card::WritePort(uint16_t port, uint8_t value) {
   switch (static_cast<uint16_t>(port - base_)) {
     case 0x000:
       FlushWindow();  // line out may go on or off here
@@ -126,7 +119,6 @@ void Gf1Card::Write16(uint16_t port, uint16_t value) {
   if (port == base_ + 0x104) {
     dataLow_ = static_cast<uint8_t>(value);
     WriteRegister(registerSelect_, value);
-    machine_.NoteDeviceEvent(NextEventNs());
     return;
   }
   IoDevice::Write16(port, value);
@@ -180,11 +172,18 @@ void Gf1Card::UpdateArmed(int index) {
   armedVoices_ = armed ? armedVoices_ | bit : armedVoices_ & ~bit;
 }
 
-void Gf1Card::AdvanceTo(TimeNs now) {
+// A write may start a timer, arm a voice's interrupt or restart the output clock.
+void Gf1Card::NoteNextEvent() {
+  NoteNextWork();
+  machine_.NoteDeviceEvent(NextEventNs());
+}
+
+void Gf1Card::CatchUp(TimeNs now) {
   RenderTo(now);
   const bool fired1 = timer1_.AdvanceTo(now, timerControl_ & 0x04);
   const bool fired2 = timer2_.AdvanceTo(now, timerControl_ & 0x08);
   if (fired1 || fired2) UpdateIrq();
+  NoteNextWork();
 }
 
 template <typename Sample>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -44,7 +45,11 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void Write8(uint16_t port, uint8_t value) override;
   uint16_t Read16(uint16_t port) override;
   void Write16(uint16_t port, uint16_t value) override;
-  void AdvanceTo(TimeNs now) override;
+  // Inline for the usual access, which comes before the next frame is due and before either
+  // timer expires.
+  void AdvanceTo(TimeNs now) override {
+    if (now >= nextWorkNs_) CatchUp(now);
+  }
   TimeNs NextEventNs() const override;
   void ServiceDma(int channel) override;
 
@@ -75,8 +80,12 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
     size_t samples;
   };
 
+  void CatchUp(TimeNs now);
+  void NoteNextWork() { nextWorkNs_ = std::min({nextFrameNs_, timer1_.nextNs, timer2_.nextNs}); }
+  // A write that may have moved the card's next event earlier tells the machine.
+  void NoteNextEvent();
+
   // Ports and registers (registers.cpp).
-  void WritePort(uint16_t port, uint8_t value);
   uint16_t ReadRegister(uint8_t reg);
   void WriteRegister(uint8_t reg, uint16_t value);
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
@@ -158,6 +167,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs epochNs_ = 0;
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
+  TimeNs nextWorkNs_ = 0;  // no frame and no timer expiry is due before this
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
   // units) and a bit for each active voice that moves instead.
   struct HeldVoices {

@@ -140,10 +140,12 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     RenderVoice(index);
     AddHeldLevel();
     const bool wasMoving = (held_.moving >> index) & 1;
+    const uint32_t wasArmed = armedVoices_;
     Gf1Voice& voice = voices_[index];
     WriteVoiceRegister(voice, reg, value);
     UpdateArmed(index);
     if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.valid = false;
+    if (armedVoices_ & ~wasArmed) NoteNextEvent();  // visited each frame from now on
     return;
   }
   switch (reg) {
@@ -153,6 +155,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       SetActiveVoices(byte);
       held_.valid = false;
       UpdateIrq();  // only active voices interrupt
+      NoteNextEvent();
       break;
     case 0x41: WriteDmaControl(byte); break;
     case 0x42: dmaStart_ = value; break;
@@ -176,6 +179,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       if (!(byte & 0x01)) Reset();
       reset_ = byte & 0x07;
       UpdateIrq();
+      NoteNextEvent();
       break;
     default: break;
   }
@@ -192,6 +196,7 @@ void Gf1Card::WriteTimerControl(uint8_t value) {
   timer2_.masked = (value & 0x20) != 0;
   if (value & 0x01) timer1_.Start(now); else timer1_.Stop();
   if (value & 0x02) timer2_.Start(now); else timer2_.Stop();
+  NoteNextEvent();
 }
 
 // Master reset: timers, DMA, sampling and every interrupt condition return to rest; DRAM and the
