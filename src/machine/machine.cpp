@@ -76,8 +76,8 @@ void Machine::RunDevicesUntil(TimeNs target) {
 }
 
 void Machine::TakeInterrupts() {
-  while (cpu_.interruptFlag && pic_.HasPendingInterrupt()) {
-    const auto vector = pic_.Acknowledge();
+  while (cpu_.interruptFlag) {
+    const std::optional<uint8_t> vector = pic_.Acknowledge();
     if (!vector) break;
     CallInterrupt(*vector);
   }

@@ -21,10 +21,8 @@ class Pic final : public IoDevice {
   void RaiseLine(int line);
   void LowerLine(int line);
 
-  // False when no line has a request at all: the cheap test before HasPendingInterrupt.
+  // False when no line has a request at all: the cheap test before Acknowledge.
   bool AnyRequest() const { return (chips_[0].request | chips_[1].request) != 0; }
-  // True when an unmasked request could interrupt the processor now.
-  bool HasPendingInterrupt() const;
   // The processor's interrupt acknowledge: moves the best request into service and returns its
   // vector number; nothing when there is no request to take.
   std::optional<uint8_t> Acknowledge();

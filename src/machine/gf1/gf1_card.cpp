@@ -128,13 +128,8 @@ uint8_t Gf1Card::IrqStatus() const {
   uint8_t status = 0;
   if (timer1_.interrupt) status |= 0x04;
   if (timer2_.interrupt) status |= 0x08;
-  uint8_t control = 0, rampControl = 0;
-  for (int i = 0; i < activeVoices_; ++i) {
-    control |= voices_[i].control;
-    rampControl |= voices_[i].rampControl;
-  }
-  if (control & gf1::kVoiceIrqPending) status |= 0x20;
-  if (rampControl & gf1::kRampIrqPending) status |= 0x40;
+  if (waveIrqVoices_ & ActiveVoiceBits()) status |= 0x20;
+  if (rampIrqVoices_ & ActiveVoiceBits()) status |= 0x40;
   if (dmaInterrupt_) status |= 0x80;
   return status;
 }
@@ -145,10 +140,8 @@ int Gf1Card::DmaChannel() const { return kLatchDmaChannels[dmaLatch_ & 7]; }
 // The card drives its line while any of its interrupt conditions stands, interrupts are on in
 // the reset register and the latches are enabled; the controller sees the rising edge.
 void Gf1Card::UpdateIrq() {
-  // The timer and DMA flags are checked before IrqStatus scans the voices.
   const bool asserted = (reset_ & (kResetRun | kResetInterruptsOn)) == (kResetRun | kResetInterruptsOn) &&
-                        (mixerControl_ & kMixerLatchesOn) != 0 &&
-                        (timer1_.interrupt || timer2_.interrupt || dmaInterrupt_ || IrqStatus() != 0);
+                        (mixerControl_ & kMixerLatchesOn) != 0 && IrqStatus() != 0;
   const int line = asserted ? IrqLine() : -1;
   if (line == raisedLine_) return;
   if (raisedLine_ >= 0) machine_.Interrupts().LowerLine(raisedLine_);
@@ -160,8 +153,7 @@ TimeNs Gf1Card::NextEventNs() const {
   TimeNs next = std::min(timer1_.nextNs, timer2_.nextNs);
   if ((reset_ & kResetRun) == 0) return next;
   // Voice and ramp interrupts fall on a frame; while one is armed the card is visited each frame.
-  const uint32_t active = static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1);
-  return (armedVoices_ & active) != 0 ? std::min(next, nextFrameNs_) : next;
+  return (armedVoices_ & ActiveVoiceBits()) != 0 ? std::min(next, nextFrameNs_) : next;
 }
 
 void Gf1Card::UpdateArmed(int index) {

@@ -102,6 +102,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void UpdateIrq();
   // Sets or clears the voice's bit in armedVoices_ after its state may have changed.
   void UpdateArmed(int index);
+  uint32_t ActiveVoiceBits() const { return static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1); }
 
   // DRAM and its DMA (dram_dma.cpp).
   uint32_t DramIoAddress() const { return (uint32_t{dramIoHigh_ & 0x0Fu} << 16) | dramIoAddress_; }
@@ -132,6 +133,11 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
   uint32_t armedVoices_ = 0;  // a bit for each voice that runs with its boundary interrupt on or
                               // ramps with its ramp interrupt on
+  // A bit for each voice whose boundary (wave) or ramp interrupt is pending: the pending bits
+  // of the voices' control registers, gathered so that neither the status nor the source read
+  // has to scan the voices.
+  uint32_t waveIrqVoices_ = 0;
+  uint32_t rampIrqVoices_ = 0;
 
   uint8_t mixerControl_ = 0x03;  // line in and line out off until a driver turns them on
   uint8_t registerControl_ = 0;

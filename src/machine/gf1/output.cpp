@@ -94,9 +94,11 @@ void Gf1Card::RenderVoice(int index) {
   gf1::MixVoice(voice, dram_.data(), window_.data() + 2 * from, windowFrames_ - from, mixerPath_);
   UpdateArmed(index);
   if (!voice.Running() && !voice.Ramping()) HeldLevelChanges();  // from here on it is held
-  // Both pending bits are bit 7; a voice that reached its boundary or its ramp bound may interrupt.
-  static_assert(gf1::kVoiceIrqPending == 0x80 && gf1::kRampIrqPending == 0x80);
-  if ((voice.control | voice.rampControl) & gf1::kVoiceIrqPending) UpdateIrq();
+  // A voice that reached its boundary or its ramp bound may interrupt.
+  const uint32_t bit = uint32_t{1} << index;
+  if (voice.control & gf1::kVoiceIrqPending) waveIrqVoices_ |= bit;
+  if (voice.rampControl & gf1::kRampIrqPending) rampIrqVoices_ |= bit;
+  if ((waveIrqVoices_ | rampIrqVoices_) & bit) UpdateIrq();
 }
 
 void Gf1Card::RenderMovingVoices() {
@@ -182,8 +184,7 @@ void Gf1Card::RenderTo(TimeNs now) {
     epochNs_ += whole * activeVoices_ * (kNsPerSecond / 200);
   }
   nextFrameNs_ = FrameDueNs(framesSinceEpoch_ + 1);
-  const uint32_t active = static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1);
-  for (uint32_t armed = armedVoices_ & active; armed != 0; armed &= armed - 1) {
+  for (uint32_t armed = armedVoices_ & ActiveVoiceBits(); armed != 0; armed &= armed - 1) {
     RenderVoice(std::countr_zero(armed));
   }
 }

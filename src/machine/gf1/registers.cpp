@@ -1,6 +1,7 @@
 #include "machine/gf1/gf1_card.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "machine/gf1/volume.h"
 #include "machine/machine.h"
@@ -85,17 +86,19 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
 uint8_t Gf1Card::ReadIrqSource() {
   // Bits 4-0 the voice, bit 6 clear for a ramp interrupt, bit 7 clear for a boundary interrupt;
   // reading hands over that voice's interrupts.
-  for (int i = 0; i < activeVoices_; ++i) {
-    Gf1Voice& voice = voices_[i];
-    const bool wave = voice.control & gf1::kVoiceIrqPending;
-    const bool ramp = voice.rampControl & gf1::kRampIrqPending;
-    if (!wave && !ramp) continue;
-    voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
-    voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
-    UpdateIrq();
-    return static_cast<uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
-  }
-  return 0xE0;
+  const uint32_t pending = (waveIrqVoices_ | rampIrqVoices_) & ActiveVoiceBits();
+  if (pending == 0) return 0xE0;
+  const int i = std::countr_zero(pending);
+  const uint32_t bit = uint32_t{1} << i;
+  const bool wave = (waveIrqVoices_ & bit) != 0;
+  const bool ramp = (rampIrqVoices_ & bit) != 0;
+  Gf1Voice& voice = voices_[i];
+  voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
+  voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
+  waveIrqVoices_ &= ~bit;
+  rampIrqVoices_ &= ~bit;
+  UpdateIrq();
+  return static_cast<uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
 }
 
 void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
@@ -213,6 +216,8 @@ void Gf1Card::Reset() {
     voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
     voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
   }
+  waveIrqVoices_ = 0;
+  rampIrqVoices_ = 0;
 }
 
 void Gf1Card::SetActiveVoices(uint8_t value) {
