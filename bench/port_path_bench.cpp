@@ -1,6 +1,5 @@
 // The cost of the emulated port path: a driver's register accesses to the card, and the card's
-// timer interrupt taken through the interrupt controllers, the card mixing four playing voices
-// all the while (its mixing is part of every access that makes a voice catch up).
+// timer interrupt taken through the interrupt controllers.
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +14,11 @@ namespace {
 constexpr int kVoices = 4;
 constexpr uint8_t kTimerVector = 0x0F;  // line 7, where the card's interrupt goes by default
 
-void SetUpCard(testing::Gf1Ports& ports) {
+// The card out of reset with `voices` voices playing.
+void SetUpCard(testing::Gf1Ports& ports, int voices) {
   ports.PowerUp();
   for (int i = 0; i < 4096; ++i) ports.PokeDram(static_cast<uint32_t>(i), static_cast<uint8_t>(i * 7));
-  for (int v = 0; v < kVoices; ++v) {
+  for (int v = 0; v < voices; ++v) {
     ports.StartVoice(static_cast<uint8_t>(v), {.start = 0,
                                                .loop = 100,
                                                .end = 4000,
@@ -28,12 +28,13 @@ void SetUpCard(testing::Gf1Ports& ports) {
   }
 }
 
-// A voice update as a driver makes it: voice select, volume, frequency and a position read.
-// s_per_access is the time of one port access (shown in ns).
+// A voice update as a driver makes it, four voices playing: voice select, volume, frequency and
+// a position read. s_per_access is the time of one port access (shown in ns), the mixing of the
+// voice that each register access makes catch up included.
 void CardRegisterAccess(benchmark::State& state) {
   Machine machine;
   testing::Gf1Ports ports(machine);
-  SetUpCard(ports);
+  SetUpCard(ports, kVoices);
   std::vector<int16_t> frames;
   int64_t accesses = 0;
   uint8_t voice = 0;
@@ -55,22 +56,29 @@ void CardRegisterAccess(benchmark::State& state) {
 BENCHMARK(CardRegisterAccess);
 
 // The card's timer 1 every 800 us, its handler as short as a driver's can be: the status read,
-// the acknowledge, the source read and both end-of-interrupts. s_per_interrupt is everything one
-// interrupt period costs, the frames the card mixes meanwhile included (shown in us).
+// the acknowledge, the source read and both end-of-interrupts. No voice plays, so
+// s_per_interrupt (shown in ns) is the port path and the interrupt's dispatch, and the card's
+// output of a silent interrupt period.
 void CardTimerInterrupt(benchmark::State& state) {
   Machine machine;
   testing::Gf1Ports ports(machine);
-  SetUpCard(ports);
-  int64_t interrupts = 0;
-  machine.SetVector(kTimerVector, [&] {
-    machine.DisableInterrupts();
-    benchmark::DoNotOptimize(machine.In8(ports.Port(0x006)));
-    ports.Write8(0x45, 0x00);
-    machine.Out8(ports.Port(0x105), 0x04);
-    benchmark::DoNotOptimize(ports.Read8(0x8F));
-    machine.Out8(0xA0, 0x20);
-    machine.Out8(0x20, 0x20);
-    ++interrupts;
+  SetUpCard(ports, 0);
+  // The handler holds one reference, as a driver's does, so that calling it allocates nothing.
+  struct Handler {
+    Machine& machine;
+    testing::Gf1Ports& ports;
+    int64_t interrupts = 0;
+  } handler{machine, ports};
+  machine.SetVector(kTimerVector, [&handler] {
+    Machine& m = handler.machine;
+    m.DisableInterrupts();
+    benchmark::DoNotOptimize(m.In8(handler.ports.Port(0x006)));
+    handler.ports.Write8(0x45, 0x00);
+    m.Out8(handler.ports.Port(0x105), 0x04);
+    benchmark::DoNotOptimize(handler.ports.Read8(0x8F));
+    m.Out8(0xA0, 0x20);
+    m.Out8(0x20, 0x20);
+    ++handler.interrupts;
   });
   machine.Out8(ports.Port(0x000), 0x48);  // the next latch write sets the interrupt line
   machine.Out8(ports.Port(0x00B), 0x04);  // latch code 4: line 7
@@ -85,9 +93,9 @@ void CardTimerInterrupt(benchmark::State& state) {
     frames.clear();
     machine.Card().TakeFrames(frames);
   }
-  if (interrupts == 0) state.SkipWithError("the timer never interrupted");
+  if (handler.interrupts == 0) state.SkipWithError("the timer never interrupted");
   state.counters["s_per_interrupt"] =
-      benchmark::Counter(double(interrupts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(double(handler.interrupts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(CardTimerInterrupt);
 

@@ -17,20 +17,6 @@ Pic::Pic() {
   chips_[1].mask = 0xFD;
 }
 
-void Pic::RaiseLine(int line) {
-  Chip& chip = chips_[line >> 3];
-  const uint8_t bit = static_cast<uint8_t>(1u << (line & 7));
-  if ((chip.lineLevel & bit) == 0) chip.request |= bit;
-  chip.lineLevel |= bit;
-}
-
-void Pic::LowerLine(int line) {
-  Chip& chip = chips_[line >> 3];
-  const uint8_t bit = static_cast<uint8_t>(1u << (line & 7));
-  chip.lineLevel &= static_cast<uint8_t>(~bit);
-  chip.request &= static_cast<uint8_t>(~bit);
-}
-
 int Pic::BestRequest(const Chip& chip, uint8_t extraRequests) {
   const unsigned candidates = (chip.request | extraRequests) & ~unsigned{chip.mask} & 0xFFu;
   // Only lines above the highest-priority line in service (every line when none is) may interrupt.
@@ -83,13 +69,8 @@ void Pic::WriteCommand(Chip& chip, uint8_t value) {
   }
   // OCW2: end of interrupt
   const uint8_t command = value >> 5;
-  if (command == 0b001) {  // non-specific: the highest-priority line in service
-    for (int line = 0; line < 8; ++line) {
-      if (chip.inService & (1u << line)) {
-        chip.inService &= static_cast<uint8_t>(~(1u << line));
-        break;
-      }
-    }
+  if (command == 0b001) {  // non-specific: the highest-priority line in service, its lowest bit
+    chip.inService &= static_cast<uint8_t>(chip.inService - 1);
   } else if (command == 0b011) {  // specific
     chip.inService &= static_cast<uint8_t>(~(1u << (value & 7)));
   }
