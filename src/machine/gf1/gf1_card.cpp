@@ -70,6 +70,7 @@ uint8_t Gf1Card::Read8(uint16_t port) {
 void Gf1Card::Write8(uint16_t port, uint8_t value) {
   switch (static_cast<uint16_t>(port - base_)) {
     case 0x000:
+      RenderTo(machine_.Now());
       FlushWindow();  // line out may go on or off here
       mixerControl_ = value;
       UpdateIrq();
@@ -171,7 +172,8 @@ void Gf1Card::NoteNextEvent() {
 }
 
 void Gf1Card::CatchUp(TimeNs now) {
-  RenderTo(now);
+  // A voice with an armed interrupt is mixed frame by frame, so that its interrupt comes on time.
+  if (armedVoices_ & ActiveVoiceBits()) RenderTo(now);
   const bool fired1 = timer1_.AdvanceTo(now, timerControl_ & 0x04);
   const bool fired2 = timer2_.AdvanceTo(now, timerControl_ & 0x08);
   if (fired1 || fired2) UpdateIrq();
@@ -180,6 +182,7 @@ void Gf1Card::CatchUp(TimeNs now) {
 
 template <typename Sample>
 double Gf1Card::TakeOutput(std::vector<Sample>& out) {
+  RenderTo(machine_.Now());
   AdvanceTo(machine_.Now());
   FlushWindow();
   while (segments_.front().samples == 0) {

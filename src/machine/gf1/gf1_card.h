@@ -34,9 +34,10 @@ inline constexpr int64_t kGf1VoiceClockHz = 617400;
 // P+104h/P+105h register data (low, high; 8-bit registers live in the high byte), P+107h DRAM
 // data. Voice registers 00h-0Dh are written at their number and read at 80h + number.
 //
-// The card renders lazily: before any access changes it, every frame up to the current virtual
-// time is mixed, so each write lands at its sample. Frames wait in a buffer until a frontend
-// takes them with TakeFrames.
+// The card renders lazily: before an access changes what it plays, every frame up to the current
+// virtual time joins the mix, so each write lands at its sample; the timer, status and select
+// ports leave the frames alone. Frames wait in a buffer until a frontend takes them with
+// TakeFrames.
 class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient {
  public:
   explicit Gf1Card(Machine& machine);
@@ -45,8 +46,8 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void Write8(uint16_t port, uint8_t value) override;
   uint16_t Read16(uint16_t port) override;
   void Write16(uint16_t port, uint16_t value) override;
-  // Inline for the usual access, which comes before the next frame is due and before either
-  // timer expires.
+  // Inline for the usual access, which comes before either timer expires and, while a voice has
+  // its interrupt armed, before the next frame is due.
   void AdvanceTo(TimeNs now) override {
     if (now >= nextWorkNs_) CatchUp(now);
   }
@@ -81,7 +82,10 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   };
 
   void CatchUp(TimeNs now);
-  void NoteNextWork() { nextWorkNs_ = std::min({nextFrameNs_, timer1_.nextNs, timer2_.nextNs}); }
+  void NoteNextWork() {
+    const TimeNs frameNs = (armedVoices_ & ActiveVoiceBits()) != 0 ? nextFrameNs_ : kNever;
+    nextWorkNs_ = std::min({frameNs, timer1_.nextNs, timer2_.nextNs});
+  }
   // A write that may have moved the card's next event earlier tells the machine.
   void NoteNextEvent();
 
@@ -173,7 +177,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs epochNs_ = 0;
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
-  TimeNs nextWorkNs_ = 0;  // no frame and no timer expiry is due before this
+  TimeNs nextWorkNs_ = 0;  // no timer expiry and no armed voice's frame is due before this
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
   // units) and a bit for each active voice that moves instead.
   struct HeldVoices {

@@ -57,7 +57,10 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
     value = ReadIrqSource();
   } else if ((reg & 0x7F) < 0x0F) {
     const uint8_t voiceReg = reg & 0x0F;
-    if (voiceReg < 0x0E) RenderVoice(voiceSelect_);  // its address, volume and stop bits as of now
+    if (voiceReg < 0x0E) {  // its address, volume and stop bits as of now
+      RenderTo(machine_.Now());
+      RenderVoice(voiceSelect_);
+    }
     value = ReadVoiceRegister(voices_[voiceSelect_], voiceReg);
     byte = IsByteRegister(voiceReg);
   } else {
@@ -136,6 +139,8 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
+  // The voices, the voice count and the reset change what the card plays: the frames so far first.
+  if (reg <= 0x0E || reg == 0x4C) RenderTo(machine_.Now());
   if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
     // The voice and the held level reach now under the old settings; the held level is summed
     // again when the voice was one of them or comes to rest.
