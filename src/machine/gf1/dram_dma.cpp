@@ -25,7 +25,7 @@ void Gf1Card::WriteDram(uint32_t address, uint8_t value) {
     renderedAllTo_ = windowFrames_;
   }
   dram_[address] = value;
-  held_.valid = false;
+  held_.stale = ~uint32_t{0};
   if (address == 0) dram_[kGf1DramBytes] = value;
 }
 

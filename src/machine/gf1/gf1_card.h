@@ -12,6 +12,7 @@
 #include "machine/gf1/mixer.h"
 #include "machine/gf1/timers.h"
 #include "machine/gf1/voice.h"
+#include "machine/gf1/volume.h"
 #include "machine/zeroed_bytes.h"
 
 namespace zorvan::machine {
@@ -118,7 +119,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void RenderTo(TimeNs now);
   void SumHeldVoices();
   void AddHeldLevel();
-  void HeldLevelChanges();
+  void HeldLevelChanges(int index);
   void RenderVoice(int index);
   void RenderMovingVoices();
   void RenderAllVoices();
@@ -179,12 +180,15 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
   TimeNs nextWorkNs_ = 0;  // no timer expiry and no armed voice's frame is due before this
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
-  // units) and a bit for each active voice that moves instead.
+  // units), each one's part of it, a bit for each active voice that moves instead, and a bit for
+  // each voice whose part must be looked at again before the level is used.
   struct HeldVoices {
-    bool valid = false;
-    int64_t left = 0;
-    int64_t right = 0;
+    uint32_t stale = ~uint32_t{0};
+    int64_t left = int64_t{1} << (gf1::kGainShift - 1);
+    int64_t right = int64_t{1} << (gf1::kGainShift - 1);
     uint32_t moving = 0;
+    std::array<int64_t, kGf1Voices> voiceLeft{};
+    std::array<int64_t, kGf1Voices> voiceRight{};
   };
   HeldVoices held_;
   // The mix of the frames due since the output was last taken, interleaved left/right at full

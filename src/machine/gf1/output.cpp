@@ -46,26 +46,34 @@ ZORVAN_AVX2_CLONES void ToOutputSamples(int64_t* mix, int held, int64_t heldLeft
 
 }  // namespace
 
-// Voices that stand still add the same level to every frame. It is summed again only after
-// something that may change it: a write to such a voice or to DRAM, a voice coming to rest, the
-// voice count or the reset. Covered by StoppedVoiceFollowsWritesToItsByteAndItsVolume and
+// Voices that stand still add the same level to every frame. A voice's part is looked at again
+// only after something that may change it: a write to the voice, the voice coming to rest, and
+// for every voice a DRAM write, the voice count or the reset. Covered by
+// StoppedVoiceFollowsWritesToItsByteAndItsVolume and
 // VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample. A voice that starts to move takes over
 // from the frame where the held level stopped counting it.
 void Gf1Card::SumHeldVoices() {
-  constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
-  const uint32_t wasMoving = held_.moving;
-  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0};
-  for (int i = 0; i < activeVoices_; ++i) {
-    if (gf1::AddHeldLevel(voices_[i], dram_.data(), held_.left, held_.right)) continue;
+  for (uint32_t stale = held_.stale; stale != 0; stale &= stale - 1) {
+    const int i = std::countr_zero(stale);
     const uint32_t bit = uint32_t{1} << i;
-    held_.moving |= bit;
-    if (!(wasMoving & bit)) voiceFrames_[i] = heldFrames_;
+    int64_t left = 0, right = 0;
+    if (i >= activeVoices_ || gf1::AddHeldLevel(voices_[i], dram_.data(), left, right)) {
+      held_.moving &= ~bit;
+    } else {
+      if (!(held_.moving & bit)) voiceFrames_[i] = heldFrames_;
+      held_.moving |= bit;
+    }
+    held_.left += left - held_.voiceLeft[i];
+    held_.right += right - held_.voiceRight[i];
+    held_.voiceLeft[i] = left;
+    held_.voiceRight[i] = right;
   }
+  held_.stale = 0;
 }
 
 // The held level, with the rounding term, joins the window's frames up to its end.
 void Gf1Card::AddHeldLevel() {
-  if (!held_.valid) SumHeldVoices();
+  if (held_.stale != 0) SumHeldVoices();
   if (reset_ & kResetRun) {
     for (int i = heldFrames_; i < windowFrames_; ++i) {
       window_[2 * i] += held_.left;
@@ -76,16 +84,16 @@ void Gf1Card::AddHeldLevel() {
 }
 
 // Before something changes what the held voices add: their level so far goes into the window.
-void Gf1Card::HeldLevelChanges() {
+void Gf1Card::HeldLevelChanges(int index) {
   AddHeldLevel();
-  held_.valid = false;
+  held_.stale |= uint32_t{1} << index;
 }
 
 // A voice is mixed only when something that may change its sound happens (an access to its
 // registers, an interrupt it has armed, a DRAM write, the output being taken): then it catches
 // up with the window's end in one run.
 void Gf1Card::RenderVoice(int index) {
-  if (!held_.valid) SumHeldVoices();
+  if (held_.stale != 0) SumHeldVoices();
   const int from = voiceFrames_[index];
   if (!((held_.moving >> index) & 1) || from == windowFrames_) return;
   voiceFrames_[index] = windowFrames_;
@@ -93,7 +101,7 @@ void Gf1Card::RenderVoice(int index) {
   gf1::Gf1Voice& voice = voices_[index];
   gf1::MixVoice(voice, dram_.data(), window_.data() + 2 * from, windowFrames_ - from, mixerPath_);
   UpdateArmed(index);
-  if (!voice.Running() && !voice.Ramping()) HeldLevelChanges();  // from here on it is held
+  if (!voice.Running() && !voice.Ramping()) HeldLevelChanges(index);  // from here on it is held
   // A voice that reached its boundary or its ramp bound may interrupt.
   const uint32_t bit = uint32_t{1} << index;
   if (voice.control & gf1::kVoiceIrqPending) waveIrqVoices_ |= bit;
@@ -102,11 +110,11 @@ void Gf1Card::RenderVoice(int index) {
 }
 
 void Gf1Card::RenderMovingVoices() {
-  if (!held_.valid) SumHeldVoices();
+  if (held_.stale != 0) SumHeldVoices();
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
     RenderVoice(std::countr_zero(moving));
   }
-  if (!held_.valid) SumHeldVoices();  // a voice came to rest on the way
+  if (held_.stale != 0) SumHeldVoices();  // a voice came to rest on the way
 }
 
 void Gf1Card::RenderAllVoices() {

@@ -152,7 +152,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     Gf1Voice& voice = voices_[index];
     WriteVoiceRegister(voice, reg, value);
     UpdateArmed(index);
-    if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.valid = false;
+    if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.stale |= uint32_t{1} << index;
     if (armedVoices_ & ~wasArmed) NoteNextEvent();  // visited each frame from now on
     return;
   }
@@ -161,7 +161,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       // The frames so far keep the old rate and voices.
       FlushWindow();
       SetActiveVoices(byte);
-      held_.valid = false;
+      held_.stale = ~uint32_t{0};
       UpdateIrq();  // only active voices interrupt
       NoteNextEvent();
       break;
@@ -183,7 +183,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     case 0x4B: joystickTrim_ = byte; break;
     case 0x4C:
       FlushWindow();  // whether voices move and sound changes here
-      held_.valid = false;
+      held_.stale = ~uint32_t{0};
       if (!(byte & 0x01)) Reset();
       reset_ = byte & 0x07;
       UpdateIrq();
