@@ -65,9 +65,8 @@ class Machine {
   int IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs) const;
 
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
-  // interrupt may be taken right after it.
-  // The card and the interrupt controllers, whose ports the driver and every interrupt use, are
-  // reached by their own type; any other owner through the bus.
+  // interrupt may be taken right after it. The card and the interrupt controllers, whose ports the
+  // driver and every interrupt use, are reached by their own type; any other owner through the bus.
   uint8_t In8(uint16_t port) {
     const IoDevice* owner = bus_.OwnerOf(port);
     const uint8_t value = owner == &card_  ? bus_.Read8(card_, port)
