@@ -169,13 +169,16 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     case 0x42: dmaStart_ = value; break;
     case 0x43: dramIoAddress_ = value; break;
     case 0x44: dramIoHigh_ = byte; break;
-    case 0x45:
+    case 0x45: {
       timerControl_ = byte;
       // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
+      // Nothing else here moves the line, and the driver sets the enable again at once.
+      const bool wasRequesting = timer1_.interrupt || timer2_.interrupt;
       if (!(byte & 0x04)) timer1_.interrupt = false;
       if (!(byte & 0x08)) timer2_.interrupt = false;
-      UpdateIrq();
+      if (wasRequesting) UpdateIrq();
       break;
+    }
     case 0x46: timer1_.count = byte; break;
     case 0x47: timer2_.count = byte; break;
     case 0x48: samplingRate_ = byte; break;
