@@ -76,7 +76,7 @@ void Machine::RunDevicesUntil(TimeNs target) {
 }
 
 void Machine::TakeInterrupts() {
-  while (cpu_.interruptFlag) {
+  while (cpu_.interruptFlag && pic_.AnyRequest()) {
     const std::optional<uint8_t> vector = pic_.Acknowledge();
     if (!vector) break;
     CallInterrupt(*vector);
