@@ -30,22 +30,4 @@ void IoBus::Detach(uint16_t first, uint16_t last) {
   }
 }
 
-uint16_t IoBus::Read16(uint16_t port) {
-  uint16_t value = 0xFFFF;
-  if (IoDevice* device = OwnerOf(port)) {
-    device->AdvanceTo(clock_.now);
-    value = device->Read16(port);
-  }
-  Record(port, value, 16, BusDirection::kRead);
-  return value;
-}
-
-void IoBus::Write16(uint16_t port, uint16_t value) {
-  Record(port, value, 16, BusDirection::kWrite);
-  if (IoDevice* device = OwnerOf(port)) {
-    device->AdvanceTo(clock_.now);
-    device->Write16(port, value);
-  }
-}
-
 }  // namespace zorvan::machine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,23 +40,53 @@ class IoBus {
   }
 
   uint8_t Read8(uint16_t port) {
-    uint8_t value = 0xFF;
-    if (IoDevice* device = OwnerOf(port)) {
-      device->AdvanceTo(clock_.now);
-      value = device->Read8(port);
-    }
+    if (IoDevice* device = OwnerOf(port)) return Read8(*device, port);
+    Record(port, 0xFF, 8, BusDirection::kRead);
+    return 0xFF;
+  }
+  void Write8(uint16_t port, uint8_t value) {
+    if (IoDevice* device = OwnerOf(port)) return Write8(*device, port, value);
+    Record(port, value, 8, BusDirection::kWrite);
+  }
+  uint16_t Read16(uint16_t port) {
+    if (IoDevice* device = OwnerOf(port)) return Read16(*device, port);
+    Record(port, 0xFFFF, 16, BusDirection::kRead);
+    return 0xFFFF;
+  }
+  void Write16(uint16_t port, uint16_t value) {
+    if (IoDevice* device = OwnerOf(port)) return Write16(*device, port, value);
+    Record(port, value, 16, BusDirection::kWrite);
+  }
+
+  // The same accesses to the port's owner, which the caller has looked up. Where the caller
+  // knows the owner's final type, the device's calls are direct and its AdvanceTo inlines (to
+  // nothing for a device without one): the machine's path to its busiest ports.
+  template <std::derived_from<IoDevice> Device>
+  uint8_t Read8(Device& device, uint16_t port) {
+    device.AdvanceTo(clock_.now);
+    const uint8_t value = device.Read8(port);
     Record(port, value, 8, BusDirection::kRead);
     return value;
   }
-  void Write8(uint16_t port, uint8_t value) {
+  template <std::derived_from<IoDevice> Device>
+  void Write8(Device& device, uint16_t port, uint8_t value) {
     Record(port, value, 8, BusDirection::kWrite);
-    if (IoDevice* device = OwnerOf(port)) {
-      device->AdvanceTo(clock_.now);
-      device->Write8(port, value);
-    }
+    device.AdvanceTo(clock_.now);
+    device.Write8(port, value);
   }
-  uint16_t Read16(uint16_t port);
-  void Write16(uint16_t port, uint16_t value);
+  template <std::derived_from<IoDevice> Device>
+  uint16_t Read16(Device& device, uint16_t port) {
+    device.AdvanceTo(clock_.now);
+    const uint16_t value = device.Read16(port);
+    Record(port, value, 16, BusDirection::kRead);
+    return value;
+  }
+  template <std::derived_from<IoDevice> Device>
+  void Write16(Device& device, uint16_t port, uint16_t value) {
+    Record(port, value, 16, BusDirection::kWrite);
+    device.AdvanceTo(clock_.now);
+    device.Write16(port, value);
+  }
 
   // The recording bus: while a recorder is set, every access is appended to it.
   void StartRecording(std::vector<BusAccess>* log) { recording_ = log; }

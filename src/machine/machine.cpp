@@ -76,8 +76,8 @@ void Machine::RunDevicesUntil(TimeNs target) {
 }
 
 void Machine::TakeInterrupts() {
-  while (cpu_.interruptFlag && pic_.HasPendingInterrupt()) {
-    const auto vector = pic_.Acknowledge();
+  while (cpu_.interruptFlag && pic_.AnyRequest()) {
+    const std::optional<uint8_t> vector = pic_.Acknowledge();
     if (!vector) break;
     CallInterrupt(*vector);
   }
@@ -128,17 +128,6 @@ int Machine::IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs)
   if (nextEventNs_ == kNever) return polls;
   if (nextEventNs_ <= clock_.now) return 0;
   return static_cast<int>(std::min<TimeNs>(polls, (nextEventNs_ - clock_.now - 1) / periodNs));
-}
-
-uint16_t Machine::In16(uint16_t port) {
-  const uint16_t value = bus_.Read16(port);
-  Advance(config_.ioAccessNs);
-  return value;
-}
-
-void Machine::Out16(uint16_t port, uint16_t value) {
-  bus_.Write16(port, value);
-  Advance(config_.ioAccessNs);
 }
 
 }  // namespace zorvan::machine

@@ -65,18 +65,40 @@ class Machine {
   int IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs) const;
 
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
-  // interrupt may be taken right after it.
+  // interrupt may be taken right after it. The card and the interrupt controllers, whose ports the
+  // driver and every interrupt use, are reached by their own type; any other owner through the bus.
   uint8_t In8(uint16_t port) {
-    const uint8_t value = bus_.Read8(port);
+    const IoDevice* owner = bus_.OwnerOf(port);
+    const uint8_t value = owner == &card_  ? bus_.Read8(card_, port)
+                          : owner == &pic_ ? bus_.Read8(pic_, port)
+                                           : bus_.Read8(port);
     Advance(config_.ioAccessNs);
     return value;
   }
   void Out8(uint16_t port, uint8_t value) {
-    bus_.Write8(port, value);
+    const IoDevice* owner = bus_.OwnerOf(port);
+    if (owner == &card_) {
+      bus_.Write8(card_, port, value);
+    } else if (owner == &pic_) {
+      bus_.Write8(pic_, port, value);
+    } else {
+      bus_.Write8(port, value);
+    }
     Advance(config_.ioAccessNs);
   }
-  uint16_t In16(uint16_t port);
-  void Out16(uint16_t port, uint16_t value);
+  uint16_t In16(uint16_t port) {
+    const uint16_t value = bus_.OwnerOf(port) == &card_ ? bus_.Read16(card_, port) : bus_.Read16(port);
+    Advance(config_.ioAccessNs);
+    return value;
+  }
+  void Out16(uint16_t port, uint16_t value) {
+    if (bus_.OwnerOf(port) == &card_) {
+      bus_.Write16(card_, port, value);
+    } else {
+      bus_.Write16(port, value);
+    }
+    Advance(config_.ioAccessNs);
+  }
 
   // CLI / STI. Enabling takes any interrupt that became pending meanwhile.
   void DisableInterrupts() { cpu_.interruptFlag = false; }

@@ -1,5 +1,7 @@
 #include "machine/pic.h"
 
+#include <bit>
+
 namespace zorvan::machine {
 
 namespace {
@@ -15,35 +17,17 @@ Pic::Pic() {
   chips_[1].mask = 0xFD;
 }
 
-void Pic::RaiseLine(int line) {
-  Chip& chip = chips_[line >> 3];
-  const uint8_t bit = static_cast<uint8_t>(1u << (line & 7));
-  if ((chip.lineLevel & bit) == 0) chip.request |= bit;
-  chip.lineLevel |= bit;
-}
-
-void Pic::LowerLine(int line) {
-  Chip& chip = chips_[line >> 3];
-  const uint8_t bit = static_cast<uint8_t>(1u << (line & 7));
-  chip.lineLevel &= static_cast<uint8_t>(~bit);
-  chip.request &= static_cast<uint8_t>(~bit);
-}
-
 int Pic::BestRequest(const Chip& chip, uint8_t extraRequests) {
-  const uint8_t candidates = static_cast<uint8_t>((chip.request | extraRequests) & ~chip.mask);
-  for (int line = 0; line < 8; ++line) {
-    const uint8_t bit = static_cast<uint8_t>(1u << line);
-    if (chip.inService & bit) return -1;  // a line of equal or higher priority is in service
-    if (candidates & bit) return line;
-  }
-  return -1;
+  const unsigned candidates = (chip.request | extraRequests) & ~unsigned{chip.mask} & 0xFFu;
+  // Only lines above the highest-priority line in service (every line when none is) may interrupt.
+  const unsigned inService = chip.inService;
+  const unsigned open = candidates & ((inService & (0u - inService)) - 1);
+  return open != 0 ? std::countr_zero(open) : -1;
 }
 
 uint8_t Pic::MasterRequests() const {
   return BestRequest(chips_[1], 0) >= 0 ? uint8_t{1u << kCascadeLine} : uint8_t{0};
 }
-
-bool Pic::HasPendingInterrupt() const { return BestRequest(chips_[0], MasterRequests()) >= 0; }
 
 std::optional<uint8_t> Pic::Acknowledge() {
   Chip& master = chips_[0];
@@ -85,13 +69,8 @@ void Pic::WriteCommand(Chip& chip, uint8_t value) {
   }
   // OCW2: end of interrupt
   const uint8_t command = value >> 5;
-  if (command == 0b001) {  // non-specific: the highest-priority line in service
-    for (int line = 0; line < 8; ++line) {
-      if (chip.inService & (1u << line)) {
-        chip.inService &= static_cast<uint8_t>(~(1u << line));
-        break;
-      }
-    }
+  if (command == 0b001) {  // non-specific: the highest-priority line in service, its lowest bit
+    chip.inService &= static_cast<uint8_t>(chip.inService - 1);
   } else if (command == 0b011) {  // specific
     chip.inService &= static_cast<uint8_t>(~(1u << (value & 7)));
   }

@@ -18,13 +18,21 @@ class Pic final : public IoDevice {
 
   // A device asserts or drops its interrupt line (0-15). A request is latched on the rising edge
   // and withdrawn again if the line drops before the processor takes it.
-  void RaiseLine(int line);
-  void LowerLine(int line);
+  void RaiseLine(int line) {
+    Chip& chip = chips_[line >> 3];
+    const uint8_t bit = static_cast<uint8_t>(1u << (line & 7));
+    if ((chip.lineLevel & bit) == 0) chip.request |= bit;
+    chip.lineLevel |= bit;
+  }
+  void LowerLine(int line) {
+    Chip& chip = chips_[line >> 3];
+    const uint8_t bit = static_cast<uint8_t>(1u << (line & 7));
+    chip.lineLevel &= static_cast<uint8_t>(~bit);
+    chip.request &= static_cast<uint8_t>(~bit);
+  }
 
-  // False when no line has a request at all: the cheap test before HasPendingInterrupt.
+  // False when no line has a request at all: the cheap test before Acknowledge.
   bool AnyRequest() const { return (chips_[0].request | chips_[1].request) != 0; }
-  // True when an unmasked request could interrupt the processor now.
-  bool HasPendingInterrupt() const;
   // The processor's interrupt acknowledge: moves the best request into service and returns its
   // vector number; nothing when there is no request to take.
   std::optional<uint8_t> Acknowledge();

@@ -19,12 +19,13 @@ constexpr uint8_t kDmaInvert = 0x80;
 void Gf1Card::WriteDram(uint32_t address, uint8_t value) {
   if (address >= installedDramBytes_) return;
   // Voices mixed so far read the old byte; one that stands on it is summed again.
+  RenderTo(machine_.Now());
   if (renderedAllTo_ != windowFrames_) {
     RenderAllVoices();
     renderedAllTo_ = windowFrames_;
   }
   dram_[address] = value;
-  held_.valid = false;
+  held_.stale = ~uint32_t{0};
   if (address == 0) dram_[kGf1DramBytes] = value;
 }
 

@@ -67,16 +67,10 @@ uint8_t Gf1Card::Read8(uint16_t port) {
   }
 }
 
-// A write may start a timer, arm a voice's interrupt or restart the output clock: the machine
-// hears of the card's next event after each one.
 void Gf1Card::Write8(uint16_t port, uint8_t value) {
-  WritePort(port, value);
-  machine_.NoteDeviceEvent(NextEventNs());
-}
-
-void Gf1Card::WritePort(uint16_t port, uint8_t value) {
   switch (static_cast<uint16_t>(port - base_)) {
     case 0x000:
+      RenderTo(machine_.Now());
       FlushWindow();  // line out may go on or off here
       mixerControl_ = value;
       UpdateIrq();
@@ -126,7 +120,6 @@ void Gf1Card::Write16(uint16_t port, uint16_t value) {
   if (port == base_ + 0x104) {
     dataLow_ = static_cast<uint8_t>(value);
     WriteRegister(registerSelect_, value);
-    machine_.NoteDeviceEvent(NextEventNs());
     return;
   }
   IoDevice::Write16(port, value);
@@ -136,13 +129,8 @@ uint8_t Gf1Card::IrqStatus() const {
   uint8_t status = 0;
   if (timer1_.interrupt) status |= 0x04;
   if (timer2_.interrupt) status |= 0x08;
-  uint8_t control = 0, rampControl = 0;
-  for (int i = 0; i < activeVoices_; ++i) {
-    control |= voices_[i].control;
-    rampControl |= voices_[i].rampControl;
-  }
-  if (control & gf1::kVoiceIrqPending) status |= 0x20;
-  if (rampControl & gf1::kRampIrqPending) status |= 0x40;
+  if (waveIrqVoices_ & ActiveVoiceBits()) status |= 0x20;
+  if (rampIrqVoices_ & ActiveVoiceBits()) status |= 0x40;
   if (dmaInterrupt_) status |= 0x80;
   return status;
 }
@@ -153,10 +141,8 @@ int Gf1Card::DmaChannel() const { return kLatchDmaChannels[dmaLatch_ & 7]; }
 // The card drives its line while any of its interrupt conditions stands, interrupts are on in
 // the reset register and the latches are enabled; the controller sees the rising edge.
 void Gf1Card::UpdateIrq() {
-  // The timer and DMA flags are checked before IrqStatus scans the voices.
   const bool asserted = (reset_ & (kResetRun | kResetInterruptsOn)) == (kResetRun | kResetInterruptsOn) &&
-                        (mixerControl_ & kMixerLatchesOn) != 0 &&
-                        (timer1_.interrupt || timer2_.interrupt || dmaInterrupt_ || IrqStatus() != 0);
+                        (mixerControl_ & kMixerLatchesOn) != 0 && IrqStatus() != 0;
   const int line = asserted ? IrqLine() : -1;
   if (line == raisedLine_) return;
   if (raisedLine_ >= 0) machine_.Interrupts().LowerLine(raisedLine_);
@@ -168,8 +154,7 @@ TimeNs Gf1Card::NextEventNs() const {
   TimeNs next = std::min(timer1_.nextNs, timer2_.nextNs);
   if ((reset_ & kResetRun) == 0) return next;
   // Voice and ramp interrupts fall on a frame; while one is armed the card is visited each frame.
-  const uint32_t active = static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1);
-  return (armedVoices_ & active) != 0 ? std::min(next, nextFrameNs_) : next;
+  return (armedVoices_ & ActiveVoiceBits()) != 0 ? std::min(next, nextFrameNs_) : next;
 }
 
 void Gf1Card::UpdateArmed(int index) {
@@ -180,15 +165,24 @@ void Gf1Card::UpdateArmed(int index) {
   armedVoices_ = armed ? armedVoices_ | bit : armedVoices_ & ~bit;
 }
 
-void Gf1Card::AdvanceTo(TimeNs now) {
-  RenderTo(now);
+// A write may start a timer, arm a voice's interrupt or restart the output clock.
+void Gf1Card::NoteNextEvent() {
+  NoteNextWork();
+  machine_.NoteDeviceEvent(NextEventNs());
+}
+
+void Gf1Card::CatchUp(TimeNs now) {
+  // A voice with an armed interrupt is mixed frame by frame, so that its interrupt comes on time.
+  if (armedVoices_ & ActiveVoiceBits()) RenderTo(now);
   const bool fired1 = timer1_.AdvanceTo(now, timerControl_ & 0x04);
   const bool fired2 = timer2_.AdvanceTo(now, timerControl_ & 0x08);
   if (fired1 || fired2) UpdateIrq();
+  NoteNextWork();
 }
 
 template <typename Sample>
 double Gf1Card::TakeOutput(std::vector<Sample>& out) {
+  RenderTo(machine_.Now());
   AdvanceTo(machine_.Now());
   FlushWindow();
   while (segments_.front().samples == 0) {

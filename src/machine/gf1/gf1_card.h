@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,7 @@
 #include "machine/gf1/mixer.h"
 #include "machine/gf1/timers.h"
 #include "machine/gf1/voice.h"
+#include "machine/gf1/volume.h"
 #include "machine/zeroed_bytes.h"
 
 namespace zorvan::machine {
@@ -33,9 +35,10 @@ inline constexpr int64_t kGf1VoiceClockHz = 617400;
 // P+104h/P+105h register data (low, high; 8-bit registers live in the high byte), P+107h DRAM
 // data. Voice registers 00h-0Dh are written at their number and read at 80h + number.
 //
-// The card renders lazily: before any access changes it, every frame up to the current virtual
-// time is mixed, so each write lands at its sample. Frames wait in a buffer until a frontend
-// takes them with TakeFrames.
+// The card renders lazily: before an access changes what it plays, every frame up to the current
+// virtual time joins the mix, so each write lands at its sample; the timer, status and select
+// ports leave the frames alone. Frames wait in a buffer until a frontend takes them with
+// TakeFrames.
 class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient {
  public:
   explicit Gf1Card(Machine& machine);
@@ -44,7 +47,11 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void Write8(uint16_t port, uint8_t value) override;
   uint16_t Read16(uint16_t port) override;
   void Write16(uint16_t port, uint16_t value) override;
-  void AdvanceTo(TimeNs now) override;
+  // Inline for the usual access, which comes before either timer expires and, while a voice has
+  // its interrupt armed, before the next frame is due.
+  void AdvanceTo(TimeNs now) override {
+    if (now >= nextWorkNs_) CatchUp(now);
+  }
   TimeNs NextEventNs() const override;
   void ServiceDma(int channel) override;
 
@@ -75,8 +82,15 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
     size_t samples;
   };
 
+  void CatchUp(TimeNs now);
+  void NoteNextWork() {
+    const TimeNs frameNs = (armedVoices_ & ActiveVoiceBits()) != 0 ? nextFrameNs_ : kNever;
+    nextWorkNs_ = std::min({frameNs, timer1_.nextNs, timer2_.nextNs});
+  }
+  // A write that may have moved the card's next event earlier tells the machine.
+  void NoteNextEvent();
+
   // Ports and registers (registers.cpp).
-  void WritePort(uint16_t port, uint8_t value);
   uint16_t ReadRegister(uint8_t reg);
   void WriteRegister(uint8_t reg, uint16_t value);
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
@@ -93,6 +107,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void UpdateIrq();
   // Sets or clears the voice's bit in armedVoices_ after its state may have changed.
   void UpdateArmed(int index);
+  uint32_t ActiveVoiceBits() const { return static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1); }
 
   // DRAM and its DMA (dram_dma.cpp).
   uint32_t DramIoAddress() const { return (uint32_t{dramIoHigh_ & 0x0Fu} << 16) | dramIoAddress_; }
@@ -104,7 +119,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void RenderTo(TimeNs now);
   void SumHeldVoices();
   void AddHeldLevel();
-  void HeldLevelChanges();
+  void HeldLevelChanges(int index);
   void RenderVoice(int index);
   void RenderMovingVoices();
   void RenderAllVoices();
@@ -123,6 +138,11 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   std::array<gf1::Gf1Voice, kGf1Voices> voices_{};
   uint32_t armedVoices_ = 0;  // a bit for each voice that runs with its boundary interrupt on or
                               // ramps with its ramp interrupt on
+  // A bit for each voice whose boundary (wave) or ramp interrupt is pending: the pending bits
+  // of the voices' control registers, gathered so that neither the status nor the source read
+  // has to scan the voices.
+  uint32_t waveIrqVoices_ = 0;
+  uint32_t rampIrqVoices_ = 0;
 
   uint8_t mixerControl_ = 0x03;  // line in and line out off until a driver turns them on
   uint8_t registerControl_ = 0;
@@ -158,13 +178,17 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs epochNs_ = 0;
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
+  TimeNs nextWorkNs_ = 0;  // no timer expiry and no armed voice's frame is due before this
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
-  // units) and a bit for each active voice that moves instead.
+  // units), each one's part of it, a bit for each active voice that moves instead, and a bit for
+  // each voice whose part must be looked at again before the level is used.
   struct HeldVoices {
-    bool valid = false;
-    int64_t left = 0;
-    int64_t right = 0;
+    uint32_t stale = ~uint32_t{0};
+    int64_t left = int64_t{1} << (gf1::kGainShift - 1);
+    int64_t right = int64_t{1} << (gf1::kGainShift - 1);
     uint32_t moving = 0;
+    std::array<int64_t, kGf1Voices> voiceLeft{};
+    std::array<int64_t, kGf1Voices> voiceRight{};
   };
   HeldVoices held_;
   // The mix of the frames due since the output was last taken, interleaved left/right at full

@@ -51,27 +51,35 @@ ZORVAN_AVX2_CLONES void ToOutputSamples(int64_t* mix, std::span<const gf1::HeldS
 
 }  // namespace
 
-// Voices that stand still add the same level to every frame. It is summed again only after
-// something that may change it: a write to such a voice or to DRAM, a voice coming to rest, the
-// voice count or the reset. Covered by StoppedVoiceFollowsWritesToItsByteAndItsVolume and
+// Voices that stand still add the same level to every frame. A voice's part is looked at again
+// only after something that may change it: a write to the voice, the voice coming to rest, and
+// for every voice a DRAM write, the voice count or the reset. Covered by
+// StoppedVoiceFollowsWritesToItsByteAndItsVolume and
 // VoiceWithoutLoopStopsAtItsEndAndHoldsItsLastSample. A voice that starts to move takes over
 // from the frame where the held level stopped counting it.
 void Gf1Card::SumHeldVoices() {
-  constexpr int64_t kRound = int64_t{1} << (gf1::kGainShift - 1);
-  const uint32_t wasMoving = held_.moving;
-  held_ = {.valid = true, .left = kRound, .right = kRound, .moving = 0};
-  for (int i = 0; i < activeVoices_; ++i) {
-    if (gf1::AddHeldLevel(voices_[i], dram_.data(), held_.left, held_.right)) continue;
+  for (uint32_t stale = held_.stale; stale != 0; stale &= stale - 1) {
+    const int i = std::countr_zero(stale);
     const uint32_t bit = uint32_t{1} << i;
-    held_.moving |= bit;
-    if (!(wasMoving & bit)) voiceFrames_[i] = heldFrames_;
+    int64_t left = 0, right = 0;
+    if (i >= activeVoices_ || gf1::AddHeldLevel(voices_[i], dram_.data(), left, right)) {
+      held_.moving &= ~bit;
+    } else {
+      if (!(held_.moving & bit)) voiceFrames_[i] = heldFrames_;
+      held_.moving |= bit;
+    }
+    held_.left += left - held_.voiceLeft[i];
+    held_.right += right - held_.voiceRight[i];
+    held_.voiceLeft[i] = left;
+    held_.voiceRight[i] = right;
   }
+  held_.stale = 0;
 }
 
 // The held level, with the rounding term, covers the window's frames up to its end: it is added
 // as the window goes out, a stretch of frames at a time.
 void Gf1Card::AddHeldLevel() {
-  if (!held_.valid) SumHeldVoices();
+  if (held_.stale != 0) SumHeldVoices();
   if (heldFrames_ == windowFrames_) return;
   heldFrames_ = windowFrames_;
   if (!heldStretches_.empty() && heldStretches_.back().left == held_.left &&
@@ -83,16 +91,16 @@ void Gf1Card::AddHeldLevel() {
 }
 
 // Before something changes what the held voices add: their level so far goes into the window.
-void Gf1Card::HeldLevelChanges() {
+void Gf1Card::HeldLevelChanges(int index) {
   AddHeldLevel();
-  held_.valid = false;
+  held_.stale |= uint32_t{1} << index;
 }
 
 // A voice is mixed only when something that may change its sound happens (an access to its
 // registers, an interrupt it has armed, a DRAM write, the output being taken): then it catches
 // up with the window's end in one run.
 void Gf1Card::RenderVoice(int index) {
-  if (!held_.valid) SumHeldVoices();
+  if (held_.stale != 0) SumHeldVoices();
   const int from = voiceFrames_[index];
   if (!((held_.moving >> index) & 1) || from == windowFrames_) return;
   voiceFrames_[index] = windowFrames_;
@@ -100,18 +108,20 @@ void Gf1Card::RenderVoice(int index) {
   gf1::Gf1Voice& voice = voices_[index];
   gf1::MixVoice(voice, dram_.data(), window_.data() + 2 * from, windowFrames_ - from, mixerPath_);
   UpdateArmed(index);
-  if (!voice.Running() && !voice.Ramping()) HeldLevelChanges();  // from here on it is held
-  // Both pending bits are bit 7; a voice that reached its boundary or its ramp bound may interrupt.
-  static_assert(gf1::kVoiceIrqPending == 0x80 && gf1::kRampIrqPending == 0x80);
-  if ((voice.control | voice.rampControl) & gf1::kVoiceIrqPending) UpdateIrq();
+  if (!voice.Running() && !voice.Ramping()) HeldLevelChanges(index);  // from here on it is held
+  // A voice that reached its boundary or its ramp bound may interrupt.
+  const uint32_t bit = uint32_t{1} << index;
+  if (voice.control & gf1::kVoiceIrqPending) waveIrqVoices_ |= bit;
+  if (voice.rampControl & gf1::kRampIrqPending) rampIrqVoices_ |= bit;
+  if ((waveIrqVoices_ | rampIrqVoices_) & bit) UpdateIrq();
 }
 
 void Gf1Card::RenderMovingVoices() {
-  if (!held_.valid) SumHeldVoices();
+  if (held_.stale != 0) SumHeldVoices();
   for (uint32_t moving = held_.moving; moving != 0; moving &= moving - 1) {
     RenderVoice(std::countr_zero(moving));
   }
-  if (!held_.valid) SumHeldVoices();  // a voice came to rest on the way
+  if (held_.stale != 0) SumHeldVoices();  // a voice came to rest on the way
 }
 
 void Gf1Card::RenderAllVoices() {
@@ -191,8 +201,7 @@ void Gf1Card::RenderTo(TimeNs now) {
     epochNs_ += whole * activeVoices_ * (kNsPerSecond / 200);
   }
   nextFrameNs_ = FrameDueNs(framesSinceEpoch_ + 1);
-  const uint32_t active = static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1);
-  for (uint32_t armed = armedVoices_ & active; armed != 0; armed &= armed - 1) {
+  for (uint32_t armed = armedVoices_ & ActiveVoiceBits(); armed != 0; armed &= armed - 1) {
     RenderVoice(std::countr_zero(armed));
   }
 }

@@ -1,6 +1,7 @@
 #include "machine/gf1/gf1_card.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "machine/gf1/volume.h"
 #include "machine/machine.h"
@@ -56,7 +57,10 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
     value = ReadIrqSource();
   } else if ((reg & 0x7F) < 0x0F) {
     const uint8_t voiceReg = reg & 0x0F;
-    if (voiceReg < 0x0E) RenderVoice(voiceSelect_);  // its address, volume and stop bits as of now
+    if (voiceReg < 0x0E) {  // its address, volume and stop bits as of now
+      RenderTo(machine_.Now());
+      RenderVoice(voiceSelect_);
+    }
     value = ReadVoiceRegister(voices_[voiceSelect_], voiceReg);
     byte = IsByteRegister(voiceReg);
   } else {
@@ -85,17 +89,19 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
 uint8_t Gf1Card::ReadIrqSource() {
   // Bits 4-0 the voice, bit 6 clear for a ramp interrupt, bit 7 clear for a boundary interrupt;
   // reading hands over that voice's interrupts.
-  for (int i = 0; i < activeVoices_; ++i) {
-    Gf1Voice& voice = voices_[i];
-    const bool wave = voice.control & gf1::kVoiceIrqPending;
-    const bool ramp = voice.rampControl & gf1::kRampIrqPending;
-    if (!wave && !ramp) continue;
-    voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
-    voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
-    UpdateIrq();
-    return static_cast<uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
-  }
-  return 0xE0;
+  const uint32_t pending = (waveIrqVoices_ | rampIrqVoices_) & ActiveVoiceBits();
+  if (pending == 0) return 0xE0;
+  const int i = std::countr_zero(pending);
+  const uint32_t bit = uint32_t{1} << i;
+  const bool wave = (waveIrqVoices_ & bit) != 0;
+  const bool ramp = (rampIrqVoices_ & bit) != 0;
+  Gf1Voice& voice = voices_[i];
+  voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
+  voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
+  waveIrqVoices_ &= ~bit;
+  rampIrqVoices_ &= ~bit;
+  UpdateIrq();
+  return static_cast<uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
 }
 
 void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
@@ -133,6 +139,8 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
+  // The voices, the voice count and the reset change what the card plays: the frames so far first.
+  if (reg <= 0x0E || reg == 0x4C) RenderTo(machine_.Now());
   if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
     // The voice and the held level reach now under the old settings; the held level is summed
     // again when the voice was one of them or comes to rest.
@@ -140,10 +148,12 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     RenderVoice(index);
     AddHeldLevel();
     const bool wasMoving = (held_.moving >> index) & 1;
+    const uint32_t wasArmed = armedVoices_;
     Gf1Voice& voice = voices_[index];
     WriteVoiceRegister(voice, reg, value);
     UpdateArmed(index);
-    if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.valid = false;
+    if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.stale |= uint32_t{1} << index;
+    if (armedVoices_ & ~wasArmed) NoteNextEvent();  // visited each frame from now on
     return;
   }
   switch (reg) {
@@ -151,20 +161,24 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       // The frames so far keep the old rate and voices.
       FlushWindow();
       SetActiveVoices(byte);
-      held_.valid = false;
+      held_.stale = ~uint32_t{0};
       UpdateIrq();  // only active voices interrupt
+      NoteNextEvent();
       break;
     case 0x41: WriteDmaControl(byte); break;
     case 0x42: dmaStart_ = value; break;
     case 0x43: dramIoAddress_ = value; break;
     case 0x44: dramIoHigh_ = byte; break;
-    case 0x45:
+    case 0x45: {
       timerControl_ = byte;
       // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
+      // Nothing else here moves the line, and the driver sets the enable again at once.
+      const bool wasRequesting = timer1_.interrupt || timer2_.interrupt;
       if (!(byte & 0x04)) timer1_.interrupt = false;
       if (!(byte & 0x08)) timer2_.interrupt = false;
-      UpdateIrq();
+      if (wasRequesting) UpdateIrq();
       break;
+    }
     case 0x46: timer1_.count = byte; break;
     case 0x47: timer2_.count = byte; break;
     case 0x48: samplingRate_ = byte; break;
@@ -172,10 +186,11 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     case 0x4B: joystickTrim_ = byte; break;
     case 0x4C:
       FlushWindow();  // whether voices move and sound changes here
-      held_.valid = false;
+      held_.stale = ~uint32_t{0};
       if (!(byte & 0x01)) Reset();
       reset_ = byte & 0x07;
       UpdateIrq();
+      NoteNextEvent();
       break;
     default: break;
   }
@@ -192,6 +207,7 @@ void Gf1Card::WriteTimerControl(uint8_t value) {
   timer2_.masked = (value & 0x20) != 0;
   if (value & 0x01) timer1_.Start(now); else timer1_.Stop();
   if (value & 0x02) timer2_.Start(now); else timer2_.Stop();
+  NoteNextEvent();
 }
 
 // Master reset: timers, DMA, sampling and every interrupt condition return to rest; DRAM and the
@@ -208,6 +224,8 @@ void Gf1Card::Reset() {
     voice.control &= static_cast<uint8_t>(~gf1::kVoiceIrqPending);
     voice.rampControl &= static_cast<uint8_t>(~gf1::kRampIrqPending);
   }
+  waveIrqVoices_ = 0;
+  rampIrqVoices_ = 0;
 }
 
 void Gf1Card::SetActiveVoices(uint8_t value) {
