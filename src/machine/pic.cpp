@@ -38,6 +38,9 @@ std::optional<uint8_t> Pic::Acknowledge() {
   if (line != kCascadeLine) return static_cast<uint8_t>(master.vectorBase + line);
   Chip& slave = chips_[1];
   const int slaveLine = BestRequest(slave, 0);
+  // Line 2 raised on the master itself, with nothing on the slave: the slave answers with its
+  // spurious vector, line 7's, and puts nothing in service.
+  if (slaveLine < 0) return static_cast<uint8_t>(slave.vectorBase + 7);
   slave.inService |= static_cast<uint8_t>(1u << slaveLine);
   slave.request &= static_cast<uint8_t>(~(1u << slaveLine));
   return static_cast<uint8_t>(slave.vectorBase + slaveLine);

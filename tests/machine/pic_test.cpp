@@ -40,4 +40,17 @@ TEST(Pic, AcknowledgeTakesTheBestOpenLineAndEndsReopenTheLinesBelow) {
 }
 
 }  // namespace
+// Line 2 raised on the master with nothing on the slave: the slave gives its spurious vector
+// (its line 7's) and takes nothing into service; the master's end of interrupt closes it.
+TEST(Pic, CascadeLineWithoutASlaveRequestIsSpurious) {
+  Pic pic;
+  pic.Write8(0x21, 0x00);
+  pic.Write8(0xA1, 0x00);
+  pic.RaiseLine(2);
+  EXPECT_EQ(pic.Acknowledge(), std::optional<uint8_t>(0x77));
+  EXPECT_EQ(pic.InServiceBits(), 1 << 2);
+  pic.Write8(0x20, 0x20);
+  EXPECT_EQ(pic.InServiceBits(), 0);
+}
+
 }  // namespace zorvan::machine
