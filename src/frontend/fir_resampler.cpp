@@ -3,33 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <numeric>
+
+#include "frontend/fir_prototypes.h"
 
 namespace zorvan::frontend {
 
 namespace {
 
-// The filter's span in input frames and its Kaiser window's shape, the shortest found with 3 dB
-// to spare: its response stays within 0.03 dB up to 0.45 of the input rate and 93 dB down from
-// 0.5 on (the images are measured in FirResampler.ImagesStayNinetyDbDown). The cutoff sits below
-// the middle of that transition: the passband has room to spare, the stopband none.
-constexpr int kSpanFrames = 106;
-constexpr double kStopbandDb = 93;
-constexpr double kCutoff = 0.472;  // of the input rate
+constexpr int kSpanFrames = kFirSpanFrames;
 
-// The windowed sinc's weight for an input `t` frames before the output's time.
-double Kernel(double t) {
-  constexpr double kHalfSpan = kSpanFrames / 2.0;
-  constexpr double kBeta = 0.1102 * (kStopbandDb - 8.7);
-  const double x = std::numbers::pi * 2 * kCutoff * t;
-  const double sinc = x == 0 ? 1 : std::sin(x) / x;
-  return 2 * kCutoff * sinc * KaiserWindow(t / kHalfSpan, kBeta);
-}
-
-// The bank for `up` outputs per `down` inputs. Output j reads kSpanFrames inputs from
-// floor(j × down / up) − kSpanFrames / 2 + 1 on.
-FirBank MakeBank(int64_t up, int64_t down) {
+// The bank for `up` outputs per `down` inputs, from the filter designed for `up` phases. Output j
+// reads kSpanFrames inputs from floor(j × down / up) − kSpanFrames / 2 + 1 on; input i weighs
+// the filter's tap (j × down − i × up) away from its middle, nothing past its ends.
+FirBank MakeBank(int64_t up, int64_t down, std::span<const float> prototype) {
   // A block's outputs lie within kBlockFrames inputs, so each output vector's span overlaps
   // every other's, as the AVX2 loop takes for granted.
   static_assert(kSpanFrames > kBlockFrames);
@@ -50,9 +37,10 @@ FirBank MakeBank(int64_t up, int64_t down) {
     for (int k = 0; k < kBlockFrames; ++k) {
       const int64_t frame = kBlockFrames * pattern + k;
       const int64_t first = base(frame) - base(kBlockFrames * pattern);
-      const double offset = double(frame * down % up) / double(up);  // after its base input
+      const int64_t offset = frame * down % up;  // after its base input, in taps
       for (int u = 0; u < kSpanFrames; ++u) {
-        coefficients[(first + u) * kBlockFrames + k] = static_cast<float>(Kernel(offset + kSpanFrames / 2 - 1 - u));
+        const auto tap = static_cast<size_t>(std::abs(offset + (kSpanFrames / 2 - 1 - u) * up));
+        coefficients[(first + u) * kBlockFrames + k] = tap < prototype.size() ? prototype[tap] : 0.0f;
       }
       if (k % kVectorFrames == 0) bank.vectorInputs.push_back({static_cast<int32_t>(first), 0});
       bank.vectorInputs.back()[1] = static_cast<int32_t>(first + kSpanFrames);
@@ -74,26 +62,13 @@ std::pair<int64_t, int64_t> ExactRatio(double inputHz, double outputHz) {
 
 }  // namespace
 
-double KaiserWindow(double position, double beta) {
-  if (!(std::abs(position) <= 1)) return 0;
-  const auto besselI0 = [](double x) {
-    double sum = 1;
-    double term = 1;
-    for (int k = 1; term > sum * 1e-17; ++k) {
-      term *= (x / (2 * k)) * (x / (2 * k));
-      sum += term;
-    }
-    return sum;
-  };
-  return besselI0(beta * std::sqrt(1 - position * position)) / besselI0(beta);
-}
-
 bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   open_ = false;
   if (!(inputHz > 0) || !(outputHz > 0)) return false;
   const auto [up, down] = ExactRatio(inputHz, outputHz);
-  if (up <= down || up > kMaxPhases) return false;
-  bank_ = MakeBank(up, down);
+  const std::span<const float> prototype = FirPrototype(static_cast<int>(up));
+  if (up <= down || prototype.empty()) return false;
+  bank_ = MakeBank(up, down, prototype);
   avx2_ = path == Path::kFastest && FirAvx2Available();
   // Before the first input, silence as far back as the first block reads.
   origin_ = BlockFirstInput(bank_, 0);

@@ -9,9 +9,10 @@
 namespace zorvan::frontend {
 
 // Interleaved stereo floats (full scale ±1) up by an exact small ratio, such as the card's
-// 617400/voices Hz to 44100 Hz (voices/14), out as 16-bit samples rounded to nearest. One
-// Kaiser-windowed sinc for the ratio: flat to 0.45 and at least 90 dB down from 0.5 of the input
-// rate (covered by FirResampler.PassbandIsFlatAndInTime and ImagesStayNinetyDbDown). Output
+// 617400/voices Hz to 44100 Hz (voices/14), out as 16-bit samples rounded to nearest. The filter
+// is the equiripple one designed for the ratio's phases at build time (frontend/fir_prototypes.h):
+// flat to 0.45 and at least 90 dB down from 0.5 of the input rate (covered by
+// FirResampler.PassbandIsFlatAndInTime and ImagesStayNinetyDbDown). Output
 // frame j is input time j × inputHz / outputHz, the first at input time 0. The same input gives
 // the same bytes on every processor, AVX2 or not.
 class FirResampler {
@@ -19,7 +20,7 @@ class FirResampler {
   enum class Path { kFastest, kPlain };
 
   // Ready for frames at inputHz to come out at outputHz; false unless outputHz / inputHz is an
-  // upward ratio of at most kMaxPhases output frames per run.
+  // upward ratio with a filter designed for its phases (the card's rates to 44100 Hz).
   bool Open(double inputHz, double outputHz, Path path = Path::kFastest);
   bool IsOpen() const { return open_; }
   double InputHz() const { return inputHz_; }
@@ -30,8 +31,8 @@ class FirResampler {
   // Output samples that went past 16 bits and were clipped, over this resampler's life.
   uint64_t ClippedSamples() const { return clipped_; }
 
-  // The most output frames in one run of the ratio (the card's rates to 44100 Hz need up to 31):
-  // the coefficients grow with it, to about half a megabyte.
+  // The most output frames in one run of a ratio looked for (the card's rates to 44100 Hz need up
+  // to 31): the coefficients grow with it, to about a third of a megabyte.
   static constexpr int kMaxPhases = 32;
 
  private:
@@ -51,9 +52,5 @@ class FirResampler {
   std::vector<float> outRight_;
   uint64_t clipped_ = 0;
 };
-
-// The Kaiser window of shape `beta` at `position`: 1 in the middle (0), falling towards ±1, 0
-// outside.
-double KaiserWindow(double position, double beta);
 
 }  // namespace zorvan::frontend

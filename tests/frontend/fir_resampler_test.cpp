@@ -78,6 +78,20 @@ void Fft(std::vector<std::complex<double>>& data) {
   }
 }
 
+// The Kaiser window of shape `beta` at `position`: 1 in the middle (0), falling towards ±1.
+double KaiserWindow(double position, double beta) {
+  const auto besselI0 = [](double x) {
+    double sum = 1;
+    double term = 1;
+    for (int k = 1; term > sum * 1e-17; ++k) {
+      term *= (x / (2 * k)) * (x / (2 * k));
+      sum += term;
+    }
+    return sum;
+  };
+  return besselI0(beta * std::sqrt(1 - position * position)) / besselI0(beta);
+}
+
 // Magnitudes of a Kaiser-windowed spectrum (its sidelobes lie below −150 dB), scaled so that a
 // sine of amplitude 1 peaks at 1. `samples.size()` is a power of two.
 std::vector<double> Spectrum(const std::vector<double>& samples) {
