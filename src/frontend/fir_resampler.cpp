@@ -31,7 +31,7 @@ double Kernel(double t) {
 // floor(j × down / up) − kSpanFrames / 2 + 1 on.
 FirBank MakeBank(int64_t up, int64_t down) {
   // A block's outputs lie within kBlockFrames inputs, so each output vector's span overlaps
-  // every other's, as the AVX2 loop takes for granted.
+  // every other's, as the AVX2 and AVX-512 loops take for granted.
   static_assert(kSpanFrames > kBlockFrames);
   FirBank bank;
   bank.up = up;
@@ -93,8 +93,25 @@ bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   if (!(inputHz > 0) || !(outputHz > 0)) return false;
   const auto [up, down] = ExactRatio(inputHz, outputHz);
   if (up <= down || up > kMaxPhases) return false;
+  if (path == Path::kFastest) {
+    path = FirAvx512Available() ? Path::kAvx512 : FirAvx2Available() ? Path::kAvx2 : Path::kPlain;
+  }
+  switch (path) {
+    case Path::kAvx512:
+      if (!FirAvx512Available()) return false;
+      filterBlocks_ = FilterBlocksAvx512;
+      toInt16_ = ToInt16Avx512;
+      break;
+    case Path::kAvx2:
+      if (!FirAvx2Available()) return false;
+      filterBlocks_ = FilterBlocksAvx2;
+      toInt16_ = ToInt16Avx2;
+      break;
+    default:
+      filterBlocks_ = FilterBlocksPlain;
+      toInt16_ = ToInt16Plain;
+  }
   bank_ = MakeBank(up, down);
-  avx2_ = path == Path::kFastest && FirAvx2Available();
   // Before the first input, silence as far back as the first block reads.
   origin_ = BlockFirstInput(bank_, 0);
   left_.assign(static_cast<size_t>(-origin_), 0.0f);
@@ -145,14 +162,12 @@ void FirResampler::Filter(int64_t lastFrame, std::vector<int16_t>& output) {
   if (blocks == 0) return;
   outLeft_.resize(static_cast<size_t>(blocks) * kBlockFrames);
   outRight_.resize(static_cast<size_t>(blocks) * kBlockFrames);
-  (avx2_ ? FilterBlocksAvx2 : FilterBlocksPlain)(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks,
-                                                 outLeft_.data(), outRight_.data());
+  filterBlocks_(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks, outLeft_.data(), outRight_.data());
   nextBlock_ += blocks;
   const int64_t frames = std::min(blocks * kBlockFrames, lastFrame - produced_);
   const size_t first = output.size();
   output.resize(first + 2 * static_cast<size_t>(frames));
-  clipped_ += (avx2_ ? ToInt16Avx2 : ToInt16Plain)(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames),
-                                                  output.data() + first);
+  clipped_ += toInt16_(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames), output.data() + first);
   produced_ += frames;
   const int64_t keep = BlockFirstInput(bank_, nextBlock_);
   left_.erase(left_.begin(), left_.begin() + (keep - origin_));
