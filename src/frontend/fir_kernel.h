@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace zorvan::frontend {
@@ -17,13 +18,27 @@ inline constexpr int kVectorFrames = 8;  // outputs in one AVX2 vector
 inline constexpr int kBlockVectors = kBlockFrames / kVectorFrames;
 inline constexpr int kWideVectorFrames = 16;  // outputs in one AVX-512 vector
 
+// Storage that starts on a cache line: a block's 32 coefficients for an input then fill two whole
+// lines, and no vector load of them reaches into a third.
+template <typename T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  CacheLineAllocator() = default;
+  template <typename U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+  void deallocate(T* pointer, size_t) { ::operator delete(pointer, kAlignment); }
+  bool operator==(const CacheLineAllocator&) const = default;
+};
+
 struct FirBank {
   int64_t up = 1;    // output frames per `down` input frames
   int64_t down = 1;
   int64_t firstOffset = 0;  // a block's first input, from the base input of its first output
   int inputs = 0;           // inputs a block reads
   int patterns = 0;         // block layouts before they repeat
-  std::vector<float> coefficients;  // per pattern, per input, kBlockFrames outputs
+  std::vector<float, CacheLineAllocator<float>> coefficients;  // per pattern, per input, kBlockFrames outputs
   // Per pattern, per vector of outputs: the first input any of them reads and one past the last,
   // from the block's first input. Vector by vector both grow.
   std::vector<std::array<int32_t, 2>> vectorInputs;
