@@ -23,9 +23,21 @@ int64_t BlockFirstInput(const FirBank& bank, int64_t block) {
 
 namespace {
 
-const float* BlockCoefficients(const FirBank& bank, int64_t block) {
+// What block `block` reads, each from its first input on: the inputs, the coefficients, and the
+// spans of its kBlockVectors output vectors.
+struct BlockReads {
+  const float* left;
+  const float* right;
+  const float* coefficients;
+  const std::array<int32_t, 2>* spans;
+};
+
+BlockReads ReadsOf(const FirBank& bank, const float* left, const float* right, int64_t origin, int64_t block) {
+  const int64_t first = BlockFirstInput(bank, block) - origin;
   const auto pattern = static_cast<size_t>(block % bank.patterns);
-  return bank.coefficients.data() + pattern * static_cast<size_t>(bank.inputs) * kBlockFrames;
+  return {left + first, right + first,
+          bank.coefficients.data() + pattern * static_cast<size_t>(bank.inputs) * kBlockFrames,
+          &bank.vectorInputs[pattern * kBlockVectors]};
 }
 
 }  // namespace
@@ -33,13 +45,13 @@ const float* BlockCoefficients(const FirBank& bank, int64_t block) {
 void FilterBlocksPlain(const FirBank& bank, const float* left, const float* right, int64_t origin,
                        int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight) {
   for (int64_t n = 0; n < blocks; ++n, outLeft += kBlockFrames, outRight += kBlockFrames) {
-    const int64_t first = BlockFirstInput(bank, firstBlock + n) - origin;
-    const float* c = BlockCoefficients(bank, firstBlock + n);
+    const BlockReads reads = ReadsOf(bank, left, right, origin, firstBlock + n);
+    const float* c = reads.coefficients;
     float sumsLeft[kBlockFrames] = {};
     float sumsRight[kBlockFrames] = {};
     for (int i = 0; i < bank.inputs; ++i, c += kBlockFrames) {
-      const float l = left[first + i];
-      const float r = right[first + i];
+      const float l = reads.left[i];
+      const float r = reads.right[i];
       for (int k = 0; k < kBlockFrames; ++k) {
         const float productLeft = c[k] * l;
         const float productRight = c[k] * r;
@@ -105,13 +117,7 @@ template <int kFirst, int kLast>
                                               float* outLeft, float* outRight) {
   static_assert(kBlockVectors == 4);
   for (int64_t n = 0; n < blocks; ++n, outLeft += kBlockFrames, outRight += kBlockFrames) {
-    const int64_t block = firstBlock + n;
-    const int64_t first = BlockFirstInput(bank, block) - origin;
-    const float* const l = left + first;
-    const float* const r = right + first;
-    const float* const c = BlockCoefficients(bank, block);
-    const auto pattern = static_cast<size_t>(block % bank.patterns);
-    const std::array<int32_t, 2>* const spans = &bank.vectorInputs[pattern * kBlockVectors];
+    const auto [l, r, c, spans] = ReadsOf(bank, left, right, origin, firstBlock + n);
     __m256 sumsLeft[kBlockVectors];
     __m256 sumsRight[kBlockVectors];
     for (int k = 0; k < kBlockVectors; ++k) sumsLeft[k] = sumsRight[k] = _mm256_setzero_ps();
@@ -189,13 +195,7 @@ template <int kFirst, int kLast>
                                                    float* outLeft, float* outRight) {
   static_assert(kBlockFrames == 2 * kWideVectorFrames && kWideVectorFrames == 2 * kVectorFrames);
   for (int64_t n = 0; n < blocks; ++n, outLeft += kBlockFrames, outRight += kBlockFrames) {
-    const int64_t block = firstBlock + n;
-    const int64_t first = BlockFirstInput(bank, block) - origin;
-    const float* const l = left + first;
-    const float* const r = right + first;
-    const float* const c = BlockCoefficients(bank, block);
-    const auto pattern = static_cast<size_t>(block % bank.patterns);
-    const std::array<int32_t, 2>* const spans = &bank.vectorInputs[pattern * kBlockVectors];
+    const auto [l, r, c, spans] = ReadsOf(bank, left, right, origin, firstBlock + n);
     __m512 sumsLeft[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
     __m512 sumsRight[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
     AddWideInputs<0, 0>(l, r, c, spans[0][0], spans[2][0], sumsLeft, sumsRight);

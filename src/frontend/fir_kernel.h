@@ -18,8 +18,8 @@ inline constexpr int kVectorFrames = 8;  // outputs in one AVX2 vector
 inline constexpr int kBlockVectors = kBlockFrames / kVectorFrames;
 inline constexpr int kWideVectorFrames = 16;  // outputs in one AVX-512 vector
 
-// Storage that starts on a cache line: a block's 32 coefficients for an input then fill two whole
-// lines, and no vector load of them reaches into a third.
+// Storage that starts on a cache line: a block's coefficients for one input then fill two whole
+// lines, and no vector load of them straddles two.
 template <typename T>
 struct CacheLineAllocator {
   using value_type = T;
@@ -54,10 +54,10 @@ int64_t BlockFirstInput(const FirBank& bank, int64_t block);
 // sum at most from −0 to +0, so all forms give the same 16-bit samples.
 void FilterBlocksPlain(const FirBank& bank, const float* left, const float* right, int64_t origin,
                        int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
-void FilterBlocksAvx512(const FirBank& bank, const float* left, const float* right, int64_t origin,
-                        int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
 void FilterBlocksAvx2(const FirBank& bank, const float* left, const float* right, int64_t origin,
                       int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
+void FilterBlocksAvx512(const FirBank& bank, const float* left, const float* right, int64_t origin,
+                        int64_t firstBlock, int64_t blocks, float* outLeft, float* outRight);
 
 // Interleaves `frames` frames as 16-bit samples: each times 32768, rounded to nearest (halves to
 // even), clipped; returns how many clipped. All forms give the same bytes.

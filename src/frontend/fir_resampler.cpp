@@ -107,7 +107,8 @@ bool FirResampler::Open(double inputHz, double outputHz, Path path) {
       filterBlocks_ = FilterBlocksAvx2;
       toInt16_ = ToInt16Avx2;
       break;
-    default:
+    case Path::kFastest:  // chosen above
+    case Path::kPlain:
       filterBlocks_ = FilterBlocksPlain;
       toInt16_ = ToInt16Plain;
   }
