@@ -11,9 +11,11 @@ namespace zorvan::frontend {
 namespace {
 
 // The card's output with range(0) voices to 44100 Hz, in pieces of 10 ms as a render drains it:
-// range(1) 0 for the filter made for the ratio, 1 for its plain loop, 2 for libsoxr.
-// s_per_frame is the time per output frame (shown in ns).
+// range(1) 0 to 2 for the filter made for the ratio with its AVX-512, AVX2 and plain loops, 3 for
+// libsoxr. s_per_frame is the time per output frame (shown in ns).
 void CardToCd(benchmark::State& state) {
+  constexpr FirResampler::Path kPaths[] = {FirResampler::Path::kAvx512, FirResampler::Path::kAvx2,
+                                           FirResampler::Path::kPlain};
   const double inputHz = 617400.0 / double(state.range(0));
   constexpr double kOutputHz = 44100;
   const auto pieceFrames = static_cast<size_t>(inputHz / 100);
@@ -26,11 +28,10 @@ void CardToCd(benchmark::State& state) {
   }
   FirResampler fir;
   StereoResampler soxr;
-  const bool library = state.range(1) == 2;
+  const bool library = state.range(1) == 3;
   if (library ? !soxr.Open(inputHz, kOutputHz, StereoResampler::Input::kFloat)
-              : !fir.Open(inputHz, kOutputHz,
-                          state.range(1) == 0 ? FirResampler::Path::kFastest : FirResampler::Path::kPlain)) {
-    state.SkipWithError("cannot open");
+              : !fir.Open(inputHz, kOutputHz, kPaths[state.range(1)])) {
+    state.SkipWithError("cannot open (or this processor lacks the loop)");
     return;
   }
   std::vector<int16_t> out;
@@ -51,7 +52,7 @@ void CardToCd(benchmark::State& state) {
   state.counters["s_per_frame"] =
       benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(CardToCd)->ArgNames({"voices", "path"})->ArgsProduct({{15, 16, 24, 32}, {0, 1, 2}});
+BENCHMARK(CardToCd)->ArgNames({"voices", "path"})->ArgsProduct({{15, 16, 24, 32}, {0, 1, 2, 3}});
 
 }  // namespace
 }  // namespace zorvan::frontend

@@ -18,7 +18,7 @@ constexpr int kSpanFrames = kFirSpanFrames;
 // the filter's tap (j × down − i × up) away from its middle, nothing past its ends.
 FirBank MakeBank(int64_t up, int64_t down, std::span<const float> prototype) {
   // A block's outputs lie within kBlockFrames inputs, so each output vector's span overlaps
-  // every other's, as the AVX2 loop takes for granted.
+  // every other's, as the AVX2 and AVX-512 loops take for granted.
   static_assert(kSpanFrames > kBlockFrames);
   FirBank bank;
   bank.up = up;
@@ -68,8 +68,26 @@ bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   const auto [up, down] = ExactRatio(inputHz, outputHz);
   const std::span<const float> prototype = FirPrototype(static_cast<int>(up));
   if (up <= down || prototype.empty()) return false;
+  if (path == Path::kFastest) {
+    path = FirAvx512Available() ? Path::kAvx512 : FirAvx2Available() ? Path::kAvx2 : Path::kPlain;
+  }
+  switch (path) {
+    case Path::kAvx512:
+      if (!FirAvx512Available()) return false;
+      filterBlocks_ = FilterBlocksAvx512;
+      toInt16_ = ToInt16Avx512;
+      break;
+    case Path::kAvx2:
+      if (!FirAvx2Available()) return false;
+      filterBlocks_ = FilterBlocksAvx2;
+      toInt16_ = ToInt16Avx2;
+      break;
+    case Path::kFastest:  // chosen above
+    case Path::kPlain:
+      filterBlocks_ = FilterBlocksPlain;
+      toInt16_ = ToInt16Plain;
+  }
   bank_ = MakeBank(up, down, prototype);
-  avx2_ = path == Path::kFastest && FirAvx2Available();
   // Before the first input, silence as far back as the first block reads.
   origin_ = BlockFirstInput(bank_, 0);
   left_.assign(static_cast<size_t>(-origin_), 0.0f);
@@ -120,14 +138,12 @@ void FirResampler::Filter(int64_t lastFrame, std::vector<int16_t>& output) {
   if (blocks == 0) return;
   outLeft_.resize(static_cast<size_t>(blocks) * kBlockFrames);
   outRight_.resize(static_cast<size_t>(blocks) * kBlockFrames);
-  (avx2_ ? FilterBlocksAvx2 : FilterBlocksPlain)(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks,
-                                                 outLeft_.data(), outRight_.data());
+  filterBlocks_(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks, outLeft_.data(), outRight_.data());
   nextBlock_ += blocks;
   const int64_t frames = std::min(blocks * kBlockFrames, lastFrame - produced_);
   const size_t first = output.size();
   output.resize(first + 2 * static_cast<size_t>(frames));
-  clipped_ += (avx2_ ? ToInt16Avx2 : ToInt16Plain)(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames),
-                                                  output.data() + first);
+  clipped_ += toInt16_(outLeft_.data(), outRight_.data(), static_cast<size_t>(frames), output.data() + first);
   produced_ += frames;
   const int64_t keep = BlockFirstInput(bank_, nextBlock_);
   left_.erase(left_.begin(), left_.begin() + (keep - origin_));

@@ -14,13 +14,15 @@ namespace zorvan::frontend {
 // flat to 0.45 and at least 90 dB down from 0.5 of the input rate (covered by
 // FirResampler.PassbandIsFlatAndInTime and ImagesStayNinetyDbDown). Output
 // frame j is input time j × inputHz / outputHz, the first at input time 0. The same input gives
-// the same bytes on every processor, AVX2 or not.
+// the same bytes on every processor, AVX-512, AVX2 or neither.
 class FirResampler {
  public:
-  enum class Path { kFastest, kPlain };
+  // The loops: the fastest this processor runs, or one named.
+  enum class Path { kFastest, kAvx512, kAvx2, kPlain };
 
   // Ready for frames at inputHz to come out at outputHz; false unless outputHz / inputHz is an
-  // upward ratio with a filter designed for its phases (the card's rates to 44100 Hz).
+  // upward ratio with a filter designed for its phases (the card's rates to 44100 Hz) and this
+  // processor runs `path`.
   bool Open(double inputHz, double outputHz, Path path = Path::kFastest);
   bool IsOpen() const { return open_; }
   double InputHz() const { return inputHz_; }
@@ -41,7 +43,8 @@ class FirResampler {
   bool open_ = false;
   double inputHz_ = 0;
   FirBank bank_;
-  bool avx2_ = false;
+  decltype(&FilterBlocksPlain) filterBlocks_ = FilterBlocksPlain;
+  decltype(&ToInt16Plain) toInt16_ = ToInt16Plain;
   std::vector<float> left_;   // inputs from origin_ on
   std::vector<float> right_;
   int64_t origin_ = 0;

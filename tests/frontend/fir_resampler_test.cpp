@@ -256,9 +256,9 @@ TEST(FirResampler, CountsEverySampleItClips) {
   EXPECT_EQ(resampler.ClippedSamples(), static_cast<uint64_t>(atExtremes));
 }
 
-// The AVX2 loops stand in for the plain ones only because they give the same bytes: the card's
-// own output of a 16-voice song, loud enough to clip now and then, through both.
-TEST(FirResampler, Avx2GivesThePlainBytes) {
+// The AVX2 and AVX-512 loops stand in for the plain ones only because they give the same bytes:
+// the card's own output of a 16-voice song, loud enough to clip now and then, through each.
+TEST(FirResampler, VectorLoopsGiveThePlainBytes) {
   const std::string song = ZORVAN_CORPUS_DIR "/debian/bb/bb.s3m";
   if (!std::filesystem::exists(song)) GTEST_SKIP() << "no " << song;
   if (!FirAvx2Available()) GTEST_SKIP() << "this processor has no AVX2";
@@ -273,22 +273,27 @@ TEST(FirResampler, Avx2GivesThePlainBytes) {
   ASSERT_EQ(rateHz, CardHz(16));
   std::vector<float> input;
   for (const int32_t level : wide) input.push_back(static_cast<float>(level * 2.5 / 32768));
-  FirResampler fast;
-  FirResampler plain;
-  std::vector<int16_t> fastOut;
-  std::vector<int16_t> plainOut;
-  ASSERT_TRUE(fast.Open(rateHz, kOutputHz, FirResampler::Path::kFastest));
-  ASSERT_TRUE(plain.Open(rateHz, kOutputHz, FirResampler::Path::kPlain));
-  for (size_t at = 0; at < input.size(); at += 2 * 3000) {
-    const std::span<const float> piece = std::span(input).subspan(at, std::min<size_t>(2 * 3000, input.size() - at));
-    fast.Process(piece, fastOut);
-    plain.Process(piece, plainOut);
+  const auto resample = [&](FirResampler::Path path, uint64_t& clipped) {
+    FirResampler resampler;
+    std::vector<int16_t> out;
+    EXPECT_TRUE(resampler.Open(rateHz, kOutputHz, path));
+    for (size_t at = 0; at < input.size(); at += 2 * 3000) {
+      resampler.Process(std::span(input).subspan(at, std::min<size_t>(2 * 3000, input.size() - at)), out);
+    }
+    resampler.Finish(out);
+    clipped = resampler.ClippedSamples();
+    return out;
+  };
+  uint64_t plainClipped = 0;
+  const std::vector<int16_t> plain = resample(FirResampler::Path::kPlain, plainClipped);
+  EXPECT_GT(plainClipped, 0u);
+  for (const auto path : {FirResampler::Path::kAvx2, FirResampler::Path::kAvx512}) {
+    if (path == FirResampler::Path::kAvx512 && !FirAvx512Available()) GTEST_SKIP() << "this processor has no AVX-512";
+    SCOPED_TRACE(path == FirResampler::Path::kAvx2 ? "AVX2" : "AVX-512");
+    uint64_t clipped = 0;
+    EXPECT_TRUE(resample(path, clipped) == plain);
+    EXPECT_EQ(clipped, plainClipped);
   }
-  fast.Finish(fastOut);
-  plain.Finish(plainOut);
-  EXPECT_GT(plain.ClippedSamples(), 0u);
-  EXPECT_EQ(fast.ClippedSamples(), plain.ClippedSamples());
-  EXPECT_TRUE(fastOut == plainOut);
 }
 
 }  // namespace
