@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 
 #include "frontend/fir_prototypes.h"
 
@@ -100,18 +101,32 @@ bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   return true;
 }
 
-void FirResampler::Process(std::span<const float> input, std::vector<int16_t>& output) {
+template <typename Sample>
+void FirResampler::Append(std::span<const Sample> input, double scale, std::vector<int16_t>& output) {
   if (!open_) return;
   const size_t frames = input.size() / 2;
   const size_t held = left_.size();
   left_.resize(held + frames);
   right_.resize(held + frames);
   for (size_t i = 0; i < frames; ++i) {
-    left_[held + i] = input[2 * i];
-    right_[held + i] = input[2 * i + 1];
+    if constexpr (std::is_same_v<Sample, float>) {
+      left_[held + i] = input[2 * i];
+      right_[held + i] = input[2 * i + 1];
+    } else {
+      left_[held + i] = static_cast<float>(input[2 * i] * scale);
+      right_[held + i] = static_cast<float>(input[2 * i + 1] * scale);
+    }
   }
   received_ += static_cast<int64_t>(frames);
   Filter(INT64_MAX, output);
+}
+
+void FirResampler::Process(std::span<const float> input, std::vector<int16_t>& output) {
+  Append(input, 1, output);
+}
+
+void FirResampler::Process(std::span<const int32_t> input, double scale, std::vector<int16_t>& output) {
+  Append(input, scale, output);
 }
 
 void FirResampler::Finish(std::vector<int16_t>& output) {

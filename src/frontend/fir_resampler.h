@@ -28,6 +28,9 @@ class FirResampler {
   double InputHz() const { return inputHz_; }
   // Appends the frames that `input` yields so far to `output`.
   void Process(std::span<const float> input, std::vector<int16_t>& output);
+  // The same for interleaved 32-bit levels, each taken times `scale` (in doubles) to a float on
+  // the way in: the bytes of Process on those floats, without a pass of their own.
+  void Process(std::span<const int32_t> input, double scale, std::vector<int16_t>& output);
   // Appends the rest, up to the frame at the end of the input's time, and closes.
   void Finish(std::vector<int16_t>& output);
   // Output samples that went past 16 bits and were clipped, over this resampler's life.
@@ -38,6 +41,8 @@ class FirResampler {
   static constexpr int kMaxPhases = 32;
 
  private:
+  template <typename Sample>
+  void Append(std::span<const Sample> input, double scale, std::vector<int16_t>& output);
   void Filter(int64_t lastFrame, std::vector<int16_t>& output);
 
   bool open_ = false;

@@ -120,12 +120,12 @@ void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& s
     if (!OpenResampler(rateHz, sink)) return;
     // The resamplers' floats have full scale ±1.
     const double toFloat = factor_ / 32768;
-    scaled_.resize(wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
     if (fir_.IsOpen()) {
-      fir_.Process(scaled_, out_);
-    } else if (!resampler_.Process(scaled_, out_)) {
-      return;
+      fir_.Process(wide, toFloat, out_);
+    } else {
+      scaled_.resize(wide.size());
+      for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
+      if (!resampler_.Process(scaled_, out_)) return;
     }
   }
   sink.Write(out_, outputHz_);
