@@ -27,9 +27,9 @@ while getopts "b:r:s:c:" option; do
 done
 shift $((OPTIND - 1))
 
-for tool in taskset /usr/bin/time xmp openmpt123; do
+for tool in taskset /usr/bin/time python3 xmp openmpt123; do
   if ! command -v "$tool" >/dev/null; then
-    echo "compare.sh needs $tool (apt-get install util-linux time xmp openmpt123)" >&2
+    echo "compare.sh needs $tool (apt-get install util-linux time python3 xmp openmpt123)" >&2
     exit 1
   fi
 done
@@ -57,12 +57,20 @@ command_of() {  # player module: sets `argv` to the command that renders the mod
 }
 
 measure() {  # player module: prints "cpu_seconds peak_kb" of one pinned run
-  local times argv
-  times=$(mktemp)
+  local argv peak
   command_of "$1" "$2"
-  taskset -c "$core" /usr/bin/time -o "$times" -f "%U %S %M" "${argv[@]}" >/dev/null 2>&1
-  awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$times"
-  rm -f "$times"
+  peak=$(mktemp)
+  # The CPU time is the kernel's own account of the run, to the microsecond (GNU time prints
+  # hundredths); GNU time reports the player's own peak RSS.
+  python3 - "$core" "$peak" "${argv[@]}" <<'PY'
+import os, subprocess, sys
+core, peak, argv = sys.argv[1], sys.argv[2], sys.argv[3:]
+child = subprocess.Popen(["taskset", "-c", core, "/usr/bin/time", "-o", peak, "-f", "%M"] + argv,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, _, usage = os.wait4(child.pid, 0)  # this run's own account, nothing else's
+print(f"{usage.ru_utime + usage.ru_stime:.4f} {open(peak).read().split()[-1]}")
+PY
+  rm -f "$peak"
 }
 
 printf "%-24s %9s %9s %9s %9s %9s %8s %8s %8s\n" module zorvan_s xmp_s openmpt_s "z/xmp" "z/mpt" \
@@ -81,6 +89,6 @@ for module in "${modules[@]}"; do
   done
   awk -v m="$(basename "$module")" -v z="${best[zorvan]}" -v x="${best[xmp]}" -v o="${best[openmpt]}" \
       -v zr="${peak[zorvan]}" -v xr="${peak[xmp]}" -v orss="${peak[openmpt]}" \
-      'BEGIN { printf "%-24s %9.3f %9.3f %9.3f %9.2f %9.2f %8d %8d %8d\n", m, z, x, o, z / x, z / o, zr, xr, orss }'
+      'BEGIN { printf "%-24s %9.4f %9.4f %9.4f %9.3f %9.3f %8d %8d %8d\n", m, z, x, o, z / x, z / o, zr, xr, orss }'
   unset best peak
 done
