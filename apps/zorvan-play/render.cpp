@@ -24,7 +24,7 @@ namespace zorvan::play {
 namespace {
 
 // A render runs the machine this much audio at a time between looks at the stop signals and
-// the progress: a few hundred steps a second of CPU time, so a stop is still at once.
+// the progress: a step takes well under a millisecond, so a stop still comes at once.
 constexpr machine::TimeNs kStepNs = 100 * machine::kNsPerMs;
 // A WAV's sizes are 32-bit: a render that would pass this is written as RF64.
 constexpr double kWavLimitBytes = 4294967295.0 - 1024;
