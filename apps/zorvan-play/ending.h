@@ -18,6 +18,10 @@ inline constexpr double kEndRampSeconds = 0.01;
 // until stopped (--loops 0 without --seconds).
 std::optional<double> PlaySeconds(const PlayOptions& options, const player::SongScan& scan);
 
+// Adds `step` to `sum` up to `count` times, as one addition after another rounds it, while the
+// sum is below `limit`; returns how many were added. The same as the loop, in a few steps.
+size_t AddWhileBelow(double& sum, double step, size_t count, double limit);
+
 // Hands the card's frames on with the end of playback faded: full level until `fadeSeconds`
 // before `endSeconds`, then a straight line down to silence at the end, and nothing after it.
 // Times count the frames passed through, at their own rate, from the first one.
@@ -27,21 +31,13 @@ class FadeOut final : public frontend::AudioSink {
       : endSeconds_(endSeconds), fadeSeconds_(fadeSeconds), next_(next.begin(), next.end()) {}
 
   void Write(std::span<const int16_t> frames, double rateHz) override;
-  double Seconds() const { return SecondsAt(0); }
+  double Seconds() const { return seconds_; }
 
  private:
-  // The time of the frame `ahead` frames after those passed so far: whole frames over the rate,
-  // so no error builds up over a long render.
-  double SecondsAt(uint64_t ahead) const {
-    return earlierSeconds_ + static_cast<double>(frames_ + ahead) / rateHz_;
-  }
-
   std::optional<double> endSeconds_;
   double fadeSeconds_;
   std::vector<frontend::AudioSink*> next_;
-  double earlierSeconds_ = 0;  // the frames of earlier rates
-  uint64_t frames_ = 0;        // the frames at the present rate
-  double rateHz_ = 1;
+  double seconds_ = 0;
   std::vector<int16_t> faded_;
 };
 
