@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "frontend/fir_prototypes.h"
+#include "machine/avx2_clones.h"
 
 namespace zorvan::frontend {
 
@@ -101,6 +102,19 @@ bool FirResampler::Open(double inputHz, double outputHz, Path path) {
   return true;
 }
 
+namespace {
+
+// Interleaved levels times `scale` into the two channels' floats. The AVX2 clone is chosen at
+// load time where the processor has it; both round the same.
+ZORVAN_AVX2_CLONES void SplitScaled(const int32_t* input, size_t frames, double scale, float* left, float* right) {
+  for (size_t i = 0; i < frames; ++i) {
+    left[i] = static_cast<float>(input[2 * i] * scale);
+    right[i] = static_cast<float>(input[2 * i + 1] * scale);
+  }
+}
+
+}  // namespace
+
 template <typename Sample>
 void FirResampler::Append(std::span<const Sample> input, double scale, std::vector<int16_t>& output) {
   if (!open_) return;
@@ -108,14 +122,13 @@ void FirResampler::Append(std::span<const Sample> input, double scale, std::vect
   const size_t held = left_.size();
   left_.resize(held + frames);
   right_.resize(held + frames);
-  for (size_t i = 0; i < frames; ++i) {
-    if constexpr (std::is_same_v<Sample, float>) {
+  if constexpr (std::is_same_v<Sample, float>) {
+    for (size_t i = 0; i < frames; ++i) {
       left_[held + i] = input[2 * i];
       right_[held + i] = input[2 * i + 1];
-    } else {
-      left_[held + i] = static_cast<float>(input[2 * i] * scale);
-      right_[held + i] = static_cast<float>(input[2 * i + 1] * scale);
     }
+  } else {
+    SplitScaled(input.data(), frames, scale, left_.data() + held, right_.data() + held);
   }
   received_ += static_cast<int64_t>(frames);
   Filter(INT64_MAX, output);
