@@ -8,11 +8,11 @@
 
 namespace zorvan::machine {
 
-// How one emulated PC is put together. Frontends and tests fill this in; the machine never
-// reads the host's environment or clock itself.
 // The card's mixer loops, fastest first.
 enum class GusMixer : uint8_t { kFastest, kAvx2, kScalar };
 
+// How one emulated PC is put together. Frontends and tests fill this in; the machine never
+// reads the host's environment or clock itself.
 struct MachineConfig {
   // Cost of one ISA bus access (a port read or write) in virtual time.
   TimeNs ioAccessNs = 1'000;

@@ -1,9 +1,11 @@
 #include "machine/gf1/mixer_avx512.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's 512-bit intrinsics start from deliberately undefined vectors, which it then warns of.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
