@@ -11,14 +11,14 @@ namespace zorvan::machine {
 namespace {
 
 // Output frames per CPU second with `voices` looping voices at different pitches, pans and
-// volumes, as a module keeps them: range(0) voices, range(1) 1 for 16-bit data, range(2) 1 for
-// the plain loop instead of the fastest this processor has. s_per_voice_frame is the time per
+// volumes, as a module keeps them: range(0) voices, range(1) 1 for 16-bit data, range(2) the loop:
+// 0 the fastest this processor has, 1 AVX2, 2 the plain one. s_per_voice_frame is the time per
 // frame of one voice (shown in ns), everything the card does for it included.
 void Gf1Mixer(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   const bool wide = state.range(1) != 0;
   MachineConfig config;
-  config.gusScalarMixer = state.range(2) != 0;
+  config.gusMixer = static_cast<GusMixer>(state.range(2));
   Machine machine(config);
   testing::Gf1Ports ports(machine);
   ports.PowerUp(static_cast<uint8_t>(std::max(voices, kGf1MinActiveVoices)));
@@ -52,7 +52,7 @@ void Gf1Mixer(benchmark::State& state) {
   state.counters["s_per_voice_frame"] = benchmark::Counter(
       double(total) * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(Gf1Mixer)->ArgNames({"voices", "wide", "scalar"})->ArgsProduct({{4, 14, 32}, {0, 1}, {0, 1}});
+BENCHMARK(Gf1Mixer)->ArgNames({"voices", "wide", "loop"})->ArgsProduct({{4, 14, 32}, {0, 1}, {0, 1, 2}});
 
 }  // namespace
 }  // namespace zorvan::machine

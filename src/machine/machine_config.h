@@ -8,6 +8,9 @@
 
 namespace zorvan::machine {
 
+// The card's mixer loops, fastest first.
+enum class GusMixer : uint8_t { kFastest, kAvx2, kScalar };
+
 // How one emulated PC is put together. Frontends and tests fill this in; the machine never
 // reads the host's environment or clock itself.
 struct MachineConfig {
@@ -19,9 +22,9 @@ struct MachineConfig {
   uint8_t gusDma = 1;
   uint8_t gusIrq = 7;
   uint32_t gusDramKb = 1024;
-  // The card mixes with its plain loop even where the processor has a faster one that gives the
-  // same bytes (tests and benchmarks set the two side by side).
-  bool gusScalarMixer = false;
+  // The card mixes with the fastest loop the processor runs (they all give the same bytes), or
+  // with no faster one than named (tests and benchmarks set them side by side).
+  GusMixer gusMixer = GusMixer::kFastest;
 
   // The extended-memory driver: whether one is loaded, and the extended memory it manages (the
   // free memory of a 16 MB machine: 15 MB above the first megabyte less the 64 KB high memory

@@ -1,11 +1,12 @@
-// The AVX2 mixer against the plain loop it stands in for: the same voices on two cards, one held
-// to the plain loop, must give the same bytes.
+// The vector mixers against the plain loop they stand in for: the same voices on cards held to
+// each loop must give the same bytes.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "machine/gf1/mixer_avx2.h"
+#include "machine/gf1/mixer_avx512.h"
 #include "support/gf1_ports.h"
 
 namespace zorvan::machine {
@@ -43,9 +44,9 @@ const PathCase kCases[] = {
     {"WordsAcrossBankEnd", {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 900, .mode = 0x0C}},
 };
 
-std::vector<int16_t> RenderCase(const PathCase& c, bool scalar) {
+std::vector<int16_t> RenderCase(const PathCase& c, GusMixer mixer) {
   MachineConfig config;
-  config.gusScalarMixer = scalar;
+  config.gusMixer = mixer;
   Machine machine(config);
   Gf1Ports ports(machine);
   ports.PowerUp();
@@ -73,10 +74,13 @@ TEST(Gf1MixerPaths, VectorLoopGivesThePlainLoopsBytes) {
   if (!gf1::Avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
   for (const PathCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::vector<int16_t> plain = RenderCase(c, true);
-    const std::vector<int16_t> vector = RenderCase(c, false);
+    const std::vector<int16_t> plain = RenderCase(c, GusMixer::kScalar);
     ASSERT_GT(plain.size(), 8000u);
-    EXPECT_TRUE(plain == vector);
+    // The fastest loop, and AVX2 where that is AVX-512.
+    EXPECT_TRUE(plain == RenderCase(c, GusMixer::kFastest));
+    if (gf1::Avx512Available()) {
+      EXPECT_TRUE(plain == RenderCase(c, GusMixer::kAvx2));
+    }
   }
 }
 

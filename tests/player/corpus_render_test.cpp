@@ -10,6 +10,7 @@
 
 #include "machine/gf1/gf1_card.h"
 #include "machine/gf1/mixer_avx2.h"
+#include "machine/gf1/mixer_avx512.h"
 #include "machine/gf1/voice.h"
 #include "player/module_run.h"
 
@@ -128,7 +129,7 @@ TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
   }
 }
 
-// The card's AVX2 mixer stands in for the plain loop only because it gives the same bytes.
+// The card's vector mixers stand in for the plain loop only because they give the same bytes.
 TEST(CorpusRender, VectorMixerGivesThePlainMixersBytes) {
   if (!CorpusPresent()) {
     GTEST_SKIP() << kNoCorpus;
@@ -137,12 +138,20 @@ TEST(CorpusRender, VectorMixerGivesThePlainMixersBytes) {
   for (const std::string& file : CorpusModules()) {
     SCOPED_TRACE(file);
     machine::MachineConfig scalar;
-    scalar.gusScalarMixer = true;
+    scalar.gusMixer = machine::GusMixer::kScalar;
     ModuleRun plain(scalar);
-    ModuleRun vector;
     if (plain.Start(file) != PlayerError::kOk) continue;
-    ASSERT_EQ(vector.Start(file), PlayerError::kOk);
-    EXPECT_TRUE(Render(plain, 10).frames == Render(vector, 10).frames);
+    const auto frames = Render(plain, 10).frames;
+    // The fastest loop, and AVX2 where that is AVX-512.
+    std::vector<machine::GusMixer> vectors = {machine::GusMixer::kFastest};
+    if (machine::gf1::Avx512Available()) vectors.push_back(machine::GusMixer::kAvx2);
+    for (const machine::GusMixer mixer : vectors) {
+      machine::MachineConfig config;
+      config.gusMixer = mixer;
+      ModuleRun vector(config);
+      ASSERT_EQ(vector.Start(file), PlayerError::kOk);
+      EXPECT_TRUE(frames == Render(vector, 10).frames);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "machine/gf1/mixer_avx2.h"
+#include "machine/gf1/mixer_avx512.h"
 #include "machine/machine.h"
 
 namespace zorvan::machine {
@@ -25,6 +26,13 @@ uint32_t InstalledDram(uint32_t kilobytes) {
   return banks * 0x40000;
 }
 
+// The fastest loop this processor runs that is no faster than `wanted`.
+gf1::MixerPath ChooseMixerPath(GusMixer wanted) {
+  if (wanted == GusMixer::kFastest && gf1::Avx512Available()) return gf1::MixerPath::kAvx512;
+  if (wanted != GusMixer::kScalar && gf1::Avx2Available()) return gf1::MixerPath::kAvx2;
+  return gf1::MixerPath::kScalar;
+}
+
 }  // namespace
 
 Gf1Card::Gf1Card(Machine& machine)
@@ -32,8 +40,7 @@ Gf1Card::Gf1Card(Machine& machine)
       base_(machine.Config().gusPort),
       dram_(kGf1DramBytes + kGf1DramPadding),
       installedDramBytes_(InstalledDram(machine.Config().gusDramKb)),
-      mixerPath_(!machine.Config().gusScalarMixer && gf1::Avx2Available() ? gf1::MixerPath::kAvx2
-                                                                           : gf1::MixerPath::kScalar) {
+      mixerPath_(ChooseMixerPath(machine.Config().gusMixer)) {
   machine.AddScheduledDevice(*this);
   segments_.push_back({OutputRateHz(), 0});
   // Port 0 means no card in the machine; its ports would sit on the DMA controller's.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/gf1/mixer_avx2.h"
+#include "machine/gf1/mixer_avx512.h"
 #include "machine/gf1/volume.h"
 
 namespace zorvan::machine::gf1 {
@@ -91,20 +92,24 @@ inline int32_t MixRun(const uint8_t* dram, int64_t* mix, int frames, int32_t pos
   return position;
 }
 
-// A run through the AVX2 loop, eight frames at a time, and the frames left over through the
-// plain one.
-template <bool kWide>
-int32_t MixRunAvx2(const uint8_t* dram, int64_t* mix, int frames, int32_t position, int32_t delta,
-                   int64_t left, int64_t right) {
+// A run through a vector loop, eight frames a group, and the frames left over through the plain
+// one.
+template <bool kWide, MixerPath kPath>
+int32_t MixRunVector(const uint8_t* dram, int64_t* mix, int frames, int32_t position, int32_t delta,
+                     int64_t left, int64_t right) {
   int groups = 0;
-  if (frames >= 8) position = MixGroupsAvx2<kWide>(dram, mix, frames / 8, position, delta, left, right, groups);
+  if (frames >= 8) {
+    position = kPath == MixerPath::kAvx512
+                   ? MixGroupsAvx512<kWide>(dram, mix, frames / 8, position, delta, left, right, groups)
+                   : MixGroupsAvx2<kWide>(dram, mix, frames / 8, position, delta, left, right, groups);
+  }
   const int done = 8 * groups;
   return MixRun<kWide>(dram, mix + 2 * done, frames - done, position, delta, left, right);
 }
 
 // Mixes in runs between events (a boundary, a ramp update), so the inner loop is only fetch,
 // interpolate, two multiply-adds and an address step.
-template <bool kWide, bool kAvx2>
+template <bool kWide, MixerPath kPath>
 void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   int32_t position = voice.position;
   const int32_t step = voice.frequency;
@@ -116,8 +121,8 @@ void MixSounding(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames)
     const int limit = ramping && voice.rampCountdown < frames ? voice.rampCountdown : frames;
     const int run = running ? FramesToBoundary(voice, position, step, limit) : limit;
     const int32_t delta = !running ? 0 : ((voice.control & kVoiceDown) ? -step : step);
-    if constexpr (kAvx2) {
-      position = MixRunAvx2<kWide>(dram, mix, run, position, delta, left, right);
+    if constexpr (kPath != MixerPath::kScalar) {
+      position = MixRunVector<kWide, kPath>(dram, mix, run, position, delta, left, right);
     } else {
       position = MixRun<kWide>(dram, mix, run, position, delta, left, right);
     }
@@ -181,10 +186,16 @@ void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames, Mi
     return;
   }
   const bool wide = voice.control & kVoice16Bit;
-  if (path == MixerPath::kAvx2) {
-    wide ? MixSounding<true, true>(voice, dram, mix, frames) : MixSounding<false, true>(voice, dram, mix, frames);
-  } else {
-    wide ? MixSounding<true, false>(voice, dram, mix, frames) : MixSounding<false, false>(voice, dram, mix, frames);
+  switch (path) {
+    case MixerPath::kAvx512:
+      return wide ? MixSounding<true, MixerPath::kAvx512>(voice, dram, mix, frames)
+                  : MixSounding<false, MixerPath::kAvx512>(voice, dram, mix, frames);
+    case MixerPath::kAvx2:
+      return wide ? MixSounding<true, MixerPath::kAvx2>(voice, dram, mix, frames)
+                  : MixSounding<false, MixerPath::kAvx2>(voice, dram, mix, frames);
+    case MixerPath::kScalar:
+      return wide ? MixSounding<true, MixerPath::kScalar>(voice, dram, mix, frames)
+                  : MixSounding<false, MixerPath::kScalar>(voice, dram, mix, frames);
   }
 }
 
