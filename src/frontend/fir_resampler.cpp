@@ -13,26 +13,24 @@ namespace zorvan::frontend {
 
 namespace {
 
-constexpr int kSpanFrames = kFirSpanFrames;
-
-// The bank for `up` outputs per `down` inputs, from the filter designed for `up` phases. Output j
-// reads kSpanFrames inputs from floor(j × down / up) − kSpanFrames / 2 + 1 on; input i weighs
-// the filter's tap (j × down − i × up) away from its middle, nothing past its ends.
+// The bank for `up` outputs per `down` inputs, from the filter designed for `up` phases. Output
+// j reads kFirSpanFrames inputs from floor(j × down / up) − kFirSpanFrames / 2 + 1 on; input i
+// weighs the filter's tap (j × down − i × up) away from its middle, nothing past its ends.
 FirBank MakeBank(int64_t up, int64_t down, std::span<const float> prototype) {
   // A block's outputs lie within kBlockFrames inputs, so each output vector's span overlaps
   // every other's, as the AVX2 and AVX-512 loops take for granted.
-  static_assert(kSpanFrames > kBlockFrames);
+  static_assert(kFirSpanFrames > kBlockFrames);
   FirBank bank;
   bank.up = up;
   bank.down = down;
-  bank.firstOffset = 1 - kSpanFrames / 2;
+  bank.firstOffset = 1 - kFirSpanFrames / 2;
   bank.patterns = static_cast<int>(up / std::gcd(up, int64_t{kBlockFrames}));
   const auto base = [&](int64_t frame) { return frame * down / up; };
   int64_t spread = 0;
   for (int64_t pattern = 0; pattern < bank.patterns; ++pattern) {
     spread = std::max(spread, base(kBlockFrames * pattern + kBlockFrames - 1) - base(kBlockFrames * pattern));
   }
-  bank.inputs = static_cast<int>(kSpanFrames + spread);
+  bank.inputs = static_cast<int>(kFirSpanFrames + spread);
   bank.coefficients.assign(static_cast<size_t>(bank.patterns) * bank.inputs * kBlockFrames, 0.0f);
   float* coefficients = bank.coefficients.data();
   for (int64_t pattern = 0; pattern < bank.patterns; ++pattern, coefficients += bank.inputs * kBlockFrames) {
@@ -40,12 +38,12 @@ FirBank MakeBank(int64_t up, int64_t down, std::span<const float> prototype) {
       const int64_t frame = kBlockFrames * pattern + k;
       const int64_t first = base(frame) - base(kBlockFrames * pattern);
       const int64_t offset = frame * down % up;  // after its base input, in taps
-      for (int u = 0; u < kSpanFrames; ++u) {
-        const auto tap = static_cast<size_t>(std::abs(offset + (kSpanFrames / 2 - 1 - u) * up));
+      for (int u = 0; u < kFirSpanFrames; ++u) {
+        const auto tap = static_cast<size_t>(std::abs(offset + (kFirSpanFrames / 2 - 1 - u) * up));
         coefficients[(first + u) * kBlockFrames + k] = tap < prototype.size() ? prototype[tap] : 0.0f;
       }
       if (k % kVectorFrames == 0) bank.vectorInputs.push_back({static_cast<int32_t>(first), 0});
-      bank.vectorInputs.back()[1] = static_cast<int32_t>(first + kSpanFrames);
+      bank.vectorInputs.back()[1] = static_cast<int32_t>(first + kFirSpanFrames);
     }
   }
   return bank;

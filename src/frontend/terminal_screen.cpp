@@ -138,25 +138,23 @@ void TerminalScreen::AppendColors(const TerminalCell& cell, std::string& out) {
   const bool foreground = !colorsKnown_ || cell.foreground != foreground_;
   const bool background = !colorsKnown_ || cell.background != background_;
   if (!foreground && !background) return;
-  out += "\x1b[";
-  if (foreground) {
+  // One colour: 38 (foreground) or 48 (background), then ";2;r;g;b" or ";5;index".
+  const auto color = [&](char layer, uint32_t rgb) {
+    out += layer;
+    out += '8';
     if (colors_ == TerminalColors::kTrueColor) {
-      out += "38;2;";
-      AppendRgb(out, cell.foreground);
+      out += ";2;";
+      AppendRgb(out, rgb);
     } else {
-      out += "38;5;";
-      AppendNumber(out, Xterm256Index(cell.foreground));
+      out += ";5;";
+      AppendNumber(out, Xterm256Index(rgb));
     }
-  }
+  };
+  out += "\x1b[";
+  if (foreground) color('3', cell.foreground);
   if (background) {
     if (foreground) out += ';';
-    if (colors_ == TerminalColors::kTrueColor) {
-      out += "48;2;";
-      AppendRgb(out, cell.background);
-    } else {
-      out += "48;5;";
-      AppendNumber(out, Xterm256Index(cell.background));
-    }
+    color('4', cell.background);
   }
   out += 'm';
   foreground_ = cell.foreground;
