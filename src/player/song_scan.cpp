@@ -18,6 +18,10 @@ namespace {
 
 using Places = std::unordered_set<uint64_t>;
 
+void Put(std::string& key, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) key.push_back(static_cast<char>(value >> (8 * i)));
+}
+
 // Where a row start stands in the song: the order and row it plays and, while a pattern loop or
 // a pattern delay runs, how far that has got, so that the rows it plays again are new places and
 // only a loop that comes round with the same counter meets itself. Speed, tempo, global volume
@@ -27,32 +31,53 @@ using Places = std::unordered_set<uint64_t>;
 uint64_t PlaceOf(const Player& player, std::string& key) {
   const EngineState& engine = player.engine;
   key.clear();
-  const auto put = [&key](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) key.push_back(static_cast<char>(value >> (8 * i)));
-  };
-  put(engine.orderToDecode, 2);
-  put(engine.decodedRow, 2);
+  Put(key, engine.orderToDecode, 2);
+  Put(key, engine.decodedRow, 2);
   // Each part after the row opens with a byte of its own: a channel's number, or 40h / 41h.
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     const Channel& channel = engine.channels[i];
     if (channel.loopCount == 0 && channel.loopJump == 0) continue;
-    put(i, 1);
-    put(channel.loopCount, 1);
-    put(channel.loopJump, 1);
-    put(channel.loopRow, 2);
+    Put(key, i, 1);
+    Put(key, channel.loopCount, 1);
+    Put(key, channel.loopJump, 1);
+    Put(key, channel.loopRow, 2);
   }
   if (engine.globalLoopCount != 0 || engine.globalLoopJump != 0) {
-    put(0x40, 1);
-    put(engine.globalLoopCount, 1);
-    put(engine.globalLoopJump, 1);
-    put(engine.globalLoopRow, 2);
+    Put(key, 0x40, 1);
+    Put(key, engine.globalLoopCount, 1);
+    Put(key, engine.globalLoopJump, 1);
+    Put(key, engine.globalLoopRow, 2);
   }
   if (engine.patternDelayActive != 0) {
-    put(0x41, 1);
-    put(engine.patternDelayCount, 1);
+    Put(key, 0x41, 1);
+    Put(key, engine.patternDelayCount, 1);
   }
   return std::hash<std::string_view>{}(key);
+}
+
+// Everything at a row start that decides which rows come next and when, the tick phase included:
+// two row starts in the same course are followed by the same rows at the same interrupts.
+void CourseOf(const Player& player, uint32_t phase, std::string& key) {
+  const EngineState& engine = player.engine;
+  key.clear();
+  for (const uint32_t value : {uint32_t{engine.orderToDecode}, uint32_t{engine.decodedRow},
+                               uint32_t{engine.orderCounter}, uint32_t{engine.row}, uint32_t{engine.tickCountdown},
+                               uint32_t{engine.speed}, uint32_t{engine.tempo}, uint32_t{engine.globalVolume},
+                               uint32_t{engine.jumpPending}, uint32_t{engine.jumpTarget}, uint32_t{engine.breakRow},
+                               uint32_t{engine.breakHold}, uint32_t{engine.patternDelayActive},
+                               uint32_t{engine.patternDelayCount}, uint32_t{engine.patternDelayRow},
+                               uint32_t{engine.globalLoopJump}, uint32_t{engine.globalLoopCount},
+                               uint32_t{engine.globalLoopRow}, player.gus.TickIncrement, phase}) {
+    Put(key, value, 4);
+  }
+  const uint16_t count = player.song.channelCount;
+  for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
+    const Channel& channel = engine.channels[i];
+    Put(key, channel.loopJump, 1);
+    Put(key, channel.loopCount, 1);
+    Put(key, channel.loopRow, 2);
+  }
 }
 
 // Interrupts until the tick phase next carries out of 32 bits, and the phase after that carry.
@@ -129,8 +154,7 @@ SongScan RunScan(Player& player, uint16_t startOrder, const PlaybackClock& timin
   StartAt(player, startOrder, timing);
   ScanClock clock;
   SongScan scan;
-  const auto passEnds = [&](SongEnd end, uint64_t limit) {
-    const uint64_t at = std::min(clock.interrupt, limit);
+  const auto passEnds = [&](SongEnd end, uint64_t at) {
     if (scan.passEndSeconds.empty()) {
       scan.end = end;
       scan.passInterrupts = at;
@@ -139,19 +163,32 @@ SongScan RunScan(Player& player, uint16_t startOrder, const PlaybackClock& timin
       scan.loopRow = player.engine.decodedRow;
     }
     scan.passEndSeconds.push_back(static_cast<double>(at) * timing.periodSeconds);
-    return end == SongEnd::kLoops;
   };
   // The first pass counts from the start of playback, the ticks before the first row included.
   const Step first = NextRowStart(player, clock, limitInterrupts);
   if (first != Step::kRowStart) {
-    passEnds(first == Step::kStopped ? SongEnd::kStops : SongEnd::kLimit, limitInterrupts);
+    passEnds(first == Step::kStopped ? SongEnd::kStops : SongEnd::kLimit, std::min(clock.interrupt, limitInterrupts));
     return scan;
   }
   const Places none;
-  uint64_t limit = limitInterrupts;
-  for (unsigned pass = 0; pass < std::max(passes, 1u); ++pass) {
-    if (!passEnds(WalkPass(player, clock, limit, pass == 0 ? before : none), limit)) break;
-    limit = clock.interrupt + limitInterrupts;
+  std::string course, lastCourse;
+  uint64_t passStart = 0;
+  while (scan.passEndSeconds.size() < std::max(passes, 1u)) {
+    const uint64_t limit = passStart + limitInterrupts;
+    const SongEnd end = WalkPass(player, clock, limit, scan.passEndSeconds.empty() ? before : none);
+    passEnds(end, std::min(clock.interrupt, limit));
+    if (end != SongEnd::kLoops) break;
+    // A pass that starts in the course the one before started in is that pass again, and so
+    // is every one after it.
+    CourseOf(player, clock.phase, course);
+    if (course == lastCourse) {
+      const uint64_t length = clock.interrupt - passStart;
+      for (uint64_t at = clock.interrupt + length; scan.passEndSeconds.size() < passes; at += length) {
+        passEnds(end, at);
+      }
+    }
+    std::swap(course, lastCourse);
+    passStart = clock.interrupt;
   }
   return scan;
 }

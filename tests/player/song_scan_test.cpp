@@ -34,7 +34,7 @@ struct ScanCase {
   uint64_t ticks;  // until the row start that ends the first pass (or the stopping row's)
   uint16_t loopOrder;
   uint16_t loopRow;
-  uint64_t secondPassTicks;  // the second pass, 0 when the song stops
+  uint64_t laterPassTicks;  // each pass after the first, 0 when the song stops
 };
 
 ModCell Fx(unsigned pattern, unsigned row, uint8_t effect, uint8_t parameter, unsigned channel = 0) {
@@ -133,7 +133,8 @@ TEST_P(SongScanTable, FindsThePassesAndWhereTheSongGoesBack) {
   EXPECT_EQ(scan.loopRow, c.loopRow);
   ASSERT_EQ(scan.passEndSeconds.size(), 3u);
   EXPECT_DOUBLE_EQ(scan.SecondsFor(1), scan.passSeconds);
-  EXPECT_DOUBLE_EQ(scan.SecondsFor(2), InterruptOfTick(c.ticks + c.secondPassTicks) * 800e-6);
+  EXPECT_DOUBLE_EQ(scan.SecondsFor(2), InterruptOfTick(c.ticks + c.laterPassTicks) * 800e-6);
+  EXPECT_DOUBLE_EQ(scan.SecondsFor(3), InterruptOfTick(c.ticks + 2 * c.laterPassTicks) * 800e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, SongScanTable, ::testing::ValuesIn(kScanCases),
