@@ -36,10 +36,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for module in "${modules[@]}"; do
-  ours=$("$player" --info "$module" 2>/dev/null | awk -F': ' '$1 == "duration" { print $2 }')
+  # A module one of the players does not take shows as nan.
+  ours=$("$player" --info "$module" 2>/dev/null | awk -F': ' '$1 == "duration" { print $2 }' || true)
   # openmpt123 prints [hh:]mm:ss.mmm
   openmpt=$(openmpt123 --info "$module" 2>/dev/null | awk '/^Duration/ { print $2 }' |
-    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' || true)
   xmp -q --nocmd -d file -o "$work/x.raw" "$module" >/dev/null 2>&1 || true
   xmpSeconds=$(awk -v b="$(stat -c %s "$work/x.raw" 2>/dev/null || echo 0)" 'BEGIN { printf "%.3f", b / 4 / 44100 }')
   rm -f "$work/x.raw"

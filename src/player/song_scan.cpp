@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -59,21 +60,18 @@ uint64_t PlaceOf(const Player& player, std::string& key) {
 // Everything at a row start that decides which rows come next and when, the tick phase included:
 // two row starts in the same course are followed by the same rows at the same interrupts.
 void CourseOf(const Player& player, uint32_t phase, std::string& key) {
-  const EngineState& engine = player.engine;
+  const EngineState& e = player.engine;
   key.clear();
-  for (const uint32_t value : {uint32_t{engine.orderToDecode}, uint32_t{engine.decodedRow},
-                               uint32_t{engine.orderCounter}, uint32_t{engine.row}, uint32_t{engine.tickCountdown},
-                               uint32_t{engine.speed}, uint32_t{engine.tempo}, uint32_t{engine.globalVolume},
-                               uint32_t{engine.jumpPending}, uint32_t{engine.jumpTarget}, uint32_t{engine.breakRow},
-                               uint32_t{engine.breakHold}, uint32_t{engine.patternDelayActive},
-                               uint32_t{engine.patternDelayCount}, uint32_t{engine.patternDelayRow},
-                               uint32_t{engine.globalLoopJump}, uint32_t{engine.globalLoopCount},
-                               uint32_t{engine.globalLoopRow}, player.gus.TickIncrement, phase}) {
+  for (const uint32_t value : std::initializer_list<uint32_t>{
+           e.orderToDecode, e.decodedRow, e.orderCounter, e.row, e.tickCountdown, e.speed, e.tempo,
+           e.globalVolume, e.jumpPending, e.jumpTarget, e.breakRow, e.breakHold, e.patternDelayActive,
+           e.patternDelayCount, e.patternDelayRow, e.globalLoopJump, e.globalLoopCount, e.globalLoopRow,
+           player.gus.TickIncrement, phase}) {
     Put(key, value, 4);
   }
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
-    const Channel& channel = engine.channels[i];
+    const Channel& channel = e.channels[i];
     Put(key, channel.loopJump, 1);
     Put(key, channel.loopCount, 1);
     Put(key, channel.loopRow, 2);
