@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares zorvan-play's one-pass `duration` with the lengths two other players give the same
-# songs: openmpt123's `--info` duration and the length of xmp's render (44100 Hz, the song once).
+# songs: openmpt123's `--info` duration of its first subsong and the length of xmp's render
+# (44100 Hz, the song once).
 # Prints one table row per module and, at the end, how many songs are within 2 % + 0.3 s of each
 # peer (and of the nearer of the two) and the median difference.
 #
@@ -38,8 +39,9 @@ trap 'rm -rf "$work"' EXIT
 for module in "${modules[@]}"; do
   # A module one of the players does not take shows as nan.
   ours=$("$player" --info "$module" 2>/dev/null | awk -F': ' '$1 == "duration" { print $2 }' || true)
-  # openmpt123 prints [hh:]mm:ss.mmm
-  openmpt=$(openmpt123 --info "$module" 2>/dev/null | awk '/^Duration/ { print $2 }' |
+  # openmpt123 prints [hh:]mm:ss.mmm; without --subsong it adds up every part of the order list
+  # that the song never reaches (its subsongs), where the others give the song from order 0.
+  openmpt=$(openmpt123 --info --subsong 0 "$module" 2>/dev/null | awk '/^Duration/ { print $2 }' |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' || true)
   xmp -q --nocmd -d file -o "$work/x.raw" "$module" >/dev/null 2>&1 || true
   xmpSeconds=$(awk -v b="$(stat -c %s "$work/x.raw" 2>/dev/null || echo 0)" 'BEGIN { printf "%.3f", b / 4 / 44100 }')
