@@ -1,4 +1,4 @@
-#include "web/card_audio.h"
+#include "web/page_audio.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 namespace zorvan::web {
 
-void CardAudio::Drain(machine::Gf1Card& card, double outputHz, std::vector<float>& out) {
+void PageAudio::Drain(machine::Gf1Card& card, double outputHz, std::vector<float>& out) {
   for (;;) {
     scratch_.clear();
     const double inputHz = card.TakeFrames(scratch_);
@@ -15,7 +15,7 @@ void CardAudio::Drain(machine::Gf1Card& card, double outputHz, std::vector<float
   }
 }
 
-void CardAudio::Resample(std::span<const int16_t> frames, double inputHz, double outputHz,
+void PageAudio::Resample(std::span<const int16_t> frames, double inputHz, double outputHz,
                          std::vector<float>& out) {
   const size_t count = frames.size() / 2;
   if (count == 0 || !(inputHz > 0) || !(outputHz > 0)) return;

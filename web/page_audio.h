@@ -14,7 +14,7 @@ namespace zorvan::web {
 // audio context's rate. At the card's own rate every frame passes through unchanged (one frame
 // late); at another rate frames are interpolated linearly between neighbours, which is enough
 // for a page and keeps the build free of a resampling library.
-class CardAudio {
+class PageAudio {
  public:
   // Appends to `out` everything the card rendered since the last call.
   void Drain(machine::Gf1Card& card, double outputHz, std::vector<float>& out);

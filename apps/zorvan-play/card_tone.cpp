@@ -1,10 +1,10 @@
-#include "frontend/card_tone.h"
+#include "card_tone.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace zorvan::frontend {
+namespace zorvan::play {
 
 namespace {
 
@@ -96,4 +96,4 @@ CardTone StartCardTone(machine::Machine& machine, double hz) {
   return tone;
 }
 
-}  // namespace zorvan::frontend
+}  // namespace zorvan::play

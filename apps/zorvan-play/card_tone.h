@@ -4,7 +4,7 @@
 
 #include "machine/machine.h"
 
-namespace zorvan::frontend {
+namespace zorvan::play {
 
 // A test tone on the wavetable card, programmed by hand through its ports as a driver would:
 // the card out of reset with 14 voices (44100 Hz), one cycle of a sine wave written into card
@@ -25,4 +25,4 @@ inline constexpr double kHighestToneHz = 20000;
 // virtual time on; run the machine and take the card's frames to hear or record it.
 CardTone StartCardTone(machine::Machine& machine, double hz);
 
-}  // namespace zorvan::frontend
+}  // namespace zorvan::play

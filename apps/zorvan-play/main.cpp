@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/card_options.h"
-#include "frontend/card_tone.h"
-#include "frontend/finite_number.h"
+#include "hosts/card_options.h"
+#include "card_tone.h"
+#include "hosts/finite_number.h"
 #include "info.h"
 #include "options.h"
 #include "render.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
       ->check(frontend::FiniteNumber())
-      ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));
+      ->check(CLI::Range(play::kLowestToneHz, play::kHighestToneHz));
   int volumeScale = play.playback.volumeScale;
   app.add_option("--volume-scale", volumeScale,
                  "255 (default) scales the volume by the song's channel count; v scales it by "

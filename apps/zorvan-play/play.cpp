@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ending.h"
-#include "frontend/audio_sink.h"
-#include "frontend/gain_stage.h"
-#include "frontend/sdl_audio.h"
+#include "sound/audio_sink.h"
+#include "sound/gain_stage.h"
+#include "hosts/sdl_audio.h"
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
 #include "player/playback.h"

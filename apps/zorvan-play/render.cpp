@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ending.h"
-#include "frontend/audio_file.h"
-#include "frontend/audio_sink.h"
-#include "frontend/gain_stage.h"
+#include "hosts/audio_file.h"
+#include "sound/audio_sink.h"
+#include "sound/gain_stage.h"
 #include "output_file.h"
 #include "source.h"
 #include "stop_signals.h"

@@ -1,4 +1,4 @@
-#include "frontend/audio_file.h"
+#include "hosts/audio_file.h"
 
 #include <sndfile.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/file_extension.h"
+#include "hosts/file_extension.h"
 
 namespace zorvan::frontend {
 

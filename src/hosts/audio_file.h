@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/audio_sink.h"
-#include "frontend/stereo_resampler.h"
+#include "sound/audio_sink.h"
+#include "sound/stereo_resampler.h"
 
 typedef struct sf_private_tag SNDFILE;
 

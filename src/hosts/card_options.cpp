@@ -1,4 +1,4 @@
-#include "frontend/card_options.h"
+#include "hosts/card_options.h"
 
 #include <CLI/CLI.hpp>
 

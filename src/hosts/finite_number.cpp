@@ -1,4 +1,4 @@
-#include "frontend/finite_number.h"
+#include "hosts/finite_number.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,10 +1,10 @@
-#include "frontend/frame_recorder.h"
+#include "hosts/frame_recorder.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "machine/machine.h"
-#include "platform/platform.h"
+#include "machine/host.h"
 
 namespace zorvan::frontend {
 
@@ -35,7 +35,7 @@ void FrameRecorder::AdvanceTo(machine::TimeNs now) {
     const std::pair<std::string, std::string> texts[] = {{"virtual-time", VirtualTimeText(nextNs_)}};
     if (!WritePng(path, image, texts)) {
       failedPath_ = path;
-      throw platform::ProgramExit{1};
+      throw machine::ProgramExit{1};
     }
     ++framesWritten_;
     nextNs_ += everyNs_;

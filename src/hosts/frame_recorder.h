@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "frontend/png_writer.h"
+#include "hosts/png_writer.h"
 #include "machine/clock.h"
 #include "machine/device.h"
 
@@ -16,7 +16,7 @@ namespace zorvan::frontend {
 // Writes what the display shows as DIR/NNNNNN.png every `everyNs` of virtual time, from time 0,
 // numbered from 000001, each with its virtual time in seconds in a "virtual-time" text chunk. It
 // runs as a scheduled device, so frames are taken at their exact times whatever the program
-// does meanwhile. The first frame that cannot be written ends the program (platform::ProgramExit
+// does meanwhile. The first frame that cannot be written ends the program (machine::ProgramExit
 // with code 1), so a full disk stops the run instead of losing every frame after it.
 class FrameRecorder final : public machine::ScheduledDevice {
  public:

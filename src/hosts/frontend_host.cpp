@@ -1,8 +1,8 @@
-#include "frontend/frontend_host.h"
+#include "hosts/frontend_host.h"
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "machine/host.h"
 
 namespace zorvan::frontend {
 
@@ -26,7 +26,7 @@ void FrontendHost::SceneStarts(machine::Machine& machine, std::string_view name)
 }
 
 void FrontendHost::ModeAboutToChange(machine::Machine& machine) {
-  if (dumper_ && !dumper_->DumpBeforeModeSwitch(machine)) throw platform::ProgramExit{1};
+  if (dumper_ && !dumper_->DumpBeforeModeSwitch(machine)) throw machine::ProgramExit{1};
 }
 
 void FrontendHost::ErrorOutput(std::string_view text) {
@@ -36,7 +36,7 @@ void FrontendHost::ErrorOutput(std::string_view text) {
 
 // A dump that cannot be written (disk full) ends the run there: what follows would be lost too.
 void FrontendHost::Dump(machine::Machine& machine) {
-  if (dumper_ && !dumper_->DumpIfText(machine)) throw platform::ProgramExit{1};
+  if (dumper_ && !dumper_->DumpIfText(machine)) throw machine::ProgramExit{1};
 }
 
 void FrontendHost::ProgramEnds(machine::Machine& machine) {
@@ -62,7 +62,7 @@ int RunProgram(machine::Machine& machine, FrontendHost& host, const std::functio
   int code = 0;
   try {
     program();
-  } catch (const platform::ProgramExit& exit) {
+  } catch (const machine::ProgramExit& exit) {
     code = exit.code;
   }
   host.ProgramEnds(machine);

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "frontend/key_script.h"
-#include "frontend/screen_dump.h"
+#include "media/key_script.h"
+#include "hosts/screen_dump.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 

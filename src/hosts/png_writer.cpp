@@ -1,4 +1,4 @@
-#include "frontend/png_writer.h"
+#include "hosts/png_writer.h"
 
 #include <png.h>
 

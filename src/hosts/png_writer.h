@@ -7,14 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace zorvan::frontend {
+#include "media/rgb_image.h"
 
-// An RGB picture, 3 bytes a pixel, row-major.
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;  // width * height * 3
-};
+namespace zorvan::frontend {
 
 // Writes an 8-bit RGB PNG with the given text chunks (keyword, text). Returns false when the
 // file cannot be written; a partly written file is removed.

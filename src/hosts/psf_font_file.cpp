@@ -1,4 +1,4 @@
-#include "frontend/psf_font.h"
+#include "hosts/psf_font_file.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "frontend/real_time_pacer.h"
+#include "hosts/real_time_pacer.h"
 
 #include <algorithm>
 #include <thread>

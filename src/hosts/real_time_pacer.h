@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "frontend/sdl_audio.h"
+#include "hosts/sdl_audio.h"
 #include "machine/clock.h"
 
 namespace zorvan::frontend {

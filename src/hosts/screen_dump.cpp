@@ -1,12 +1,12 @@
-#include "frontend/screen_dump.h"
+#include "hosts/screen_dump.h"
 
 #include <cstdio>
 #include <fstream>
 
-#include "frontend/cp437.h"
-#include "frontend/frame_recorder.h"
-#include "frontend/graphics_render.h"
-#include "frontend/png_writer.h"
+#include "media/cp437.h"
+#include "hosts/frame_recorder.h"
+#include "media/graphics_render.h"
+#include "hosts/png_writer.h"
 
 namespace zorvan::frontend {
 

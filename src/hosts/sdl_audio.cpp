@@ -1,4 +1,4 @@
-#include "frontend/sdl_audio.h"
+#include "hosts/sdl_audio.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

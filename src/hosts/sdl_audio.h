@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/audio_sink.h"
-#include "frontend/stereo_resampler.h"
+#include "sound/audio_sink.h"
+#include "sound/stereo_resampler.h"
 
 namespace zorvan::frontend {
 

@@ -1,4 +1,4 @@
-#include "frontend/sdl_window.h"
+#include "hosts/sdl_window.h"
 
 #include <SDL.h>
 
@@ -11,8 +11,9 @@
 #include <string_view>
 #include <chrono>
 
-#include "frontend/png_writer.h"
-#include "platform/platform.h"
+#include "hosts/png_writer.h"
+#include "hosts/psf_font_file.h"
+#include "machine/host.h"
 
 namespace zorvan::frontend {
 
@@ -280,7 +281,7 @@ void WindowHost::WaitWhilePaused(machine::TimeNs now) {
   while (display_.Paused()) {
     SDL_Delay(1000 / 70);
     display_.Present(machine_, now);
-    if (!display_.PumpEvents(machine_)) throw platform::ProgramExit{0};
+    if (!display_.PumpEvents(machine_)) throw machine::ProgramExit{0};
   }
   if (audio_ != nullptr) audio_->Pause(false);
   titleShownNs_ = -machine::kNsPerSecond;
@@ -291,7 +292,7 @@ void WindowHost::AdvanceTo(machine::TimeNs now) {
   if (now < nextFrameNs_) return;
   nextFrameNs_ = std::max(nextFrameNs_ + kFrameNs, now - now % kFrameNs + kFrameNs);
   display_.Present(machine_, now);
-  if (!display_.PumpEvents(machine_)) throw platform::ProgramExit{0};
+  if (!display_.PumpEvents(machine_)) throw machine::ProgramExit{0};
   if (display_.Paused()) WaitWhilePaused(now);
   ShowTitle(now);
   pacer_.Pace(now);

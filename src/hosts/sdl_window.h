@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/display_render.h"
-#include "frontend/frontend_host.h"
-#include "frontend/psf_font.h"
-#include "frontend/real_time_pacer.h"
-#include "frontend/window_scaling.h"
+#include "media/display_render.h"
+#include "hosts/frontend_host.h"
+#include "media/psf_font.h"
+#include "hosts/real_time_pacer.h"
+#include "hosts/window_scaling.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

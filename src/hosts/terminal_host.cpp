@@ -1,4 +1,4 @@
-#include "frontend/terminal_host.h"
+#include "hosts/terminal_host.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "frontend/key_script.h"
-#include "platform/platform.h"
+#include "media/key_script.h"
+#include "machine/host.h"
 
 namespace zorvan::frontend {
 
@@ -122,7 +122,7 @@ void TerminalHost::ReadKeys(machine::TimeNs now) {
   uint8_t bytes[64];
   const ssize_t count = read(inputFd_, bytes, sizeof bytes);
   for (ssize_t i = 0; i < count; ++i) {
-    if (bytes[i] == kControlC) throw platform::ProgramExit{128 + SIGINT};
+    if (bytes[i] == kControlC) throw machine::ProgramExit{128 + SIGINT};
     // An escape sequence (a cursor or function key) arrives in one piece: skipped whole. A lone
     // Escape byte is the Escape key.
     if (bytes[i] == kEscape && i + 1 < count && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
@@ -141,7 +141,7 @@ void TerminalHost::TakeSignals() {
   if (signalFd_ < 0) return;
   signalfd_siginfo info{};
   if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    throw platform::ProgramExit{128 + static_cast<int>(info.ssi_signo)};
+    throw machine::ProgramExit{128 + static_cast<int>(info.ssi_signo)};
   }
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frontend_host.h"
-#include "frontend/real_time_pacer.h"
-#include "frontend/terminal_screen.h"
+#include "hosts/frontend_host.h"
+#include "hosts/real_time_pacer.h"
+#include "hosts/terminal_screen.h"
 
 namespace zorvan::frontend {
 

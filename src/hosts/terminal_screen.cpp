@@ -1,11 +1,11 @@
-#include "frontend/terminal_screen.h"
+#include "hosts/terminal_screen.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/cp437.h"
-#include "frontend/graphics_render.h"
+#include "media/cp437.h"
+#include "media/graphics_render.h"
 
 namespace zorvan::frontend {
 

@@ -1,4 +1,4 @@
-#include "frontend/video_encoder.h"
+#include "hosts/video_encoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,7 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 
-#include "frontend/file_extension.h"
+#include "hosts/file_extension.h"
 
 namespace zorvan::frontend {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/audio_sink.h"
-#include "frontend/display_render.h"
-#include "frontend/stereo_resampler.h"
+#include "sound/audio_sink.h"
+#include "media/display_render.h"
+#include "sound/stereo_resampler.h"
 
 struct AVFormatContext;
 struct AVCodecContext;

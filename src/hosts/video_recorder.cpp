@@ -1,4 +1,4 @@
-#include "frontend/video_recorder.h"
+#include "hosts/video_recorder.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "frontend/display_render.h"
-#include "frontend/psf_font.h"
-#include "frontend/video_encoder.h"
+#include "media/display_render.h"
+#include "media/psf_font.h"
+#include "hosts/video_encoder.h"
 #include "machine/device.h"
 
 namespace zorvan::machine {

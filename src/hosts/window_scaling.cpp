@@ -1,4 +1,4 @@
-#include "frontend/window_scaling.h"
+#include "hosts/window_scaling.h"
 
 #include <algorithm>
 #include <cmath>

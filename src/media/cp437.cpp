@@ -1,4 +1,4 @@
-#include "frontend/cp437.h"
+#include "media/cp437.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "frontend/display_render.h"
+#include "media/display_render.h"
 
-#include "frontend/graphics_render.h"
+#include "media/graphics_render.h"
 
 namespace zorvan::frontend {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/png_writer.h"
-#include "frontend/psf_font.h"
+#include "media/rgb_image.h"
+#include "media/psf_font.h"
 #include "machine/machine.h"
 
 namespace zorvan::frontend {

@@ -1,4 +1,4 @@
-#include "frontend/graphics_render.h"
+#include "media/graphics_render.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "frontend/png_writer.h"
+#include "media/rgb_image.h"
 #include "machine/vga_dac.h"
 
 namespace zorvan::frontend {

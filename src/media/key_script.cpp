@@ -1,4 +1,4 @@
-#include "frontend/key_script.h"
+#include "media/key_script.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
-#include "frontend/psf_font.h"
+#include "media/psf_font.h"
 
 #include <map>
 
-#include "frontend/cp437.h"
+#include "media/cp437.h"
 
 namespace zorvan::frontend {
 

@@ -1,4 +1,4 @@
-#include "frontend/audio_sink.h"
+#include "sound/audio_sink.h"
 
 #include "machine/gf1/gf1_card.h"
 

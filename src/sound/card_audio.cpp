@@ -1,4 +1,4 @@
-#include "frontend/card_audio.h"
+#include "sound/card_audio.h"
 
 #include "machine/machine.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/audio_sink.h"
+#include "sound/audio_sink.h"
 #include "machine/device.h"
 
 namespace zorvan::machine {

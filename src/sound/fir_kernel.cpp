@@ -1,4 +1,4 @@
-#include "frontend/fir_kernel.h"
+#include "sound/fir_kernel.h"
 
 #include <algorithm>
 

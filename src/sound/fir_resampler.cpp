@@ -1,4 +1,4 @@
-#include "frontend/fir_resampler.h"
+#include "sound/fir_resampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numeric>
 #include <type_traits>
 
-#include "frontend/fir_prototypes.h"
+#include "sound/fir_prototypes.h"
 #include "machine/avx2_clones.h"
 
 namespace zorvan::frontend {

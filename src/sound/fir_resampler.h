@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "frontend/fir_kernel.h"
+#include "sound/fir_kernel.h"
 
 namespace zorvan::frontend {
 

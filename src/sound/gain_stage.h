@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/audio_sink.h"
-#include "frontend/fir_resampler.h"
-#include "frontend/stereo_resampler.h"
+#include "sound/audio_sink.h"
+#include "sound/fir_resampler.h"
+#include "sound/stereo_resampler.h"
 
 namespace zorvan::machine {
 class Gf1Card;

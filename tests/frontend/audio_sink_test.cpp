@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <numbers>
 
-#include "frontend/audio_file.h"
-#include "frontend/sdl_audio.h"
+#include "hosts/audio_file.h"
+#include "hosts/sdl_audio.h"
 #include "support/gf1_ports.h"
 
 namespace zorvan::frontend {

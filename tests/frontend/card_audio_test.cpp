@@ -1,10 +1,10 @@
-#include "frontend/card_audio.h"
+#include "sound/card_audio.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "frontend/card_tone.h"
+#include "card_tone.h"
 #include "machine/machine.h"
 
 namespace zorvan::frontend {
@@ -28,7 +28,7 @@ class CollectingSink final : public AudioSink {
 
 TEST(CardAudio, DrainsAtFixedVirtualTimesAndLosesNothingBetweenSteps) {
   machine::Machine stepped;
-  StartCardTone(stepped, 440);
+  play::StartCardTone(stepped, 440);
   const machine::TimeNs startNs = stepped.Now();
   CardAudio audio(stepped, 10 * machine::kNsPerMs);
   CollectingSink sink(stepped);
@@ -39,7 +39,7 @@ TEST(CardAudio, DrainsAtFixedVirtualTimesAndLosesNothingBetweenSteps) {
   audio.Drain();
 
   machine::Machine whole;
-  StartCardTone(whole, 440);
+  play::StartCardTone(whole, 440);
   whole.Advance(stepped.Now() - whole.Now());
   std::vector<int16_t> expected;
   ASSERT_EQ(whole.Card().TakeFrames(expected), 44100);

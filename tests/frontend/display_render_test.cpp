@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "frontend/display_render.h"
+#include "hosts/psf_font_file.h"
+#include "media/display_render.h"
 #include "platform/platform.h"
 
 namespace zorvan::frontend {

@@ -1,4 +1,4 @@
-#include "frontend/fir_resampler.h"
+#include "sound/fir_resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "frontend/frame_recorder.h"
+#include "hosts/frame_recorder.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 

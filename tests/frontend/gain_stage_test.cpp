@@ -1,4 +1,4 @@
-#include "frontend/gain_stage.h"
+#include "sound/gain_stage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "frontend/cp437.h"
-#include "frontend/frontend_host.h"
+#include "media/cp437.h"
+#include "hosts/frontend_host.h"
 #include "intro/intro.h"
 #include "support/scratch_folder.h"
 

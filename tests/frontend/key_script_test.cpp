@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/key_script.h"
+#include "media/key_script.h"
 
 namespace zorvan::frontend {
 namespace {

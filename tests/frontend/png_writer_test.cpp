@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "frontend/frame_recorder.h"
-#include "frontend/graphics_render.h"
-#include "frontend/png_writer.h"
-#include "frontend/screen_dump.h"
+#include "hosts/frame_recorder.h"
+#include "media/graphics_render.h"
+#include "hosts/png_writer.h"
+#include "hosts/screen_dump.h"
 #include "platform/platform.h"
 
 namespace zorvan::frontend {

@@ -1,4 +1,4 @@
-#include "frontend/stereo_resampler.h"
+#include "sound/stereo_resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "frontend/cp437.h"
-#include "frontend/terminal_screen.h"
+#include "media/cp437.h"
+#include "hosts/terminal_screen.h"
 #include "support/intro_run.h"
 #include "support/scratch_folder.h"
 

@@ -14,10 +14,10 @@ extern "C" {
 #include <map>
 #include <set>
 
-#include "frontend/card_audio.h"
-#include "frontend/psf_font.h"
-#include "frontend/video_encoder.h"
-#include "frontend/video_recorder.h"
+#include "sound/card_audio.h"
+#include "hosts/psf_font_file.h"
+#include "hosts/video_encoder.h"
+#include "hosts/video_recorder.h"
 #include "support/intro_run.h"
 #include "support/scratch_folder.h"
 

@@ -1,4 +1,4 @@
-#include "web/card_audio.h"
+#include "web/page_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ std::vector<float> LeftChannel(const std::vector<float>& frames) {
 }
 
 // At the card's rate every frame arrives unchanged, one frame late (the first is silence).
-TEST(CardAudio, PassesFramesThroughAtTheCardRate) {
-  CardAudio audio;
+TEST(PageAudio, PassesFramesThroughAtTheCardRate) {
+  PageAudio audio;
   std::vector<float> out;
   audio.Resample(Ramp(4), 44100, 44100, out);
   EXPECT_EQ(LeftChannel(out), (std::vector<float>{0, 0, 2, 4}));
@@ -35,7 +35,7 @@ TEST(CardAudio, PassesFramesThroughAtTheCardRate) {
 
 // Output frames fall between input frames: half-way at twice the rate, every other one at
 // half; split into calls of any size, the stream comes out as from one call (to rounding).
-TEST(CardAudio, InterpolatesLinearlyAcrossCalls) {
+TEST(PageAudio, InterpolatesLinearlyAcrossCalls) {
   struct Case {
     double inputHz;
     double outputHz;
@@ -48,10 +48,10 @@ TEST(CardAudio, InterpolatesLinearlyAcrossCalls) {
   };
   for (const Case& c : cases) {
     const std::vector<int16_t> input = Ramp(60);
-    CardAudio whole;
+    PageAudio whole;
     std::vector<float> once;
     whole.Resample(input, c.inputHz, c.outputHz, once);
-    CardAudio pieces;
+    PageAudio pieces;
     std::vector<float> split;
     for (size_t at = 0, size = 2; at < input.size(); at += size, size += 4) {
       const size_t end = std::min(input.size(), at + size);
