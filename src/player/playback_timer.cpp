@@ -1,4 +1,4 @@
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 
 #include <algorithm>
 

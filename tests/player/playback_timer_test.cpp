@@ -1,10 +1,10 @@
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "gus_fixture.h"
+#include "gus/gus_fixture.h"
 #include "machine/device.h"
 #include "player/gus/tables.h"
 
