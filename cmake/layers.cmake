@@ -17,13 +17,14 @@ set(ZORVAN_USES_player    platform machine)
 # The intro and the programs it carries (the sound console, the XMS client).
 set(ZORVAN_LAYER_intro    src/intro src/console src/xms)
 set(ZORVAN_USES_intro     player platform machine)
-# Host-free pictures and input: renderers, font, code page, key scripts.
+# Host-free pictures: the display and graphics renderers, the console font, the code page.
 set(ZORVAN_LAYER_media    src/media)
 set(ZORVAN_USES_media     machine)
 # Host-free sound: the card's frames to sinks, resamplers, the gain stage.
 set(ZORVAN_LAYER_sound    src/sound)
 set(ZORVAN_USES_sound     machine)
-# What runs a machine on this computer: window, sound device, terminal, encoder, files, pacing.
+# What runs a machine on this computer: window, sound device, terminal, encoder, files, pacing,
+# key scripts and the command line's helpers.
 set(ZORVAN_LAYER_hosts    src/hosts)
 set(ZORVAN_USES_hosts     media sound machine)
 # The web page's own host: the show without hosts or sound.

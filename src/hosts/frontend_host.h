@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "media/key_script.h"
+#include "hosts/key_script.h"
 #include "hosts/screen_dump.h"
 #include "machine/host.h"
 #include "machine/machine.h"

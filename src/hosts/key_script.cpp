@@ -1,4 +1,4 @@
-#include "media/key_script.h"
+#include "hosts/key_script.h"
 
 #include <algorithm>
 #include <charconv>

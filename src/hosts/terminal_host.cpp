@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "media/key_script.h"
+#include "hosts/key_script.h"
 #include "machine/host.h"
 
 namespace zorvan::frontend {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/key_script.h"
+#include "hosts/key_script.h"
 #include "machine/machine.h"
 
 namespace zorvan::frontend {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "media/key_script.h"
+#include "hosts/key_script.h"
 
 namespace zorvan::frontend {
 namespace {
