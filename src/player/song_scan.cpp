@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "player/engine/engine.h"
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/player.h"
 
 namespace zorvan::player {
@@ -62,13 +61,27 @@ uint64_t PlaceOf(const Player& player, std::string& key) {
 void CourseOf(const Player& player, uint32_t phase, std::string& key) {
   const EngineState& e = player.engine;
   key.clear();
-  for (const uint32_t value : std::initializer_list<uint32_t>{
-           e.orderToDecode, e.decodedRow, e.orderCounter, e.row, e.tickCountdown, e.speed, e.tempo,
-           e.globalVolume, e.jumpPending, e.jumpTarget, e.breakRow, e.breakHold, e.patternDelayActive,
-           e.patternDelayCount, e.patternDelayRow, e.globalLoopJump, e.globalLoopCount, e.globalLoopRow,
-           player.gus.TickIncrement, phase}) {
-    Put(key, value, 4);
-  }
+  const uint32_t values[] = {e.orderToDecode,
+                             e.decodedRow,
+                             e.orderCounter,
+                             e.row,
+                             e.tickCountdown,
+                             e.speed,
+                             e.tempo,
+                             e.globalVolume,
+                             e.jumpPending,
+                             e.jumpTarget,
+                             e.breakRow,
+                             e.breakHold,
+                             e.patternDelayActive,
+                             e.patternDelayCount,
+                             e.patternDelayRow,
+                             e.globalLoopJump,
+                             e.globalLoopCount,
+                             e.globalLoopRow,
+                             player.gus.TickIncrement,
+                             phase};
+  for (const uint32_t value : values) Put(key, value, 4);
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     const Channel& channel = e.channels[i];
@@ -148,7 +161,8 @@ SongEnd WalkPass(Player& player, ScanClock& clock, uint64_t limit, const Places&
 
 SongScan RunScan(Player& player, uint16_t startOrder, const PlaybackClock& timing, unsigned passes) {
   const auto limitInterrupts = static_cast<uint64_t>(kScanLimitSeconds / timing.periodSeconds);
-  const Places before = startOrder == 0 ? Places{} : PlacesBefore(player, startOrder, timing, limitInterrupts);
+  const Places before =
+      startOrder == 0 ? Places{} : PlacesBefore(player, startOrder, timing, limitInterrupts);
   StartAt(player, startOrder, timing);
   ScanClock clock;
   SongScan scan;
@@ -165,7 +179,8 @@ SongScan RunScan(Player& player, uint16_t startOrder, const PlaybackClock& timin
   // The first pass counts from the start of playback, the ticks before the first row included.
   const Step first = NextRowStart(player, clock, limitInterrupts);
   if (first != Step::kRowStart) {
-    passEnds(first == Step::kStopped ? SongEnd::kStops : SongEnd::kLimit, std::min(clock.interrupt, limitInterrupts));
+    passEnds(first == Step::kStopped ? SongEnd::kStops : SongEnd::kLimit,
+             std::min(clock.interrupt, limitInterrupts));
     return scan;
   }
   const Places none;
