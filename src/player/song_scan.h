@@ -30,7 +30,8 @@ struct SongScan {
   // where the one before ended, with the speed, tempo and loops the song has by then.
   std::vector<double> passEndSeconds;
 
-  // The length of `passes` passes (1 or more); a song that stops has one.
+  // The length of `passes` passes (1 or more), as far as they were scanned: a song that stops or
+  // a scan asked for fewer gives the last end it found.
   double SecondsFor(unsigned passes) const {
     if (passes == 0 || passEndSeconds.empty()) return passSeconds;
     return passEndSeconds[std::min<size_t>(passes, passEndSeconds.size()) - 1];
