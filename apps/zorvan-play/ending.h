@@ -32,6 +32,11 @@ class FadeOut final : public frontend::AudioSink {
 
   void Write(std::span<const int16_t> frames, double rateHz) override;
   double Seconds() const { return seconds_; }
+  // The time of the next frame and the end (live play after a jump in the song).
+  void MoveTo(double seconds, std::optional<double> endSeconds) {
+    seconds_ = seconds;
+    endSeconds_ = endSeconds;
+  }
 
  private:
   std::optional<double> endSeconds_;

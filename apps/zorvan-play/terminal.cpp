@@ -1,31 +1,18 @@
 #include "terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 namespace zorvan::play {
+namespace {
 
-RawTerminal::RawTerminal() {
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  termios raw = saved_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-  if (active_) std::fputs("\x1b[?25l", stderr);  // cursor off while the display redraws
-}
+// How long the rest of an escape sequence may take to follow its escape byte; a lone escape is
+// the Escape key.
+constexpr int kSequenceWaitMs = 30;
 
-RawTerminal::~RawTerminal() {
-  if (!active_) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  std::fputs("\x1b[?25h", stderr);
-}
-
-std::optional<KeyPress> RawTerminal::ReadKey() {
-  if (!active_) return std::nullopt;
-  unsigned char byte = 0;
-  if (read(STDIN_FILENO, &byte, 1) != 1) return std::nullopt;
+std::optional<KeyPress> KeyOf(unsigned char byte) {
   switch (byte) {
     case ' ': return KeyPress{Key::kPause};
     case 'n': return KeyPress{Key::kNextFile};
@@ -35,17 +22,84 @@ std::optional<KeyPress> RawTerminal::ReadKey() {
     case '-': return KeyPress{Key::kSofter};
     case 'i': return KeyPress{Key::kToggleNames};
     case '0': return KeyPress{Key::kMuteChannel, 9};
-    case 0x1B: {
-      // Arrow keys come as ESC [ C (right) and ESC [ D (left).
-      unsigned char sequence[2] = {};
-      if (read(STDIN_FILENO, sequence, 2) != 2 || sequence[0] != '[') return std::nullopt;
-      if (sequence[1] == 'C') return KeyPress{Key::kNextOrder};
-      if (sequence[1] == 'D') return KeyPress{Key::kPreviousOrder};
-      return std::nullopt;
-    }
     default:
       if (byte >= '1' && byte <= '9') return KeyPress{Key::kMuteChannel, byte - '1'};
       return std::nullopt;
+  }
+}
+
+}  // namespace
+
+RawTerminal::RawTerminal() {
+  descriptor_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (descriptor_ < 0) return;
+  if (tcgetattr(descriptor_, &saved_) != 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+    return;
+  }
+  Take();
+}
+
+RawTerminal::~RawTerminal() {
+  Release();
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool RawTerminal::Take() {
+  if (descriptor_ < 0) return false;
+  termios raw = saved_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  active_ = tcsetattr(descriptor_, TCSANOW, &raw) == 0;
+  if (active_) Write("\x1b[?25l");  // cursor off while the display redraws
+  return active_;
+}
+
+void RawTerminal::Release() {
+  if (!active_) return;
+  Write("\x1b[?25h");
+  tcsetattr(descriptor_, TCSADRAIN, &saved_);
+  active_ = false;
+}
+
+void RawTerminal::Write(const std::string& text) {
+  if (!active_) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t count = ::write(descriptor_, text.data() + done, text.size() - done);
+    if (count <= 0) return;  // the terminal has gone: nothing to draw on
+    done += static_cast<size_t>(count);
+  }
+}
+
+TerminalSize RawTerminal::Size() const {
+  winsize size{};
+  if (descriptor_ < 0 || ioctl(descriptor_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return {};
+  }
+  return {size.ws_col, size.ws_row};
+}
+
+std::optional<KeyPress> RawTerminal::ReadKey() {
+  if (!active_) return std::nullopt;
+  unsigned char byte = 0;
+  if (::read(descriptor_, &byte, 1) != 1) return std::nullopt;
+  if (byte != 0x1B) return KeyOf(byte);
+  // Arrow keys come as ESC [ A..D.
+  pollfd ready{descriptor_, POLLIN, 0};
+  unsigned char sequence[2] = {};
+  if (poll(&ready, 1, kSequenceWaitMs) <= 0 || ::read(descriptor_, sequence, 1) != 1) return KeyPress{Key::kQuit};
+  if (sequence[0] != '[' || poll(&ready, 1, kSequenceWaitMs) <= 0 || ::read(descriptor_, sequence + 1, 1) != 1) {
+    return std::nullopt;
+  }
+  switch (sequence[1]) {
+    case 'A': return KeyPress{Key::kScrollUp};
+    case 'B': return KeyPress{Key::kScrollDown};
+    case 'C': return KeyPress{Key::kNextOrder};
+    case 'D': return KeyPress{Key::kPreviousOrder};
+    default: return std::nullopt;
   }
 }
 

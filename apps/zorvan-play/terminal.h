@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <optional>
+#include <string>
 
 namespace zorvan::play {
 
@@ -11,6 +12,7 @@ enum class Key {
   kPause, kPreviousOrder, kNextOrder, kNextFile, kPreviousFile, kQuit, kLouder, kSofter,
   kMuteChannel,  // digits 1-9 and 0: channels 1 to 10
   kToggleNames,
+  kScrollUp, kScrollDown,  // the arrows up and down: a list longer than the terminal
 };
 
 struct KeyPress {
@@ -19,8 +21,16 @@ struct KeyPress {
   friend bool operator==(const KeyPress& press, Key key) { return press.key == key; }
 };
 
-// The terminal in raw mode while this lives: keys arrive one by one without echo; Ctrl-C still
-// raises SIGINT. The settings found are put back on every way out, the cursor shown again.
+// Columns and rows of the terminal.
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+};
+
+// The controlling terminal (/dev/tty) in raw mode while this lives: keys arrive one by one
+// without echo; Ctrl-C and Ctrl-Z still raise their signals. The display is drawn on it, so it
+// shows whatever standard error goes to. The settings found are put back on every way out, the
+// cursor shown again.
 class RawTerminal {
  public:
   RawTerminal();
@@ -29,10 +39,19 @@ class RawTerminal {
   RawTerminal& operator=(const RawTerminal&) = delete;
 
   bool Active() const { return active_; }
-  // The next key typed, if any; never waits.
+  // The next key typed, if any; never waits longer than an escape sequence takes to arrive.
   std::optional<KeyPress> ReadKey();
+  // Draws `text` on the terminal.
+  void Write(const std::string& text);
+  TerminalSize Size() const;
+  // Puts the settings found back and shows the cursor (before the program stops).
+  void Release();
+  // Raw mode and the hidden cursor (again, after the program continues); false when there is no
+  // terminal to take.
+  bool Take();
 
  private:
+  int descriptor_ = -1;
   termios saved_{};
   bool active_ = false;
 };

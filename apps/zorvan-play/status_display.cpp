@@ -1,0 +1,134 @@
+#include "status_display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "info.h"
+#include "machine/gf1/gf1_card.h"
+#include "player/player.h"
+
+namespace zorvan::play {
+namespace {
+
+constexpr int kBarWidth = 40;
+constexpr const char* kMeterBars[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+
+// The first `columns` glyphs of UTF-8 `text`.
+std::string Cut(const std::string& text, int columns) {
+  size_t at = 0;
+  for (int glyphs = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // inside a glyph
+    if (glyphs++ == columns) break;
+  }
+  return text.substr(0, at);
+}
+
+// A channel's meter from its voice's current volume (bits 11-8 are the octave); a muted channel
+// shows as 'm'.
+std::string Meter(machine::Gf1Card& card, const player::Player& player, unsigned c) {
+  if ((player.mutedChannels >> c) & 1) return "m";
+  const machine::gf1::Gf1Voice& voice = card.Voice(static_cast<int>(c));
+  const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
+  return kMeterBars[std::min(level, 8)];
+}
+
+// "NN meter III name": the instrument the channel plays, by number and as the file names it.
+std::string ChannelLine(machine::Machine& machine, const player::Player& player, unsigned c) {
+  const player::Channel& channel = player.engine.channels[c];
+  char number[16];
+  std::snprintf(number, sizeof number, "%2u ", c + 1);
+  std::string line = number + Meter(machine.Card(), player, c);
+  if (channel.instrument < player.song.instrumentCount) {
+    const uint32_t at = player.song.instruments[channel.instrument].Linear();
+    std::snprintf(number, sizeof number, " %3u ", unsigned{channel.instrument} + 1);
+    line += number + PrintableName(player::ReadInstrument(machine.Memory(), at).name);
+  }
+  return line;
+}
+
+std::vector<std::string> SongLines(Source& source, const LiveState& state) {
+  player::Player& player = source.run->PlayerContext();
+  const player::Song& song = player.song;
+  uint32_t cardBytes = 0;
+  for (uint32_t used : song.BankUsage) cardBytes += used;
+  const char* format[] = {"?", "MOD", "S3M", "XM"};
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, "%.28s  %s, %u channels, card %.0f Hz, %u KB used", song.title.data(),
+                format[static_cast<unsigned>(song.format) & 3], unsigned{song.channelCount},
+                source.Machine().Card().OutputRateHz(), cardBytes / 1024);
+  std::vector<std::string> lines{buffer};
+  const player::EngineState& engine = player.engine;
+  const unsigned order = source.run->Order();
+  std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s",
+                order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
+                unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
+                state.paused ? "  [paused]" : "");
+  lines.emplace_back(buffer);
+  return lines;
+}
+
+}  // namespace
+
+std::string Clock(double seconds) {
+  char text[32];
+  const int whole = static_cast<int>(seconds);
+  std::snprintf(text, sizeof text, "%d:%02d.%d", whole / 60, whole % 60, static_cast<int>(seconds * 10) % 10);
+  return text;
+}
+
+std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, size_t count, TerminalSize size,
+                                  int& scroll) {
+  const size_t rows = static_cast<size_t>(std::max(1, size.rows - 1));
+  const size_t others = lines.size() - count;
+  const size_t shown = rows > others ? std::min(count, rows - others) : 0;
+  scroll = std::clamp(scroll, 0, static_cast<int>(count - shown));
+  if (shown < count) {
+    const auto first = lines.begin() + static_cast<ptrdiff_t>(list);
+    lines.erase(first + scroll + static_cast<ptrdiff_t>(shown), first + static_cast<ptrdiff_t>(count));
+    lines.erase(first, first + scroll);
+  }
+  if (lines.size() > rows) lines.resize(rows);
+  for (std::string& line : lines) line = Cut(line, size.columns);
+  return lines;
+}
+
+void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source& source, double seconds,
+                         LiveState& state) {
+  std::vector<std::string> lines{file};
+  if (source.run) {
+    for (std::string& line : SongLines(source, state)) lines.push_back(std::move(line));
+  }
+  const double total = source.seconds.value_or(0);
+  const int filled = total > 0 ? static_cast<int>(std::clamp(seconds / total, 0.0, 1.0) * kBarWidth) : 0;
+  lines.push_back(Clock(seconds) + " / " + (source.seconds ? Clock(total) : std::string("--")) + " [" +
+                  std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]");
+  const size_t list = lines.size();
+  size_t count = 0;
+  if (source.run) {
+    player::Player& player = source.run->PlayerContext();
+    const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
+    std::string meters;
+    for (unsigned c = 0; c < channels; ++c) {
+      meters += Meter(source.Machine().Card(), player, c);
+      if (state.names) lines.push_back(ChannelLine(source.Machine(), player, c));
+    }
+    count = state.names ? channels : 0;
+    if (!state.names) lines.push_back("[" + meters + "]");
+  }
+  lines.emplace_back("space pause  <- -> order  n p file  1-9 0 mute  i names  up down list  + - volume  q quit");
+  lines = FitLines(std::move(lines), list, count, terminal.Size(), state.listScroll);
+
+  std::string text;
+  if (restart_) {
+    text += "\x1b[H\x1b[2J";
+  } else if (lines_ > 0) {
+    text += "\x1b[" + std::to_string(lines_) + "F";
+  }
+  restart_ = false;
+  for (const std::string& line : lines) text += line + "\x1b[K\n";
+  text += "\x1b[J";  // what a longer block drew below
+  lines_ = static_cast<int>(lines.size());
+  terminal.Write(text);
+}
+
+}  // namespace zorvan::play

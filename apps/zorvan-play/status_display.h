@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "source.h"
+#include "terminal.h"
+
+namespace zorvan::play {
+
+// What the listener changes while a song plays.
+struct LiveState {
+  bool paused = false;
+  bool names = false;   // a line per channel instead of the row of meters
+  int listScroll = 0;   // first channel line shown when the list is longer than the terminal
+  double gain = 1.0;    // the live volume
+};
+
+// "M:SS.T".
+std::string Clock(double seconds);
+
+// Cuts each line to `columns` glyphs (every glyph drawn takes one column) and the lines to the
+// `rows` − 1 that fit without scrolling the terminal: the lines from `list` on (a list of `count`
+// lines that ends `after` lines before the last) are the ones that give way, scrolled to
+// `scroll`, which is brought in range.
+std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, size_t count, TerminalSize size,
+                                  int& scroll);
+
+// The status block, redrawn in place on the terminal: the cursor goes back up over the lines
+// drawn last time. After a resize or a stop the screen is cleared and the block starts again at
+// the top, as lines drawn at another width may have wrapped or been moved.
+class StatusDisplay {
+ public:
+  void Draw(RawTerminal& terminal, const std::string& file, Source& source, double seconds, LiveState& state);
+  // The next Draw starts on a cleared screen.
+  void Restart() { restart_ = true; }
+
+ private:
+  int lines_ = 0;
+  bool restart_ = false;
+};
+
+}  // namespace zorvan::play

@@ -1,0 +1,222 @@
+// zorvan-play's live display in a pseudo-terminal read by a terminal emulator, with no sound
+// device (the sound library's dummy driver plays in time and sounds nothing).
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "media/cp437.h"
+#include "support/module_builder.h"
+#include "support/scratch_folder.h"
+
+namespace zorvan {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 8 orders of 64 rows at speed 2: 2.56 s each, 20.48 s in all.
+std::string WriteSong(const test_support::ScratchFolder& folder) {
+  test_support::ModLayout layout;
+  layout.songLength = 8;
+  layout.cells = {{.pattern = 0, .row = 0, .channel = 0, .effect = 0xF, .parameter = 2}};
+  const test_support::Bytes bytes = test_support::BuildMod(layout);
+  const std::string path = (folder / "song.mod").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// zorvan-play under a small job-control shell on a pseudo-terminal of its own, with its standard
+// error going nowhere: the shell runs the player in the terminal's foreground, reports a stop with
+// "STOPPED" and, on a line typed, puts it in the foreground again and continues it.
+class LiveSession {
+ public:
+  LiveSession(const std::string& module, int columns, int rows) : vterm_(vterm_new(rows, columns), vterm_free) {
+    vterm_set_utf8(vterm_.get(), 1);
+    screen_ = vterm_obtain_screen(vterm_.get());
+    vterm_screen_reset(screen_, 1);
+    termios cooked{};
+    cfmakeraw(&cooked);
+    cooked.c_iflag |= ICRNL;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_cc[VSUSP] = 0x1A;
+    cooked.c_cc[VINTR] = 0x03;
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    shell_ = forkpty(&master_, nullptr, &cooked, &size);
+    if (shell_ == 0) RunShell(module);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~LiveSession() {
+    if (shell_ > 0 && waitpid(shell_, nullptr, WNOHANG) == 0) {
+      kill(shell_, SIGKILL);
+      waitpid(shell_, nullptr, 0);
+    }
+    close(master_);
+  }
+
+  // Reads until `until` holds of what came so far (since `from`), at most 20 s; false on a
+  // timeout or when the shell has gone.
+  bool ReadUntil(const std::function<bool(const std::string&)>& until, size_t from = 0) {
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+      if (until(out_.substr(std::min(from, out_.size())))) return true;
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      char buffer[65536];
+      const ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count <= 0) return until(out_.substr(std::min(from, out_.size())));
+      out_.append(buffer, static_cast<size_t>(count));
+      vterm_input_write(vterm_.get(), buffer, static_cast<size_t>(count));
+    }
+    return false;
+  }
+  bool ReadUntilText(const std::string& text, size_t from = 0) {
+    return ReadUntil([&](const std::string& seen) { return seen.find(text) != std::string::npos; }, from);
+  }
+  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Resize(int columns, int rows) {
+    vterm_set_size(vterm_.get(), rows, columns);
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(master_, &modes);
+    return modes;
+  }
+  // The shell's exit status once it has gone (it exits with the player's code), -1 after 20 s.
+  int ExitCode() {
+    ReadUntil([](const std::string&) { return false; });  // to the end of the output
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(shell_, &status, WNOHANG) == 0; ++i) usleep(20000);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& Out() const { return out_; }
+  // The rows of the screen holding `text`.
+  int RowsWith(const std::string& text) const {
+    int rows = 0, columns = 0;
+    vterm_get_size(vterm_.get(), &rows, &columns);
+    int found = 0;
+    for (int row = 0; row < rows; ++row) found += Row(row, columns).find(text) != std::string::npos;
+    return found;
+  }
+  std::string Row(int row, int columns) const {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+      frontend::AppendUtf8(text, cell.chars[0] != 0 ? cell.chars[0] : U' ');
+    }
+    return text;
+  }
+
+ private:
+  [[noreturn]] static void RunShell(const std::string& module) {
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      const int nowhere = open("/dev/null", O_WRONLY);
+      dup2(nowhere, STDERR_FILENO);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(ZORVAN_PLAY_BINARY, ZORVAN_PLAY_BINARY, module.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+      if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      if (write(STDOUT_FILENO, "STOPPED\n", 8) != 8) _exit(124);
+      char line[16];
+      if (read(STDIN_FILENO, line, sizeof line) <= 0) _exit(123);
+      tcsetpgrp(STDIN_FILENO, job);
+      kill(-job, SIGCONT);
+    }
+  }
+
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  pid_t shell_ = -1;
+  std::string out_;
+};
+
+TEST(PlayTerminal, DisplayOnTheTerminalSurvivesResizesAndAStop) {
+  test_support::ScratchFolder folder;
+  LiveSession session(WriteSong(folder), 100, 30);
+  // Standard error goes to /dev/null; the display is there all the same.
+  ASSERT_TRUE(session.ReadUntilText("q quit"));
+  EXPECT_NE(session.Out().find("\x1b[?25l"), std::string::npos);
+  EXPECT_FALSE(session.Modes().c_lflag & ICANON);
+
+  // Down to 60x15 and back: one block, no line left from a draw at the other width.
+  session.Resize(60, 15);
+  size_t from = session.Out().size();
+  ASSERT_TRUE(session.ReadUntilText("\x1b[2J", from));
+  ASSERT_TRUE(session.ReadUntilText("space pause", session.Out().rfind("\x1b[2J")));
+  session.Resize(100, 30);
+  from = session.Out().size();
+  ASSERT_TRUE(session.ReadUntilText("\x1b[2J", from));
+  ASSERT_TRUE(session.ReadUntilText("q quit", session.Out().rfind("\x1b[2J")));
+  EXPECT_EQ(session.RowsWith("pattern "), 1);
+  EXPECT_EQ(session.RowsWith("space pause"), 1);
+  EXPECT_EQ(session.RowsWith("song.mod"), 1);
+
+  // Ctrl-Z gives the terminal back as it was, cursor shown; fg takes it again and redraws.
+  from = session.Out().size();
+  session.Type("\x1a");
+  ASSERT_TRUE(session.ReadUntilText("STOPPED", from));
+  EXPECT_NE(session.Out().find("\x1b[?25h", from), std::string::npos);
+  termios modes = session.Modes();
+  EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO));
+  from = session.Out().size();
+  session.Type("\n");
+  ASSERT_TRUE(session.ReadUntilText("q quit", from));
+  EXPECT_NE(session.Out().find("\x1b[?25l", from), std::string::npos);
+  EXPECT_FALSE(session.Modes().c_lflag & ICANON);
+
+  session.Type("\x1b");  // Escape quits
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.Out().rfind("\x1b[?25h"), session.Out().rfind("\x1b[?25"));
+}
+
+TEST(PlayTerminal, SeekingMovesTheClockAndTheEnd) {
+  test_support::ScratchFolder folder;
+  LiveSession session(WriteSong(folder), 100, 30);
+  ASSERT_TRUE(session.ReadUntilText("q quit"));
+  const auto seeked = Clock::now();
+  session.Type("\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C");  // six orders on: 15.36 s in
+  // The position is the song's, the end the song's end.
+  ASSERT_TRUE(session.ReadUntilText("order   6/8"));
+  ASSERT_TRUE(session.ReadUntil([](const std::string& seen) {
+    const size_t at = seen.rfind("0:1");
+    return at != std::string::npos && seen.substr(at, 13) >= "0:15.3 / 0:20" && seen.substr(at, 13) < "0:16";
+  }));
+  EXPECT_NE(session.Out().find(" / 0:20."), std::string::npos) << session.Row(3, 100);
+  // Play ends at the song's end, about 5 s later, not 20 s after the start.
+  EXPECT_EQ(session.ExitCode(), 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - seeked).count();
+  EXPECT_GT(seconds, 4.5);
+  EXPECT_LT(seconds, 12);
+}
+
+}  // namespace
+}  // namespace zorvan
