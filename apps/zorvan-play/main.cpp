@@ -22,6 +22,7 @@ struct Request {
   play::PlayOptions play;
   bool info = false;
   bool json = false;
+  bool formatGiven = false;  // --format on the command line
 };
 
 // Options read before they go into the play's: whole numbers go through int, as CLI11 would read
@@ -44,20 +45,20 @@ void AddOutputOptions(CLI::App& app, Request& request) {
   app.add_option("--format", play.format, "with --output-dir: wav (default), flac or raw")
       ->check(CLI::IsMember({"wav", "flac", "raw"}));
   app.add_option("--jobs", play.jobs, "with --output-dir: renders at once (default: one per core)")
-      ->check(CLI::Range(1u, 256u));
+      ->check(frontend::NumberRange(1, 256));
 }
 
 void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
   app.add_option("--loops", play.loops, "passes of the song to play (default 1; 0 = until stopped)")
-      ->check(CLI::Range(0u, 1000u));
+      ->check(frontend::NumberRange(0, 1000));
   app.add_option("--seconds", play.seconds, "play or render at most this long")
       ->check(frontend::FiniteNumber())
-      ->check(CLI::Range(0.0, 86400.0));
+      ->check(frontend::NumberRange(0, 86400));
   app.add_option("--start-order", play.startOrder, "start at this order instead of 0")
-      ->check(CLI::Range(0u, 255u));
+      ->check(frontend::NumberRange(0, 255));
   app.add_option("--fade", play.fadeSeconds, "fade out over the last this many seconds")
       ->check(frontend::FiniteNumber())
-      ->check(CLI::Range(0.0, 3600.0));
+      ->check(frontend::NumberRange(0, 3600));
   app.add_flag("--shuffle", play.shuffle, "play the files in a random order");
   app.add_option("--rate", play.fileRateHz,
                  "rate of the file written: 44100 (default), 48000, or 0 for the card's own")
@@ -65,22 +66,22 @@ void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
       ->check(frontend::FiniteNumber())
-      ->check(CLI::Range(play::kLowestToneHz, play::kHighestToneHz));
+      ->check(frontend::NumberRange(play::kLowestToneHz, play::kHighestToneHz));
 }
 
 void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) {
   app.add_option("--volume-scale", read.volumeScale,
                  "255 (default) scales the volume by the song's channel count; v scales it by "
                  "(v + 16) / 64, so 48 is full and lower values leave loud songs headroom")
-      ->check(CLI::Range(0, 255));
+      ->check(frontend::NumberRange(0, 255));
   app.add_option("--pan-separation", read.panSeparation,
                  "how far the default pans sit left and right of the centre, -128..127 (default 36)")
-      ->check(CLI::Range(-128, 127));
+      ->check(frontend::NumberRange(-128, 127));
   app.add_option("--gain", play.gainDb,
                  "gain in dB on the card's whole sum, before it is rounded to 16 bits (default: by the "
                  "song's channel count)")
       ->check(frontend::FiniteNumber())
-      ->check(CLI::Range(-60.0, 40.0));
+      ->check(frontend::NumberRange(-60, 40));
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
@@ -108,6 +109,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
     if (error.get_exit_code() != 0) std::cerr << play::kProgramName << ": ";
     return app.exit(error) == 0 ? 0 : 2;
   }
+  request.formatGiven = app.count("--format") > 0;
   frontend::ApplyCardOptions(read.card, play.machine);
   play.playback.volumeScale = static_cast<uint8_t>(read.volumeScale);
   play.playback.panSeparation = static_cast<int8_t>(read.panSeparation);
@@ -138,6 +140,7 @@ int Run(const Request& request) {
     if (play.loops == 0 && !play.seconds) return refuse("--loops 0 renders for ever: give --seconds too");
     return play::RenderBatch(play, signals);
   }
+  if (request.formatGiven) return refuse("--format goes with --output-dir; -o takes the format from the file's name");
   if (!play.output.empty()) {
     if (play.files.size() > 1) return refuse("-o takes one module; --output-dir takes several");
     if (play.loops == 0 && !play.seconds) return refuse("--loops 0 renders for ever: give --seconds too");

@@ -183,6 +183,12 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
     std::cerr << kProgramName << ": --format " << options.format << ": write wav, flac or raw\n";
     return 2;
   }
+  std::error_code made;
+  std::filesystem::create_directories(options.outputDir, made);
+  if (made) {
+    std::cerr << kProgramName << ": " << options.outputDir << ": cannot make the folder: " << made.message() << '\n';
+    return 1;
+  }
   const size_t count = options.files.size();
   std::vector<RenderOutcome> outcomes(count);
   const std::vector<std::string> outputs = BatchOutputs(options, outcomes);

@@ -11,4 +11,9 @@ namespace zorvan::frontend {
 //   app.add_option("--speed", speed)->check(FiniteNumber())->check(CLI::Range(0.01, 1000.0));
 CLI::Validator FiniteNumber();
 
+// Refuses what is not a number ("'abc' is not a number") and a number outside lowest..highest,
+// both inclusive, with the bounds written as they would be typed ("0 to 86400"), not as the
+// library's range check writes them.
+CLI::Validator NumberRange(double lowest, double highest);
+
 }  // namespace zorvan::frontend

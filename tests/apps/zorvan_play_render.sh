@@ -154,6 +154,9 @@ grep -q "failed: $work/missing.mod: file not found" "$work/err" || fail "batch s
 cmp -s "$work/batch/Strange.wav" "$work/one.wav" || fail "batch render differs from a single one"
 "$play" -o "$work/intro.wav" --seconds 1 "$corpus/debian/heroes-sound-tracks/intro.xm" 2>/dev/null
 cmp -s "$work/batch/intro.wav" "$work/intro.wav" || fail "batch render of the XM differs"
+# The batch makes its folder, however deep.
+"$play" --output-dir "$work/made/deep" --seconds 0.5 "$mod" 2>"$work/err" || fail "batch to a new folder: $(cat "$work/err")"
+[[ -s $work/made/deep/Strange.wav ]] || fail "no file in the folder made: $(cat "$work/err")"
 
 "$play" --version | grep -qx "zorvan-play [0-9.]*" || fail "--version"
 
@@ -174,6 +177,24 @@ for bad in "--seconds nan" "--seconds inf" "--seconds=-inf" "--tone nan" "--gain
   status=$?
   [[ $status == 2 && -s $work/err ]] || fail "$bad: exit $status, said $(cat "$work/err")"
 done
+# Live play with no sound device says how to render instead.
+SDL_AUDIODRIVER=none "$play" "$mod" </dev/null >/dev/null 2>"$work/err"
+status=$?
+[[ $status == 1 ]] && grep -q "render to a file instead with -o FILE.wav.*SDL_AUDIODRIVER" "$work/err" ||
+  fail "no sound device: exit $status, said $(cat "$work/err")"
+
+# Refusals say what is wrong, in the words a user typed.
+while IFS='|' read -r arguments said; do
+  # shellcheck disable=SC2086  # the case is split into its words on purpose
+  "$play" $arguments "$corpus/micromod/Strange.mod" >/dev/null 2>"$work/err"
+  status=$?
+  [[ $status == 2 ]] && grep -qF -- "$said" "$work/err" || fail "$arguments: exit $status, said $(cat "$work/err")"
+done <<'CASES'
+--loops abc -o x.wav|--loops: 'abc' is not a number
+--seconds 1e9 -o x.wav|'1e9' is not in range 0 to 86400
+--gain 99 -o x.wav|'99' is not in range -60 to 40
+--format flac -o x.wav|--format goes with --output-dir
+CASES
 
 ((failures == 0)) && echo "zorvan-play -o: ok"
 exit $((failures > 0))
