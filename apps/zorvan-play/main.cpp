@@ -60,6 +60,7 @@ void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
       ->check(frontend::FiniteNumber())
       ->check(frontend::NumberRange(0, 3600));
   app.add_flag("--shuffle", play.shuffle, "play the files in a random order");
+  app.add_flag("--pattern", play.patternView, "live play: start in the pattern view (key v)");
   app.add_option("--rate", play.fileRateHz,
                  "rate of the file written: 44100 (default), 48000, or 0 for the card's own")
       ->check(CLI::IsMember({0, 44100, 48000}));

@@ -26,6 +26,7 @@ struct PlayOptions {
   double toneHz = 0;                // > 0: no module, a test tone programmed on the card by hand
   unsigned jobs = 0;                // renders at once in a batch; 0 = one per core
   bool shuffle = false;
+  bool patternView = false;         // live play starts in the pattern view
   machine::MachineConfig machine;      // where the card sits
   player::PlaybackSettings playback;   // volume scale, pan separation, timer
   std::optional<double> gainDb;        // on the card's sum; nothing: by the song's channel count

@@ -15,6 +15,7 @@
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
 #include "player/playback.h"
+#include "pattern_view.h"
 #include "render.h"
 #include "source.h"
 #include "stop_signals.h"
@@ -55,7 +56,7 @@ enum class After { kNext, kPrevious, kQuit };
 // A key pressed while a song plays: what comes after the song when the key ends it, nothing when
 // the song plays on (paused, louder, at another order...).
 std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& source, SongClock& clock,
-                               FadeOut& fade, LiveState& state) {
+                               FadeOut& fade, LiveState& state, const RawTerminal& terminal) {
   if (key == Key::kQuit) return After::kQuit;
   if (key == Key::kNextFile) return After::kNext;
   if (key == Key::kPreviousFile) return After::kPrevious;
@@ -66,8 +67,15 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kMuteChannel && source.run) source.run->PlayerContext().mutedChannels ^= 1u << key->channel;
   if (key == Key::kLouder) state.gain = std::min(4.0, state.gain * kVolumeStep);
   if (key == Key::kSofter) state.gain = std::max(0.05, state.gain / kVolumeStep);
-  if (source.run && (key == Key::kNextOrder || key == Key::kPreviousOrder)) {
-    const int order = static_cast<int>(source.run->Order()) + (key == Key::kNextOrder ? 1 : -1);
+  if (key == Key::kTogglePattern) state.pattern = !state.pattern;
+  const bool pages = state.pattern && (key == Key::kNextOrder || key == Key::kPreviousOrder);
+  if (pages && source.run) {
+    const int perPage = PatternChannelsPerPage(terminal.Size().columns);
+    state.firstChannel = std::max(0, state.firstChannel + (key == Key::kNextOrder ? perPage : -perPage));
+  } else if (source.run && (key == Key::kNextOrder || key == Key::kPreviousOrder || key == Key::kPageDown ||
+                            key == Key::kPageUp)) {
+    const bool on = key == Key::kNextOrder || key == Key::kPageDown;
+    const int order = static_cast<int>(source.run->Order()) + (on ? 1 : -1);
     if (order >= 0) clock.Seek(source, fade, static_cast<uint16_t>(order));
   }
   return std::nullopt;
@@ -109,6 +117,7 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
   StatusDisplay status;
   LiveState state;
   state.gain = live.volume.gain;
+  state.pattern = options.patternView;
   unsigned lastOrder = ~0u;
   After after = After::kNext;
   for (int step = 0; !source.Finished(); ++step) {
@@ -116,7 +125,7 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       after = After::kQuit;
       break;
     }
-    if (const std::optional<After> ends = HandleKey(live.terminal.ReadKey(), source, clock, fade, state)) {
+    if (const std::optional<After> ends = HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal)) {
       after = *ends;
       break;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "info.h"
+#include "pattern_view.h"
 #include "machine/gf1/gf1_card.h"
 #include "player/player.h"
 
@@ -13,11 +14,17 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr const char* kMeterBars[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
-// The first `columns` glyphs of UTF-8 `text`.
+// The first `columns` glyphs of UTF-8 `text`; the terminal's control sequences (ESC [ ... final
+// byte) take no column.
 std::string Cut(const std::string& text, int columns) {
   size_t at = 0;
   for (int glyphs = 0; at < text.size(); ++at) {
     if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // inside a glyph
+    if (text[at] == '\x1b') {
+      while (at + 1 < text.size() && !(text[at + 1] >= 0x40 && text[at + 1] <= 0x7E && text[at + 1] != '[')) ++at;
+      ++at;  // onto the final byte
+      continue;
+    }
     if (glyphs++ == columns) break;
   }
   return text.substr(0, at);
@@ -104,7 +111,14 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
                   std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]");
   const size_t list = lines.size();
   size_t count = 0;
-  if (source.run) {
+  const TerminalSize size = terminal.Size();
+  const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
+  if (source.run && state.pattern && patternRows >= 2) {
+    for (std::string& line : PatternLines(source.run->PlayerContext(), source.run->Order(), source.run->Row(),
+                                          patternRows, size.columns, state.firstChannel)) {
+      lines.push_back(std::move(line));
+    }
+  } else if (source.run) {
     player::Player& player = source.run->PlayerContext();
     const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
     std::string meters;
@@ -115,8 +129,9 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
     count = state.names ? channels : 0;
     if (!state.names) lines.push_back("[" + meters + "]");
   }
-  lines.emplace_back("space pause  <- -> order  n p file  1-9 0 mute  i names  up down list  + - volume  q quit");
-  lines = FitLines(std::move(lines), list, count, terminal.Size(), state.listScroll);
+  lines.emplace_back(state.pattern ? "space pause  <- -> channels  pgup pgdn order  n p file  1-9 0 mute  v view  + - volume  q quit"
+                                    : "space pause  <- -> order  n p file  1-9 0 mute  i names  v pattern  up down list  + - volume  q quit");
+  lines = FitLines(std::move(lines), list, count, size, state.listScroll);
 
   std::string text;
   if (restart_) {
@@ -125,7 +140,7 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
     text += "\x1b[" + std::to_string(lines_) + "F";
   }
   restart_ = false;
-  for (const std::string& line : lines) text += line + "\x1b[K\n";
+  for (const std::string& line : lines) text += line + "\x1b[0m\x1b[K\n";
   text += "\x1b[J";  // what a longer block drew below
   lines_ = static_cast<int>(lines.size());
   terminal.Write(text);

@@ -12,7 +12,9 @@ namespace zorvan::play {
 struct LiveState {
   bool paused = false;
   bool names = false;   // a line per channel instead of the row of meters
+  bool pattern = false;  // the pattern view
   int listScroll = 0;   // first channel line shown when the list is longer than the terminal
+  int firstChannel = 0;  // of the pattern view's page
   double gain = 1.0;    // the live volume
 };
 

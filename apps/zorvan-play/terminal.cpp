@@ -21,6 +21,7 @@ std::optional<KeyPress> KeyOf(unsigned char byte) {
     case '+': case '=': return KeyPress{Key::kLouder};
     case '-': return KeyPress{Key::kSofter};
     case 'i': return KeyPress{Key::kToggleNames};
+    case 'v': return KeyPress{Key::kTogglePattern};
     case '0': return KeyPress{Key::kMuteChannel, 9};
     default:
       if (byte >= '1' && byte <= '9') return KeyPress{Key::kMuteChannel, byte - '1'};
@@ -87,18 +88,21 @@ std::optional<KeyPress> RawTerminal::ReadKey() {
   unsigned char byte = 0;
   if (::read(descriptor_, &byte, 1) != 1) return std::nullopt;
   if (byte != 0x1B) return KeyOf(byte);
-  // Arrow keys come as ESC [ A..D.
+  // Arrow keys come as ESC [ A..D, Page Up and Page Down as ESC [ 5 ~ and ESC [ 6 ~.
   pollfd ready{descriptor_, POLLIN, 0};
-  unsigned char sequence[2] = {};
-  if (poll(&ready, 1, kSequenceWaitMs) <= 0 || ::read(descriptor_, sequence, 1) != 1) return KeyPress{Key::kQuit};
-  if (sequence[0] != '[' || poll(&ready, 1, kSequenceWaitMs) <= 0 || ::read(descriptor_, sequence + 1, 1) != 1) {
-    return std::nullopt;
-  }
+  const auto next = [&](unsigned char& into) {
+    return poll(&ready, 1, kSequenceWaitMs) > 0 && ::read(descriptor_, &into, 1) == 1;
+  };
+  unsigned char sequence[3] = {};
+  if (!next(sequence[0])) return KeyPress{Key::kQuit};
+  if (sequence[0] != '[' || !next(sequence[1])) return std::nullopt;
   switch (sequence[1]) {
     case 'A': return KeyPress{Key::kScrollUp};
     case 'B': return KeyPress{Key::kScrollDown};
     case 'C': return KeyPress{Key::kNextOrder};
     case 'D': return KeyPress{Key::kPreviousOrder};
+    case '5': return next(sequence[2]) && sequence[2] == '~' ? std::optional(KeyPress{Key::kPageUp}) : std::nullopt;
+    case '6': return next(sequence[2]) && sequence[2] == '~' ? std::optional(KeyPress{Key::kPageDown}) : std::nullopt;
     default: return std::nullopt;
   }
 }

@@ -13,6 +13,8 @@ enum class Key {
   kMuteChannel,  // digits 1-9 and 0: channels 1 to 10
   kToggleNames,
   kScrollUp, kScrollDown,  // the arrows up and down: a list longer than the terminal
+  kTogglePattern,
+  kPageUp, kPageDown,      // the previous and next order in every view
 };
 
 struct KeyPress {

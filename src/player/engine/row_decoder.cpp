@@ -34,13 +34,13 @@ class PackedReader {
   uint32_t end_;
 };
 
-void ReadRow(PackedReader& reader, uint16_t channelCount, Song& song) {
+void ReadRow(PackedReader& reader, uint16_t channelCount, std::array<RowCell, kMaxChannels>& cells) {
   while (!reader.AtEnd()) {
     const uint8_t flags = reader.Next();
     if (flags == 0) return;
     RowCell discarded;
     const unsigned channel = flags & kPackedChannelMask;
-    RowCell& cell = channel < channelCount ? song.rowBuffer[channel] : discarded;
+    RowCell& cell = channel < channelCount ? cells[channel] : discarded;
     if (flags & kPackedNoteInstrument) {
       cell.note = reader.Next();
       cell.instrument = reader.Next();
@@ -60,17 +60,21 @@ void DecodeRow(Player& player) {
   EngineState& engine = player.engine;
   Song& song = player.song;
   engine.row = engine.decodedRow = engine.rowToDecode;
-  song.rowBuffer.fill(RowCell{});
-
   const uint8_t pattern = song.orders[engine.orderToDecode % song.orders.size()];
+  DecodePatternRow(player, pattern, engine.rowToDecode, song.rowBuffer);
+}
+
+void DecodePatternRow(Player& player, uint8_t pattern, unsigned row, std::array<RowCell, kMaxChannels>& cells) {
+  const Song& song = player.song;
+  cells.fill(RowCell{});
   const FarPointer start = song.patterns[pattern];
-  if (IsNull(start) || engine.rowToDecode > song.patternLastRow[pattern]) return;
+  if (IsNull(start) || row > song.patternLastRow[pattern]) return;
   // The pattern store's data ends where the packer stopped writing.
   PackedReader reader(player.platform.Memory(), start.Linear(), player.loader.patternWrite);
-  for (unsigned r = 0; r < engine.rowToDecode; ++r) {
+  for (unsigned r = 0; r < row; ++r) {
     if (!reader.SkipRow()) return;
   }
-  ReadRow(reader, song.channelCount, song);
+  ReadRow(reader, song.channelCount, cells);
 }
 
 }  // namespace zorvan::player
