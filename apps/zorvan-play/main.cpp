@@ -56,6 +56,9 @@ void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
       ->check(frontend::NumberRange(0, 86400));
   app.add_option("--start-order", play.startOrder, "start at this order instead of 0")
       ->check(frontend::NumberRange(0, 255));
+  app.add_option("--start", play.startSeconds, "live play: start this many seconds into the song")
+      ->check(frontend::FiniteNumber())
+      ->check(frontend::NumberRange(0, 86400));
   app.add_option("--fade", play.fadeSeconds, "fade out over the last this many seconds")
       ->check(frontend::FiniteNumber())
       ->check(frontend::NumberRange(0, 3600));
@@ -135,6 +138,10 @@ int Run(const Request& request) {
   play::StopSignals signals;
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
+  if (play.startSeconds > 0 && play.startOrder > 0) return refuse("give either --start or --start-order");
+  if (play.startSeconds > 0 && (!play.output.empty() || !play.outputDir.empty())) {
+    return refuse("--start goes with live play; renders take --start-order");
+  }
   if (!play.outputDir.empty()) {
     if (!play.output.empty()) return refuse("give either -o or --output-dir");
     if (play.toneHz > 0) return refuse("--output-dir renders modules, not the tone");

@@ -68,6 +68,11 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kLouder) state.gain = std::min(4.0, state.gain * kVolumeStep);
   if (key == Key::kSofter) state.gain = std::max(0.05, state.gain / kVolumeStep);
   if (key == Key::kTogglePattern) state.pattern = !state.pattern;
+  if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, clock.Seconds(source) + key->seconds);
+  if (key == Key::kToggleLoop) {
+    state.looping = !state.looping;
+    clock.SetLooping(source, fade, state.looping);
+  }
   const bool pages = state.pattern && (key == Key::kNextOrder || key == Key::kPreviousOrder);
   if (pages && source.run) {
     const int perPage = PatternChannelsPerPage(terminal.Size().columns);
@@ -118,6 +123,7 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
   LiveState state;
   state.gain = live.volume.gain;
   state.pattern = options.patternView;
+  state.looping = options.loops == 0;
   unsigned lastOrder = ~0u;
   After after = After::kNext;
   for (int step = 0; !source.Finished(); ++step) {

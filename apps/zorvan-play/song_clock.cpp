@@ -16,6 +16,10 @@ SongClock::SongClock(const PlayOptions& options, Source& source) : options_(opti
   const player::SongScan& fromStart = source.run->Scan();
   if (options.startOrder == 0) {
     songSeconds_ = fromStart.SecondsFor(Passes(options));
+    if (options.startSeconds > 0) {
+      const double reached = player::RunSongTo(source.run->PlayerContext(), options.startSeconds, options.playback.useCardTimer);
+      Place(source, nullptr, reached, options.loops > 0 ? std::optional(songSeconds_) : std::nullopt);
+    }
     return;
   }
   player::Player& player = source.run->PlayerContext();
@@ -28,6 +32,44 @@ void SongClock::MoveTo(Source& source, const player::SongScan& fromOrder) {
   const std::optional<double> left = PlaySeconds(options_, fromOrder);
   source.seconds = left ? std::optional<double>(position + *left) : std::nullopt;
   source.startNs = source.Machine().Now() - static_cast<machine::TimeNs>(position * 1e9);
+}
+
+void SongClock::Place(Source& source, FadeOut* fade, double seconds, std::optional<double> end) {
+  if (options_.seconds) end = std::min(end.value_or(seconds + *options_.seconds), seconds + *options_.seconds);
+  source.seconds = end;
+  source.startNs = source.Machine().Now() - static_cast<machine::TimeNs>(seconds * 1e9);
+  if (fade) fade->MoveTo(seconds, end);
+}
+
+void SongClock::SeekSeconds(Source& source, FadeOut& fade, double seconds) {
+  if (!source.run) return;
+  const bool ends = source.seconds.has_value();
+  if (ends && options_.loops > 0) seconds = std::min(seconds, songSeconds_);
+  const double reached = player::RunSongTo(source.run->PlayerContext(), seconds, options_.playback.useCardTimer);
+  Place(source, &fade, reached, ends && options_.loops > 0 ? std::optional(songSeconds_) : std::nullopt);
+}
+
+void SongClock::SetLooping(Source& source, FadeOut& fade, bool looping) {
+  if (!source.run) return;
+  const double now = Seconds(source);
+  if (looping) {
+    source.seconds.reset();
+    fade.MoveTo(now, std::nullopt);
+    return;
+  }
+  // The end of the pass playing now: passes enough to reach past it.
+  const player::SongScan first = source.run->Scan();
+  const unsigned passes = Passes(options_) + static_cast<unsigned>(now / std::max(1.0, first.passSeconds)) + 2;
+  const player::SongScan scan = player::ScanSong(source.run->PlayerContext(), 0, options_.playback.useCardTimer, passes);
+  double end = scan.SecondsFor(passes);
+  for (const double passEnd : scan.passEndSeconds) {
+    if (passEnd > now) {
+      end = passEnd;
+      break;
+    }
+  }
+  source.seconds = end;
+  fade.MoveTo(now, end);
 }
 
 void SongClock::Seek(Source& source, FadeOut& fade, uint16_t order) {

@@ -66,10 +66,10 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   std::vector<std::string> lines{buffer};
   const player::EngineState& engine = player.engine;
   const unsigned order = source.run->Order();
-  std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s",
+  std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s%s",
                 order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
                 unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
-                state.paused ? "  [paused]" : "");
+                state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
   lines.emplace_back(buffer);
   return lines;
 }
@@ -129,8 +129,12 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
     count = state.names ? channels : 0;
     if (!state.names) lines.push_back("[" + meters + "]");
   }
-  lines.emplace_back(state.pattern ? "space pause  <- -> channels  pgup pgdn order  n p file  1-9 0 mute  v view  + - volume  q quit"
-                                    : "space pause  <- -> order  n p file  1-9 0 mute  i names  v pattern  up down list  + - volume  q quit");
+  // The keys, the most wanted first, as a narrow terminal cuts the line.
+  lines.emplace_back(state.pattern
+                         ? "q quit  space pause  <- -> channels  pgup pgdn order  [ ] 10 s  { } 60 s  l loop  "
+                           "n p file  1-9 0 mute  v i views  + - volume"
+                         : "q quit  space pause  <- -> order  [ ] 10 s  { } 60 s  l loop  n p file  1-9 0 mute  "
+                           "i v views  + - volume  up down list");
   lines = FitLines(std::move(lines), list, count, size, state.listScroll);
 
   std::string text;

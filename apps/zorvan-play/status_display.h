@@ -13,6 +13,7 @@ struct LiveState {
   bool paused = false;
   bool names = false;   // a line per channel instead of the row of meters
   bool pattern = false;  // the pattern view
+  bool looping = false;  // the song repeats, no end
   int listScroll = 0;   // first channel line shown when the list is longer than the terminal
   int firstChannel = 0;  // of the pattern view's page
   double gain = 1.0;    // the live volume

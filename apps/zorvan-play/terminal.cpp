@@ -22,6 +22,11 @@ std::optional<KeyPress> KeyOf(unsigned char byte) {
     case '-': return KeyPress{Key::kSofter};
     case 'i': return KeyPress{Key::kToggleNames};
     case 'v': return KeyPress{Key::kTogglePattern};
+    case 'l': return KeyPress{Key::kToggleLoop};
+    case '[': return KeyPress{.key = Key::kSeekSeconds, .seconds = -10};
+    case ']': return KeyPress{.key = Key::kSeekSeconds, .seconds = 10};
+    case '{': return KeyPress{.key = Key::kSeekSeconds, .seconds = -60};
+    case '}': return KeyPress{.key = Key::kSeekSeconds, .seconds = 60};
     case '0': return KeyPress{Key::kMuteChannel, 9};
     default:
       if (byte >= '1' && byte <= '9') return KeyPress{Key::kMuteChannel, byte - '1'};

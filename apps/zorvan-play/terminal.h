@@ -15,11 +15,14 @@ enum class Key {
   kScrollUp, kScrollDown,  // the arrows up and down: a list longer than the terminal
   kTogglePattern,
   kPageUp, kPageDown,      // the previous and next order in every view
+  kSeekSeconds,            // [ ] 10 s back and on, { } 60 s
+  kToggleLoop,
 };
 
 struct KeyPress {
   Key key;
   int channel = 0;  // 0-based, for kMuteChannel
+  int seconds = 0;  // for kSeekSeconds
   friend bool operator==(const KeyPress& press, Key key) { return press.key == key; }
 };
 

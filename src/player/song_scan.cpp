@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "player/engine/engine.h"
+#include "player/playback.h"
 #include "player/playback_timer.h"
 #include "player/player.h"
 
@@ -221,6 +222,25 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsign
   player.gus = gus;
   player.song.rowBuffer = rowBuffer;
   return scan;
+}
+
+double RunSongTo(Player& player, double seconds, uint8_t cardTimer) {
+  PlayFromOrder(player, 0);  // stops the voices
+  const GusState gus = player.gus;
+  const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
+  player.gus.config.port = 0;
+  StartAt(player, 0, timing);
+  const auto target = static_cast<uint64_t>(std::max(0.0, seconds) / timing.periodSeconds);
+  const auto limit = static_cast<uint64_t>(kScanLimitSeconds / timing.periodSeconds);
+  ScanClock clock;
+  while (clock.interrupt < target && NextRowStart(player, clock, limit) == Step::kRowStart) {
+  }
+  // The card's side as it was, with the tempo and the tick phase the run reached.
+  const uint32_t tickIncrement = player.gus.TickIncrement;
+  player.gus = gus;
+  player.gus.TickIncrement = tickIncrement;
+  player.gus.TickPhase = clock.phase;
+  return static_cast<double>(clock.interrupt) * timing.periodSeconds;
 }
 
 }  // namespace zorvan::player

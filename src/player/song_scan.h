@@ -52,4 +52,11 @@ struct SongScan {
 // render after the scan is the same as one without it.
 SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsigned passes = 1);
 
+// Moves playing song to where playback from order 0 stands `seconds` in: the sequencer runs on
+// its own, as the scan runs it, to the first row start at or after that time, and playback goes on
+// from there with the engine (rows, speed, tempo, effect memories) as it is then. Notes started on
+// the way are not sounded; the card's voices are stopped first. Returns the time of the row start
+// reached. Called between playback interrupts (with the machine not running).
+double RunSongTo(Player& player, double seconds, uint8_t cardTimer);
+
 }  // namespace zorvan::player

@@ -163,7 +163,7 @@ TEST(PlayTerminal, DisplayOnTheTerminalSurvivesResizesAndAStop) {
   test_support::ScratchFolder folder;
   LiveSession session(WriteSong(folder), 100, 30);
   // Standard error goes to /dev/null; the display is there all the same.
-  ASSERT_TRUE(session.ReadUntilText("q quit"));
+  ASSERT_TRUE(session.ReadUntilText("space pause"));
   EXPECT_NE(session.Out().find("\x1b[?25l"), std::string::npos);
   EXPECT_FALSE(session.Modes().c_lflag & ICANON);
 
@@ -175,7 +175,7 @@ TEST(PlayTerminal, DisplayOnTheTerminalSurvivesResizesAndAStop) {
   session.Resize(100, 30);
   from = session.Out().size();
   ASSERT_TRUE(session.ReadUntilText("\x1b[2J", from));
-  ASSERT_TRUE(session.ReadUntilText("q quit", session.Out().rfind("\x1b[2J")));
+  ASSERT_TRUE(session.ReadUntilText("space pause", session.Out().rfind("\x1b[2J")));
   EXPECT_EQ(session.RowsWith("pattern "), 1);
   EXPECT_EQ(session.RowsWith("space pause"), 1);
   EXPECT_EQ(session.RowsWith("song.mod"), 1);
@@ -189,7 +189,7 @@ TEST(PlayTerminal, DisplayOnTheTerminalSurvivesResizesAndAStop) {
   EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO));
   from = session.Out().size();
   session.Type("\n");
-  ASSERT_TRUE(session.ReadUntilText("q quit", from));
+  ASSERT_TRUE(session.ReadUntilText("space pause", from));
   EXPECT_NE(session.Out().find("\x1b[?25l", from), std::string::npos);
   EXPECT_FALSE(session.Modes().c_lflag & ICANON);
 
@@ -198,12 +198,16 @@ TEST(PlayTerminal, DisplayOnTheTerminalSurvivesResizesAndAStop) {
   EXPECT_EQ(session.Out().rfind("\x1b[?25h"), session.Out().rfind("\x1b[?25"));
 }
 
-TEST(PlayTerminal, SeekingMovesTheClockAndTheEnd) {
+TEST(PlayTerminal, SeekingByTimeAndByOrderMovesTheClockAndTheEnd) {
   test_support::ScratchFolder folder;
   LiveSession session(WriteSong(folder), 100, 30);
-  ASSERT_TRUE(session.ReadUntilText("q quit"));
+  ASSERT_TRUE(session.ReadUntilText("space pause"));
   const auto seeked = Clock::now();
-  session.Type("\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C");  // six orders on: 15.36 s in
+  // 10 s on: order 3 plays from 7.68 s; then three orders on, 15.36 s in.
+  session.Type("]");
+  ASSERT_TRUE(session.ReadUntilText("order   3/8"));
+  EXPECT_TRUE(session.ReadUntilText("0:10."));
+  session.Type("\x1b[C\x1b[C\x1b[C");
   // The position is the song's, the end the song's end.
   ASSERT_TRUE(session.ReadUntilText("order   6/8"));
   ASSERT_TRUE(session.ReadUntil([](const std::string& seen) {
