@@ -60,10 +60,10 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   for (uint32_t used : song.BankUsage) cardBytes += used;
   const char* format[] = {"?", "MOD", "S3M", "XM"};
   char buffer[200];
-  std::snprintf(buffer, sizeof buffer, "%.28s  %s, %u channels, card %.0f Hz, %u KB used", song.title.data(),
+  std::snprintf(buffer, sizeof buffer, "  %s, %u channels, card %.0f Hz, %u KB used",
                 format[static_cast<unsigned>(song.format) & 3], unsigned{song.channelCount},
                 source.Machine().Card().OutputRateHz(), cardBytes / 1024);
-  std::vector<std::string> lines{buffer};
+  std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;
   const unsigned order = source.run->Order();
   std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s%s",
@@ -75,6 +75,17 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
 }
 
 }  // namespace
+
+std::string ShownFileName(const std::string& file) {
+  std::string shown;
+  for (size_t i = 0; i < file.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(file[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < file.size() && (static_cast<unsigned char>(file[i + 1]) & 0xE0) == 0x80;
+    if (c1) ++i;
+    shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : file[i];
+  }
+  return shown;
+}
 
 std::string Clock(double seconds) {
   char text[32];
@@ -101,7 +112,7 @@ std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, s
 
 void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source& source, double seconds,
                          LiveState& state) {
-  std::vector<std::string> lines{file};
+  std::vector<std::string> lines{ShownFileName(file)};
   if (source.run) {
     for (std::string& line : SongLines(source, state)) lines.push_back(std::move(line));
   }

@@ -19,6 +19,10 @@ struct LiveState {
   double gain = 1.0;    // the live volume
 };
 
+// A file name as it may be drawn: control characters (C0, DEL and, in UTF-8, C1) as '?', so a
+// name never sends the terminal a command.
+std::string ShownFileName(const std::string& file);
+
 // "M:SS.T".
 std::string Clock(double seconds);
 

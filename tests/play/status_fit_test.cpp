@@ -52,5 +52,10 @@ TEST(StatusFit, LinesCutToTheColumnsTheirGlyphsTake) {
   EXPECT_EQ(lines[2], "\x1b[7m  3 \x1b[36m01\x1b[39m");  // a colour change takes no column
 }
 
+TEST(StatusFit, FileNamesSendTheTerminalNoCommands) {
+  EXPECT_EQ(ShownFileName("songs/ä \x1b]0;title\x07.mod"), "songs/ä ?]0;title?.mod");
+  EXPECT_EQ(ShownFileName("a\xc2\x9b" "31mb\x7f"), "a?31mb?");
+}
+
 }  // namespace
 }  // namespace zorvan::play
