@@ -10,7 +10,7 @@
 #include "info.h"
 #include "options.h"
 #include "render.h"
-#include "stop_signals.h"
+#include "frontend/stop_signals.h"
 
 int main(int argc, char** argv) {
   using namespace zorvan;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     return play::PrintModuleInfo(play, json, std::cout);
   }
   // Before any thread starts, so every thread keeps them blocked.
-  play::StopSignals signals;
+  frontend::StopSignals signals;
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
   if (!play.outputDir.empty()) {

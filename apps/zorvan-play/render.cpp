@@ -18,7 +18,7 @@
 #include "frontend/gain_stage.h"
 #include "output_file.h"
 #include "source.h"
-#include "stop_signals.h"
+#include "frontend/stop_signals.h"
 
 namespace zorvan::play {
 namespace {
