@@ -22,12 +22,16 @@
 #include "frontend/frame_recorder.h"
 #include "frontend/frontend_host.h"
 #include "frontend/psf_font.h"
+#include "frontend/replacing_file.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/sdl_window.h"
+#include "frontend/stop_signals.h"
 #include "frontend/terminal_host.h"
 #include "intro/intro.h"
+#include "intro/module_extraction.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "run_guard.h"
 #include "video_run.h"
 
 namespace {
@@ -84,6 +88,7 @@ constexpr int kAudioFileRateHz = 44100;
 
 struct AudioOutputs {
   std::unique_ptr<frontend::SdlAudioOutput> device;
+  frontend::ReplacingFile target;  // the --audio file, written under a temporary name until the end
   std::unique_ptr<frontend::AudioFileWriter> file;
   std::unique_ptr<frontend::CardAudio> card;
 };
@@ -97,9 +102,15 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
     audio.file = std::make_unique<frontend::AudioFileWriter>();
     const frontend::AudioFileFormat format =
         frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
-    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
+    std::string error;
+    if (!audio.target.Create(options.audioPath, error)) {
+      notes << "zorvan: " << error << '\n';
+      return 1;
+    }
+    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz,
+                          .descriptor = audio.target.TakeDescriptor()},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
-      notes << "zorvan: cannot write " << options.audioPath << '\n';
+      notes << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
       return 1;
     }
     audio.card->AddSink(*audio.file);
@@ -125,8 +136,14 @@ bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& repo
   char line[160];
   if (audio.file) {
     const int64_t frames = audio.file->FramesWritten();
+    std::string error;
     written = audio.file->Close() == frontend::kAudioOk;
-    if (!written) report << "zorvan: cannot write " << options.audioPath << '\n';
+    if (!written) {
+      report << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
+    } else if (!audio.target.Commit(error)) {
+      report << "zorvan: " << error << '\n';
+      written = false;
+    }
     if (options.verbose) {
       std::snprintf(line, sizeof line, "zorvan: audio: %.3f s recorded to ",
                     static_cast<double>(frames) / kAudioFileRateHz);
@@ -282,6 +299,9 @@ int main(int argc, char** argv) {
   // The terminal shows the picture: what is said on stderr meanwhile waits until it is given back.
   std::ostringstream heldErrors;
   std::ostringstream notes;
+  // Before any thread starts (the display's, the sound device's), so that every thread holds
+  // them back.
+  frontend::StopSignals signals;
   std::unique_ptr<frontend::SdlDisplay> display;
   const Frontend frontend = ChooseFrontend(options, display, notes);
   std::ostream& errors = frontend == Frontend::kTerminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
@@ -338,11 +358,20 @@ int main(int argc, char** argv) {
       return *refused;
     }
   }
+  app::RunGuard guard(*machine, signals, [&] {
+    return (audio.file && audio.file->Error() != frontend::kAudioOk) || video.Failed();
+  });
+  machine->AddScheduledDevice(guard);
   machine->SetHost(host.get());
   int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
+  // Cut short from outside (the terminal host takes its signals itself), the run ends its files
+  // as the ending would.
+  if (guard.EndedTheRun() || frontend::StopSignals::IsSignalExitCode(code)) intro::DeleteModuleFileLeftBehind(intro);
   if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
+  // The files are finished: from here a signal ends the program at once, as it normally would.
+  signals.Release();
   if (display) display->HoldLastScreen(*machine);
   const std::string dumpFailure = host->DumpFailure();
   if (terminalHost != nullptr) {

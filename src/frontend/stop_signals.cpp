@@ -27,6 +27,8 @@ bool StopSignals::Poll() {
   return received_ != 0;
 }
 
+void StopSignals::Release() { pthread_sigmask(SIG_UNBLOCK, &set_, nullptr); }
+
 bool StopSignals::IsSignalExitCode(int code) {
   for (const int signal : kStopSignals)
     if (code == 128 + signal) return true;

@@ -13,14 +13,17 @@ namespace zorvan::frontend {
 // and a write to a closed pipe fails too before its SIGPIPE is picked up.
 class StopSignals {
  public:
-  // The block stays to the end of the program: a second signal must not kill it while it closes
-  // its files.
+  // The block stays until Release: a second signal must not kill the program while it closes its
+  // files.
   StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   // True once one of the signals has arrived; it stays true.
   bool Poll();
+  // Lets the signals through again in the calling thread, once nothing is left to finish: one
+  // that arrived meanwhile ends the program at once.
+  void Release();
   // 128 + the signal's number (130 for SIGINT, 143 for SIGTERM), 0 when none came.
   int ExitCode() const { return received_ != 0 ? 128 + received_ : 0; }
   // Whether `code` is the exit code of one of these signals.
