@@ -108,7 +108,8 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
       return 1;
     }
     if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz,
-                          .descriptor = audio.target.TakeDescriptor()},
+                          .descriptor = audio.target.TakeDescriptor(),
+                          .rf64Descriptor = [&audio] { return audio.target.Renew(); }},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
       notes << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
       return 1;

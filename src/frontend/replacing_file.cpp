@@ -39,6 +39,21 @@ void ReplacingFile::CloseDescriptor() {
   ownsDescriptor_ = false;
 }
 
+int ReplacingFile::Renew() {
+  CloseDescriptor();
+  const std::string old = temporary_;
+  temporary_.clear();
+  std::string error;
+  if (!Create(target_, error)) {
+    const int cause = errno;
+    ::unlink(old.c_str());
+    errno = cause;
+    return -1;
+  }
+  ::unlink(old.c_str());
+  return TakeDescriptor();
+}
+
 bool ReplacingFile::Commit(std::string& error) {
   descriptor_ = -1;
   ownsDescriptor_ = false;

@@ -29,6 +29,10 @@ class ReplacingFile {
   }
   // Closes the descriptor for a writer that opens the temporary path itself.
   void CloseDescriptor();
+  // Starts again in a new temporary file beside the target and returns it open for writing (the
+  // caller closes it), or -1 with errno set. The old temporary file loses its name at once but
+  // stays readable through a descriptor still open on it.
+  int Renew();
   const std::string& TemporaryPath() const { return temporary_; }
   const std::string& Target() const { return target_; }
   // Puts the finished file on the disk and moves it over the target; on failure the temporary
