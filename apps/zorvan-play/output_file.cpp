@@ -21,7 +21,15 @@ bool OutputFile::Create(const std::string& target, const std::string& input, std
     error = target + ": is the module being played; not overwritten";
     return false;
   }
-  return temporary_.Create(target, error);
+  if (temporary_.Create(target, error)) return true;
+  error = target + ": cannot be written: " + error;
+  return false;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (IsStdout() || temporary_.Commit(error)) return true;
+  error = target_ + ": cannot be written: " + error;
+  return false;
 }
 
 }  // namespace zorvan::play

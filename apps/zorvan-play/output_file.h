@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "frontend/audio_file.h"
-#include "frontend/replacing_file.h"
+#include "hosts/audio_file.h"
+#include "hosts/replacing_file.h"
 
 namespace zorvan::play {
 
@@ -26,7 +26,7 @@ class OutputFile {
   int Descriptor() { return IsStdout() ? STDOUT_FILENO : temporary_.TakeDescriptor(); }
   bool IsStdout() const { return target_ == "-"; }
   // Moves the finished file over the target.
-  bool Commit(std::string& error) { return IsStdout() || temporary_.Commit(error); }
+  bool Commit(std::string& error);
 
  private:
   std::string target_;

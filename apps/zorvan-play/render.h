@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "frontend/audio_file.h"
-#include "frontend/stop_signals.h"
+#include "hosts/audio_file.h"
+#include "hosts/stop_signals.h"
 #include "options.h"
 
 namespace zorvan::play {

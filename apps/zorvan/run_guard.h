@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "frontend/stop_signals.h"
+#include "hosts/stop_signals.h"
 #include "machine/device.h"
 #include "machine/machine.h"
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <cstdio>
 #include <iostream>
 
-#include "frontend/psf_font.h"
+#include "hosts/psf_font_file.h"
 
 namespace zorvan::app {
 
@@ -37,7 +37,7 @@ std::optional<int> VideoRun::Start(const std::string& path, int framesPerSecond,
   }
   std::string error;
   if (!file_.Create(path, error)) {
-    std::cerr << "zorvan: --video: " << error << '\n';
+    std::cerr << "zorvan: --video: cannot write " << path << ": " << error << '\n';
     return 1;
   }
   // The encoder opens the temporary file by its name.
@@ -87,7 +87,7 @@ bool VideoRun::Finish(machine::Machine& machine) {
     return false;
   }
   if (file_.Commit(error)) return true;
-  std::cerr << "zorvan: --video: " << error << '\n';
+  std::cerr << "zorvan: --video: cannot write " << path_ << ": " << error << '\n';
   return false;
 }
 
