@@ -448,6 +448,7 @@ int main(int argc, char** argv) {
     return (audio.file && audio.file->Error() != frontend::kAudioOk) || video.Failed();
   });
   machine->AddScheduledDevice(guard);
+  if (show.window != nullptr) show.window->WhilePaused([&guard] { guard.Check(); });
   machine->SetHost(show.host.get());
   int code = frontend::RunProgram(*machine, *show.host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/platform.h"
 
 namespace zorvan::app {
 
@@ -18,10 +17,14 @@ RunGuard::RunGuard(machine::Machine& machine, frontend::StopSignals& signals, st
 void RunGuard::AdvanceTo(machine::TimeNs now) {
   if (now < nextNs_) return;
   nextNs_ = now - now % kEveryNs + kEveryNs;
+  Check();
+}
+
+void RunGuard::Check() {
   const bool signalled = signals_.Poll();
   if (!signalled && !recordingFailed_()) return;
   ended_ = true;
-  throw platform::ProgramExit{signalled ? signals_.ExitCode() : 1};
+  throw machine::ProgramExit{signalled ? signals_.ExitCode() : 1};
 }
 
 }  // namespace zorvan::app

@@ -4,6 +4,7 @@
 
 #include "hosts/stop_signals.h"
 #include "machine/device.h"
+#include "machine/host.h"
 #include "machine/machine.h"
 
 namespace zorvan::app {
@@ -17,6 +18,8 @@ class RunGuard final : public machine::ScheduledDevice {
 
   machine::TimeNs NextEventNs() const override { return nextNs_; }
   void AdvanceTo(machine::TimeNs now) override;
+  // The same look at once, for a host that waits with the clock stopped (a paused window).
+  void Check();
   // Whether the guard ended the run (a signal, a failed recording).
   bool EndedTheRun() const { return ended_; }
 

@@ -69,12 +69,20 @@ no_leftovers "zorvan-play at a file-size limit" .
 
 # A real full disk where this may mount one.
 if [[ $(id -u) == 0 ]] && mkdir -p "$disk" && mount -t tmpfs -o size=3m tmpfs "$disk" 2>/dev/null; then
-  cp old.wav "$disk/show.wav"
-  "$zorvan" --headless --quiet --audio "$disk/show.wav" 2>err
-  code=$?
-  [[ $code == 1 ]] && grep -q "No space left on device" err || fail "--audio on a full disk: exit $code: $(cat err)"
-  cmp -s old.wav "$disk/show.wav" || fail "--audio on a full disk changed the file"
-  no_leftovers "--audio on a full disk" "$disk"
+  for run in "--audio show.wav" "--video show.mkv" "-o show.wav"; do
+    target=$disk/${run#* }
+    cp old.out.wav "$target"
+    if [[ $run == -o* ]]; then
+      "$play" --tone 440 --seconds 60 -o "$target" 2>err
+    else
+      "$zorvan" --headless --quiet "${run% *}" "$target" 2>err
+    fi
+    code=$?
+    [[ $code == 1 ]] && grep -q "No space left on device" err || fail "$run on a full disk: exit $code: $(cat err)"
+    cmp -s old.out.wav "$target" || fail "$run on a full disk changed the file"
+    no_leftovers "$run on a full disk" "$disk"
+    rm -f "$target"
+  done
   umount "$disk"
 else
   echo "not root or no tmpfs: the full-disk case runs as a file-size limit only"
@@ -110,7 +118,7 @@ for signal in INT TERM HUP QUIT PIPE USR1 USR2 ALRM; do
   no_leftovers "zorvan-play -o and SIG$signal" .
   rm -f new.wav
 done
-for signal in INT HUP USR1; do
+for signal in INT TERM HUP QUIT PIPE USR1 USR2 ALRM; do
   number=$(kill -l "$signal")
   "$zorvan" --headless --quiet --video new.mkv 2>err &
   signal_when_writing $! "$signal"
