@@ -97,29 +97,34 @@ bool AudioFileWriter::SwitchToRf64() {
   file_ = nullptr;
   const int wav = descriptor_;
   const bool closeWav = settings_.closeDescriptor;
-  descriptor_ = wav >= 0 && settings_.rf64Descriptor ? settings_.rf64Descriptor() : -1;
-  const int openError = wav >= 0 && settings_.rf64Descriptor ? errno : EFBIG;
+  const bool canSwitch = wav >= 0 && settings_.rf64Descriptor;
+  descriptor_ = canSwitch ? settings_.rf64Descriptor() : -1;
   settings_.closeDescriptor = true;
   settings_.format = AudioFileFormat::kRf64;
-  SF_INFO info{};
-  info.samplerate = fileRateHz_;
-  info.channels = 2;
-  info.format = SndFileFormat(AudioFileFormat::kRf64);
-  if (descriptor_ >= 0) file_ = sf_open_fd(descriptor_, SFM_WRITE, &info, SF_FALSE);
-  const off_t end = wav >= 0 ? ::lseek(wav, 0, SEEK_END) : -1;
-  std::vector<int16_t> block(kFileBlockSamples);
-  const int64_t blockBytes = static_cast<int64_t>(block.size() * sizeof(int16_t));
-  bool copied = file_ != nullptr && end >= framesWritten_ * kBytesPerFrame;
-  errno = copied ? 0 : openError;
-  for (int64_t at = end - framesWritten_ * kBytesPerFrame; copied && at < end; at += blockBytes) {
-    const int64_t bytes = std::min(blockBytes, end - at);
-    copied = ::pread(wav, block.data(), static_cast<size_t>(bytes), at) == bytes &&
-             sf_writef_short(file_, block.data(), bytes / kBytesPerFrame) == bytes / kBytesPerFrame;
+  bool copied = false;
+  if (descriptor_ < 0) {
+    errno = canSwitch ? errno : EFBIG;
+  } else {
+    SF_INFO info{};
+    info.samplerate = fileRateHz_;
+    info.channels = 2;
+    info.format = SndFileFormat(AudioFileFormat::kRf64);
+    errno = 0;
+    file_ = sf_open_fd(descriptor_, SFM_WRITE, &info, SF_FALSE);
+    const off_t end = ::lseek(wav, 0, SEEK_END);
+    std::vector<int16_t> block(kFileBlockSamples);
+    const int64_t blockBytes = static_cast<int64_t>(block.size() * sizeof(int16_t));
+    copied = file_ != nullptr && end >= framesWritten_ * kBytesPerFrame;
+    for (int64_t at = end - framesWritten_ * kBytesPerFrame; copied && at < end; at += blockBytes) {
+      const int64_t bytes = std::min(blockBytes, end - at);
+      copied = ::pread(wav, block.data(), static_cast<size_t>(bytes), at) == bytes &&
+               sf_writef_short(file_, block.data(), bytes / kBytesPerFrame) == bytes / kBytesPerFrame;
+    }
   }
+  const int cause = errno != 0 ? errno : EIO;
   if (closeWav && wav >= 0) ::close(wav);
-  if (copied) return true;
-  Fail(kAudioWriteFailed, errno != 0 ? errno : EIO);
-  return false;
+  if (!copied) Fail(kAudioWriteFailed, cause);
+  return copied;
 }
 
 void AudioFileWriter::FlushPending() {
