@@ -31,7 +31,8 @@ inline bool SongIsWellFormed(player::Player& player) {
     if (player::IsNull(song.patterns[p])) continue;
     uint32_t at = song.patterns[p].Linear();
     std::array<player::RowCell, player::kMaxChannels> cells{};
-    for (unsigned row = 0; row <= song.patternLastRow[p]; ++row) at = player::DecodePackedRow(memory, at, cells);
+    for (unsigned row = 0; row <= song.patternLastRow[p]; ++row)
+      at = player::DecodePackedRow(memory, at, cells);
   }
   return true;
 }

@@ -10,7 +10,8 @@ constexpr machine::TimeNs kEveryNs = 10 * machine::kNsPerMs;
 
 }  // namespace
 
-RunGuard::RunGuard(machine::Machine& machine, frontend::StopSignals& signals, std::function<bool()> recordingFailed)
+RunGuard::RunGuard(machine::Machine& machine, frontend::StopSignals& signals,
+                   std::function<bool()> recordingFailed)
     : signals_(signals), recordingFailed_(std::move(recordingFailed)), nextNs_(machine.Now() + kEveryNs) {}
 
 void RunGuard::AdvanceTo(machine::TimeNs now) {

@@ -30,8 +30,8 @@ TEST(PlayTempo, ASongWhoseTempoGivesNoTicksIsRefused) {
     const test_support::Bytes bytes = test_support::BuildXm(layout);
     const std::filesystem::path song = folder / "slow.xm";
     const std::filesystem::path wav = folder / "slow.wav";
-    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(song, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::string command = std::string(ZORVAN_PLAY_BINARY) + " --seconds 2 -o " + wav.string() + " " +
                                 song.string() + " 2>" + (folder / "err").string();
     const int status = std::system(command.c_str());

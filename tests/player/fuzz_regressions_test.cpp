@@ -16,7 +16,8 @@ namespace {
 // checks, then loaded and played for two seconds. Under the sanitizers this is where a fault
 // fixed once stays fixed.
 TEST(FuzzRegressions, EveryKeptInputLoadsAndPlaysCleanly) {
-  const std::filesystem::path folder = std::filesystem::path(ZORVAN_SOURCE_DIR) / "tests/player/fuzz_regressions";
+  const std::filesystem::path folder =
+      std::filesystem::path(ZORVAN_SOURCE_DIR) / "tests/player/fuzz_regressions";
   std::vector<std::filesystem::path> inputs;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.is_regular_file()) inputs.push_back(entry.path());
