@@ -34,7 +34,6 @@ class ReplacingFile {
   // stays readable through a descriptor still open on it.
   int Renew();
   const std::string& TemporaryPath() const { return temporary_; }
-  const std::string& Target() const { return target_; }
   // Puts the finished file on the disk and moves it over the target; on failure the temporary
   // file is removed and `error` says why, in the system's words.
   bool Commit(std::string& error);
