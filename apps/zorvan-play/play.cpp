@@ -18,7 +18,7 @@
 #include "pattern_view.h"
 #include "render.h"
 #include "source.h"
-#include "stop_signals.h"
+#include "hosts/stop_signals.h"
 #include "song_clock.h"
 #include "status_display.h"
 #include "terminal.h"
