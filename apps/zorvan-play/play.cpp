@@ -61,19 +61,24 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kNextFile) return After::kNext;
   if (key == Key::kPreviousFile) return After::kPrevious;
   if (key == Key::kPause) state.paused = !state.paused;
-  if (key == Key::kToggleNames) state.names = !state.names;
+  for (const auto [toggle, view] : {std::pair{Key::kToggleNames, View::kNames}, {Key::kTogglePattern, View::kPattern},
+                                    {Key::kToggleInstruments, View::kInstruments}}) {
+    if (key == toggle) {
+      state.view = state.view == view ? View::kMeters : view;
+      state.listScroll = 0;
+    }
+  }
   if (key == Key::kScrollUp) --state.listScroll;
   if (key == Key::kScrollDown) ++state.listScroll;
   if (key == Key::kMuteChannel && source.run) source.run->PlayerContext().mutedChannels ^= 1u << key->channel;
   if (key == Key::kLouder) state.gain = std::min(4.0, state.gain * kVolumeStep);
   if (key == Key::kSofter) state.gain = std::max(0.05, state.gain / kVolumeStep);
-  if (key == Key::kTogglePattern) state.pattern = !state.pattern;
   if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, clock.Seconds(source) + key->seconds);
   if (key == Key::kToggleLoop) {
     state.looping = !state.looping;
     clock.SetLooping(source, fade, state.looping);
   }
-  const bool pages = state.pattern && (key == Key::kNextOrder || key == Key::kPreviousOrder);
+  const bool pages = state.view == View::kPattern && (key == Key::kNextOrder || key == Key::kPreviousOrder);
   if (pages && source.run) {
     const int perPage = PatternChannelsPerPage(terminal.Size().columns);
     state.firstChannel = std::max(0, state.firstChannel + (key == Key::kNextOrder ? perPage : -perPage));
@@ -122,7 +127,7 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
   StatusDisplay status;
   LiveState state;
   state.gain = live.volume.gain;
-  state.pattern = options.patternView;
+  if (options.patternView) state.view = View::kPattern;
   state.looping = options.loops == 0;
   unsigned lastOrder = ~0u;
   After after = After::kNext;

@@ -74,6 +74,45 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   return lines;
 }
 
+// "NNN name  K samples" for each instrument of the song.
+void AddInstrumentLines(machine::Machine& machine, const player::Song& song, std::vector<std::string>& lines) {
+  for (unsigned i = 0; i < song.instrumentCount; ++i) {
+    const player::InstrumentRecord record = player::ReadInstrument(machine.Memory(), song.instruments[i].Linear());
+    char text[64];
+    std::snprintf(text, sizeof text, "%3u %-28s %2u sample%s", i + 1, PrintableName(record.name).c_str(),
+                  unsigned{record.sampleCount}, record.sampleCount == 1 ? "" : "s");
+    lines.emplace_back(text);
+  }
+}
+
+// The lines of the view below the time; returns how many of them are a list that scrolls.
+size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::vector<std::string>& lines) {
+  if (!source.run) return 0;
+  player::Player& player = source.run->PlayerContext();
+  const size_t before = lines.size();
+  const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
+  if (state.view == View::kPattern && patternRows >= 2) {
+    for (std::string& line : PatternLines(player, source.run->Order(), source.run->Row(), patternRows, size.columns,
+                                          state.firstChannel)) {
+      lines.push_back(std::move(line));
+    }
+    return 0;
+  }
+  if (state.view == View::kInstruments) {
+    AddInstrumentLines(source.Machine(), player.song, lines);
+    return lines.size() - before;
+  }
+  const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
+  std::string meters;
+  for (unsigned c = 0; c < channels; ++c) {
+    meters += Meter(source.Machine().Card(), player, c);
+    if (state.view == View::kNames) lines.push_back(ChannelLine(source.Machine(), player, c));
+  }
+  if (state.view == View::kNames) return channels;
+  lines.push_back("[" + meters + "]");
+  return 0;
+}
+
 }  // namespace
 
 std::string ShownFileName(const std::string& file) {
@@ -121,31 +160,14 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
   lines.push_back(Clock(seconds) + " / " + (source.seconds ? Clock(total) : std::string("--")) + " [" +
                   std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]");
   const size_t list = lines.size();
-  size_t count = 0;
   const TerminalSize size = terminal.Size();
-  const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
-  if (source.run && state.pattern && patternRows >= 2) {
-    for (std::string& line : PatternLines(source.run->PlayerContext(), source.run->Order(), source.run->Row(),
-                                          patternRows, size.columns, state.firstChannel)) {
-      lines.push_back(std::move(line));
-    }
-  } else if (source.run) {
-    player::Player& player = source.run->PlayerContext();
-    const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
-    std::string meters;
-    for (unsigned c = 0; c < channels; ++c) {
-      meters += Meter(source.Machine().Card(), player, c);
-      if (state.names) lines.push_back(ChannelLine(source.Machine(), player, c));
-    }
-    count = state.names ? channels : 0;
-    if (!state.names) lines.push_back("[" + meters + "]");
-  }
+  const size_t count = AddViewLines(source, state, size, lines);
   // The keys, the most wanted first, as a narrow terminal cuts the line.
-  lines.emplace_back(state.pattern
+  lines.emplace_back(state.view == View::kPattern
                          ? "q quit  space pause  <- -> channels  pgup pgdn order  [ ] 10 s  { } 60 s  l loop  "
-                           "n p file  1-9 0 mute  v i views  + - volume"
+                           "n p file  1-9 0 mute  v i s views  + - volume"
                          : "q quit  space pause  <- -> order  [ ] 10 s  { } 60 s  l loop  n p file  1-9 0 mute  "
-                           "i v views  + - volume  up down list");
+                           "i v s views  + - volume  up down list");
   lines = FitLines(std::move(lines), list, count, size, state.listScroll);
 
   std::string text;

@@ -8,13 +8,20 @@
 
 namespace zorvan::play {
 
+// What the block shows below the time.
+enum class View {
+  kMeters,       // a row of meters, one per channel
+  kNames,        // a line per channel: meter, instrument number and name
+  kPattern,      // the pattern playing
+  kInstruments,  // the song's instruments with their sample counts
+};
+
 // What the listener changes while a song plays.
 struct LiveState {
   bool paused = false;
-  bool names = false;   // a line per channel instead of the row of meters
-  bool pattern = false;  // the pattern view
+  View view = View::kMeters;
   bool looping = false;  // the song repeats, no end
-  int listScroll = 0;   // first channel line shown when the list is longer than the terminal
+  int listScroll = 0;   // first line of a list longer than the terminal shown
   int firstChannel = 0;  // of the pattern view's page
   double gain = 1.0;    // the live volume
 };

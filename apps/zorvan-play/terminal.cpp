@@ -22,6 +22,7 @@ std::optional<KeyPress> KeyOf(unsigned char byte) {
     case '-': return KeyPress{Key::kSofter};
     case 'i': return KeyPress{Key::kToggleNames};
     case 'v': return KeyPress{Key::kTogglePattern};
+    case 's': return KeyPress{Key::kToggleInstruments};
     case 'l': return KeyPress{Key::kToggleLoop};
     case '[': return KeyPress{.key = Key::kSeekSeconds, .seconds = -10};
     case ']': return KeyPress{.key = Key::kSeekSeconds, .seconds = 10};

@@ -14,6 +14,7 @@ enum class Key {
   kToggleNames,
   kScrollUp, kScrollDown,  // the arrows up and down: a list longer than the terminal
   kTogglePattern,
+  kToggleInstruments,
   kPageUp, kPageDown,      // the previous and next order in every view
   kSeekSeconds,            // [ ] 10 s back and on, { } 60 s
   kToggleLoop,
