@@ -103,8 +103,9 @@ struct LiveOutput {
 // a line on each new order.
 void ShowStatus(LiveOutput& live, const std::string& file, Source& source, double seconds, LiveState& state,
                 StatusDisplay& status, unsigned& lastOrder, int step) {
+  // Looked at without a terminal too, so that a stop sent by hand still stops the program.
+  const TerminalEvents events = live.terminalSignals.Poll(live.terminal);
   if (live.terminal.Active()) {
-    const TerminalEvents events = live.terminalSignals.Poll(live.terminal);
     if (events.resized || events.continued) status.Restart();
     if (step % 10 == 0 || events.resized || events.continued) status.Draw(live.terminal, file, source, seconds, state);
   } else if (source.run && source.run->Order() != lastOrder) {
