@@ -24,14 +24,15 @@ SongClock::SongClock(const PlayOptions& options, Source& source) : options_(opti
   }
   player::Player& player = source.run->PlayerContext();
   songSeconds_ = player::ScanSong(player, 0, options.playback.useCardTimer, Passes(options)).SecondsFor(Passes(options));
-  MoveTo(source, fromStart);
+  MoveTo(source, nullptr, fromStart);
 }
 
-void SongClock::MoveTo(Source& source, const player::SongScan& fromOrder) {
-  const double position = std::max(0.0, songSeconds_ - fromOrder.SecondsFor(Passes(options_)));
-  const std::optional<double> left = PlaySeconds(options_, fromOrder);
-  source.seconds = left ? std::optional<double>(position + *left) : std::nullopt;
-  source.startNs = source.Machine().Now() - static_cast<machine::TimeNs>(position * 1e9);
+void SongClock::MoveTo(Source& source, FadeOut* fade, const player::SongScan& fromOrder) {
+  const double left = fromOrder.SecondsFor(Passes(options_));
+  const double position = std::max(0.0, songSeconds_ - left);
+  // A song looping (l, or --loops 0) keeps on without an end.
+  const bool ends = source.seconds.has_value() && options_.loops > 0;
+  Place(source, fade, position, ends ? std::optional(position + left) : std::nullopt);
 }
 
 void SongClock::Place(Source& source, FadeOut* fade, double seconds, std::optional<double> end) {
@@ -77,8 +78,7 @@ void SongClock::Seek(Source& source, FadeOut& fade, uint16_t order) {
   player::Player& player = source.run->PlayerContext();
   const player::SongScan fromOrder = player::ScanSong(player, order, options_.playback.useCardTimer, Passes(options_));
   player::PlayFromOrder(player, order);
-  MoveTo(source, fromOrder);
-  fade.MoveTo(Seconds(source), source.seconds);
+  MoveTo(source, &fade, fromOrder);
 }
 
 double SongClock::Seconds(Source& source) const {

@@ -33,7 +33,7 @@ class SongClock {
  private:
   // Sets the position to the time the song takes to reach the order `fromOrder` scanned from, and
   // the end to its passes from there.
-  void MoveTo(Source& source, const player::SongScan& fromOrder);
+  void MoveTo(Source& source, FadeOut* fade, const player::SongScan& fromOrder);
   // Sets the position to `seconds` and the end to `end`, capped by --seconds from here.
   void Place(Source& source, FadeOut* fade, double seconds, std::optional<double> end);
 
