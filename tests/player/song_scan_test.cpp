@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/engine/engine.h"
 #include "player/loader_fixture.h"
 #include "player/playback.h"
 #include "player/playback_timer.h"
@@ -225,6 +226,33 @@ TEST_F(SongScanRun, PlaybackAfterTheScanIsUnchanged) {
   const std::vector<int16_t> plain = play(false);
   EXPECT_FALSE(plain.empty());
   EXPECT_EQ(play(true), plain);
+}
+
+// A jump by time lands on the first row start at or after the time, with the speed the song has
+// there, and playback goes on from that row at that speed: speed 2 for order 0 (the first row at
+// speed 6), speed 3 from row 5 of order 1.
+TEST_F(SongScanRun, RunSongToLandsOnTheRowPlayingAtThatTime) {
+  ModLayout layout;
+  layout.songLength = 3;
+  layout.orders = {0, 1, 2};
+  layout.cells = {Fx(0, 0, 0xF, 2), Fx(1, 5, 0xF, 3)};
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
+  StartPlayback(*player, 255, 36, 1);
+  PlayFromOrder(*player, 0);
+  const double tick = 25 * 800e-6;
+  const double order1 = InterruptOfTick(6 + 2 * 63) * 800e-6;  // row 0 of order 1
+  const double row5 = order1 + 5 * 2 * tick;
+  const double target = row5 + 20 * 3 * tick - 0.01;  // just before row 25
+  const double reached = RunSongTo(*player, target, 1);
+  EXPECT_GE(reached, target);
+  EXPECT_LT(reached, target + 3 * tick);
+  EXPECT_EQ(PlayingOrder(*player), 1);
+  EXPECT_EQ(player->engine.decodedRow, 25);
+  EXPECT_EQ(player->engine.speed, 3);
+  // Ten rows later in virtual time, ten rows on.
+  machine.Advance(static_cast<machine::TimeNs>(10 * 3 * tick * 1e9) + machine::kNsPerMs);
+  EXPECT_EQ(player->engine.decodedRow, 35);
+  StopPlayback(*player);
 }
 
 }  // namespace
