@@ -104,6 +104,16 @@ void PrintText(const Json& fields, std::ostream& out) {
   }
 }
 
+// Each subsong's first order and the length of its pass, "order 0 (4:51.5)" as text.
+Json SubsongFields(Player& player, uint8_t cardTimer) {
+  Json subsongs = Json::array();
+  for (const uint16_t order : player::FindSubsongs(player, cardTimer)) {
+    const double seconds = player::ScanSong(player, order, cardTimer).passSeconds;
+    subsongs.push_back({{"order", order}, {"seconds", std::round(seconds * 1000) / 1000}});
+  }
+  return subsongs;
+}
+
 bool PrintOne(const std::string& file, const PlayOptions& options, bool json, std::ostream& out) {
   machine::Machine machine(options.machine);
   platform::Platform platform(machine);
@@ -125,6 +135,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
   } else {
     // The whole song, from order 0, whatever order a play would start at.
     fields.update(SongFields(*player, player::ScanSong(*player, 0, options.playback.useCardTimer)));
+    fields["subsongs"] = SubsongFields(*player, options.playback.useCardTimer);
     if (json) AddSongTables(*player, fields);
     player::ReleaseSongStores(*player);
   }

@@ -56,6 +56,9 @@ void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
       ->check(frontend::NumberRange(0, 86400));
   app.add_option("--start-order", play.startOrder, "start at this order instead of 0")
       ->check(frontend::NumberRange(0, 255));
+  app.add_option("--subsong", play.subsong,
+                 "play or render the Nth subsong (0, the default, is the song from order 0; --info lists them)")
+      ->check(frontend::NumberRange(0, 255));
   app.add_option("--start", play.startSeconds, "live play: start this many seconds into the song")
       ->check(frontend::FiniteNumber())
       ->check(frontend::NumberRange(0, 86400));
@@ -139,6 +142,7 @@ int Run(const Request& request) {
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
   if (play.startSeconds > 0 && play.startOrder > 0) return refuse("give either --start or --start-order");
+  if (play.subsong > 0 && play.startOrder > 0) return refuse("give either --subsong or --start-order");
   if (play.startSeconds > 0 && (!play.output.empty() || !play.outputDir.empty())) {
     return refuse("--start goes with live play; renders take --start-order");
   }

@@ -21,6 +21,7 @@ struct PlayOptions {
   unsigned loops = 1;               // passes of the song; 0 = for ever
   std::optional<double> seconds;    // a cap on the time played, in every mode
   unsigned startOrder = 0;
+  unsigned subsong = 0;             // the song from order 0, or the one at the Nth order it never plays
   double startSeconds = 0;          // live play starts this far into the song
   std::optional<double> fadeSeconds;  // fade out over the last this many seconds
   int fileRateHz = 44100;           // rate of the file written; 0 = the card's own

@@ -51,7 +51,7 @@ class LiveVolume final : public frontend::AudioSink {
   std::vector<int16_t> scaled_;
 };
 
-enum class After { kNext, kPrevious, kQuit };
+enum class After { kNext, kPrevious, kNextSubsong, kPreviousSubsong, kQuit };
 
 // A key pressed while a song plays: what comes after the song when the key ends it, nothing when
 // the song plays on (paused, louder, at another order...).
@@ -60,6 +60,8 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kQuit) return After::kQuit;
   if (key == Key::kNextFile) return After::kNext;
   if (key == Key::kPreviousFile) return After::kPrevious;
+  if (key == Key::kNextSubsong && source.run && source.subsong + 1 < source.subsongCount) return After::kNextSubsong;
+  if (key == Key::kPreviousSubsong && source.subsong > 0) return After::kPreviousSubsong;
   if (key == Key::kPause) state.paused = !state.paused;
   for (const auto [toggle, view] : {std::pair{Key::kToggleNames, View::kNames}, {Key::kTogglePattern, View::kPattern},
                                     {Key::kToggleInstruments, View::kInstruments}}) {
@@ -180,17 +182,25 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
   LiveVolume volume(audio);
   LiveOutput live{audio, volume, terminal, terminalSignals};
   int failures = 0;
+  // Each file plays the subsong asked for; < and > play its others.
+  PlayOptions song = options;
   for (size_t index = 0; index < playlist.size();) {
     std::string error;
-    std::optional<Source> source = OpenSource(options, playlist[index], error);
+    std::optional<Source> source = OpenSource(song, playlist[index], error);
     if (!source) {
       std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
       ++failures;
       ++index;
+      song.subsong = options.subsong;
       continue;
     }
-    const After after = PlaySong(options, playlist[index], *source, live, signals);
+    const After after = PlaySong(song, playlist[index], *source, live, signals);
     if (after == After::kQuit) break;
+    if (after == After::kNextSubsong || after == After::kPreviousSubsong) {
+      song.subsong += after == After::kNextSubsong ? 1 : -1;
+      continue;
+    }
+    song.subsong = options.subsong;
     if (after == After::kPrevious) {
       index = index > 0 ? index - 1 : 0;
     } else {

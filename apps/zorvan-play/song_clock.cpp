@@ -17,7 +17,8 @@ SongClock::SongClock(const PlayOptions& options, Source& source) : options_(opti
   if (options.startOrder == 0) {
     songSeconds_ = fromStart.SecondsFor(Passes(options));
     if (options.startSeconds > 0) {
-      const double reached = player::RunSongTo(source.run->PlayerContext(), options.startSeconds, options.playback.useCardTimer);
+      const double reached = player::RunSongTo(source.run->PlayerContext(), source.firstOrder, options.startSeconds,
+                                               options.playback.useCardTimer);
       Place(source, nullptr, reached, options.loops > 0 ? std::optional(songSeconds_) : std::nullopt);
     }
     return;
@@ -46,7 +47,8 @@ void SongClock::SeekSeconds(Source& source, FadeOut& fade, double seconds) {
   if (!source.run) return;
   const bool ends = source.seconds.has_value();
   if (ends && options_.loops > 0) seconds = std::min(seconds, songSeconds_);
-  const double reached = player::RunSongTo(source.run->PlayerContext(), seconds, options_.playback.useCardTimer);
+  const double reached =
+      player::RunSongTo(source.run->PlayerContext(), source.firstOrder, seconds, options_.playback.useCardTimer);
   Place(source, &fade, reached, ends && options_.loops > 0 ? std::optional(songSeconds_) : std::nullopt);
 }
 
@@ -61,7 +63,8 @@ void SongClock::SetLooping(Source& source, FadeOut& fade, bool looping) {
   // The end of the pass playing now: passes enough to reach past it.
   const player::SongScan first = source.run->Scan();
   const unsigned passes = Passes(options_) + static_cast<unsigned>(now / std::max(1.0, first.passSeconds)) + 2;
-  const player::SongScan scan = player::ScanSong(source.run->PlayerContext(), 0, options_.playback.useCardTimer, passes);
+  const player::SongScan scan =
+      player::ScanSong(source.run->PlayerContext(), source.firstOrder, options_.playback.useCardTimer, passes);
   double end = scan.SecondsFor(passes);
   for (const double passEnd : scan.passEndSeconds) {
     if (passEnd > now) {

@@ -8,7 +8,8 @@
 
 namespace zorvan::play {
 
-// Where in the song a live module stands, in seconds from the start of its order 0, and where its
+// Where in the song a live module stands, in seconds from the start of its order 0 (a subsong's:
+// its first order), and where its
 // play ends. A jump to another order moves both: the position becomes the time the song takes to
 // reach that order, the end the end of the passes from there (capped by --seconds from the jump).
 // Both come from scans of the song: the song's passes from order 0 less the passes from the order

@@ -8,6 +8,30 @@
 
 namespace zorvan::play {
 
+namespace {
+
+// Finds the song's subsongs and, for one past the first, starts again at its first order.
+bool StartSubsong(const PlayOptions& options, const std::string& file, Source& source, std::string& error) {
+  const std::vector<uint16_t> starts =
+      player::FindSubsongs(source.run->PlayerContext(), options.playback.useCardTimer);
+  source.subsongCount = static_cast<unsigned>(starts.size());
+  if (options.subsong == 0) return true;
+  if (options.subsong >= starts.size()) {
+    error = file + ": no subsong " + std::to_string(options.subsong) + " (the song has " +
+            std::to_string(starts.size()) + ", from 0)";
+    return false;
+  }
+  source.firstOrder = starts[options.subsong];
+  source.subsong = options.subsong;
+  source.run->Stop();
+  const player::PlayerError result =
+      source.run->Start(file, options.playback, source.firstOrder, options.loops);
+  if (result != player::PlayerError::kOk) error = file + ": " + std::string(player::PlayerErrorMessage(result));
+  return result == player::PlayerError::kOk;
+}
+
+}  // namespace
+
 std::optional<Source> OpenSource(const PlayOptions& options, const std::string& file, std::string& error) {
   Source source;
   if (options.toneHz > 0) {
@@ -32,6 +56,7 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
     error = file + ": " + std::string(player::PlayerErrorMessage(result));
     return std::nullopt;
   }
+  if (!StartSubsong(options, file, source, error)) return std::nullopt;
   if (options.startOrder >= source.run->SongLength()) {
     error = file + ": no order " + std::to_string(options.startOrder) + " (the song has " +
             std::to_string(source.run->SongLength()) + ")";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "info.h"
 #include "pattern_view.h"
@@ -70,6 +71,10 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
                 order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
                 unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
                 state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
+  if (source.subsongCount > 1) {
+    std::snprintf(buffer + std::strlen(buffer), sizeof buffer - std::strlen(buffer), "  subsong %u/%u",
+                  source.subsong, source.subsongCount);
+  }
   lines.emplace_back(buffer);
   return lines;
 }

@@ -24,6 +24,8 @@ std::optional<KeyPress> KeyOf(unsigned char byte) {
     case 'v': return KeyPress{Key::kTogglePattern};
     case 's': return KeyPress{Key::kToggleInstruments};
     case 'l': return KeyPress{Key::kToggleLoop};
+    case '<': case ',': return KeyPress{Key::kPreviousSubsong};
+    case '>': case '.': return KeyPress{Key::kNextSubsong};
     case '[': return KeyPress{.key = Key::kSeekSeconds, .seconds = -10};
     case ']': return KeyPress{.key = Key::kSeekSeconds, .seconds = 10};
     case '{': return KeyPress{.key = Key::kSeekSeconds, .seconds = -60};

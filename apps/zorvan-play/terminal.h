@@ -18,6 +18,7 @@ enum class Key {
   kPageUp, kPageDown,      // the previous and next order in every view
   kSeekSeconds,            // [ ] 10 s back and on, { } 60 s
   kToggleLoop,
+  kPreviousSubsong, kNextSubsong,  // < >
 };
 
 struct KeyPress {

@@ -224,12 +224,43 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsign
   return scan;
 }
 
-double RunSongTo(Player& player, double seconds, uint8_t cardTimer) {
+std::vector<uint16_t> FindSubsongs(Player& player, uint8_t cardTimer) {
+  const EngineState engine = player.engine;
+  const GusState gus = player.gus;
+  const auto rowBuffer = player.song.rowBuffer;
+  const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
+  player.gus.config.port = 0;
+  // All the walks together run at most as long as one scan may, so a hostile song cannot make
+  // hundreds of them.
+  auto budget = static_cast<uint64_t>(kScanLimitSeconds / timing.periodSeconds);
+  const uint16_t length = player.song.songLength;
+  std::vector<bool> played(length, false);
+  std::vector<uint16_t> starts;
+  std::string key;
+  for (uint16_t start = 0; start < length && budget > 0; ++start) {
+    if (played[start]) continue;
+    starts.push_back(start);
+    StartAt(player, start, timing);
+    ScanClock clock;
+    Places places;
+    while (NextRowStart(player, clock, budget) == Step::kRowStart && places.insert(PlaceOf(player, key)).second) {
+      if (player.engine.orderToDecode < length) played[player.engine.orderToDecode] = true;
+    }
+    played[start] = true;
+    budget -= std::min(budget, clock.interrupt);
+  }
+  player.engine = engine;
+  player.gus = gus;
+  player.song.rowBuffer = rowBuffer;
+  return starts;
+}
+
+double RunSongTo(Player& player, uint16_t startOrder, double seconds, uint8_t cardTimer) {
   PlayFromOrder(player, 0);  // stops the voices
   const GusState gus = player.gus;
   const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
   player.gus.config.port = 0;
-  StartAt(player, 0, timing);
+  StartAt(player, startOrder, timing);
   const auto target = static_cast<uint64_t>(std::max(0.0, seconds) / timing.periodSeconds);
   const auto limit = static_cast<uint64_t>(kScanLimitSeconds / timing.periodSeconds);
   ScanClock clock;

@@ -52,11 +52,16 @@ struct SongScan {
 // render after the scan is the same as one without it.
 SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsigned passes = 1);
 
-// Moves playing song to where playback from order 0 stands `seconds` in: the sequencer runs on
+// The orders the song's subsongs start at, 0 first: each further one is the first order that no
+// subsong before it plays, as the sequencer walks each from its row 0 until it comes back to a row
+// it has played. Left as ScanSong leaves the song.
+std::vector<uint16_t> FindSubsongs(Player& player, uint8_t cardTimer);
+
+// Moves playing song to where playback from `startOrder` stands `seconds` in: the sequencer runs on
 // its own, as the scan runs it, to the first row start at or after that time, and playback goes on
 // from there with the engine (rows, speed, tempo, effect memories) as it is then. Notes started on
 // the way are not sounded; the card's voices are stopped first. Returns the time of the row start
 // reached. Called between playback interrupts (with the machine not running).
-double RunSongTo(Player& player, double seconds, uint8_t cardTimer);
+double RunSongTo(Player& player, uint16_t startOrder, double seconds, uint8_t cardTimer);
 
 }  // namespace zorvan::player

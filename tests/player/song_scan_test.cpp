@@ -228,6 +228,20 @@ TEST_F(SongScanRun, PlaybackAfterTheScanIsUnchanged) {
   EXPECT_EQ(play(true), plain);
 }
 
+// Orders 0 and 1 loop back to order 0; orders 2 and 3 are a song of their own that loops to order
+// 2, and order 4 jumps into it: subsongs at 0, 2 and 4, each with the pass from its first order.
+TEST_F(SongScanRun, SubsongsStartAtTheOrdersTheSongsBeforeNeverPlay) {
+  ModLayout layout;
+  layout.songLength = 5;
+  layout.orders = {0, 1, 2, 3, 4};
+  layout.cells = {Fx(1, 63, 0xB, 0), Fx(3, 63, 0xB, 2), Fx(4, 0, 0xB, 2)};
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
+  EXPECT_EQ(FindSubsongs(*player, 1), (std::vector<uint16_t>{0, 2, 4}));
+  EXPECT_EQ(ScanSong(*player, 2, 1).passInterrupts, InterruptOfTick(TicksOfRows(2 * 64)));
+  // Order 4's one row, then orders 2 and 3 until order 2 comes round again.
+  EXPECT_EQ(ScanSong(*player, 4, 1).passInterrupts, InterruptOfTick(TicksOfRows(1 + 2 * 64)));
+}
+
 // A jump by time lands on the first row start at or after the time, with the speed the song has
 // there, and playback goes on from that row at that speed: speed 2 for order 0 (the first row at
 // speed 6), speed 3 from row 5 of order 1.
@@ -243,7 +257,7 @@ TEST_F(SongScanRun, RunSongToLandsOnTheRowPlayingAtThatTime) {
   const double order1 = InterruptOfTick(6 + 2 * 63) * 800e-6;  // row 0 of order 1
   const double row5 = order1 + 5 * 2 * tick;
   const double target = row5 + 20 * 3 * tick - 0.01;  // just before row 25
-  const double reached = RunSongTo(*player, target, 1);
+  const double reached = RunSongTo(*player, 0, target, 1);
   EXPECT_GE(reached, target);
   EXPECT_LT(reached, target + 3 * tick);
   EXPECT_EQ(PlayingOrder(*player), 1);
