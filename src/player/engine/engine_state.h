@@ -113,6 +113,7 @@ struct Channel {
   uint8_t glissando = 0;            // non-zero = tone portamento in whole semitones
   uint16_t pendingOffset = 0;       // bytes added to voiceStart at the next voice update
   uint8_t voiceAction = 0;          // 0 nothing, 1 stop and load, 2 stop, load and start
+  uint8_t voiceStopped = 0;         // 1 = the voice was stopped and not started again: it is silent
   uint8_t triggerAge = 0;           // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;          // 1 = this row starts a note
   uint8_t offsetWindow = 0;         // 1 = a sample offset may be taken

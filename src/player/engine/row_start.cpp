@@ -241,6 +241,9 @@ void Tremor(Player&, Channel& channel, uint8_t parameter) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;
     channel.tremorCount = 0;
+  } else {
+    // A going tremor sounds at what this row left: a new instrument's volume or a set volume.
+    channel.tremorVolume = channel.baseVolume;
   }
 }
 

@@ -208,9 +208,12 @@ bool LoadS3mPatterns(Player& player, const S3mTables& tables) {
       song.patterns[p] = FarPointer{};
       continue;
     }
-    ReadModule(player, kScratch, packed);
+    // The packed length counts its own two bytes: the rows are the rest of it. Read past it, the
+    // last pattern of a file would run off the file's end (covered by LastPatternEndsTheFile).
+    const uint16_t rows = packed > 2 ? static_cast<uint16_t>(packed - 2) : uint16_t{0};
+    ReadModule(player, kScratch, rows);
     if (!StartPattern(player, p)) return false;
-    ByteReader data = ScratchReader(player, packed);
+    ByteReader data = ScratchReader(player, rows);
     if (!ConvertS3mPattern(player, data, tables, memory)) return false;
   }
   FinishPatternStore(player);
