@@ -113,6 +113,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
+  channel.rateHalvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
 }
 

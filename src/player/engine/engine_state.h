@@ -62,6 +62,7 @@ struct Channel {
   uint16_t fadeoutRate = 0;         // subtracted per tick after a key-off
   uint16_t fadeoutVolume = 0;       // 8000h full .. 0 silent
   uint8_t sample16Bit = 0;          // 1 = played as 16-bit data
+  uint8_t rateHalvings = 0;         // the sample sits on the card at 1 / 2^n of its rate
   uint8_t rowNote = 0;              // note byte of the row being processed
   uint8_t noteSemitone = 0;         // 0..11, before the relative note
   uint8_t pitchSemitone = 0;        // 0..11, after relative note and slides

@@ -11,7 +11,10 @@ namespace zorvan::player {
 namespace {
 
 void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
-  SetVoiceFrequency(player, frequency);
+  // A sample put on the card at a lower rate is stepped through as much slower: the same pitch.
+  const unsigned halvings = channel.rateHalvings;
+  SetVoiceFrequency(player, halvings == 0 ? frequency
+                                          : static_cast<uint16_t>((frequency + (1u << (halvings - 1))) >> halvings));
   channel.sentFrequency = frequency;
 }
 
