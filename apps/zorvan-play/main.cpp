@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
+  bool noFit = false;
+  app.add_flag("--no-fit", noFit,
+               "place the samples on the card as they stand, leaving out what does not fit, instead of "
+               "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
   bool pcTimer = false;
   app.add_flag("--pc-timer", pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::CardOptions card;
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
   play.playback.volumeScale = static_cast<uint8_t>(volumeScale);
   play.playback.panSeparation = static_cast<int8_t>(panSeparation);
   if (pcTimer) play.playback.useCardTimer = 0;
+  if (noFit) play.load.fitToCard = false;
   const auto refuse = [](const char* why) {
     std::cerr << play::kProgramName << ": " << why << '\n';
     return 2;
