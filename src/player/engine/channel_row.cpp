@@ -113,7 +113,10 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
-  channel.rateHalvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
+  const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
+  // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
+  if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
+  channel.rateHalvings = halvings;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
 }
 
