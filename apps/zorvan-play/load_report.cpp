@@ -46,7 +46,7 @@ std::vector<std::string> CutSamples(const player::Player& player) {
 std::vector<std::string> ReducedSamples(const player::Player& player) {
   return ListSamples(player, [](const player::SampleNote& note, const std::string& label) {
     const std::string reduction = SampleReduction(note);
-    return reduction.empty() ? reduction : label + " " + reduction;
+    return reduction.empty() ? reduction : label + " (" + reduction + ")";
   });
 }
 
