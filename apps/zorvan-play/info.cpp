@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "frontend/cp437.h"
 #include "load_report.h"
+#include "media/cp437.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
