@@ -32,7 +32,7 @@ void UpdateVoice(Player& player, Channel& channel, uint16_t index) {
     PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
                  channel.voiceLoopStart);
     // A sample with no bytes on the card (left off it, or empty) starts no voice: the note stops
-    // the one before and stays silent (covered by StoppedVoicesAreSilent).
+    // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
     channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
@@ -81,7 +81,8 @@ void VoiceUpdatePass(Player& player) {
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
     SelectVoice(player, static_cast<uint8_t>(i));
-    if (channel.voiceAction == 2 && channel.voiceStopped == 0) StartVoice(player, VoiceMode(channel.loopMode, channel.sample16Bit != 0));
+    if (channel.voiceAction == 2 && channel.voiceStopped == 0)
+      StartVoice(player, VoiceMode(channel.loopMode, channel.sample16Bit != 0));
     channel.voiceAction = 0;
     channel.pendingOffset = 0;
   }
