@@ -103,9 +103,36 @@ std::vector<int32_t> Sine(size_t frames, int period) {
   return values;
 }
 
-// Eight instruments of 325,000 16-bit frames each (2.6 M frames, 5.2 MB) played one after the
-// other, each a sine of 64 frames a period (130.7 Hz at C-4). Fitted, every one has a place and
-// sounds at its pitch; placed as they stand, most are left out.
+// Plays a fitted song whose instruments 1..count each start a note 8 rows (0.96 s) after the one
+// before: each must sound, at `hz` (measured over 0.7 s, its first 200 ms passed over).
+void ExpectEachInstrumentAtItsPitch(ModuleRun& run, unsigned count, double hz) {
+  std::vector<int16_t> frames;
+  double rateHz = 0;
+  for (int step = 0; step < static_cast<int>(count * 96 + 50); ++step) {
+    run.Run(10 * machine::kNsPerMs);
+    for (double rate; (rate = run.TakeFrames(frames)) != 0;) rateHz = rate;
+  }
+  size_t origin = 0;
+  while (origin < frames.size() && frames[origin] == 0) origin += 2;
+  for (unsigned i = 0; i < count; ++i) {
+    const size_t begin = origin + 2 * static_cast<size_t>((i * 0.96 + 0.2) * rateHz);
+    const size_t end = origin + 2 * static_cast<size_t>((i * 0.96 + 0.9) * rateHz);
+    ASSERT_LE(end, frames.size());
+    double level = 0;
+    unsigned crossings = 0;
+    for (size_t k = begin; k < end; k += 2) {
+      level += std::abs(frames[k]);
+      if (k > begin && (frames[k - 2] < 0) != (frames[k] < 0)) ++crossings;
+    }
+    const double seconds = static_cast<double>(end - begin) / 2 / rateHz;
+    EXPECT_GT(level / (seconds * rateHz), 1000) << "instrument " << i + 1;
+    EXPECT_NEAR(crossings / 2.0 / seconds, hz, hz * 0.02) << "instrument " << i + 1;
+  }
+}
+
+// Eight instruments of 325,000 16-bit frames each (2.6 M frames, 5.2 MB), each a sine of 64
+// frames a period (130.7 Hz at C-4). Fitted, every one has a place (all 8-bit, some at 1/2, some
+// at 1/4 of their rate) and sounds at its pitch; placed as they stand, most are left out.
 TEST(ListeningLoad, SongBiggerThanTheCardIsFitted) {
   test_support::XmLayout layout;
   layout.channels = 2;
@@ -131,36 +158,56 @@ TEST(ListeningLoad, SongBiggerThanTheCardIsFitted) {
   Loaded fitted;
   ASSERT_EQ(fitted.Load(bytes, "big.xm", kListening), PlayerError::kOk);
   EXPECT_FALSE(AnySampleLeftOut(fitted.Notes()));
-  unsigned halved = 0;
   for (unsigned i = 0; i < 8; ++i) {
     EXPECT_EQ(fitted.Notes().Of(i, 0).to8Bit, 1) << i;
-    halved += fitted.Notes().Of(i, 0).halvings > 0 ? 1 : 0;
+    EXPECT_EQ(fitted.Notes().Of(i, 0).halvings, i < 4 ? 2 : 1) << i;
   }
-  EXPECT_GT(halved, 0u);
+  ExpectEachInstrumentAtItsPitch(*fitted.run, 8, 8363.0 / 64);
+}
 
-  // Each instrument's second of rows (8 rows of 120 ms), its first 200 ms passed over.
-  std::vector<int16_t> frames;
-  double rateHz = 0;
-  for (int step = 0; step < 800; ++step) {
-    fitted.run->Run(10 * machine::kNsPerMs);
-    for (double rate; (rate = fitted.run->TakeFrames(frames)) != 0;) rateHz = rate;
+// Nine MOD samples of 128 KB (uploaded in pieces), or seventeen S3M samples of 64,000 bytes
+// (unsigned data), are more than the card holds: the longest go at half their rate and all sound
+// at their pitch (period 428 and an S3M C-4 at 8363 Hz play 8363 points a second: a sine of 64
+// points a period at 130.7 Hz).
+TEST(ListeningLoad, ModAndS3mBiggerThanTheCardAreFitted) {
+  test_support::ModLayout mod;
+  test_support::ModSample modSample;
+  modSample.lengthWords = 0xFFFF;
+  for (int32_t v : Sine(2u * 0xFFFF, 64)) modSample.data.push_back(static_cast<uint8_t>(v / 256));
+  for (unsigned i = 0; i < 9; ++i) {
+    mod.samples.push_back(modSample);
+    mod.cells.push_back({i / 8, 8 * (i % 8), 0, 428, static_cast<uint8_t>(i + 1), 0, 0});
   }
-  size_t origin = 0;
-  while (origin < frames.size() && frames[origin] == 0) origin += 2;
-  for (unsigned i = 0; i < 8; ++i) {
-    const size_t begin = origin + 2 * static_cast<size_t>((i * 0.96 + 0.2) * rateHz);
-    const size_t end = origin + 2 * static_cast<size_t>((i * 0.96 + 0.9) * rateHz);
-    ASSERT_LE(end, frames.size());
-    double level = 0;
-    unsigned crossings = 0;
-    for (size_t k = begin; k < end; k += 2) {
-      level += std::abs(frames[k]);
-      if (k > begin && (frames[k - 2] < 0) != (frames[k] < 0)) ++crossings;
-    }
-    const double seconds = static_cast<double>(end - begin) / 2 / rateHz;
-    level /= seconds * rateHz;
-    EXPECT_GT(level, 1000) << "instrument " << i + 1;
-    EXPECT_NEAR(crossings / 2.0 / seconds, 8363.0 / 64, 8363.0 / 64 * 0.02) << "instrument " << i + 1;
+  mod.songLength = 2;
+  mod.orders[1] = 1;
+  test_support::S3mLayout s3m;
+  test_support::S3mInstrument s3mSample;
+  for (int32_t v : Sine(64000, 64)) s3mSample.data.push_back(static_cast<uint8_t>(v / 256 + 128));
+  for (unsigned i = 0; i < 17; ++i) {
+    s3m.instruments.push_back(s3mSample);
+    test_support::S3mCell cell;
+    cell.pattern = i / 8;
+    cell.row = 8 * (i % 8);
+    cell.hasNote = true;
+    cell.note = 0x40;
+    cell.instrument = static_cast<uint8_t>(i + 1);
+    s3m.cells.push_back(cell);
+  }
+  s3m.patternCount = 3;
+  s3m.orders = {0, 1, 2, 0xFF};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    unsigned count;
+  };
+  const Case cases[] = {{"big.mod", test_support::BuildMod(mod), 9}, {"big.s3m", test_support::BuildS3m(s3m), 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded fitted;
+    ASSERT_EQ(fitted.Load(c.bytes, c.name, kListening), PlayerError::kOk);
+    EXPECT_FALSE(AnySampleLeftOut(fitted.Notes()));
+    EXPECT_EQ(fitted.Notes().Of(0, 0).halvings, 1);
+    ExpectEachInstrumentAtItsPitch(*fitted.run, c.count, 8363.0 / 64);
   }
 }
 
