@@ -9,22 +9,27 @@ namespace zorvan::player {
 
 namespace {
 
-// Forgets what the last load found, keeping the fit it was asked for.
-void ForgetLoad(LoadNotes& notes) {
-  LoadNotes fresh;
-  fresh.fitPlanned = notes.fitPlanned;
-  for (unsigned i = 0; i < kMaxInstruments; ++i) {
-    for (unsigned s = 0; s < kMaxSamplesPerInstrument; ++s) {
-      fresh.Of(i, s).to8Bit = notes.Of(i, s).to8Bit;
-      fresh.Of(i, s).halvings = notes.Of(i, s).halvings;
+// Forgets what the last load found, and the fit unless `keepFit` (in place: the notes are large).
+void ForgetLoad(LoadNotes& notes, bool keepFit) {
+  notes.fitPlanned = keepFit && notes.fitPlanned;
+  notes.inSampleData = false;
+  notes.cutOutsideSampleData = false;
+  notes.lostInstruments = 0;
+  for (auto& instrument : notes.samples) {
+    for (SampleNote& note : instrument) {
+      SampleNote fresh;
+      if (keepFit) {
+        fresh.to8Bit = note.to8Bit;
+        fresh.halvings = note.halvings;
+      }
+      note = fresh;
     }
   }
-  notes = fresh;
 }
 
 PlayerError LoadOnce(machine::Machine& machine, Player& player, const std::string& hostPath, uint8_t useDma,
-                     const LoadChoices& choices) {
-  ForgetLoad(player.notes);
+                     const LoadChoices& choices, bool keepFit) {
+  ForgetLoad(player.notes, keepFit);
   const PlayerError result = LoadHostModule(machine, player, hostPath, useDma);
   const LoadNotes& notes = player.notes;
   // Everything but some sample data arrived: the song model is whole, the rest reads as silence.
@@ -54,12 +59,11 @@ bool AnySampleLeftOut(const LoadNotes& notes) {
 
 PlayerError LoadForListening(machine::Machine& machine, Player& player, const std::string& hostPath,
                              uint8_t useDma, const LoadChoices& choices) {
-  player.notes = LoadNotes{};
-  const PlayerError result = LoadOnce(machine, player, hostPath, useDma, choices);
+  const PlayerError result = LoadOnce(machine, player, hostPath, useDma, choices, false);
   if (result != PlayerError::kOk || !choices.fitToCard || !AnySampleLeftOut(player.notes)) return result;
   if (!PlanCardFit(player)) return result;
   ReleaseSongStores(player);
-  return LoadOnce(machine, player, hostPath, useDma, choices);
+  return LoadOnce(machine, player, hostPath, useDma, choices, true);
 }
 
 }  // namespace zorvan::player
