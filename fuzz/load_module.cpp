@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the module loader as a file: whatever they are, the load must end with
-// a result code, within the buffers, and a loaded song must hold well-formed packed rows.
+// Feeds arbitrary bytes to the module loader as a file (by the intro's load or the stand-alone
+// player's): whatever they are, the load must end with a result code, within the buffers, and a
+// loaded song must hold well-formed packed rows.
 
 #include <array>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
+#include "player/listening_load.h"
 #include "player/loader/load_module.h"
 #include "player/loader/row_packer.h"
 #include "player/module_run.h"
@@ -44,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player::SetGusIrq(*player, machine.Config().gusIrq);
   // Byte-by-byte uploads cost five port writes a byte; one input in eight takes that path.
   const uint8_t useDma = size % 8 != 0;
-  const player::PlayerError result = player::LoadHostModule(machine, *player, input.Path(), useDma);
+  // One input in two takes the stand-alone player's loading step: a cut file may play, and a song
+  // bigger than the card is fitted to it (and loaded a second time).
+  const player::LoadChoices listening{.playCutFiles = true, .fitToCard = true};
+  const player::PlayerError result =
+      size % 2 == 0 ? player::LoadForListening(machine, *player, input.Path(), useDma, listening)
+                    : player::LoadHostModule(machine, *player, input.Path(), useDma);
   if (result == player::PlayerError::kOk) CheckSong(*player);
   if (machine.Files().OpenCount() != 0) __builtin_trap();
   player::ReleaseSongStores(*player);

@@ -31,8 +31,8 @@ void EndSampleData(Player& player) { player.notes.inSampleData = false; }
 uint16_t ReadSampleData(Player& player, machine::FarPointer destination, uint16_t count) {
   const uint16_t delivered = ReadModule(player, destination, count);
   if (delivered < count) {
-    const uint32_t at = destination.Linear() + delivered;
-    for (uint32_t k = 0; k < uint32_t{count} - delivered; ++k) player.platform.Memory().Write8(at + k, 0);
+    for (uint8_t& byte : player.platform.Memory().View(destination.Linear() + delivered, count - delivered))
+      byte = 0;
   }
   return delivered;
 }

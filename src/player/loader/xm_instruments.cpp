@@ -126,23 +126,38 @@ void DecodeAndUpload(Player& player, SampleData& data, uint16_t& accumulator, ui
   data.nextAddress += share;
 }
 
-// Reads, decodes and uploads one sample's data; false when the file ended inside it (the rest of
-// it then plays as silence).
-bool LoadSampleData(Player& player, unsigned instrument, unsigned slot, SampleData& data) {
+// Reads one piece of sample data into the scratch buffer, a full one in two halves (one read
+// moves less than 64 KB); returns the bytes the file held.
+uint32_t ReadPiece(Player& player, uint32_t pieceBytes) {
+  if (pieceBytes < kPieceBytes) return ReadSampleData(player, kScratch, static_cast<uint16_t>(pieceBytes));
+  const uint32_t first = ReadSampleData(player, kScratch, kHalfPiece);
+  return first + ReadSampleData(player, {kScratch.segment, kHalfPiece}, kHalfPiece);
+}
+
+// Reads, decodes and uploads one sample's data. Once the file has ended (`fileEnded` on entry, or
+// inside this sample) nothing more is read: what of the sample plays is written as silence and
+// the rest counts as missing. Returns whether the file has ended.
+bool LoadSampleData(Player& player, unsigned instrument, unsigned slot, SampleData& data, bool fileEnded) {
   BeginSampleData(player, instrument, slot);
+  SampleNote& note = player.notes.Of(instrument, slot);
   uint16_t accumulator = 0;
-  bool whole = true;
-  for (uint32_t pieces = data.lengthAsRead >> 16; pieces > 0; --pieces) {
-    const uint16_t first = ReadSampleData(player, kScratch, kHalfPiece);
-    const uint16_t second = ReadSampleData(player, {kScratch.segment, kHalfPiece}, kHalfPiece);
-    DecodeAndUpload(player, data, accumulator, kPieceBytes, uint32_t{first} + second);
-    whole = whole && first == kHalfPiece && second == kHalfPiece;
+  for (uint32_t done = 0; done < data.lengthAsRead;) {
+    const uint32_t pieceBytes = std::min(kPieceBytes, data.lengthAsRead - done);
+    uint32_t delivered = 0;
+    if (!fileEnded) {
+      delivered = ReadPiece(player, pieceBytes);
+      fileEnded = delivered < pieceBytes;
+    } else if (data.placed && data.toUpload > 0) {
+      note.missingBytes += pieceBytes;
+    } else {
+      note.missingBytes += data.lengthAsRead - done;
+      break;
+    }
+    DecodeAndUpload(player, data, accumulator, pieceBytes, delivered);
+    done += pieceBytes;
   }
-  const auto rest = static_cast<uint16_t>(data.lengthAsRead & 0xFFFF);
-  const uint16_t got = ReadSampleData(player, kScratch, rest);
-  if (rest > 0) DecodeAndUpload(player, data, accumulator, rest, got);
   EndSampleData(player);
-  return whole && got == rest;
+  return fileEnded;
 }
 
 // One instrument; false when the load must end.
@@ -175,11 +190,11 @@ bool LoadXmInstrument(Player& player, unsigned index) {
     samples[s].nextAddress = sample.cardStart;
     WriteSample(memory, firstSample + kSampleRecordBytes * s, sample);
   }
-  // Once the file has ended, the instrument's other samples read as silence too.
-  bool whole = true;
-  for (unsigned s = 0; s < record.sampleCount; ++s) whole = LoadSampleData(player, index, s, samples[s]) && whole;
+  // Once the file has ended, the instrument's other samples play as silence too.
+  bool fileEnded = false;
+  for (unsigned s = 0; s < record.sampleCount; ++s) fileEnded = LoadSampleData(player, index, s, samples[s], fileEnded);
   FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
-  return whole;
+  return !fileEnded;
 }
 
 // The instruments from `first` on, of which a file cut inside sample data holds nothing: they are
