@@ -14,7 +14,8 @@ std::vector<std::string> ListSamples(const player::Player& player, Take take) {
     for (unsigned s = 0; s < player::kMaxSamplesPerInstrument; ++s) {
       const player::SampleNote& note = player.notes.Of(i, s);
       if (!note.seen) continue;
-      if (const std::string item = take(note, SampleLabel(player.song, i, s)); !item.empty()) list.push_back(item);
+      if (const std::string item = take(note, SampleLabel(player.song, i, s)); !item.empty())
+        list.push_back(item);
     }
   }
   return list;

@@ -31,7 +31,7 @@ struct Loaded {
     std::ofstream(folder / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     run = std::make_unique<ModuleRun>();
-    return run->Start((folder / name).string(), {}, 0, choices);
+    return run->Start((folder / name).string(), {}, 0, 1, choices);
   }
   const LoadNotes& Notes() { return run->PlayerContext().notes; }
 };
@@ -72,7 +72,8 @@ TEST(ListeningLoad, FilesCutInsideTheirSampleDataPlay) {
     const size_t sampleData = xm ? 2 * (kSampleBytes + 40 + 263) : kSampleBytes;  // from the end
     for (const uint32_t cut : {40u, 1000u, 2000u}) {
       SCOPED_TRACE(format + " cut by " + std::to_string(cut));
-      const Bytes bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>((xm ? sampleData / 2 : 0) + cut));
+      const Bytes bytes(whole.begin(),
+                        whole.end() - static_cast<std::ptrdiff_t>((xm ? sampleData / 2 : 0) + cut));
       Loaded loaded;
       ASSERT_EQ(loaded.Load(bytes, "cut." + format, kListening), PlayerError::kOk);
       EXPECT_EQ(MissingSampleBytes(loaded.Notes()), cut);
@@ -89,8 +90,8 @@ TEST(ListeningLoad, FilesCutInsideTheirSampleDataPlay) {
     size_t keep = patternsAt + 8;
     if (format == "s3m") keep = whole.size() - kSampleBytes - 16 - 50;
     Loaded loaded;
-    EXPECT_EQ(loaded.Load(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)), "short." + format,
-                          kListening),
+    EXPECT_EQ(loaded.Load(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)),
+                          "short." + format, kListening),
               PlayerError::kCorruptedModule)
         << format;
   }
@@ -99,7 +100,8 @@ TEST(ListeningLoad, FilesCutInsideTheirSampleDataPlay) {
 // A sine of period `period` frames, as 16-bit values.
 std::vector<int32_t> Sine(size_t frames, int period) {
   std::vector<int32_t> values(frames);
-  for (size_t k = 0; k < frames; ++k) values[k] = static_cast<int32_t>(20000 * std::sin(2 * M_PI * k / period));
+  for (size_t k = 0; k < frames; ++k)
+    values[k] = static_cast<int32_t>(20000 * std::sin(2 * M_PI * k / period));
   return values;
 }
 
@@ -200,7 +202,8 @@ TEST(ListeningLoad, ModAndS3mBiggerThanTheCardAreFitted) {
     Bytes bytes;
     unsigned count;
   };
-  const Case cases[] = {{"big.mod", test_support::BuildMod(mod), 9}, {"big.s3m", test_support::BuildS3m(s3m), 17}};
+  const Case cases[] = {{"big.mod", test_support::BuildMod(mod), 9},
+                        {"big.s3m", test_support::BuildS3m(s3m), 17}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded fitted;

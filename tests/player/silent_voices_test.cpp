@@ -99,9 +99,10 @@ TEST(SilentVoices, TremorGivesTheChannelItsVolumeBack) {
   test_support::XmLayout layout;
   layout.speed = 3;
   layout.patterns[0].rows = 32;
-  layout.patterns[0].cells = {XmNote(0, 0, kTremor, 0x23), XmEffect(1, kTremor, 0), XmEffect(2, kTremor, 0),
-                              XmEffect(3, kTremor, 0), XmNote(16, 0x10, kTremor, 0x23),
-                              XmNote(17, 0, kTremor, 0), XmEffect(18, kTremor, 0), XmEffect(19, kTremor, 0)};
+  layout.patterns[0].cells = {XmNote(0, 0, kTremor, 0x23),     XmEffect(1, kTremor, 0),
+                              XmEffect(2, kTremor, 0),         XmEffect(3, kTremor, 0),
+                              XmNote(16, 0x10, kTremor, 0x23), XmNote(17, 0, kTremor, 0),
+                              XmEffect(18, kTremor, 0),        XmEffect(19, kTremor, 0)};
   layout.instruments = {instrument};
   const Render render = RenderModule(test_support::BuildXm(layout), "tremor.xm", 2.0);
   ASSERT_GT(render.rateHz, 0);
@@ -140,7 +141,8 @@ TEST(SilentVoices, VoiceStoppedByAnOffsetPastTheEndIsSilent) {
   test_support::ModSample rest;  // the idle voices rest on its zero bytes
   rest.lengthWords = 4;
   rest.data.assign(8, 0);
-  const Bytes bytes = ModWithNotes({rest, SquareModSample(256)}, {{0, 0, 0, 428, 2, 0, 0}, {0, 4, 0, 428, 2, 9, 0x02}});
+  const Bytes bytes =
+      ModWithNotes({rest, SquareModSample(256)}, {{0, 0, 0, 428, 2, 0, 0}, {0, 4, 0, 428, 2, 9, 0x02}});
   const Render render = RenderModule(bytes, "offset.mod", 1.5);
   const size_t origin = render.FirstSound();
   constexpr double kRow = 0.120;
@@ -156,8 +158,10 @@ TEST(SilentVoices, SampleWithoutAPlaceOnTheCardIsSilent) {
   big.lengthWords = 0xFFFF;
   big.data.assign(2u * 0xFFFF, 100);
   const std::vector<test_support::ModSample> samples(9, big);
-  const double placed = RenderModule(ModWithNotes(samples, {{0, 0, 0, 428, 1, 0, 0}}), "placed.mod", 1.0).Level(0, 0.5, 1.0);
-  const double unplaced = RenderModule(ModWithNotes(samples, {{0, 0, 0, 428, 9, 0, 0}}), "full.mod", 1.0).Level(0, 0.5, 1.0);
+  const double placed =
+      RenderModule(ModWithNotes(samples, {{0, 0, 0, 428, 1, 0, 0}}), "placed.mod", 1.0).Level(0, 0.5, 1.0);
+  const double unplaced =
+      RenderModule(ModWithNotes(samples, {{0, 0, 0, 428, 9, 0, 0}}), "full.mod", 1.0).Level(0, 0.5, 1.0);
   EXPECT_GT(placed, 1000);
   EXPECT_LT(unplaced, 0.02 * placed);
 }

@@ -77,7 +77,8 @@ void PlaceSample(Player& player, unsigned instrument, unsigned slot, SampleRecor
   note.seen = 1;
   note.wide = sample.is16Bit == 1 ? 1 : 0;
   note.length = sample.length;
-  note.loopLength = sample.loopMode != 0 && sample.length > sample.loopStart ? sample.length - sample.loopStart : 0;
+  note.loopLength =
+      sample.loopMode != 0 && sample.length > sample.loopStart ? sample.length - sample.loopStart : 0;
   if (player.notes.fitPlanned) ApplyFit(note, sample);
   Allocate(player, sample);
   note.placed = HasCardPlace(sample) ? 1 : 0;

@@ -25,8 +25,8 @@ struct SampleNote {
 };
 
 struct LoadNotes {
-  bool fitPlanned = false;            // the loaders apply each sample's to8Bit and halvings
-  bool inSampleData = false;          // a short read now misses sample data of `instrument`.`sample`
+  bool fitPlanned = false;    // the loaders apply each sample's to8Bit and halvings
+  bool inSampleData = false;  // a short read now misses sample data of `instrument`.`sample`
   uint8_t instrument = 0;
   uint8_t sample = 0;
   bool cutOutsideSampleData = false;  // a read or seek came up short anywhere else
