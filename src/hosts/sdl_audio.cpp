@@ -20,9 +20,15 @@ struct SdlAudioOutput::Api {
   decltype(&SDL_QueueAudio) queueAudio = nullptr;
   decltype(&SDL_GetQueuedAudioSize) getQueuedAudioSize = nullptr;
   decltype(&SDL_GetError) getError = nullptr;
+  decltype(&SDL_WasInit) wasInit = nullptr;
+  decltype(&SDL_Quit) quit = nullptr;
 
   ~Api() {
-    if (library != nullptr) dlclose(library);
+    if (library == nullptr) return;
+    // SDL2 keeps allocations of its own until SDL_Quit: with no part of it left in use, quit
+    // before the library goes.
+    if (wasInit != nullptr && quit != nullptr && wasInit(0) == 0) quit();
+    dlclose(library);
   }
   template <typename Function>
   bool Find(Function& function, const char* name) {
@@ -34,7 +40,8 @@ struct SdlAudioOutput::Api {
     return library != nullptr && Find(initSubSystem, "SDL_InitSubSystem") &&
            Find(quitSubSystem, "SDL_QuitSubSystem") && Find(openAudioDevice, "SDL_OpenAudioDevice") &&
            Find(closeAudioDevice, "SDL_CloseAudioDevice") && Find(pauseAudioDevice, "SDL_PauseAudioDevice") &&
-           Find(queueAudio, "SDL_QueueAudio") && Find(getQueuedAudioSize, "SDL_GetQueuedAudioSize") && Find(getError, "SDL_GetError");
+           Find(queueAudio, "SDL_QueueAudio") && Find(getQueuedAudioSize, "SDL_GetQueuedAudioSize") && Find(getError, "SDL_GetError") &&
+           Find(wasInit, "SDL_WasInit") && Find(quit, "SDL_Quit");
   }
 };
 
