@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
+  std::string rules = "tracker";
+  app.add_option("--rules", rules,
+                 "the effects' rules: tracker (default; as the tracker that wrote each format plays "
+                 "them) or intro (as the intro's own player plays them)")
+      ->check(CLI::IsMember({"tracker", "intro"}));
   bool pcTimer = false;
   app.add_flag("--pc-timer", pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::CardOptions card;
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
   play.playback.volumeScale = static_cast<uint8_t>(volumeScale);
   play.playback.panSeparation = static_cast<int8_t>(panSeparation);
   if (pcTimer) play.playback.useCardTimer = 0;
+  play.playback.rules = *player::RuleSetNamed(rules);
   const auto refuse = [](const char* why) {
     std::cerr << play::kProgramName << ": " << why << '\n';
     return 2;

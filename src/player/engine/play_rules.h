@@ -1,0 +1,81 @@
+#pragma once
+
+// The rules the engine plays effects by. Two rule sets share one engine: `intro`, the intro's own
+// player to the last port write, and `tracker`, what the tracker that wrote each format does. Each
+// way the two differ is one named switch of PlayRules; every switch is false in `intro`, and the
+// tracker rules of each format are one entry of kTrackerRules, naming the switches that format
+// turns on. The effect routines ask the switch, never the rule set or the format.
+//
+// To add a rule: add a `bool` field to PlayRules (false = the intro's behaviour), its row to
+// kRuleSwitches (name and one line on what it changes), the code that asks it in the effect
+// routine, and turn it on in the entries of the formats whose trackers do it.
+// To add a format: give ModuleFormat its value and kTrackerRules its entry (the switches its
+// tracker turns on); a format without an entry plays by the intro's rules.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "player/loader/song.h"
+
+namespace zorvan::player {
+
+enum class RuleSet : uint8_t { kIntro = 0, kTracker = 1 };
+
+struct PlayRules {
+  bool keyOffWithoutEnvelopeFades = false;
+  bool noteCutOnItsTick = false;
+  bool patternLoopSurvivesBreak = false;
+  bool separatePortamentoMemory = false;
+};
+
+struct RuleSwitch {
+  std::string_view name;
+  bool PlayRules::*field;
+  std::string_view what;  // one line: what the switch changes when it is on
+};
+
+inline constexpr std::array kRuleSwitches = {
+    RuleSwitch{"keyOffWithoutEnvelopeFades", &PlayRules::keyOffWithoutEnvelopeFades,
+               "a key-off on an instrument without a volume envelope only starts its fade-out instead of cutting the note"},
+    RuleSwitch{"noteCutOnItsTick", &PlayRules::noteCutOnItsTick,
+               "ECx cuts on tick x only, and EC0 cuts on the row's first tick"},
+    RuleSwitch{"patternLoopSurvivesBreak", &PlayRules::patternLoopSurvivesBreak,
+               "a pattern loop's jump back wins over a pattern break on the same row"},
+    RuleSwitch{"separatePortamentoMemory", &PlayRules::separatePortamentoMemory,
+               "each slide, the offset and the retrigger keep their own parameter memory instead of one shared by all"},
+};
+
+struct FormatRules {
+  ModuleFormat format;
+  PlayRules rules;
+};
+
+// What each format's tracker does where it differs from the intro's player.
+inline constexpr std::array kTrackerRules = {
+    FormatRules{ModuleFormat::kMod, {}},
+    FormatRules{ModuleFormat::kS3m, {}},
+    FormatRules{ModuleFormat::kXm, {}},
+};
+
+// The rules a song of `format` plays by under `set`.
+constexpr PlayRules RulesFor(ModuleFormat format, RuleSet set) {
+  if (set == RuleSet::kIntro) return {};
+  for (const FormatRules& entry : kTrackerRules) {
+    if (entry.format == format) return entry.rules;
+  }
+  return {};
+}
+
+constexpr std::string_view RuleSetName(RuleSet set) {
+  return set == RuleSet::kIntro ? "intro" : "tracker";
+}
+
+constexpr std::optional<RuleSet> RuleSetNamed(std::string_view name) {
+  if (name == "intro") return RuleSet::kIntro;
+  if (name == "tracker") return RuleSet::kTracker;
+  return std::nullopt;
+}
+
+}  // namespace zorvan::player
