@@ -116,9 +116,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
 }
 
-void TakeInstrumentNumber(Channel& channel) {
-  channel.previousInstrument = channel.instrument;
-  channel.instrument = channel.rowInstrument;
+void ResetModulations(Channel& channel) {
   channel.fadeoutVolume = 0x8000;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
@@ -126,6 +124,12 @@ void TakeInstrumentNumber(Channel& channel) {
   channel.volEnv.point = 0;
   channel.panEnv.tick = 0;
   channel.panEnv.point = 0;
+}
+
+void TakeInstrumentNumber(Channel& channel) {
+  channel.previousInstrument = channel.instrument;
+  channel.instrument = channel.rowInstrument;
+  ResetModulations(channel);
   if (channel.rowNote != 0xFE) channel.keyReleased = 0;
 }
 
@@ -168,6 +172,9 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
                           ? 1
                           : 0;
 
+  // A note delay of 0 ticks that would retrigger delays nothing.
+  if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay && (channel.effectParam & 0x7F) == 0)
+    channel.effect = effect::None;
   const bool delayed = channel.effect == effect::NoteDelay;
   if (channel.tonePorta == 0 && !delayed) {
     if (channel.rowNote < 0xFE) {
@@ -175,12 +182,12 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;
     } else if (channel.rowNote == 0xFE) {
-      ReleaseKey(channel);
+      ReleaseKey(player.rules, channel);
     }
   } else if (channel.rowNote == 0xFE && !delayed) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
-    ReleaseKey(channel);
+    ReleaseKey(player.rules, channel);
   }
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
@@ -193,6 +200,11 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
 }
 
 }  // namespace
+
+void RestartEnvelopes(Channel& channel) {
+  ResetModulations(channel);
+  channel.keyReleased = 0;
+}
 
 void TakeInstrument(Player& player, Channel& channel) {
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "player/engine/engine_state.h"
+#include "player/engine/play_rules.h"
 #include "player/engine/pitch.h"
 
 namespace zorvan::player {
@@ -34,9 +35,13 @@ inline uint8_t RememberParameter(Channel& channel, uint8_t parameter) {
 }
 
 // A key-off note: the key is released and an auto-vibrato still sweeping starts its sweep again.
-inline void ReleaseKey(Channel& channel) {
+// Where a key-off without a volume envelope fades, the note falls silent here once.
+inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
+  if (rules.keyOffWithoutEnvelopeFades && !(channel.volEnv.flags & 0x01)) {
+    channel.volume = channel.baseVolume = 0;
+  }
 }
 
 // The retrigger's volume change by the high nibble of its parameter.

@@ -26,6 +26,7 @@ enum class RuleSet : uint8_t { kIntro = 0, kTracker = 1 };
 struct PlayRules {
   bool keyOffWithoutEnvelopeFades = false;
   bool noteCutOnItsTick = false;
+  bool noteDelayRetriggers = false;
   bool patternLoopSurvivesBreak = false;
   bool separatePortamentoMemory = false;
 };
@@ -38,7 +39,9 @@ struct RuleSwitch {
 
 inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"keyOffWithoutEnvelopeFades", &PlayRules::keyOffWithoutEnvelopeFades,
-               "a key-off on an instrument without a volume envelope only starts its fade-out instead of cutting the note"},
+               "a key-off without a volume envelope sets the volume to 0 once and starts the fade-out, instead of holding the note silent"},
+    RuleSwitch{"noteDelayRetriggers", &PlayRules::noteDelayRetriggers,
+               "EDx (x > 0) starts its row's note on tick x, or the playing note again without one, with the envelopes from their start; ED0 does nothing"},
     RuleSwitch{"noteCutOnItsTick", &PlayRules::noteCutOnItsTick,
                "ECx cuts on tick x only, and EC0 cuts on the row's first tick"},
     RuleSwitch{"patternLoopSurvivesBreak", &PlayRules::patternLoopSurvivesBreak,
@@ -56,7 +59,7 @@ struct FormatRules {
 inline constexpr std::array kTrackerRules = {
     FormatRules{ModuleFormat::kMod, {}},
     FormatRules{ModuleFormat::kS3m, {}},
-    FormatRules{ModuleFormat::kXm, {}},
+    FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -107,13 +107,44 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
   if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
 }
 
+// A note delay that retriggers: on its tick the row's note starts, or without one the note
+// playing starts again, with its envelopes from the start. A delayed key-off only restarts the
+// envelopes, or without a volume envelope silences the note (covered by the effect test modules'
+// delay tests).
+void DelayedRetrigger(Player& player, Channel& channel) {
+  RestartEnvelopes(channel);
+  if (channel.rowNote == 0xFE) {
+    if (!(channel.volEnv.flags & 0x01)) channel.volume = channel.baseVolume = 0;
+    return;
+  }
+  if (channel.rowNote < 0xFD) {
+    channel.noteOctave = channel.rowNote >> 4;
+    channel.noteSemitone = channel.rowNote & 0x0F;
+    TakeInstrument(player, channel);
+    StartNotePitch(channel, PitchModeOf(player));
+  }
+  if (channel.rowVolume <= 0x40) {
+    channel.volume = channel.baseVolume = channel.rowVolume;
+  } else if (channel.rowInstrument != 0xFF) {
+    channel.volume = channel.baseVolume = channel.defaultVolume;
+  }
+  channel.vibratoPos = channel.tremoloPos = 0;
+  channel.offsetWindow = 1;
+  channel.triggerAge = 0;
+  channel.voiceAction = 2;
+}
+
 // Starts the row's note once its tick has come, with the row's instrument; covered by
 // NoteDelayStartsOnItsTick and DelayedNoteStartsWithItsInstrumentOnItsTick.
 void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow < (parameter & 0x7F)) return;
+  if (player.rules.noteDelayRetriggers) {
+    if (channel.tickInRow == (parameter & 0x7F)) DelayedRetrigger(player, channel);
+    return;
+  }
   if (channel.rowNote == 0xFE) {  // a delayed key-off
     channel.rowNote = 0xFF;
-    ReleaseKey(channel);
+    ReleaseKey(player.rules, channel);
     return;
   }
   if (channel.rowNote >= 0xFD) return;
