@@ -28,7 +28,9 @@ render() {  # player file out.wav
   case $1 in
     tracker | intro) "$play" --rules "$1" --pan-separation 127 -o "$3" "$2" ;;
     xmp) xmp --quiet --nocmd -o "$3" -P 100 -p 100 "$2" ;;
-    openmpt123) openmpt123 --quiet --force --stereo 100 --render "$2" && mv "$2.wav" "$3" ;;
+    # Its default pans of a MOD sit inside the sides; 200 % puts them at the sides.
+    openmpt123) openmpt123 --quiet --force --stereo "$([[ $2 == *.mod ]] && echo 200 || echo 100)" --render "$2" &&
+      mv "$2.wav" "$3" ;;
   esac
 }
 

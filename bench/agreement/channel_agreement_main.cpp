@@ -6,6 +6,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -22,9 +24,14 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::vector<int16_t> frames(static_cast<size_t>(info.frames) * 2);
-    frames.resize(static_cast<size_t>(sf_readf_short(file, frames.data(), info.frames)) * 2);
+    // Read as floats: a float file read as shorts would not be scaled to their range.
+    std::vector<float> samples(static_cast<size_t>(info.frames) * 2);
+    samples.resize(static_cast<size_t>(sf_readf_float(file, samples.data(), info.frames)) * 2);
     sf_close(file);
+    std::vector<int16_t> frames(samples.size());
+    std::transform(samples.begin(), samples.end(), frames.begin(), [](float sample) {
+      return static_cast<int16_t>(std::lround(std::clamp(sample * 32768.0f, -32768.0f, 32767.0f)));
+    });
     const auto agreement = zorvan::test::MeasureChannelAgreement(frames, info.samplerate);
     std::printf("%s %s %.3f %+.2f\n", agreement.Agrees() ? "agrees" : "differs", argv[i],
                 agreement.correlation, agreement.levelDb);

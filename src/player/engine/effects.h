@@ -27,9 +27,22 @@ PitchMode PitchModeOf(const Player& player);
 // Card voice of a channel record.
 uint8_t VoiceOf(const Player& player, const Channel& channel);
 
-// Effect memory: a zero parameter takes the channel's last one, and the row keeps it.
-inline uint8_t RememberParameter(Channel& channel, uint8_t parameter) {
-  if (parameter == 0) parameter = channel.lastParam;
+// The effect memory a volume column command uses where each effect keeps its own: none.
+inline constexpr uint8_t kColumnMemory = 0xFF;
+
+// Effect memory: a zero parameter takes the channel's last one, and the row keeps it. Where each
+// effect keeps its own (separateParameterMemory), `slot` names the effect's memory, and a volume
+// column command has none.
+inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8_t slot, uint8_t parameter) {
+  if (!rules.separateParameterMemory) {
+    if (parameter == 0) parameter = channel.lastParam;
+  } else if (slot < channel.parameterMemory.size()) {
+    // The volume slides of 5xy and 6xy share Axy's memory.
+    if (slot == effect::TonePortaVolumeSlide || slot == effect::VibratoVolumeSlide) slot = effect::VolumeSlide;
+    uint8_t& memory = channel.parameterMemory[slot];
+    if (parameter == 0) parameter = memory;
+    memory = parameter;
+  }
   channel.effectParam = parameter;
   return parameter;
 }

@@ -28,7 +28,7 @@ struct PlayRules {
   bool noteCutOnItsTick = false;
   bool noteDelayRetriggers = false;
   bool patternLoopSurvivesBreak = false;
-  bool separatePortamentoMemory = false;
+  bool separateParameterMemory = false;
 };
 
 struct RuleSwitch {
@@ -46,8 +46,8 @@ inline constexpr std::array kRuleSwitches = {
                "ECx cuts on tick x only, and EC0 cuts on the row's first tick"},
     RuleSwitch{"patternLoopSurvivesBreak", &PlayRules::patternLoopSurvivesBreak,
                "a pattern loop's jump back wins over a pattern break on the same row"},
-    RuleSwitch{"separatePortamentoMemory", &PlayRules::separatePortamentoMemory,
-               "each slide, the offset and the retrigger keep their own parameter memory instead of one shared by all"},
+    RuleSwitch{"separateParameterMemory", &PlayRules::separateParameterMemory,
+               "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared by all, the volume column none, and an offset beside a tone portamento is neither taken nor remembered"},
 };
 
 struct FormatRules {
@@ -59,7 +59,8 @@ struct FormatRules {
 inline constexpr std::array kTrackerRules = {
     FormatRules{ModuleFormat::kMod, {}},
     FormatRules{ModuleFormat::kS3m, {}},
-    FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true}},
+    FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true,
+                                        .separateParameterMemory = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

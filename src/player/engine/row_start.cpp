@@ -16,8 +16,8 @@ uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
 
 void Nothing(Player&, Channel&, uint8_t) {}
 
-void Remember(Player&, Channel& channel, uint8_t parameter) {
-  RememberParameter(channel, parameter);
+void Remember(Player& player, Channel& channel, uint8_t parameter) {
+  RememberParameter(player.rules, channel, channel.effect, parameter);
 }
 
 // Three pitches: the base note, base + y and base + x semitones. Parameter 0 plays the last
@@ -73,7 +73,7 @@ void Vibrato(Player&, Channel& channel, uint8_t parameter) {
 }
 
 void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
-  RememberParameter(channel, parameter);
+  RememberParameter(player.rules, channel, effect::TonePortaVolumeSlide, parameter);
   SetPortaTarget(player, channel);
 }
 
@@ -91,7 +91,9 @@ void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning 
 // SampleOffsetCountsSamplePoints).
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.offsetWindow != 1) return;
-  parameter = RememberParameter(channel, parameter);
+  // Beside a tone portamento the offset is not taken, nor remembered.
+  if (player.rules.separateParameterMemory && channel.tonePorta == 1) return;
+  parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
   const uint32_t offset = uint32_t{parameter} * 256;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   if (offset < points) {
@@ -102,8 +104,8 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   if (player.song.offsetPastEndStops) channel.voiceAction = 1;
 }
 
-void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
-  parameter = RememberParameter(channel, parameter);
+void VolumeSlideFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
+  parameter = RememberParameter(player.rules, channel, slot, parameter);
   if (!player.song.fastVolumeSlides) return;
   if (Low(parameter) != 0) {
     channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
@@ -111,6 +113,10 @@ void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
     channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
   }
   channel.baseVolume = channel.volume;
+}
+
+void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  VolumeSlideFrom(player, channel, effect::VolumeSlide, parameter);
 }
 
 // The next row start finds the pattern finished and continues at the order given.
@@ -145,12 +151,12 @@ void SetSpeed(Player& player, Channel&, uint8_t parameter) {
   player.engine.speed = player.engine.tickCountdown = parameter;
 }
 
-void FinePortaUp(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta -= RememberParameter(channel, parameter) * 4;
+void FinePortaUp(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= RememberParameter(player.rules, channel, effect::FinePortaUp, parameter) * 4;
 }
 
-void FinePortaDown(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta += RememberParameter(channel, parameter) * 4;
+void FinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += RememberParameter(player.rules, channel, effect::FinePortaDown, parameter) * 4;
 }
 
 void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
@@ -201,7 +207,10 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
 }
 
 // Counts the row's first tick only when the retrigger goes on from the previous row.
-void Retrigger(Player&, Channel& channel, uint8_t parameter) {
+void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.separateParameterMemory) {
+    parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
+  }
   if (channel.previousEffect == effect::Retrigger) {
     if (parameter == 0) parameter = channel.lastParam;
     ++channel.retrigCounter;
@@ -214,16 +223,24 @@ void Retrigger(Player&, Channel& channel, uint8_t parameter) {
   channel.baseVolume = channel.volume;
 }
 
-void FineVolumeUp(Player&, Channel& channel, uint8_t parameter) {
-  parameter = RememberParameter(channel, parameter);
+void FineVolumeUpFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
+  parameter = RememberParameter(player.rules, channel, slot, parameter);
   channel.volume = static_cast<uint16_t>(std::min(channel.volume + parameter, 64));
   channel.baseVolume = channel.volume;
 }
 
-void FineVolumeDown(Player&, Channel& channel, uint8_t parameter) {
-  parameter = RememberParameter(channel, parameter);
+void FineVolumeDownFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
+  parameter = RememberParameter(player.rules, channel, slot, parameter);
   channel.volume = static_cast<uint16_t>(std::max(channel.volume - parameter, 0));
   channel.baseVolume = channel.volume;
+}
+
+void FineVolumeUp(Player& player, Channel& channel, uint8_t parameter) {
+  FineVolumeUpFrom(player, channel, effect::FineVolumeUp, parameter);
+}
+
+void FineVolumeDown(Player& player, Channel& channel, uint8_t parameter) {
+  FineVolumeDownFrom(player, channel, effect::FineVolumeDown, parameter);
 }
 
 // Undoes this row's volume until the delayed note starts (bit 7 keeps it).
@@ -244,12 +261,12 @@ void Tremor(Player&, Channel& channel, uint8_t parameter) {
   }
 }
 
-void ExtraFinePortaUp(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta -= RememberParameter(channel, parameter);
+void ExtraFinePortaUp(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= RememberParameter(player.rules, channel, effect::ExtraFinePortaUp, parameter);
 }
 
-void ExtraFinePortaDown(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta += RememberParameter(channel, parameter);
+void ExtraFinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += RememberParameter(player.rules, channel, effect::ExtraFinePortaDown, parameter);
 }
 
 void SetGlobalVolume(Player& player, Channel&, uint8_t parameter) {
@@ -325,10 +342,10 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
 }();
 
 // Volume column at the row start, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
-void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDown(p, c, x); }
-void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUp(p, c, x); }
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x * 16); }
+void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDownFrom(p, c, kColumnMemory, x); }
+void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUpFrom(p, c, kColumnMemory, x); }
 void ColumnVibratoSpeed(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x * 16); }
 void ColumnVibratoDepth(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x); }
 void ColumnSetPanning(Player& p, Channel& c, uint8_t x) { SetPanning(p, c, x * 16); }

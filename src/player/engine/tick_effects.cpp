@@ -92,8 +92,8 @@ void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
   }
 }
 
-void Retrigger(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter == 0) parameter = channel.lastParam;
+void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter == 0 && !player.rules.separateParameterMemory) parameter = channel.lastParam;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;
