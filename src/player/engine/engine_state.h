@@ -129,6 +129,7 @@ struct EngineState {
   uint16_t speed = 0;          // ticks per row; 0 = rows stop
   uint16_t tickCountdown = 0;  // ticks left in the current row
   uint8_t tempo = 0;           // beats per minute
+  uint8_t pendingTempo = 0;    // set on the next tick where tempo changes wait a tick; 0 = none
   uint16_t globalVolume = 0;   // 0..64
   uint8_t jumpPending = 0;     // 1 = a pattern break waits for the order logic
   uint16_t breakRow = 0;       // row at which the next pattern starts

@@ -29,6 +29,8 @@ struct PlayRules {
   bool noteDelayRetriggers = false;
   bool patternLoopSurvivesBreak = false;
   bool separateParameterMemory = false;
+  bool tempoChangeAfterFirstTick = false;
+  bool tempo32IsATempo = false;
 };
 
 struct RuleSwitch {
@@ -48,6 +50,10 @@ inline constexpr std::array kRuleSwitches = {
                "a pattern loop's jump back wins over a pattern break on the same row"},
     RuleSwitch{"separateParameterMemory", &PlayRules::separateParameterMemory,
                "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared by all, the volume column none, and an offset beside a tone portamento is neither taken nor remembered"},
+    RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
+               "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
+    RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,
+               "F20 sets a tempo of 32 instead of being ignored"},
 };
 
 struct FormatRules {
@@ -57,7 +63,7 @@ struct FormatRules {
 
 // What each format's tracker does where it differs from the intro's player.
 inline constexpr std::array kTrackerRules = {
-    FormatRules{ModuleFormat::kMod, {}},
+    FormatRules{ModuleFormat::kMod, {.tempoChangeAfterFirstTick = true, .tempo32IsATempo = true}},
     FormatRules{ModuleFormat::kS3m, {}},
     FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true,
                                         .separateParameterMemory = true}},

@@ -142,7 +142,11 @@ void PatternBreak(Player& player, Channel&, uint8_t parameter) {
 }
 
 void SetTempo(Player& player, Channel&, uint8_t parameter) {
-  if (parameter <= 32) return;
+  if (parameter < 32 || (parameter == 32 && !player.rules.tempo32IsATempo)) return;
+  if (player.rules.tempoChangeAfterFirstTick) {
+    player.engine.pendingTempo = parameter;
+    return;
+  }
   player.engine.tempo = parameter;
   TempoToIncrement(player, parameter);
 }
