@@ -31,6 +31,7 @@ struct PlayRules {
   bool separateParameterMemory = false;
   bool tempoChangeAfterFirstTick = false;
   bool tempo32IsATempo = false;
+  bool retriggerOnTickMultiples = false;
 };
 
 struct RuleSwitch {
@@ -54,6 +55,8 @@ inline constexpr std::array kRuleSwitches = {
                "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
     RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,
                "F20 sets a tempo of 32 instead of being ignored"},
+    RuleSwitch{"retriggerOnTickMultiples", &PlayRules::retriggerOnTickMultiples,
+               "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the row has a note, instead of counting ticks across rows"},
 };
 
 struct FormatRules {
@@ -63,7 +66,8 @@ struct FormatRules {
 
 // What each format's tracker does where it differs from the intro's player.
 inline constexpr std::array kTrackerRules = {
-    FormatRules{ModuleFormat::kMod, {.tempoChangeAfterFirstTick = true, .tempo32IsATempo = true}},
+    FormatRules{ModuleFormat::kMod, {.tempoChangeAfterFirstTick = true, .tempo32IsATempo = true,
+                                         .retriggerOnTickMultiples = true}},
     FormatRules{ModuleFormat::kS3m, {}},
     FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true,
                                         .separateParameterMemory = true}},

@@ -212,6 +212,11 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
 
 // Counts the row's first tick only when the retrigger goes on from the previous row.
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnTickMultiples) {
+    // The row's first tick retriggers too, unless the row has a note of its own.
+    if (Low(parameter) != 0 && channel.rowNote >= 0xFE) channel.voiceAction = 2;
+    return;
+  }
   if (player.rules.separateParameterMemory) {
     parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
   }

@@ -93,6 +93,10 @@ void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
 }
 
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnTickMultiples) {
+    if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) channel.voiceAction = 2;
+    return;
+  }
   if (parameter == 0 && !player.rules.separateParameterMemory) parameter = channel.lastParam;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
