@@ -141,6 +141,7 @@ void StartNote(Player& player, Channel& channel) {
   channel.triggerAge = 0;
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
+  if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
 }
 
 // Steps 3 to 12 of a row start: everything a repeated row skips.
@@ -193,6 +194,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
   const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
   if (channel.triggerNote == 1) StartNote(player, channel);

@@ -57,6 +57,9 @@ inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   }
 }
 
+// Where 9xx moves the sample's start: the note of the row starts from there.
+void StartFromOffset(Channel& channel);
+
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);
 

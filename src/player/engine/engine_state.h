@@ -113,6 +113,7 @@ struct Channel {
   uint8_t arpeggioWasActive = 0;
   uint8_t glissando = 0;            // non-zero = tone portamento in whole semitones
   uint16_t pendingOffset = 0;       // bytes added to voiceStart at the next voice update
+  uint32_t offsetStart = 0;         // bytes 9xx has moved the sample's start by (offsetMovesSampleStart)
   uint8_t voiceAction = 0;          // 0 nothing, 1 stop and load, 2 stop, load and start
   uint8_t triggerAge = 0;           // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;          // 1 = this row starts a note

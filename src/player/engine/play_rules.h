@@ -32,6 +32,7 @@ struct PlayRules {
   bool tempoChangeAfterFirstTick = false;
   bool tempo32IsATempo = false;
   bool retriggerOnTickMultiples = false;
+  bool offsetMovesSampleStart = false;
 };
 
 struct RuleSwitch {
@@ -57,6 +58,8 @@ inline constexpr std::array kRuleSwitches = {
                "F20 sets a tempo of 32 instead of being ignored"},
     RuleSwitch{"retriggerOnTickMultiples", &PlayRules::retriggerOnTickMultiples,
                "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the row has a note, instead of counting ticks across rows"},
+    RuleSwitch{"offsetMovesSampleStart", &PlayRules::offsetMovesSampleStart,
+               "9xx moves the sample's start until the next instrument number (twice beside a note, once without): notes without an instrument start there"},
 };
 
 struct FormatRules {
@@ -67,7 +70,7 @@ struct FormatRules {
 // What each format's tracker does where it differs from the intro's player.
 inline constexpr std::array kTrackerRules = {
     FormatRules{ModuleFormat::kMod, {.tempoChangeAfterFirstTick = true, .tempo32IsATempo = true,
-                                         .retriggerOnTickMultiples = true}},
+                                         .retriggerOnTickMultiples = true, .offsetMovesSampleStart = true}},
     FormatRules{ModuleFormat::kS3m, {}},
     FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true,
                                         .separateParameterMemory = true}},

@@ -90,6 +90,18 @@ void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning 
 // points, so it is compared with the points of the sample, not its bytes (covered by
 // SampleOffsetCountsSamplePoints).
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.offsetMovesSampleStart) {
+    // With or without a note the start moves on; a note of this row starts from there, and
+    // moves it on by the offset once more (covered by the effect test module ptoffset.mod).
+    parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
+    const uint32_t offset = uint32_t{parameter} * 256;
+    channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+    if (channel.triggerNote == 1) {
+      StartFromOffset(channel);
+      channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+    }
+    return;
+  }
   if (channel.offsetWindow != 1) return;
   // Beside a tone portamento the offset is not taken, nor remembered.
   if (player.rules.separateParameterMemory && channel.tonePorta == 1) return;
@@ -381,6 +393,17 @@ void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t rowParameter = channel.effectParam;
   kRowColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
   channel.effectParam = rowParameter;
+}
+
+// A note starts where 9xx has moved the sample's start; at the end it does not sound.
+void StartFromOffset(Channel& channel) {
+  if (channel.offsetStart >= channel.sampleLength) {
+    channel.pendingOffset = 0;
+    channel.voiceAction = 1;
+    return;
+  }
+  channel.pendingOffset = static_cast<uint16_t>(std::min<uint32_t>(channel.offsetStart, 0xFFFF));
+  channel.voiceAction = 2;
 }
 
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change) {
