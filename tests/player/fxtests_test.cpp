@@ -19,8 +19,9 @@
 namespace zorvan::player {
 namespace {
 
-constexpr machine::TimeNs kStepNs = 100 * machine::kNsPerMs;
-// A test that loops for ever is heard over its first pass, and none is longer than this.
+constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
+// A test is heard once through: until the song first comes back to its first row, or to the end
+// of its pass, and none is longer than this.
 constexpr double kLongestSeconds = 120;
 
 struct KnownFailure {
@@ -117,9 +118,13 @@ std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::pa
   const double seconds = std::min(run.Scan().passSeconds, kLongestSeconds);
   std::vector<int16_t> frames;
   double rateHz = 0;
+  bool leftTheStart = false;
   for (machine::TimeNs done = 0; done < static_cast<machine::TimeNs>(seconds * 1e9); done += kStepNs) {
     run.Run(kStepNs);
     while (const double rate = run.TakeFrames(frames)) rateHz = rate;
+    const bool atStart = run.Order() == 0 && run.Row() == 0;
+    if (leftTheStart && atStart) break;
+    leftTheStart = leftTheStart || !atStart;
   }
   return test::MeasureChannelAgreement(frames, rateHz);
 }

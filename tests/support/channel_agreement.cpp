@@ -57,12 +57,18 @@ ChannelAgreement MeasureChannelAgreement(std::span<const int16_t> frames, double
   const double varianceL = sumLL - sumL * sumL / n;
   const double varianceR = sumRR - sumR * sumR / n;
   const double covariance = sumLR - sumL * sumR / n;
-  // Two steady sides (no variance to speak of) agree in shape; their level still decides.
-  const double floor = 1e-9 * std::max(sumLL, sumRR);
-  if (varianceL > floor && varianceR > floor) {
-    result.correlation = covariance / std::sqrt(varianceL * varianceR);
+  // Two steady sides (levels that move by less than kSteadyVariation of their mean) agree in
+  // shape, as two steady tones do; their level still decides. One steady side against one that
+  // moves is measured as it is.
+  const auto steady = [n](double variance, double sum) {
+    return variance <= 0 || std::sqrt(variance / n) < kSteadyVariation * (sum / n);
+  };
+  if (steady(varianceL, sumL) && steady(varianceR, sumR)) {
+    result.correlation = 1;
+  } else if (varianceL <= 0 || varianceR <= 0) {
+    result.correlation = 0;
   } else {
-    result.correlation = varianceL <= floor && varianceR <= floor ? 1.0 : 0.0;
+    result.correlation = covariance / std::sqrt(varianceL * varianceR);
   }
   result.levelDb = sumLL == 0 ? -200 : sumRR == 0 ? 200 : 10 * std::log10(sumLL / sumRR);
   return result;

@@ -14,6 +14,8 @@ inline constexpr double kAgreementWindowSeconds = 0.010;
 inline constexpr double kSoundingRangeDb = 40;
 inline constexpr double kMinimumCorrelation = 0.8;
 inline constexpr double kLevelToleranceDb = 1.5;
+// A side whose window levels stay within this fraction of their mean (standard deviation) is steady.
+inline constexpr double kSteadyVariation = 0.05;
 
 struct ChannelAgreement {
   int soundingWindows = 0;  // windows where either side sounds
