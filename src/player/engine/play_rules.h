@@ -25,9 +25,7 @@ enum class RuleSet : uint8_t { kIntro = 0, kTracker = 1 };
 
 struct PlayRules {
   bool keyOffWithoutEnvelopeFades = false;
-  bool noteCutOnItsTick = false;
   bool noteDelayRetriggers = false;
-  bool patternLoopSurvivesBreak = false;
   bool separateParameterMemory = false;
   bool tempoChangeAfterFirstTick = false;
   bool tempo32IsATempo = false;
@@ -46,10 +44,6 @@ inline constexpr std::array kRuleSwitches = {
                "a key-off without a volume envelope sets the volume to 0 once and starts the fade-out, instead of holding the note silent"},
     RuleSwitch{"noteDelayRetriggers", &PlayRules::noteDelayRetriggers,
                "EDx (x > 0) starts its row's note on tick x, or the playing note again without one, with the envelopes from their start; ED0 does nothing"},
-    RuleSwitch{"noteCutOnItsTick", &PlayRules::noteCutOnItsTick,
-               "ECx cuts on tick x only, and EC0 cuts on the row's first tick"},
-    RuleSwitch{"patternLoopSurvivesBreak", &PlayRules::patternLoopSurvivesBreak,
-               "a pattern loop's jump back wins over a pattern break on the same row"},
     RuleSwitch{"separateParameterMemory", &PlayRules::separateParameterMemory,
                "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared by all, the volume column none, and an offset beside a tone portamento is neither taken nor remembered"},
     RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
