@@ -203,3 +203,38 @@ TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
 
 }  // namespace
 }  // namespace zorvan::player::test
+
+namespace zorvan::player::test {
+namespace {
+
+TEST(PlayRules, KeyOffEffectByTheRules) {
+  struct Case {
+    const char* name;
+    bool onItsTick;
+    uint8_t tick;
+    int started;               // voiceAction on the row's first tick
+    std::vector<int> released;  // keyReleased on the row's ticks 0..4
+  };
+  const Case cases[] = {
+      {"K03 is a key-off note at once", false, 3, 0, {1, 1, 1, 1, 1}},
+      {"K03 plays its note, then releases on tick 3", true, 3, 2, {0, 0, 0, 1, 1}},
+      {"K00 hides its note and releases at once", true, 0, 0, {1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.keyOffEffectOnItsTick = c.onItsTick});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x47, 0, effect::KeyOff, c.tick)}}});
+    rig.ToRowOne();
+    rig.Ch(0).voiceAction = 0;
+    std::vector<int> released;
+    for (int tick = 0; tick < 5; ++tick) {
+      rig.Ticks(1);
+      if (tick == 0) EXPECT_EQ(rig.Ch(0).voiceAction, c.started);
+      released.push_back(rig.Ch(0).keyReleased);
+    }
+    EXPECT_EQ(released, c.released);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::player::test

@@ -144,8 +144,19 @@ void StartNote(Player& player, Channel& channel) {
   if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
 }
 
+// Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
+// key-off waits for its tick the row's note plays until then, and K00 hides the note and the
+// instrument beside it (covered by KeyOffEffectByTheRules).
+RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
+  if (cell.effect != effect::KeyOff) return cell;
+  if (!rules.keyOffEffectOnItsTick) return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
+  if (cell.parameter == 0) return {kKeyOff, kNoInstrument, effect::None, 0, cell.volume};
+  return cell;
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
-void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
+void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
+  const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
   channel.rowNote = cell.note;

@@ -31,6 +31,7 @@ struct PlayRules {
   bool tempo32IsATempo = false;
   bool retriggerOnTickMultiples = false;
   bool offsetMovesSampleStart = false;
+  bool keyOffEffectOnItsTick = false;
 };
 
 struct RuleSwitch {
@@ -54,6 +55,8 @@ inline constexpr std::array kRuleSwitches = {
                "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the row has a note, instead of counting ticks across rows"},
     RuleSwitch{"offsetMovesSampleStart", &PlayRules::offsetMovesSampleStart,
                "9xx moves the sample's start until the next instrument number (twice beside a note, once without): notes without an instrument start there"},
+    RuleSwitch{"keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
+               "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the note and instrument beside it; instead of a key-off note at once in place of the note"},
 };
 
 struct FormatRules {
@@ -67,7 +70,7 @@ inline constexpr std::array kTrackerRules = {
                                          .retriggerOnTickMultiples = true, .offsetMovesSampleStart = true}},
     FormatRules{ModuleFormat::kS3m, {}},
     FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true,
-                                        .separateParameterMemory = true}},
+                                        .separateParameterMemory = true, .keyOffEffectOnItsTick = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -173,6 +173,11 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   channel.voiceAction = 2;
 }
 
+// Kxx where the key-off waits for tick x.
+void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
+  if (channel.tickInRow == parameter) ReleaseKey(player.rules, channel);
+}
+
 void PatternDelay(Player& player, Channel&, uint8_t parameter) {
   EngineState& engine = player.engine;
   if (engine.patternDelayActive == 1 || parameter == 0) return;
@@ -229,6 +234,7 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::Tremor] = Tremor;
   table[effect::FineVibrato] = FineVibrato;
   table[effect::GlobalVolumeSlide] = GlobalVolumeSlide;
+  table[effect::KeyOff] = KeyOffOnItsTick;
   return table;
 }();
 
