@@ -47,12 +47,14 @@ inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8
   return parameter;
 }
 
+inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.flags & 0x01) != 0; }
+
 // A key-off note: the key is released and an auto-vibrato still sweeping starts its sweep again.
 // Where a key-off without a volume envelope fades, the note falls silent here once.
 inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
-  if (rules.keyOffWithoutEnvelopeFades && !(channel.volEnv.flags & 0x01)) {
+  if (rules.keyOffWithoutEnvelopeFades && !VolumeEnvelopeOn(channel)) {
     channel.volume = channel.baseVolume = 0;
   }
 }

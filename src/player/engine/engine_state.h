@@ -84,7 +84,7 @@ struct Channel {
   uint8_t effectParam = 0;
   uint8_t previousEffect = 0;
   uint8_t lastParam = 0;            // effect memory
-  std::array<uint8_t, 0x27> parameterMemory{};  // by effect number, where each keeps its own
+  std::array<uint8_t, 0x27> parameterMemory{};  // by effect number 00h..26h, where each keeps its own
   uint8_t tickInRow = 0;            // 0 on the row's own tick
   uint8_t retrigCounter = 0;        // ticks since the last retrigger
   uint8_t vibratoPos = 0;           // 0..255, wraps

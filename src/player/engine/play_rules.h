@@ -46,7 +46,7 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"noteDelayRetriggers", &PlayRules::noteDelayRetriggers,
                "EDx (x > 0) starts its row's note on tick x, or the playing note again without one, with the envelopes from their start; ED0 does nothing"},
     RuleSwitch{"separateParameterMemory", &PlayRules::separateParameterMemory,
-               "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared by all, the volume column none, and an offset beside a tone portamento is neither taken nor remembered"},
+               "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared by all, the volume column none, and an offset is remembered only where it is taken (not beside a tone portamento)"},
     RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
                "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
     RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,

@@ -102,9 +102,8 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
     }
     return;
   }
+  // An offset not taken is not remembered either where each effect keeps its own memory.
   if (channel.offsetWindow != 1) return;
-  // Beside a tone portamento the offset is not taken, nor remembered.
-  if (player.rules.separateParameterMemory && channel.tonePorta == 1) return;
   parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
   const uint32_t offset = uint32_t{parameter} * 256;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;

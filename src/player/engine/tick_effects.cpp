@@ -118,7 +118,7 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 void DelayedRetrigger(Player& player, Channel& channel) {
   RestartEnvelopes(channel);
   if (channel.rowNote == 0xFE) {
-    if (!(channel.volEnv.flags & 0x01)) channel.volume = channel.baseVolume = 0;
+    if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
     return;
   }
   if (channel.rowNote < 0xFD) {
