@@ -79,8 +79,14 @@ TEST(PlayRules, NoteDelayRetriggersThePlayingNoteAndED0DelaysNothing) {
   const Case cases[] = {
       {"a lone ED2 does nothing", false, Effect(effect::NoteDelay, 2), {0, 0, 0, 0}},
       {"a lone ED2 starts the note again on tick 2", true, Effect(effect::NoteDelay, 2), {0, 0, 2, 0}},
-      {"ED0 with a note starts it on tick 1", false, Note(0x47, kNoInstrument, effect::NoteDelay, 0), {0, 2, 0, 0}},
-      {"ED0 with a note starts it at once", true, Note(0x47, kNoInstrument, effect::NoteDelay, 0), {2, 0, 0, 0}},
+      {"ED0 with a note starts it on tick 1",
+       false,
+       Note(0x47, kNoInstrument, effect::NoteDelay, 0),
+       {0, 2, 0, 0}},
+      {"ED0 with a note starts it at once",
+       true,
+       Note(0x47, kNoInstrument, effect::NoteDelay, 0),
+       {2, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,9 +170,15 @@ TEST(PlayRules, RetriggerOnTickMultiplesCountsTheRowsTicks) {
     std::vector<int> actions;  // voiceAction on the row's ticks 0..5
   };
   const Case cases[] = {
-      {"E93 without a note counts across the row's start", false, Effect(effect::Retrigger, 3), {0, 0, 0, 2, 0, 0}},
+      {"E93 without a note counts across the row's start",
+       false,
+       Effect(effect::Retrigger, 3),
+       {0, 0, 0, 2, 0, 0}},
       {"E93 without a note: ticks 0 and 3", true, Effect(effect::Retrigger, 3), {2, 0, 0, 2, 0, 0}},
-      {"E93 beside a note: its start, then tick 3", true, Note(kC4, kNoInstrument, effect::Retrigger, 3), {2, 0, 0, 2, 0, 0}},
+      {"E93 beside a note: its start, then tick 3",
+       true,
+       Note(kC4, kNoInstrument, effect::Retrigger, 3),
+       {2, 0, 0, 2, 0, 0}},
       {"E92 without a note: ticks 0, 2 and 4", true, Effect(effect::Retrigger, 2), {2, 0, 2, 0, 2, 0}},
   };
   for (const Case& c : cases) {
@@ -187,10 +199,10 @@ TEST(PlayRules, RetriggerOnTickMultiplesCountsTheRowsTicks) {
 TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   RulesRig rig(PlayRules{.offsetMovesSampleStart = true});
   rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},  // plays at 800h, moves the start to 1000h
-            {{0, Note(kC4)}},                                   // with its instrument: from 0
+            {{0, Note(kC4)}},                                 // with its instrument: from 0
             {{0, Note(kC4, kNoInstrument, effect::SampleOffset, 0x04)}},  // at 400h, start at 800h
-            {{0, Effect(effect::SampleOffset, 0x04)}},          // no note: the start moves to C00h
-            {{0, Note(kC4, kNoInstrument)}}},                   // from there
+            {{0, Effect(effect::SampleOffset, 0x04)}},                    // no note: the start moves to C00h
+            {{0, Note(kC4, kNoInstrument)}}},                             // from there
            1);
   std::vector<int> offsets = {rig.Ch(0).pendingOffset};
   for (int row = 1; row < 5; ++row) {
@@ -212,7 +224,7 @@ TEST(PlayRules, KeyOffEffectByTheRules) {
     const char* name;
     bool onItsTick;
     uint8_t tick;
-    int started;               // voiceAction on the row's first tick
+    int started;                // voiceAction on the row's first tick
     std::vector<int> released;  // keyReleased on the row's ticks 0..4
   };
   const Case cases[] = {

@@ -8,13 +8,14 @@ namespace zorvan::test {
 namespace {
 
 struct WindowLevels {
-  std::vector<double> left;   // RMS, full scale = 1
+  std::vector<double> left;  // RMS, full scale = 1
   std::vector<double> right;
 };
 
 WindowLevels LevelsOf(std::span<const int16_t> frames, double rateHz) {
   WindowLevels levels;
-  const size_t window = std::max<size_t>(1, static_cast<size_t>(std::lround(rateHz * kAgreementWindowSeconds)));
+  const size_t window =
+      std::max<size_t>(1, static_cast<size_t>(std::lround(rateHz * kAgreementWindowSeconds)));
   const size_t frameCount = frames.size() / 2;
   for (size_t start = 0; start + window <= frameCount; start += window) {
     double left = 0;
@@ -36,7 +37,8 @@ WindowLevels LevelsOf(std::span<const int16_t> frames, double rateHz) {
 ChannelAgreement MeasureChannelAgreement(std::span<const int16_t> frames, double rateHz) {
   const WindowLevels levels = LevelsOf(frames, rateHz);
   double loudest = 0;
-  for (size_t i = 0; i < levels.left.size(); ++i) loudest = std::max({loudest, levels.left[i], levels.right[i]});
+  for (size_t i = 0; i < levels.left.size(); ++i)
+    loudest = std::max({loudest, levels.left[i], levels.right[i]});
   ChannelAgreement result;
   // Below a sample's last bit nothing sounds, however quiet the rest.
   const double threshold = std::max(loudest * std::pow(10.0, -kSoundingRangeDb / 20), 2.0 / 32768);

@@ -24,8 +24,8 @@ struct ChannelAgreement {
 
   // A render where nothing sounds agrees (the tests meant to stay silent on both sides).
   bool Agrees() const {
-    return soundingWindows == 0 ||
-           (correlation > kMinimumCorrelation && levelDb <= kLevelToleranceDb && levelDb >= -kLevelToleranceDb);
+    return soundingWindows == 0 || (correlation > kMinimumCorrelation && levelDb <= kLevelToleranceDb &&
+                                    levelDb >= -kLevelToleranceDb);
   }
 };
 

@@ -185,8 +185,10 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
                           : 0;
 
   // A note delay of 0 ticks that would retrigger delays nothing.
-  if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay && (channel.effectParam & 0x7F) == 0)
+  if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
+      (channel.effectParam & 0x7F) == 0) {
     channel.effect = effect::None;
+  }
   const bool delayed = channel.effect == effect::NoteDelay;
   if (channel.tonePorta == 0 && !delayed) {
     if (channel.rowNote < 0xFE) {

@@ -38,7 +38,9 @@ inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8
     if (parameter == 0) parameter = channel.lastParam;
   } else if (slot < channel.parameterMemory.size()) {
     // The volume slides of 5xy and 6xy share Axy's memory.
-    if (slot == effect::TonePortaVolumeSlide || slot == effect::VibratoVolumeSlide) slot = effect::VolumeSlide;
+    if (slot == effect::TonePortaVolumeSlide || slot == effect::VibratoVolumeSlide) {
+      slot = effect::VolumeSlide;
+    }
     uint8_t& memory = channel.parameterMemory[slot];
     if (parameter == 0) parameter = memory;
     memory = parameter;

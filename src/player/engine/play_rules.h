@@ -42,21 +42,29 @@ struct RuleSwitch {
 
 inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"keyOffWithoutEnvelopeFades", &PlayRules::keyOffWithoutEnvelopeFades,
-               "a key-off without a volume envelope sets the volume to 0 once and starts the fade-out, instead of holding the note silent"},
+               "a key-off without a volume envelope sets the volume to 0 once and starts the fade-out, "
+               "instead of holding the note silent"},
     RuleSwitch{"noteDelayRetriggers", &PlayRules::noteDelayRetriggers,
-               "EDx (x > 0) starts its row's note on tick x, or the playing note again without one, with the envelopes from their start; ED0 does nothing"},
+               "EDx (x > 0) starts its row's note on tick x, or the playing note again without one, with the "
+               "envelopes from their start; ED0 does nothing"},
     RuleSwitch{"separateParameterMemory", &PlayRules::separateParameterMemory,
-               "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared by all, the volume column none, and an offset is remembered only where it is taken (not beside a tone portamento)"},
+               "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared "
+               "by all, the volume column none, and an offset is remembered only where it is taken (not "
+               "beside a tone portamento)"},
     RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
                "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
     RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,
                "F20 sets a tempo of 32 instead of being ignored"},
     RuleSwitch{"retriggerOnTickMultiples", &PlayRules::retriggerOnTickMultiples,
-               "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the row has a note, instead of counting ticks across rows"},
+               "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the "
+               "row has a note, instead of counting ticks across rows"},
     RuleSwitch{"offsetMovesSampleStart", &PlayRules::offsetMovesSampleStart,
-               "9xx moves the sample's start until the next instrument number (twice beside a note, once without): notes without an instrument start there"},
-    RuleSwitch{"keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
-               "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the note and instrument beside it; instead of a key-off note at once in place of the note"},
+               "9xx moves the sample's start until the next instrument number (twice beside a note, once "
+               "without): notes without an instrument start there"},
+    RuleSwitch{
+        "keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
+        "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the "
+        "note and instrument beside it; instead of a key-off note at once in place of the note"},
 };
 
 struct FormatRules {
@@ -66,11 +74,17 @@ struct FormatRules {
 
 // What each format's tracker does where it differs from the intro's player.
 inline constexpr std::array kTrackerRules = {
-    FormatRules{ModuleFormat::kMod, {.tempoChangeAfterFirstTick = true, .tempo32IsATempo = true,
-                                         .retriggerOnTickMultiples = true, .offsetMovesSampleStart = true}},
+    FormatRules{ModuleFormat::kMod,
+                {.tempoChangeAfterFirstTick = true,
+                 .tempo32IsATempo = true,
+                 .retriggerOnTickMultiples = true,
+                 .offsetMovesSampleStart = true}},
     FormatRules{ModuleFormat::kS3m, {}},
-    FormatRules{ModuleFormat::kXm, {.keyOffWithoutEnvelopeFades = true, .noteDelayRetriggers = true,
-                                        .separateParameterMemory = true, .keyOffEffectOnItsTick = true}},
+    FormatRules{ModuleFormat::kXm,
+                {.keyOffWithoutEnvelopeFades = true,
+                 .noteDelayRetriggers = true,
+                 .separateParameterMemory = true,
+                 .keyOffEffectOnItsTick = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
@@ -82,9 +96,7 @@ constexpr PlayRules RulesFor(ModuleFormat format, RuleSet set) {
   return {};
 }
 
-constexpr std::string_view RuleSetName(RuleSet set) {
-  return set == RuleSet::kIntro ? "intro" : "tracker";
-}
+constexpr std::string_view RuleSetName(RuleSet set) { return set == RuleSet::kIntro ? "intro" : "tracker"; }
 
 constexpr std::optional<RuleSet> RuleSetNamed(std::string_view name) {
   if (name == "intro") return RuleSet::kIntro;
