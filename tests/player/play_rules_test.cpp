@@ -241,7 +241,9 @@ TEST(PlayRules, KeyOffEffectByTheRules) {
     std::vector<int> released;
     for (int tick = 0; tick < 5; ++tick) {
       rig.Ticks(1);
-      if (tick == 0) EXPECT_EQ(rig.Ch(0).voiceAction, c.started);
+      if (tick == 0) {
+        EXPECT_EQ(rig.Ch(0).voiceAction, c.started);
+      }
       released.push_back(rig.Ch(0).keyReleased);
     }
     EXPECT_EQ(released, c.released);
