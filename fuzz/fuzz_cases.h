@@ -77,7 +77,10 @@ inline bool PlayCase(const uint8_t* data, size_t size) {
   const InputFile input("zorvan-playfuzz", data, size);
   if (!input.Written()) return true;
   player::ModuleRun run;
-  if (run.Start(input.Path()) == player::PlayerError::kOk) {
+  // Every other input plays by the tracker rules, as zorvan-play does by default.
+  player::PlaybackSettings settings;
+  settings.rules = size % 2 == 0 ? player::RuleSet::kIntro : player::RuleSet::kTracker;
+  if (run.Start(input.Path(), settings) == player::PlayerError::kOk) {
     std::vector<int16_t> frames;
     for (machine::TimeNs played = 0; played < kPlayNs; played += kPlayStepNs) {
       run.Run(kPlayStepNs);

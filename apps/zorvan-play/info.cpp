@@ -60,6 +60,12 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   fields["linear"] = unsigned{song.linearFrequencies};
   fields["speed"] = unsigned{song.initialSpeed};
   fields["tempo"] = unsigned{song.initialTempo};
+  fields["rules"] = player::RuleSetName(player.ruleSet);
+  Json switches = Json::array();
+  for (const player::RuleSwitch& rule : player::kRuleSwitches) {
+    if (player.rules.*rule.field) switches.push_back(rule.name);
+  }
+  fields["rule_switches"] = switches;
   fields["duration"] = Milliseconds(scan.passSeconds);
   fields["loops_to"] = scan.end == player::SongEnd::kLoops ? Json(scan.loopOrder) : Json(nullptr);
   fields["missing_bytes"] = player::MissingSampleBytes(player.notes);
@@ -107,6 +113,14 @@ void PrintText(const Json& fields, std::ostream& out) {
     out << key << ": ";
     if (value.is_string()) {
       out << value.get<std::string>();
+    } else if (value.is_array()) {
+      // A list of names: separated by spaces, "none" when empty.
+      std::string names;
+      for (const Json& name : value) {
+        if (!names.empty()) names += ' ';
+        names += name.get<std::string>();
+      }
+      out << (names.empty() ? "none" : names);
     } else if (value.is_null()) {
       out << "none";
     } else {
@@ -145,6 +159,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
     fields["error"] = directory ? std::string("is a directory, not a module")
                                 : std::string(player::PlayerErrorMessage(result));
   } else {
+    player::UsePlayRules(*player, options.playback.rules);
     // The whole song, from order 0, whatever order a play would start at.
     fields.update(SongFields(*player, player::ScanSong(*player, 0, options.playback.useCardTimer)));
     fields["subsongs"] = SubsongFields(*player, options.playback.useCardTimer);

@@ -32,6 +32,7 @@ struct ReadOptions {
   int panSeparation = 0;
   bool pcTimer = false;
   bool noFit = false;
+  std::string rules = "tracker";
   frontend::CardOptions card;
 };
 
@@ -97,6 +98,10 @@ void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) 
                "place the samples on the card as they stand, leaving out what does not fit, instead of "
                "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
   app.add_flag("--pc-timer", read.pcTimer, "drive playback from the PC's timer instead of the card's");
+  app.add_option("--rules", read.rules,
+                 "the effects' rules: tracker (default; as the tracker that wrote each format plays "
+                 "them) or intro (as the intro's own player plays them)")
+      ->check(CLI::IsMember({"tracker", "intro"}));
   frontend::AddCardOptions(app, read.card);
 }
 
@@ -126,6 +131,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
   play.playback.panSeparation = static_cast<int8_t>(read.panSeparation);
   if (read.pcTimer) play.playback.useCardTimer = 0;
   if (read.noFit) play.load.fitToCard = false;
+  play.playback.rules = *player::RuleSetNamed(read.rules);
   return std::nullopt;
 }
 

@@ -23,6 +23,11 @@ PlayerError LoadHostModule(machine::Machine& machine, Player& player, const std:
   return LoadModule(player, name, 0, useDma);
 }
 
+void UsePlayRules(Player& player, RuleSet set) {
+  player.ruleSet = set;
+  player.rules = RulesFor(player.song.format, set);
+}
+
 ModuleRun::ModuleRun(machine::MachineConfig config)
     : machine_(std::make_unique<machine::Machine>(std::move(config))) {}
 
@@ -40,6 +45,7 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
     Stop();  // a load that failed half-way may still hold its stores
     return result;
   }
+  UsePlayRules(player, settings.rules);
   if (startOrder >= player.song.songLength) startOrder = 0;
   scan_ = ScanSong(player, startOrder, settings.useCardTimer, passes);
   StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),

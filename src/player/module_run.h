@@ -19,7 +19,11 @@ struct PlaybackSettings {
   uint8_t volumeScale = 255;  // 255 = by the song's channel count, else v gives (v + 16) / 64
   int8_t panSeparation = 36;  // default pans sit this far left and right of the centre
   uint8_t useCardTimer = 1;   // 1 = the card's timer drives playback, 0 = the PC timer
+  RuleSet rules = RuleSet::kIntro;  // the rules the effects play by (set up after the load)
 };
+
+// Makes a loaded song play by the rule set `set` of its format.
+void UsePlayRules(Player& player, RuleSet set);
 
 // Loads a module the host names by a path of its own (at offset 0): the machine's current
 // directory becomes the file's directory and the loader gets the bare file name, so the path

@@ -93,6 +93,14 @@ strange=$work/strange.txt
 [[ $(value "$strange" duration) == 23.161 && $(value "$strange" loops_to) == 0 ]] ||
   fail "Strange.mod: duration $(value "$strange" duration), loops_to $(value "$strange" loops_to)"
 "$play" --info "$xm" "$xm" >/dev/null || fail "two loaded files must give exit code 0"
+# The rule set: the tracker's by default, with the switches of the file's format; the intro's has none.
+[[ $(value "$strange" rules) == tracker && $(value "$strange" rule_switches) == *tempoChangeAfterFirstTick* ]] ||
+  fail "Strange.mod: rules $(value "$strange" rules), switches $(value "$strange" rule_switches)"
+"$play" --info --rules intro "$xm" >"$work/out"
+[[ $(value "$work/out" rules) == intro && $(value "$work/out" rule_switches) == none ]] ||
+  fail "--rules intro: rules $(value "$work/out" rules), switches $(value "$work/out" rule_switches)"
+"$play" --info --json "$xm" | jq -e '.rules == "tracker" and (.rule_switches | index("keyOffEffectOnItsTick"))' >/dev/null ||
+  fail "--json: rules"
 
 ((failures == 0)) && echo "all zorvan-play --info checks passed"
 exit $((failures > 0))
