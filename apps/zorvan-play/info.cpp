@@ -108,17 +108,24 @@ void AddSongTables(Player& player, Json& fields) {
   fields["order_table"] = orders;
 }
 
+std::string RecordText(const Json& record) {
+  std::string text;
+  for (const auto& [key, value] : record.items()) text += (text.empty() ? "" : ",") + key + "=" + value.dump();
+  return text;
+}
+
 void PrintText(const Json& fields, std::ostream& out) {
   for (const auto& [key, value] : fields.items()) {
     out << key << ": ";
     if (value.is_string()) {
       out << value.get<std::string>();
     } else if (value.is_array()) {
-      // A list of names: separated by spaces, "none" when empty.
+      // A list of names (or of records, written key=value,key=value): separated by spaces, "none"
+      // when empty.
       std::string names;
       for (const Json& name : value) {
         if (!names.empty()) names += ' ';
-        names += name.get<std::string>();
+        names += name.is_object() ? RecordText(name) : name.get<std::string>();
       }
       out << (names.empty() ? "none" : names);
     } else if (value.is_null()) {
@@ -130,7 +137,7 @@ void PrintText(const Json& fields, std::ostream& out) {
   }
 }
 
-// Each subsong's first order and the length of its pass, "order 0 (4:51.5)" as text.
+// Each subsong's first order and the length of its pass ("order=0,seconds=291.5" as text).
 Json SubsongFields(Player& player, uint8_t cardTimer) {
   Json subsongs = Json::array();
   for (const uint16_t order : player::FindSubsongs(player, cardTimer)) {

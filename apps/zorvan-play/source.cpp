@@ -27,7 +27,7 @@ bool StartSubsong(const PlayOptions& options, const std::string& file, Source& s
   // A fresh machine, loaded as for any other start order.
   source.run = std::make_unique<player::ModuleRun>(options.machine);
   const player::PlayerError result =
-      source.run->Start(file, options.playback, source.firstOrder, options.loops);
+      source.run->Start(file, options.playback, source.firstOrder, options.loops, options.load);
   if (result != player::PlayerError::kOk) error = file + ": " + std::string(player::PlayerErrorMessage(result));
   return result == player::PlayerError::kOk;
 }
