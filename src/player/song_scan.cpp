@@ -108,8 +108,8 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer) {
   const EngineState engine = player.engine;
   const GusState gus = player.gus;
   const auto rowBuffer = player.song.rowBuffer;
-  const PlaybackClock clock = PlaybackClockFor(player.gus.config, cardTimer);
-  player.gus.config.port = 0;
+  const PlaybackClock clock = PlaybackClockFor(player.gus.Config, cardTimer);
+  player.gus.Config.port = 0;
   const SongScan scan = RunScan(player, startOrder, clock);
   player.engine = engine;
   player.gus = gus;
