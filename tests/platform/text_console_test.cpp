@@ -60,6 +60,7 @@ TEST_F(Console, ControlCharactersAndScrollingTable) {
     std::vector<std::pair<int, std::string>> rows;
     bool scrolled;
   };
+  // clang-format off
   const Case cases[] = {
       {"bell writes nothing", 5, 3, 0x07, "a\ab", 7, 3, {{2, "    ab"}}, false},
       {"backspace steps back and the next character overwrites", 5, 3, 0x07, "ab\bc", 7, 3, {{2, "    ac"}}, false},
@@ -70,6 +71,7 @@ TEST_F(Console, ControlCharactersAndScrollingTable) {
       {"the last cell wraps into a scroll", 80, 25, 0x4F, "ab", 2, 25,
        {{23, std::string(79, ' ') + "a"}, {24, "b"}}, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform.SetTextBackground(0);
