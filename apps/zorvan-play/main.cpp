@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/card_options.h"
 #include "card_tone.h"
+#include "hosts/card_options.h"
 #include "hosts/finite_number.h"
 #include "info.h"
 #include "options.h"
@@ -36,7 +36,8 @@ struct ReadOptions {
 void AddOutputOptions(CLI::App& app, Request& request) {
   play::PlayOptions& play = request.play;
   app.add_flag("--info", request.info, "print what each module loads as, one key: value per line");
-  app.add_flag("--json", request.json, "with --info: one JSON object per file, with instruments, samples and orders");
+  app.add_flag("--json", request.json,
+               "with --info: one JSON object per file, with instruments, samples and orders");
   app.add_option("-o,--output", play.output,
                  "render to this .wav, .flac or .raw file instead of playing; - writes raw samples "
                  "(signed 16-bit little-endian stereo) to stdout");
@@ -97,7 +98,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
   play::PlayOptions& play = request.play;
   ReadOptions read;
   read.volumeScale = play.playback.volumeScale;
-  read.panSeparation = play.playback.panSeparation;
+  read.panSeparation = static_cast<int>(play.playback.panSeparation);  // signed: -128..127
   AddOutputOptions(app, request);
   AddSongOptions(app, play);
   AddSoundOptions(app, play, read);
@@ -148,7 +149,8 @@ int Run(const Request& request) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception out of here is a fault (memory exhausted and the like): terminate reports it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   Request request;
   if (const std::optional<int> ended = ReadCommandLine(argc, argv, request)) return *ended;
   return Run(request);
