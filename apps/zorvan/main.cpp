@@ -1,7 +1,7 @@
 // zorvan: the intro on an emulated PC, in a window when a display works, else in the terminal or
 // headless, or encoded to a video file.
-#include <CLI/CLI.hpp>
 #include <SDL.h>
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -15,9 +15,7 @@
 #include <unistd.h>
 
 #include "hosts/audio_file.h"
-#include "sound/card_audio.h"
 #include "hosts/card_options.h"
-#include "media/display_render.h"
 #include "hosts/finite_number.h"
 #include "hosts/frame_recorder.h"
 #include "hosts/frontend_host.h"
@@ -27,7 +25,10 @@
 #include "hosts/terminal_host.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
+#include "media/display_render.h"
 #include "platform/platform.h"
+#include "show_disk.h"
+#include "sound/card_audio.h"
 #include "video_run.h"
 
 namespace {
@@ -134,11 +135,12 @@ bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& repo
     }
   }
   if (audio.device && options.verbose) {
-    std::snprintf(line, sizeof line,
-                  "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
-                  static_cast<long long>(audio.device->Underruns()),
-                  static_cast<long long>(audio.device->SilentUnderruns()),
-                  static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+    std::snprintf(
+        line, sizeof line,
+        "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
+        static_cast<long long>(audio.device->Underruns()),
+        static_cast<long long>(audio.device->SilentUnderruns()),
+        static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
     report << line;
   }
   return written;
@@ -304,8 +306,7 @@ std::optional<int> PrepareInputs(const Options& options, Inputs& inputs) {
   if (!options.frameDirectory.empty()) {
     inputs.frameFont = frontend::LoadPsfFont(frontend::kDefaultFontPath);
     if (!inputs.frameFont) {
-      std::cerr << "zorvan: --frames: cannot load the console font " << frontend::kDefaultFontPath
-                << '\n';
+      std::cerr << "zorvan: --frames: cannot load the console font " << frontend::kDefaultFontPath << '\n';
       return 2;
     }
   }
@@ -383,7 +384,8 @@ int FinishShow(const Options& options, ShowHost& show, const machine::Machine& m
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception out of here is a fault (memory exhausted and the like): terminate reports it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   Options options;
   if (const std::optional<int> ended = ReadCommandLine(argc, argv, options)) return *ended;
   Inputs inputs;
@@ -399,7 +401,10 @@ int main(int argc, char** argv) {
   const bool live = frontend != Frontend::kHeadless;
   if (!live && !options.keysGiven) inputs.keys = *frontend::ParseKeyScript("y@1", nullptr);
 
-  auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
+  const app::ShowDisk disk(ZORVAN_DATA_FROM_PROGRAM);
+  machine::MachineConfig config = MakeConfig(options, live);
+  config.currentDirectory = disk.Folder();
+  auto machine = std::make_unique<machine::Machine>(std::move(config));
   platform::Platform platform(*machine);
   intro::Intro intro(platform);
   // Before the sound device: its thread must inherit the signals the terminal host takes.
