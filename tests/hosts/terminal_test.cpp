@@ -127,18 +127,18 @@ TEST(TerminalScreen, ModeThirteenAsHalfBlocksAtFourToThree) {
   }
 }
 
-// Reads what the program writes to the terminal until it closes it.
-std::string ReadAll(int master, pid_t child, const std::function<void(double)>& typeAt) {
+// Reads what the program writes to the terminal until it closes it; `type` sees what came so far.
+std::string ReadAll(int master, pid_t child, const std::function<void(double, const std::string&)>& type) {
   std::string out;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds > 60) {
+    if (seconds > 120) {  // a hang, not a slow machine
       kill(child, SIGKILL);
       ADD_FAILURE() << "the show did not end";
       return out;
     }
-    typeAt(seconds);
+    type(seconds, out);
     pollfd ready{master, POLLIN, 0};
     if (poll(&ready, 1, 50) <= 0) continue;
     char buffer[65536];
@@ -166,12 +166,16 @@ TEST(TerminalShow, KeysFromTheTerminalAndTheTerminalGivenBackAfterEscape) {
     execl(ZORVAN_BINARY, ZORVAN_BINARY, "--terminal", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // N at the question, then Escape until the show takes it (from the welcome screen on).
+  // N once the question is on the screen, then Escape until the show takes it, from the welcome
+  // screen on: each key waits for what it answers, however slowly the machine runs the show.
   bool answered = false;
   double lastEscape = 0;
-  const std::string out = ReadAll(master, child, [&](double seconds) {
-    if (!answered && seconds > 0.3) answered = write(master, "n", 1) == 1;
-    if (seconds > 4.5 && seconds - lastEscape > 0.5) {
+  const std::string out = ReadAll(master, child, [&](double seconds, const std::string& shown) {
+    if (!answered) {
+      answered = shown.find("GUS-music?") != std::string::npos && write(master, "n", 1) == 1;
+      return;
+    }
+    if (shown.find("Zorvanquelitrimbasco") != std::string::npos && seconds - lastEscape > 0.5) {
       lastEscape = seconds;
       if (write(master, "\x1b", 1) != 1) lastEscape = 0;
     }
