@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: a Release build in BUILD_DIR (build-package/ by default),
-# cpack's .deb, its dependencies checked against the system's (apt-get --simulate), the package
-# unpacked into a scratch root, and both programs run from there through PATH, in a folder with
-# no build and no blob image: --version, and a short headless show with its sound recorded.
+# The Debian package as a user gets it: cpack's .deb of the build in BUILD_DIR (a Release build
+# made in build-package/ by default), its dependencies checked against the system's (apt-get
+# --simulate), the package unpacked into a scratch root, and both programs run from there through
+# PATH in a folder with no build and no blob image: --version, and a headless show with its sound
+# recorded.
 #   tools/test-package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,8 +11,11 @@ build_dir=$(realpath -m "${1:-build-package}")
 for tool in dpkg-deb dpkg-shlibdeps; do
   command -v $tool >/dev/null || { echo "test-package: needs $tool (apt-get install dpkg-dev)" >&2; exit 1; }
 done
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAN_TESTS=OFF >/dev/null
-cmake --build "$build_dir"
+# A build folder already configured (CI's Release suite) is packaged as it is.
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAN_TESTS=OFF >/dev/null
+fi
+cmake --build "$build_dir" >/dev/null
 rm -f "$build_dir"/zorvan_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$build_dir"/zorvan_*.deb)

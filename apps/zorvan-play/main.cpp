@@ -98,7 +98,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
   play::PlayOptions& play = request.play;
   ReadOptions read;
   read.volumeScale = play.playback.volumeScale;
-  read.panSeparation = static_cast<int>(play.playback.panSeparation);  // signed: -128..127
+  read.panSeparation = play.playback.panSeparation;  // NOLINT(bugprone-signed-char-misuse): -128..127
   AddOutputOptions(app, request);
   AddSongOptions(app, play);
   AddSoundOptions(app, play, read);
