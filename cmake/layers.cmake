@@ -2,8 +2,7 @@
 # may include. The build makes a library of each layer under src/ and links it to the layers it
 # uses; the layer check (tools/check_layers.cmake, run as a test) fails on any include that
 # reaches a layer not listed. Includes inside a layer, and of outside libraries, are free.
-#
-#   layer     folders                            may include
+# ZORVAN_LAYER_x: the folders of layer x; ZORVAN_USES_x: the layers x may include.
 set(ZORVAN_LAYERS machine platform player intro media sound hosts web apps)
 # The emulated PC: processor state, memory, ports, timers, interrupt controllers, VGA, the card.
 set(ZORVAN_LAYER_machine  src/machine)
