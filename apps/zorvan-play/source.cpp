@@ -26,7 +26,8 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
     return std::nullopt;
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);
-  const player::PlayerError result = source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder));
+  const player::PlayerError result =
+      source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops);
   if (result != player::PlayerError::kOk) {
     error = file + ": " + std::string(player::PlayerErrorMessage(result));
     return std::nullopt;
