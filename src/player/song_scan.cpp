@@ -216,7 +216,7 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsign
   const auto rowBuffer = player.song.rowBuffer;
   const PlaybackClock timing = PlaybackClockFor(player.gus.Config, cardTimer);
   player.gus.Config.port = 0;
-  const SongScan scan = RunScan(player, startOrder, timing, passes);
+  SongScan scan = RunScan(player, startOrder, timing, passes);
   player.engine = engine;
   player.gus = gus;
   player.song.rowBuffer = rowBuffer;
