@@ -8,10 +8,10 @@
 #include "card_tone.h"
 #include "hosts/card_options.h"
 #include "hosts/finite_number.h"
+#include "hosts/stop_signals.h"
 #include "info.h"
 #include "options.h"
 #include "render.h"
-#include "stop_signals.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ int Run(const Request& request) {
     return play::PrintModuleInfo(play, request.json, std::cout);
   }
   // Before any thread starts, so every thread keeps them blocked.
-  play::StopSignals signals;
+  frontend::StopSignals signals;
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
   if (!play.outputDir.empty()) {

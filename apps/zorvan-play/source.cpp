@@ -37,6 +37,13 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
             std::to_string(source.run->SongLength()) + ")";
     return std::nullopt;
   }
+  // Below 3 BPM a tracker's tempo gives the card's timer no tick a second: no row ever starts.
+  const player::Player& player = source.run->PlayerContext();
+  if (player.gus.TickIncrement == 0) {
+    error = file + ": never plays: its tempo of " + std::to_string(player.engine.tempo) +
+            " BPM gives the card no ticks";
+    return std::nullopt;
+  }
   source.seconds = PlaySeconds(options, source.run->Scan());
   source.startNs = source.Machine().Now();
   return source;

@@ -20,13 +20,17 @@
 #include "hosts/frame_recorder.h"
 #include "hosts/frontend_host.h"
 #include "hosts/psf_font_file.h"
+#include "hosts/replacing_file.h"
 #include "hosts/sdl_audio.h"
 #include "hosts/sdl_window.h"
+#include "hosts/stop_signals.h"
 #include "hosts/terminal_host.h"
 #include "intro/intro.h"
+#include "intro/module_extraction.h"
 #include "machine/machine.h"
 #include "media/display_render.h"
 #include "platform/platform.h"
+#include "run_guard.h"
 #include "show_disk.h"
 #include "sound/card_audio.h"
 #include "video_run.h"
@@ -85,6 +89,7 @@ constexpr int kAudioFileRateHz = 44100;
 
 struct AudioOutputs {
   std::unique_ptr<frontend::SdlAudioOutput> device;
+  frontend::ReplacingFile target;  // the --audio file, written under a temporary name until the end
   std::unique_ptr<frontend::AudioFileWriter> file;
   std::unique_ptr<frontend::CardAudio> card;
 };
@@ -98,9 +103,18 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
     audio.file = std::make_unique<frontend::AudioFileWriter>();
     const frontend::AudioFileFormat format =
         frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
-    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
+    std::string error;
+    if (!audio.target.Create(options.audioPath, error)) {
+      notes << "zorvan: cannot write " << options.audioPath << ": " << error << '\n';
+      return 1;
+    }
+    if (audio.file->Open({.path = options.audioPath,
+                          .format = format,
+                          .rateHz = kAudioFileRateHz,
+                          .descriptor = audio.target.TakeDescriptor(),
+                          .rf64Descriptor = [&audio] { return audio.target.Renew(); }},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
-      notes << "zorvan: cannot write " << options.audioPath << '\n';
+      notes << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
       return 1;
     }
     audio.card->AddSink(*audio.file);
@@ -126,8 +140,14 @@ bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& repo
   char line[160];
   if (audio.file) {
     const int64_t frames = audio.file->FramesWritten();
+    std::string error;
     written = audio.file->Close() == frontend::kAudioOk;
-    if (!written) report << "zorvan: cannot write " << options.audioPath << '\n';
+    if (!written) {
+      report << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
+    } else if (!audio.target.Commit(error)) {
+      report << "zorvan: cannot write " << options.audioPath << ": " << error << '\n';
+      written = false;
+    }
     if (options.verbose) {
       std::snprintf(line, sizeof line, "zorvan: audio: %.3f s recorded to ",
                     static_cast<double>(frames) / kAudioFileRateHz);
@@ -382,6 +402,20 @@ int FinishShow(const Options& options, ShowHost& show, const machine::Machine& m
   return code;
 }
 
+// The intro on the machine through its host, watched by `guard`, until it ends; its exit code.
+int RunShow(machine::Machine& machine, intro::Intro& intro, ShowHost& show, app::RunGuard& guard) {
+  machine.AddScheduledDevice(guard);
+  if (show.window != nullptr) show.window->WhilePaused([&guard] { guard.Check(); });
+  machine.SetHost(show.host.get());
+  const int code = frontend::RunProgram(machine, *show.host, [&] { intro::IntroMain(intro); });
+  machine.SetHost(nullptr);
+  // Cut short from outside (the terminal host takes its signals itself), the run ends its files
+  // as the ending would.
+  if (guard.EndedTheRun() || frontend::StopSignals::IsSignalExitCode(code))
+    intro::DeleteModuleFileLeftBehind(intro);
+  return code;
+}
+
 }  // namespace
 
 // An exception out of here is a fault (memory exhausted and the like): terminate reports it.
@@ -394,6 +428,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // The terminal shows the picture: what is said on stderr meanwhile waits until it is given back.
   std::ostringstream heldErrors;
   std::ostringstream notes;
+  // Before any thread starts (the display's, the sound device's), so that every thread holds
+  // them back.
+  frontend::StopSignals signals;
   std::unique_ptr<frontend::SdlDisplay> display;
   const Frontend frontend = ChooseFrontend(options, display, notes);
   std::ostream& errors = frontend == Frontend::kTerminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
@@ -428,11 +465,14 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       return *refused;
     }
   }
-  machine->SetHost(show.host.get());
-  int code = frontend::RunProgram(*machine, *show.host, [&] { intro::IntroMain(intro); });
-  machine->SetHost(nullptr);
+  app::RunGuard guard(*machine, signals, [&] {
+    return (audio.file && audio.file->Error() != frontend::kAudioOk) || video.Failed();
+  });
+  int code = RunShow(*machine, intro, show, guard);
   if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
+  // The files are finished: from here a signal ends the program at once, as it normally would.
+  signals.Release();
   if (display) display->HoldLastScreen(*machine);
   return FinishShow(options, show, *machine, frames.get(), heldErrors, code);
 }
