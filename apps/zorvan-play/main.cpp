@@ -86,9 +86,10 @@ void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) 
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
-  app.add_flag("--no-fit", read.noFit,
-               "place the samples on the card as they stand, leaving out what does not fit, instead of "
-               "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
+  app.add_flag(
+      "--no-fit", read.noFit,
+      "place the samples on the card as they stand, leaving out what does not fit, instead of "
+      "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
   app.add_flag("--pc-timer", read.pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::AddCardOptions(app, read.card);
 }
