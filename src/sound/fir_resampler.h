@@ -10,7 +10,7 @@ namespace zorvan::frontend {
 
 // Interleaved stereo floats (full scale ±1) up by an exact small ratio, such as the card's
 // 617400/voices Hz to 44100 Hz (voices/14), out as 16-bit samples rounded to nearest. The filter
-// is the equiripple one designed for the ratio's phases at build time (frontend/fir_prototypes.h):
+// is the equiripple one designed for the ratio's phases at build time (sound/fir_prototypes.h):
 // flat to 0.45 and at least 90 dB down from 0.5 of the input rate (covered by
 // FirResampler.PassbandIsFlatAndInTime and ImagesStayNinetyDbDown). Output
 // frame j is input time j × inputHz / outputHz, the first at input time 0. The same input gives
