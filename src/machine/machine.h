@@ -65,24 +65,22 @@ class Machine {
   int IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs) const;
 
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
-  // interrupt may be taken right after it. The card and the interrupt controllers, whose ports the
-  // driver and every interrupt use, are reached by their own type; any other owner through the bus.
-  uint8_t In8(uint16_t port) {
+  // interrupt may be taken right after it. The card, whose ports the driver and its interrupt
+  // use, is reached by its own type and inline, so each access site branches straight to its
+  // port's case; the interrupt controllers by their own type and any other owner through the bus,
+  // out of line.
+  [[gnu::always_inline]] uint8_t In8(uint16_t port) {
     const IoDevice* owner = bus_.OwnerOf(port);
-    const uint8_t value = owner == &card_  ? bus_.Read8(card_, port)
-                          : owner == &pic_ ? bus_.Read8(pic_, port)
-                                           : bus_.Read8(port);
+    const uint8_t value = owner == &card_ ? bus_.Read8(card_, port) : InOther8(owner, port);
     Advance(config_.ioAccessNs);
     return value;
   }
-  void Out8(uint16_t port, uint8_t value) {
+  [[gnu::always_inline]] void Out8(uint16_t port, uint8_t value) {
     const IoDevice* owner = bus_.OwnerOf(port);
     if (owner == &card_) {
       bus_.Write8(card_, port, value);
-    } else if (owner == &pic_) {
-      bus_.Write8(pic_, port, value);
     } else {
-      bus_.Write8(port, value);
+      OutOther8(owner, port, value);
     }
     Advance(config_.ioAccessNs);
   }
@@ -157,6 +155,8 @@ class Machine {
   }
   void TakeInterrupts();
   void RunDevicesUntil(TimeNs target);
+  uint8_t InOther8(const IoDevice* owner, uint16_t port);
+  void OutOther8(const IoDevice* owner, uint16_t port, uint8_t value);
 
   MachineConfig config_;
   VirtualClock clock_;

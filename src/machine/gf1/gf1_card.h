@@ -43,8 +43,35 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
  public:
   explicit Gf1Card(Machine& machine);
 
-  uint8_t Read8(uint16_t port) override;
-  void Write8(uint16_t port, uint8_t value) override;
+  // Inline, so that each access of a driver's has its own branch to its port's case: a timer
+  // interrupt's few accesses then cost about a well-predicted call each.
+  uint8_t Read8(uint16_t port) override {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case 0x006: return IrqStatus();
+      case 0x008: return TimerStatus();
+      case 0x102: return voiceSelect_;
+      case 0x103: return registerSelect_;
+      case 0x104: return static_cast<uint8_t>(ReadRegister(registerSelect_));
+      case 0x105: return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
+      case 0x107: return ReadDramData();
+      default: return 0xFF;  // write-only or unused: the bus floats high
+    }
+  }
+  void Write8(uint16_t port, uint8_t value) override {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case 0x000: return WriteMixerControl(value);
+      case 0x008: adlibIndex_ = value; return;
+      case 0x009: if (adlibIndex_ == 4) WriteTimerControl(value); return;
+      case 0x00B: return WriteLatch(value);
+      case 0x00F: registerControl_ = value; return;
+      case 0x102: voiceSelect_ = value & 0x1F; return;
+      case 0x103: registerSelect_ = value; return;
+      case 0x104: dataLow_ = value; return;
+      case 0x105: return WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
+      case 0x107: return WriteDram(DramIoAddress(), value);
+      default: return;
+    }
+  }
   uint16_t Read16(uint16_t port) override;
   void Write16(uint16_t port, uint16_t value) override;
   // Inline for the usual access, which comes before either timer expires and, while a voice has
@@ -96,6 +123,16 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
   void WriteVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg, uint16_t value);
   uint8_t ReadIrqSource();
+  uint8_t TimerStatus() const {
+    const bool t1 = timer1_.expired, t2 = timer2_.expired;
+    return static_cast<uint8_t>((t1 || t2 ? 0x80 : 0) | (t1 ? 0x40 : 0) | (t2 ? 0x20 : 0));
+  }
+  uint8_t ReadDramData() const {
+    const uint32_t address = DramIoAddress();
+    return address < installedDramBytes_ ? dram_[address] : 0xFF;
+  }
+  void WriteMixerControl(uint8_t value);
+  void WriteLatch(uint8_t value);
   void WriteTimerControl(uint8_t value);
   void Reset();
   void SetActiveVoices(uint8_t value);
