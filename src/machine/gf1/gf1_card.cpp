@@ -78,16 +78,6 @@ void Gf1Card::Write16(uint16_t port, uint16_t value) {
   IoDevice::Write16(port, value);
 }
 
-uint8_t Gf1Card::IrqStatus() const {
-  uint8_t status = 0;
-  if (timer1_.interrupt) status |= 0x04;
-  if (timer2_.interrupt) status |= 0x08;
-  if (waveIrqVoices_ & ActiveVoiceBits()) status |= 0x20;
-  if (rampIrqVoices_ & ActiveVoiceBits()) status |= 0x40;
-  if (dmaInterrupt_) status |= 0x80;
-  return status;
-}
-
 int Gf1Card::IrqLine() const { return kLatchIrqLines[irqLatch_ & 7]; }
 int Gf1Card::DmaChannel() const { return kLatchDmaChannels[dmaLatch_ & 7]; }
 

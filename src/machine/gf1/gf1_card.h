@@ -138,7 +138,14 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void SetActiveVoices(uint8_t value);
 
   // Interrupts (gf1_card.cpp).
-  uint8_t IrqStatus() const;
+  // P+6: bit 2 timer 1, bit 3 timer 2, bit 5 a boundary, bit 6 a ramp, bit 7 the DMA's terminal
+  // count. Without branches: the timer interrupt reads it on every period.
+  uint8_t IrqStatus() const {
+    const uint32_t active = ActiveVoiceBits();
+    return static_cast<uint8_t>(uint8_t{timer1_.interrupt} << 2 | uint8_t{timer2_.interrupt} << 3 |
+                                uint8_t{(waveIrqVoices_ & active) != 0} << 5 |
+                                uint8_t{(rampIrqVoices_ & active) != 0} << 6 | uint8_t{dmaInterrupt_} << 7);
+  }
   int IrqLine() const;
   int DmaChannel() const;
   void UpdateIrq();
