@@ -21,18 +21,43 @@ double DefaultGainDb(int channels) {
 GainStage::GainStage(Settings settings, double outputHz)
     : cardClip_(settings.cardClip), factor_(std::pow(10.0, settings.gainDb / 20)), outputHz_(outputHz) {}
 
+GainStage::~GainStage() {
+  if (card_ != nullptr) card_->SetWindowConsumer(nullptr);
+}
+
 void GainStage::Drain(machine::Gf1Card& card, AudioSink& sink) {
   AudioSink* const sinks[] = {&sink};
   if (cardClip_) {
     DrainCard(card, out_, sinks);
     return;
   }
-  for (;;) {
-    wide_.clear();
-    const double rateHz = card.TakeWideFrames(wide_);
-    if (rateHz == 0) return;
-    Scale(wide_, rateHz, sink);
+  if (card_ != &card) {
+    // What the card holds already comes out first; every window after it comes here.
+    if (card_ != nullptr) card_->SetWindowConsumer(nullptr);
+    for (;;) {
+      wide_.clear();
+      const double rateHz = card.TakeWideFrames(wide_);
+      if (rateHz == 0) break;
+      Scale(wide_, rateHz, sink);
+    }
+    card.SetWindowConsumer(this);
+    card_ = &card;
   }
+  card.FinishWindow();
+  size_t direct = 0, levels = 0;
+  for (const Run& run : runs_) {
+    if (SameRate(run.rateHz, outputHz_)) {
+      Finish(sink);
+      sink.Write({direct_.data() + direct, run.samples}, outputHz_);
+      direct += run.samples;
+    } else {
+      Scale({levels_.data() + levels, run.samples}, run.rateHz, sink);
+      levels += run.samples;
+    }
+  }
+  runs_.clear();
+  directCount_ = 0;
+  levelsCount_ = 0;
 }
 
 namespace {
@@ -47,12 +72,27 @@ inline double RoundToNearest(double value) {
 
 // Each level times the gain, rounded and clipped to 16 bits; returns how many were clipped. The
 // gain is at most 100 and the levels 32-bit: the products stay far below 2^51.
+inline int16_t ScaleLevel(int32_t level, double factor, uint32_t& clipped) {
+  const double value = RoundToNearest(level * factor);
+  clipped += (value > 32767.0) + (value < -32768.0);
+  return static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(value, -32768.0), 32767.0)));
+}
+
 uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double factor) {
   uint32_t clipped = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const double value = RoundToNearest(levels[i] * factor);
-    clipped += (value > 32767.0) + (value < -32768.0);
-    out[i] = static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(value, -32768.0), 32767.0)));
+  for (size_t i = 0; i < count; ++i) out[i] = ScaleLevel(levels[i], factor, clipped);
+  return clipped;
+}
+
+// The same from the card's mix in one pass: frames from..end of the window with their held
+// level, at 16-bit scale, times the gain, rounded and clipped, and the mix cleared behind.
+uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right, double factor, int16_t* out) {
+  uint32_t clipped = 0;
+  for (int i = from; i < end; ++i) {
+    out[2 * i] = ScaleLevel(machine::gf1::OutputLevel(mix[2 * i] + left), factor, clipped);
+    out[2 * i + 1] = ScaleLevel(machine::gf1::OutputLevel(mix[2 * i + 1] + right), factor, clipped);
+    mix[2 * i] = 0;
+    mix[2 * i + 1] = 0;
   }
   return clipped;
 }
@@ -67,13 +107,20 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
   return _mm256_castpd_ps(_mm256_add_pd(held, _mm256_set1_pd(6755399441055744.0)));  // 1.5 × 2^52
 }
 
-[[gnu::target("avx2")]] inline __m256i ScaleEight(const int32_t* levels, __m256d factor) {
-  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels));
+[[gnu::target("avx2")]] inline __m256i ScaleEight(__m256i eight, __m256d factor) {
   // The low halves of the eight doubles: 0 1 4 5 | 2 3 6 7 after the shuffle, in order after the
   // permute.
   const __m256 halves = _mm256_shuffle_ps(ScaleFour(_mm256_castsi256_si128(eight), factor),
                                           ScaleFour(_mm256_extracti128_si256(eight, 1), factor), 0x88);
   return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), 0xD8);
+}
+
+[[gnu::target("avx2")]] inline uint32_t SumOfClips(__m256i clips) {
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), clips);
+  uint32_t clipped = 0;
+  for (const int32_t lane : lanes) clipped -= static_cast<uint32_t>(lane);
+  return clipped;
 }
 
 [[gnu::target("avx2")]] uint32_t ScaleToInt16Avx2(const int32_t* levels, int16_t* out, size_t count,
@@ -84,8 +131,8 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
   __m256i clips = _mm256_setzero_si256();  // minus the count in each lane
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    const __m256i first = ScaleEight(levels + i, factors);
-    const __m256i second = ScaleEight(levels + i + 8, factors);
+    const __m256i first = ScaleEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i)), factors);
+    const __m256i second = ScaleEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i + 8)), factors);
     clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
                                                      _mm256_cmpgt_epi32(lowest, first)));
     clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
@@ -93,11 +140,56 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
   }
-  alignas(32) int32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), clips);
-  uint32_t clipped = 0;
-  for (const int32_t lane : lanes) clipped -= static_cast<uint32_t>(lane);
-  return clipped + ScaleToInt16(levels + i, out + i, count - i, factor);
+  return SumOfClips(clips) + ScaleToInt16(levels + i, out + i, count - i, factor);
+}
+
+// Four frames of the mix with the held level in each 64-bit lane, at 16-bit scale: the low 32
+// bits of each lane, in order.
+[[gnu::target("avx2")]] inline __m256i LevelsOfFourFrames(const int64_t* mix, __m256i held) {
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256i low = _mm256_srli_epi64(
+      _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix)), held), machine::gf1::kGainShift);
+  const __m256i high = _mm256_srli_epi64(
+      _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 4)), held), machine::gf1::kGainShift);
+  return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, pick), _mm256_permutevar8x32_epi32(high, pick), 0xF0);
+}
+
+// Eight levels times the gain, rounded to the nearest (halves to even, the processor's rounding
+// as in RoundToNearest). Each level is first held within ±bound, past which its product clips
+// either way; the products then stay far inside 32 bits, where the conversion is exact.
+[[gnu::target("avx2")]] inline __m256i ScaleEightHeld(__m256i levels, __m256i bound, __m256d factor) {
+  const __m256i held = _mm256_min_epi32(_mm256_max_epi32(levels, _mm256_sub_epi32(_mm256_setzero_si256(), bound)), bound);
+  const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(held)), factor));
+  const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(held, 1)), factor));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+[[gnu::target("avx2")]] uint32_t MixToInt16Avx2(int64_t* mix, int from, int end, int64_t left, int64_t right,
+                                                double factor, int16_t* out) {
+  const __m256d factors = _mm256_set1_pd(factor);
+  // The least level whose product is at least 32769: a level held there still clips, and is
+  // counted, on either side. One more for the division's rounding.
+  const double least = std::min(std::ceil(32769.0 / factor) + 1, 2147483647.0);
+  const __m256i bound = _mm256_set1_epi32(static_cast<int32_t>(least));
+  const __m256i held = _mm256_setr_epi64x(left, right, left, right);
+  const __m256i highest = _mm256_set1_epi32(32767);
+  const __m256i lowest = _mm256_set1_epi32(-32768);
+  __m256i clips = _mm256_setzero_si256();  // minus the count in each lane
+  int i = from;
+  for (; i + 8 <= end; i += 8) {
+    const __m256i first = ScaleEightHeld(LevelsOfFourFrames(mix + 2 * i, held), bound, factors);
+    const __m256i second = ScaleEightHeld(LevelsOfFourFrames(mix + 2 * i + 8, held), bound, factors);
+    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
+                                                     _mm256_cmpgt_epi32(lowest, first)));
+    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
+                                                     _mm256_cmpgt_epi32(lowest, second)));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+    for (int part = 0; part < 4; ++part) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(mix + 2 * i + 4 * part), _mm256_setzero_si256());
+    }
+  }
+  return SumOfClips(clips) + MixToInt16(mix, i, end, left, right, factor, out);
 }
 #endif
 
@@ -108,7 +200,40 @@ uint32_t ScaleToInt16OnThisProcessor(const int32_t* levels, int16_t* out, size_t
   return ScaleToInt16(levels, out, count, factor);
 }
 
+uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left, int64_t right, double factor,
+                                   int16_t* out) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return MixToInt16Avx2(mix, from, end, left, right, factor, out);
+#endif
+  return MixToInt16(mix, from, end, left, right, factor, out);
+}
+
+// Grows `buffer` to hold `count` without clearing what it already holds: its size only grows.
+template <typename Sample>
+Sample* Room(std::vector<Sample>& buffer, size_t used, size_t count) {
+  if (buffer.size() < used + count) buffer.resize(used + count);
+  return buffer.data() + used;
+}
+
 }  // namespace
+
+void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
+                           std::span<const machine::gf1::HeldStretch> stretches) {
+  if (runs_.empty() || runs_.back().rateHz != rateHz) runs_.push_back({rateHz, 0});
+  runs_.back().samples += mix.size();
+  if (SameRate(rateHz, outputHz_)) {
+    int16_t* const out = Room(direct_, directCount_, mix.size());
+    int from = 0;
+    for (const machine::gf1::HeldStretch stretch : stretches) {
+      clipped_ += MixToInt16OnThisProcessor(mix.data(), from, stretch.end, stretch.left, stretch.right, factor_, out);
+      from = stretch.end;
+    }
+    directCount_ += mix.size();
+  } else {
+    machine::gf1::WindowToLevels(mix.data(), stretches, Room(levels_, levelsCount_, mix.size()));
+    levelsCount_ += mix.size();
+  }
+}
 
 void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink) {
   out_.clear();

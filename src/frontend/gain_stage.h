@@ -6,10 +6,7 @@
 #include "frontend/audio_sink.h"
 #include "frontend/fir_resampler.h"
 #include "frontend/stereo_resampler.h"
-
-namespace zorvan::machine {
-class Gf1Card;
-}
+#include "machine/gf1/gf1_card.h"
 
 namespace zorvan::frontend {
 
@@ -26,7 +23,7 @@ double DefaultGainDb(int channels);
 //   GainStage gain({.gainDb = DefaultGainDb(channels)}, file.FileRateHz());
 //   ... gain.Drain(card, file) while the machine runs ...
 //   gain.Finish(file);  // before the sink closes
-class GainStage {
+class GainStage final : machine::Gf1Card::WindowConsumer {
  public:
   struct Settings {
     double gainDb = 0;
@@ -34,6 +31,9 @@ class GainStage {
   };
 
   GainStage(Settings settings, double outputHz);
+  GainStage(const GainStage&) = delete;
+  GainStage& operator=(const GainStage&) = delete;
+  ~GainStage();
 
   // Moves everything the card has rendered up to now into `sink`.
   void Drain(machine::Gf1Card& card, AudioSink& sink);
@@ -45,6 +45,9 @@ class GainStage {
   uint64_t ClippedSamples() const { return clipped_ + fir_.ClippedSamples() + resampler_.ClippedSamples(); }
 
  private:
+  // From its first drain on the card hands each window over as it finishes: at the sink's rate
+  // it becomes 16-bit samples in one pass, at another the levels the resampler takes.
+  void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const machine::gf1::HeldStretch> stretches) override;
   void Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink);
   // Whichever resampler takes rateHz to the sink's rate, opened afresh if it is not open for it.
   bool OpenResampler(double rateHz, AudioSink& sink);
@@ -55,6 +58,18 @@ class GainStage {
   uint64_t clipped_ = 0;  // by the rounding here, without the resampler
   FirResampler fir_;
   StereoResampler resampler_;
+  machine::Gf1Card* card_ = nullptr;  // the card whose windows come here
+  // The windows taken since the last drain, in order: runs of one rate, their samples in
+  // direct_ (at the sink's rate) or levels_ (to be resampled), each filled to its count.
+  struct Run {
+    double rateHz;
+    size_t samples;
+  };
+  std::vector<Run> runs_;
+  std::vector<int16_t> direct_;
+  size_t directCount_ = 0;
+  std::vector<int32_t> levels_;
+  size_t levelsCount_ = 0;
   std::vector<int32_t> wide_;
   std::vector<float> scaled_;
   std::vector<int16_t> out_;

@@ -123,11 +123,15 @@ void Gf1Card::CatchUp(TimeNs now) {
   NoteNextWork();
 }
 
-template <typename Sample>
-double Gf1Card::TakeOutput(std::vector<Sample>& out) {
+void Gf1Card::FinishWindow() {
   RenderTo(machine_.Now());
   AdvanceTo(machine_.Now());
   FlushWindow();
+}
+
+template <typename Sample>
+double Gf1Card::TakeOutput(std::vector<Sample>& out) {
+  FinishWindow();
   while (segments_.front().samples == 0) {
     if (segments_.size() == 1) return 0;
     segments_.erase(segments_.begin());

@@ -92,6 +92,23 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // The same frames as TakeFrames, taken before the DAC clips them to 16 bits: the card's whole
   // sum at 16-bit scale (a player's own gain stage works on these).
   double TakeWideFrames(std::vector<int32_t>& out);
+  // Where each finished window of the card's whole sum may go instead of the output: a player's
+  // gain stage that makes its samples from the mix in one pass. The mix holds the window's
+  // frames, interleaved left/right at full scale 2^24; each stretch's held level (with the
+  // rounding term) is still to be added, as the output does; the consumer leaves the mix cleared
+  // for the next window. It is called while the card renders, so it must not touch the machine.
+  class WindowConsumer {
+   public:
+    virtual void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const gf1::HeldStretch> stretches) = 0;
+
+   protected:
+    ~WindowConsumer() = default;
+  };
+  // From now on every window goes to `consumer` (nullptr: to the output again); frames that wait
+  // already stay there for TakeFrames and TakeWideFrames.
+  void SetWindowConsumer(WindowConsumer* consumer) { windowConsumer_ = consumer; }
+  // Renders up to now and finishes the window, to the output or the consumer.
+  void FinishWindow();
   // Frames thrown away because nobody took them in time (the buffer keeps about 45 seconds).
   uint64_t DroppedFrames() const { return droppedFrames_; }
 
@@ -244,6 +261,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   std::vector<gf1::HeldStretch> heldStretches_;  // the held level of the first heldFrames_ frames
   int renderedAllTo_ = 0;  // every voice and the held level reached this frame of the window
   std::array<int, kGf1Voices> voiceFrames_{};
+  WindowConsumer* windowConsumer_ = nullptr;
   std::vector<int32_t> output_;  // the card's sum at 16-bit scale, before its DAC clips it
   std::vector<OutputSegment> segments_;
   uint64_t droppedFrames_ = 0;
