@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/avx2_clones.h"
 #include "machine/gf1/gf1_card.h"
 
 namespace zorvan::frontend {
@@ -38,26 +39,14 @@ void GainStage::Drain(machine::Gf1Card& card, AudioSink& sink) {
       wide_.clear();
       const double rateHz = card.TakeWideFrames(wide_);
       if (rateHz == 0) break;
-      Scale(wide_, rateHz, sink);
+      Scale(wide_, rateHz);
     }
     card.SetWindowConsumer(this);
     card_ = &card;
   }
   card.FinishWindow();
-  size_t direct = 0, levels = 0;
-  for (const Run& run : runs_) {
-    if (SameRate(run.rateHz, outputHz_)) {
-      Finish(sink);
-      sink.Write({direct_.data() + direct, run.samples}, outputHz_);
-      direct += run.samples;
-    } else {
-      Scale({levels_.data() + levels, run.samples}, run.rateHz, sink);
-      levels += run.samples;
-    }
-  }
-  runs_.clear();
-  directCount_ = 0;
-  levelsCount_ = 0;
+  if (!out_.empty()) sink.Write(out_, outputHz_);
+  out_.clear();
 }
 
 namespace {
@@ -208,66 +197,87 @@ uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left
   return MixToInt16(mix, from, end, left, right, factor, out);
 }
 
-// Grows `buffer` to hold `count` without clearing what it already holds: its size only grows.
-template <typename Sample>
-Sample* Room(std::vector<Sample>& buffer, size_t used, size_t count) {
-  if (buffer.size() < used + count) buffer.resize(used + count);
-  return buffer.data() + used;
+// Interleaved levels of the mix with their held level, times `scale` (in doubles) to floats in
+// the two channels, as the resampler's Process takes 32-bit levels; the mix is cleared behind.
+// The AVX2 clone is chosen at load time where the processor has it.
+ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches, double scale,
+                                 float* left, float* right) {
+  int from = 0;
+  for (const machine::gf1::HeldStretch stretch : stretches) {
+    for (int i = from; i < stretch.end; ++i) {
+      left[i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i] + stretch.left) * scale);
+      right[i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i + 1] + stretch.right) * scale);
+      mix[2 * i] = 0;
+      mix[2 * i + 1] = 0;
+    }
+    from = stretch.end;
+  }
 }
 
 }  // namespace
 
+// At the sink's rate a window becomes its samples in one pass; for the filter made for its rate
+// the resampler's input is made from the mix straight away; otherwise it goes as 32-bit levels.
 void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
                            std::span<const machine::gf1::HeldStretch> stretches) {
-  if (runs_.empty() || runs_.back().rateHz != rateHz) runs_.push_back({rateHz, 0});
-  runs_.back().samples += mix.size();
   if (SameRate(rateHz, outputHz_)) {
-    int16_t* const out = Room(direct_, directCount_, mix.size());
+    FinishInto(out_);
+    const size_t at = out_.size();
+    out_.resize(at + mix.size());
     int from = 0;
     for (const machine::gf1::HeldStretch stretch : stretches) {
-      clipped_ += MixToInt16OnThisProcessor(mix.data(), from, stretch.end, stretch.left, stretch.right, factor_, out);
+      clipped_ += MixToInt16OnThisProcessor(mix.data(), from, stretch.end, stretch.left, stretch.right, factor_,
+                                            out_.data() + at);
       from = stretch.end;
     }
-    directCount_ += mix.size();
+  } else if (OpenResampler(rateHz) && fir_.IsOpen()) {
+    fir_.ProcessFilled(mix.size() / 2, [&](float* left, float* right) {
+      SplitMix(mix.data(), stretches, factor_ / 32768, left, right);
+    }, out_);
   } else {
-    machine::gf1::WindowToLevels(mix.data(), stretches, Room(levels_, levelsCount_, mix.size()));
-    levelsCount_ += mix.size();
+    wide_.resize(mix.size());
+    machine::gf1::WindowToLevels(mix.data(), stretches, wide_.data());
+    Scale(wide_, rateHz);
   }
 }
 
-void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink) {
-  out_.clear();
+void GainStage::Scale(std::span<const int32_t> wide, double rateHz) {
   if (SameRate(rateHz, outputHz_)) {
-    Finish(sink);
-    out_.resize(wide.size());
-    clipped_ += ScaleToInt16OnThisProcessor(wide.data(), out_.data(), wide.size(), factor_);
-  } else {
-    if (!OpenResampler(rateHz, sink)) return;
-    // The resamplers' floats have full scale ±1.
-    const double toFloat = factor_ / 32768;
-    if (fir_.IsOpen()) {
-      fir_.Process(wide, toFloat, out_);
-    } else {
-      scaled_.resize(wide.size());
-      for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
-      if (!resampler_.Process(scaled_, out_)) return;
-    }
+    FinishInto(out_);
+    const size_t at = out_.size();
+    out_.resize(at + wide.size());
+    clipped_ += ScaleToInt16OnThisProcessor(wide.data(), out_.data() + at, wide.size(), factor_);
+    return;
   }
-  sink.Write(out_, outputHz_);
+  if (!OpenResampler(rateHz)) return;
+  // The resamplers' floats have full scale ±1.
+  const double toFloat = factor_ / 32768;
+  if (fir_.IsOpen()) {
+    fir_.Process(wide, toFloat, out_);
+  } else {
+    scaled_.resize(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
+    const size_t at = out_.size();
+    if (!resampler_.Process(scaled_, out_)) out_.resize(at);  // a failed run gives nothing
+  }
 }
 
-bool GainStage::OpenResampler(double rateHz, AudioSink& sink) {
+bool GainStage::OpenResampler(double rateHz) {
   if ((fir_.IsOpen() && fir_.InputHz() == rateHz) || (resampler_.IsOpen() && resampler_.InputHz() == rateHz)) {
     return true;
   }
-  Finish(sink);
+  FinishInto(out_);
   return fir_.Open(rateHz, outputHz_) || resampler_.Open(rateHz, outputHz_, StereoResampler::Input::kFloat);
+}
+
+void GainStage::FinishInto(std::vector<int16_t>& out) {
+  fir_.Finish(out);
+  if (resampler_.IsOpen()) resampler_.Finish(out);
 }
 
 void GainStage::Finish(AudioSink& sink) {
   std::vector<int16_t> tail;
-  fir_.Finish(tail);
-  if (resampler_.IsOpen()) resampler_.Finish(tail);
+  FinishInto(tail);
   if (!tail.empty()) sink.Write(tail, outputHz_);
 }
 

@@ -45,12 +45,16 @@ class GainStage final : machine::Gf1Card::WindowConsumer {
   uint64_t ClippedSamples() const { return clipped_ + fir_.ClippedSamples() + resampler_.ClippedSamples(); }
 
  private:
-  // From its first drain on the card hands each window over as it finishes: at the sink's rate
-  // it becomes 16-bit samples in one pass, at another the levels the resampler takes.
+  // From its first drain on the card hands each window over as it finishes, and it becomes the
+  // sink's samples at once, waiting in out_ for the drain.
   void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const machine::gf1::HeldStretch> stretches) override;
-  void Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink);
-  // Whichever resampler takes rateHz to the sink's rate, opened afresh if it is not open for it.
-  bool OpenResampler(double rateHz, AudioSink& sink);
+  // 32-bit levels at rateHz to the sink's samples, appended to out_.
+  void Scale(std::span<const int32_t> wide, double rateHz);
+  // Whichever resampler takes rateHz to the sink's rate, opened afresh (the one before finished
+  // into out_) if it is not open for it.
+  bool OpenResampler(double rateHz);
+  // What the resampler still holds back, appended to `out`.
+  void FinishInto(std::vector<int16_t>& out);
 
   bool cardClip_;
   double factor_;  // the linear gain
@@ -59,17 +63,6 @@ class GainStage final : machine::Gf1Card::WindowConsumer {
   FirResampler fir_;
   StereoResampler resampler_;
   machine::Gf1Card* card_ = nullptr;  // the card whose windows come here
-  // The windows taken since the last drain, in order: runs of one rate, their samples in
-  // direct_ (at the sink's rate) or levels_ (to be resampled), each filled to its count.
-  struct Run {
-    double rateHz;
-    size_t samples;
-  };
-  std::vector<Run> runs_;
-  std::vector<int16_t> direct_;
-  size_t directCount_ = 0;
-  std::vector<int32_t> levels_;
-  size_t levelsCount_ = 0;
   std::vector<int32_t> wide_;
   std::vector<float> scaled_;
   std::vector<int16_t> out_;
