@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "frontend/cp437.h"
+#include "media/cp437.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
@@ -123,8 +123,8 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
     fields["error"] = directory ? std::string("is a directory, not a module")
                                 : std::string(player::PlayerErrorMessage(result));
   } else {
-    const uint16_t start = options.startOrder < player->song.songLength ? options.startOrder : 0;
-    fields.update(SongFields(*player, player::ScanSong(*player, start, options.playback.useCardTimer)));
+    // The whole song, from order 0, whatever order a play would start at.
+    fields.update(SongFields(*player, player::ScanSong(*player, 0, options.playback.useCardTimer)));
     if (json) AddSongTables(*player, fields);
     player::ReleaseSongStores(*player);
   }

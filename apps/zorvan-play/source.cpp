@@ -12,7 +12,7 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
   Source source;
   if (options.toneHz > 0) {
     source.bare = std::make_unique<machine::Machine>(options.machine);
-    const frontend::CardTone tone = frontend::StartCardTone(*source.bare, options.toneHz);
+    const CardTone tone = StartCardTone(*source.bare, options.toneHz);
     std::fprintf(stderr,
                  "%s: tone: %.2f Hz asked, the card plays %.3f Hz (frequency control %u over a "
                  "%d-sample cycle)\n",
@@ -26,7 +26,8 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
     return std::nullopt;
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);
-  const player::PlayerError result = source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder));
+  const player::PlayerError result =
+      source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops);
   if (result != player::PlayerError::kOk) {
     error = file + ": " + std::string(player::PlayerErrorMessage(result));
     return std::nullopt;
