@@ -52,6 +52,17 @@ class Machine {
     clock_.now = std::max(clock_.now, target);
     TakePendingInterrupts();
   }
+  // The same for one bus access, whose cost is never negative: the usual case is a plain add.
+  void AdvanceAccess() {
+    const TimeNs target = clock_.now + accessNs_;
+    if (target >= nextEventNs_) {
+      RunDevicesUntil(target);
+      clock_.now = std::max(clock_.now, target);  // an event's handler may have gone beyond it
+    } else {
+      clock_.now = target;
+    }
+    TakePendingInterrupts();
+  }
   // Runs the clock up to an absolute time (no-op when it is already there).
   void AdvanceTo(TimeNs when) {
     if (when > clock_.now) Advance(when - clock_.now);
@@ -72,7 +83,7 @@ class Machine {
   [[gnu::always_inline]] uint8_t In8(uint16_t port) {
     const IoDevice* owner = bus_.OwnerOf(port);
     const uint8_t value = owner == &card_ ? bus_.Read8(card_, port) : InOther8(owner, port);
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
     return value;
   }
   [[gnu::always_inline]] void Out8(uint16_t port, uint8_t value) {
@@ -82,11 +93,11 @@ class Machine {
     } else {
       OutOther8(owner, port, value);
     }
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
   }
   uint16_t In16(uint16_t port) {
     const uint16_t value = bus_.OwnerOf(port) == &card_ ? bus_.Read16(card_, port) : bus_.Read16(port);
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
     return value;
   }
   void Out16(uint16_t port, uint16_t value) {
@@ -95,7 +106,7 @@ class Machine {
     } else {
       bus_.Write16(port, value);
     }
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
   }
 
   // CLI / STI. Enabling takes any interrupt that became pending meanwhile.
@@ -159,6 +170,7 @@ class Machine {
   void OutOther8(const IoDevice* owner, uint16_t port, uint8_t value);
 
   MachineConfig config_;
+  TimeNs accessNs_ = std::max<TimeNs>(config_.ioAccessNs, 0);  // one bus access
   VirtualClock clock_;
   IoBus bus_;
   Cpu cpu_;

@@ -59,14 +59,15 @@ inline double RoundToNearest(double value) {
   return (value + kShift) - kShift;
 }
 
-// Each level times the gain, rounded and clipped to 16 bits; returns how many were clipped. The
-// gain is at most 100 and the levels 32-bit: the products stay far below 2^51.
+// A level times the gain, rounded and clipped to 16 bits, a clip counted in `clipped`. The gain
+// is at most 100 and the levels 32-bit: the products stay far below 2^51.
 inline int16_t ScaleLevel(int32_t level, double factor, uint32_t& clipped) {
   const double value = RoundToNearest(level * factor);
   clipped += (value > 32767.0) + (value < -32768.0);
   return static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(value, -32768.0), 32767.0)));
 }
 
+// Each level so; returns how many were clipped.
 uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double factor) {
   uint32_t clipped = 0;
   for (size_t i = 0; i < count; ++i) out[i] = ScaleLevel(levels[i], factor, clipped);

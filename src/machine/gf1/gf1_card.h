@@ -43,8 +43,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
  public:
   explicit Gf1Card(Machine& machine);
 
-  // Inline, so that each access of a driver's has its own branch to its port's case: a timer
-  // interrupt's few accesses then cost about a well-predicted call each.
+  // Inline, so that each access of a driver's has its own branch to its port's case.
   uint8_t Read8(uint16_t port) override {
     switch (static_cast<uint16_t>(port - base_)) {
       case 0x006: return IrqStatus();
