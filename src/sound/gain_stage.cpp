@@ -76,7 +76,8 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
 
 // The same from the card's mix in one pass: frames from..end of the window with their held
 // level, at 16-bit scale, times the gain, rounded and clipped, and the mix cleared behind.
-uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right, double factor, int16_t* out) {
+uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right, double factor,
+                    int16_t* out) {
   uint32_t clipped = 0;
   for (int i = from; i < end; ++i) {
     out[2 * i] = ScaleLevel(machine::gf1::OutputLevel(mix[2 * i] + left), factor, clipped);
@@ -121,8 +122,9 @@ uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right
   __m256i clips = _mm256_setzero_si256();  // minus the count in each lane
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    const __m256i first = ScaleEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i)), factors);
-    const __m256i second = ScaleEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i + 8)), factors);
+    const __m256i* const at = reinterpret_cast<const __m256i*>(levels + i);
+    const __m256i first = ScaleEight(_mm256_loadu_si256(at), factors);
+    const __m256i second = ScaleEight(_mm256_loadu_si256(at + 1), factors);
     clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
                                                      _mm256_cmpgt_epi32(lowest, first)));
     clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
@@ -137,20 +139,24 @@ uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right
 // bits of each lane, in order.
 [[gnu::target("avx2")]] inline __m256i LevelsOfFourFrames(const int64_t* mix, __m256i held) {
   const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  const __m256i low = _mm256_srli_epi64(
-      _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix)), held), machine::gf1::kGainShift);
-  const __m256i high = _mm256_srli_epi64(
-      _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 4)), held), machine::gf1::kGainShift);
-  return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, pick), _mm256_permutevar8x32_epi32(high, pick), 0xF0);
+  const __m256i* const at = reinterpret_cast<const __m256i*>(mix);
+  constexpr int kShift = machine::gf1::kGainShift;
+  const __m256i low = _mm256_srli_epi64(_mm256_add_epi64(_mm256_loadu_si256(at), held), kShift);
+  const __m256i high = _mm256_srli_epi64(_mm256_add_epi64(_mm256_loadu_si256(at + 1), held), kShift);
+  return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, pick), _mm256_permutevar8x32_epi32(high, pick),
+                            0xF0);
 }
 
 // Eight levels times the gain, rounded to the nearest (halves to even, the processor's rounding
 // as in RoundToNearest). Each level is first held within ±bound, past which its product clips
 // either way; the products then stay far inside 32 bits, where the conversion is exact.
 [[gnu::target("avx2")]] inline __m256i ScaleEightHeld(__m256i levels, __m256i bound, __m256d factor) {
-  const __m256i held = _mm256_min_epi32(_mm256_max_epi32(levels, _mm256_sub_epi32(_mm256_setzero_si256(), bound)), bound);
-  const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(held)), factor));
-  const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(held, 1)), factor));
+  const __m256i least = _mm256_sub_epi32(_mm256_setzero_si256(), bound);
+  const __m256i held = _mm256_min_epi32(_mm256_max_epi32(levels, least), bound);
+  const __m256d first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(held));
+  const __m256d second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(held, 1));
+  const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(first, factor));
+  const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(second, factor));
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
@@ -190,8 +196,8 @@ uint32_t ScaleToInt16OnThisProcessor(const int32_t* levels, int16_t* out, size_t
   return ScaleToInt16(levels, out, count, factor);
 }
 
-uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left, int64_t right, double factor,
-                                   int16_t* out) {
+uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left, int64_t right,
+                                   double factor, int16_t* out) {
 #if defined(__x86_64__) || defined(__i386__)
   if (__builtin_cpu_supports("avx2")) return MixToInt16Avx2(mix, from, end, left, right, factor, out);
 #endif
@@ -201,8 +207,8 @@ uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left
 // Interleaved levels of the mix with their held level, times `scale` (in doubles) to floats in
 // the two channels, as the resampler's Process takes 32-bit levels; the mix is cleared behind.
 // The AVX2 clone is chosen at load time where the processor has it.
-ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches, double scale,
-                                 float* left, float* right) {
+ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
+                                 double scale, float* left, float* right) {
   int from = 0;
   for (const machine::gf1::HeldStretch stretch : stretches) {
     for (int i = from; i < stretch.end; ++i) {
@@ -227,8 +233,8 @@ void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
     out_.resize(at + mix.size());
     int from = 0;
     for (const machine::gf1::HeldStretch stretch : stretches) {
-      clipped_ += MixToInt16OnThisProcessor(mix.data(), from, stretch.end, stretch.left, stretch.right, factor_,
-                                            out_.data() + at);
+      clipped_ += MixToInt16OnThisProcessor(mix.data(), from, stretch.end, stretch.left, stretch.right,
+                                            factor_, out_.data() + at);
       from = stretch.end;
     }
   } else if (OpenResampler(rateHz) && fir_.IsOpen()) {

@@ -34,7 +34,8 @@ inline void ToOutputSamples(int64_t* mix, int from, int end, int64_t left, int64
 }  // namespace
 
 // The AVX2 clone is chosen at load time where the processor has it.
-ZORVAN_AVX2_CLONES void gf1::WindowToLevels(int64_t* mix, std::span<const gf1::HeldStretch> stretches, int32_t* out) {
+ZORVAN_AVX2_CLONES void gf1::WindowToLevels(int64_t* mix, std::span<const gf1::HeldStretch> stretches,
+                                            int32_t* out) {
   int from = 0;
   for (const gf1::HeldStretch stretch : stretches) {  // a copy: the mix's stores cannot touch it
     ToOutputSamples(mix, from, stretch.end, stretch.left, stretch.right, out);
@@ -132,8 +133,8 @@ void Gf1Card::FlushWindow() {
       std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
       heldStretches_.assign(1, {windowFrames_, 0, 0});
     }
-    windowConsumer_->TakeWindow(segments_.back().rateHz, {window_.data(), 2 * static_cast<size_t>(windowFrames_)},
-                                heldStretches_);
+    const std::span<int64_t> mix(window_.data(), 2 * static_cast<size_t>(windowFrames_));
+    windowConsumer_->TakeWindow(segments_.back().rateHz, mix, heldStretches_);
   } else {
     const size_t first = output_.size();
     output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
