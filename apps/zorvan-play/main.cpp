@@ -11,7 +11,7 @@
 #include "info.h"
 #include "options.h"
 #include "render.h"
-#include "stop_signals.h"
+#include "hosts/stop_signals.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ struct ReadOptions {
   int volumeScale = 0;
   int panSeparation = 0;
   bool pcTimer = false;
+  bool noFit = false;
   frontend::CardOptions card;
 };
 
@@ -84,6 +85,9 @@ void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) 
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
+  app.add_flag("--no-fit", read.noFit,
+               "place the samples on the card as they stand, leaving out what does not fit, instead of "
+               "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
   app.add_flag("--pc-timer", read.pcTimer, "drive playback from the PC's timer instead of the card's");
   frontend::AddCardOptions(app, read.card);
 }
@@ -112,6 +116,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
   play.playback.volumeScale = static_cast<uint8_t>(read.volumeScale);
   play.playback.panSeparation = static_cast<int8_t>(read.panSeparation);
   if (read.pcTimer) play.playback.useCardTimer = 0;
+  if (read.noFit) play.load.fitToCard = false;
   return std::nullopt;
 }
 
@@ -129,7 +134,7 @@ int Run(const Request& request) {
     return play::PrintModuleInfo(play, request.json, std::cout);
   }
   // Before any thread starts, so every thread keeps them blocked.
-  play::StopSignals signals;
+  frontend::StopSignals signals;
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
   if (!play.outputDir.empty()) {

@@ -29,12 +29,12 @@ ModuleRun::ModuleRun(machine::MachineConfig config)
 ModuleRun::~ModuleRun() { Stop(); }
 
 PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings& settings,
-                             uint16_t startOrder, unsigned passes) {
+                             uint16_t startOrder, unsigned passes, const LoadChoices& load) {
   Player& player = *player_;
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
   SetGusPort(player, GusPortFromEnv(player));
-  const PlayerError result = LoadHostModule(*machine_, player, fileName, 1);
+  const PlayerError result = LoadForListening(*machine_, player, fileName, 1, load);
   loaded_ = true;
   if (result != PlayerError::kOk) {
     Stop();  // a load that failed half-way may still hold its stores

@@ -7,6 +7,7 @@
 
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "player/listening_load.h"
 #include "player/loader/player_error.h"
 #include "player/player.h"
 #include "player/song_scan.h"
@@ -38,11 +39,12 @@ class ModuleRun {
   ModuleRun& operator=(const ModuleRun&) = delete;
   ~ModuleRun();
 
-  // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule) and, when
-  // that succeeds, scans `passes` passes of the song and starts playback with `settings` at
-  // `startOrder` (an order past the song's end plays order 0).
+  // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule, or the
+  // stand-alone player's LoadForListening with what `load` allows) and, when that succeeds, scans
+  // `passes` passes of the song and starts playback with `settings` at `startOrder` (an order past
+  // the song's end plays order 0).
   PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {},
-                    uint16_t startOrder = 0, unsigned passes = 1);
+                    uint16_t startOrder = 0, unsigned passes = 1, const LoadChoices& load = {});
   // Lets `ns` of virtual time pass while the song plays.
   void Run(machine::TimeNs ns);
   // Moves the card's waiting stereo frames to `out` (appended); returns their rate in Hz, 0 when

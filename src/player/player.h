@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "player/engine/engine_state.h"
 #include "player/gus/gus_state.h"
+#include "player/loader/load_notes.h"
 #include "player/loader/song.h"
 
 namespace zorvan::player {
@@ -24,6 +25,8 @@ struct Player {
   // voice passes last gave the card, so muting and unmuting ramp from where the voice really is.
   uint32_t mutedChannels = 0;
   uint32_t mutedAsSent = 0;
+  // Cut sample data and the card fit, sample by sample (planned only by the stand-alone player).
+  LoadNotes notes;
 };
 
 }  // namespace zorvan::player

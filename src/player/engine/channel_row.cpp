@@ -113,6 +113,10 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
+  const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
+  // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
+  if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
+  channel.rateHalvings = halvings;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
 }
 
@@ -201,10 +205,11 @@ void TakeInstrument(Player& player, Channel& channel) {
 
 void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   const bool repeated = player.engine.patternDelayActive == 1;
-  // A tremolo swings the volume around baseVolume; a row that does not go on with it starts from
-  // baseVolume again (covered by TremoloEndsOnItsBaseVolume).
-  if (!repeated && channel.effect == effect::Tremolo && cell.effect != effect::Tremolo)
-    channel.volume = channel.baseVolume;
+  // A tremolo swings the volume around baseVolume and a tremor mutes it; a row that does not go on
+  // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
+  // TremorGivesTheChannelItsVolumeBack).
+  const bool swings = channel.effect == effect::Tremolo || channel.effect == effect::Tremor;
+  if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);
   channel.periodDelta = 0;

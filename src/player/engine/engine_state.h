@@ -62,6 +62,7 @@ struct Channel {
   uint16_t fadeoutRate = 0;         // subtracted per tick after a key-off
   uint16_t fadeoutVolume = 0;       // 8000h full .. 0 silent
   uint8_t sample16Bit = 0;          // 1 = played as 16-bit data
+  uint8_t rateHalvings = 0;         // the sample sits on the card at 1 / 2^n of its rate
   uint8_t rowNote = 0;              // note byte of the row being processed
   uint8_t noteSemitone = 0;         // 0..11, before the relative note
   uint8_t pitchSemitone = 0;        // 0..11, after relative note and slides
@@ -113,6 +114,7 @@ struct Channel {
   uint8_t glissando = 0;            // non-zero = tone portamento in whole semitones
   uint16_t pendingOffset = 0;       // bytes added to voiceStart at the next voice update
   uint8_t voiceAction = 0;          // 0 nothing, 1 stop and load, 2 stop, load and start
+  uint8_t voiceStopped = 0;         // 1 = the voice was stopped and not started again: it is silent
   uint8_t triggerAge = 0;           // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;          // 1 = this row starts a note
   uint8_t offsetWindow = 0;         // 1 = a sample offset may be taken

@@ -92,7 +92,7 @@ void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning 
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.offsetWindow != 1) return;
   parameter = RememberParameter(channel, parameter);
-  const uint32_t offset = uint32_t{parameter} * 256;
+  const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   if (offset < points) {
     channel.pendingOffset = static_cast<uint16_t>(offset);
@@ -241,6 +241,9 @@ void Tremor(Player&, Channel& channel, uint8_t parameter) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;
     channel.tremorCount = 0;
+  } else {
+    // A going tremor sounds at what this row left: a new instrument's volume or a set volume.
+    channel.tremorVolume = channel.baseVolume;
   }
 }
 

@@ -146,7 +146,7 @@ void PatternDelay(Player& player, Channel&, uint8_t parameter) {
   engine.patternDelayRow = engine.decodedRow;
 }
 
-// Covered by TremorAlternatesOnAndOffTicks.
+// Covered by TremorAlternatesOnAndOffTicks and TremorGivesTheChannelItsVolumeBack.
 void Tremor(Player&, Channel& channel, uint8_t) {
   int n = channel.tremorCount + 1;
   if (channel.tremorOn == 1) {
@@ -156,7 +156,8 @@ void Tremor(Player&, Channel& channel, uint8_t) {
       channel.tremorOn = 0;
     }
   } else {
-    channel.volume = channel.baseVolume = 0;
+    // The silent phase only mutes: baseVolume keeps the level the tremor gives back.
+    channel.volume = 0;
     if (n >= channel.tremorOffTicks) {
       n = 0;
       channel.tremorOn = 1;
