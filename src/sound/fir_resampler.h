@@ -31,6 +31,18 @@ class FirResampler {
   // The same for interleaved 32-bit levels, each taken times `scale` (in doubles) to a float on
   // the way in: the bytes of Process on those floats, without a pass of their own.
   void Process(std::span<const int32_t> input, double scale, std::vector<int16_t>& output);
+  // The same for `frames` frames that `fill(left, right)` writes straight into the two channels'
+  // floats: the bytes of Process on those floats, with no buffer in between.
+  template <typename Fill>
+  void ProcessFilled(size_t frames, Fill&& fill, std::vector<int16_t>& output) {
+    if (!open_) return;
+    const size_t held = left_.size();
+    left_.resize(held + frames);
+    right_.resize(held + frames);
+    fill(left_.data() + held, right_.data() + held);
+    received_ += static_cast<int64_t>(frames);
+    Filter(INT64_MAX, output);
+  }
   // Appends the rest, up to the frame at the end of the input's time, and closes.
   void Finish(std::vector<int16_t>& output);
   // Output samples that went past 16 bits and were clipped, over this resampler's life.
