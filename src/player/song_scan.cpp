@@ -215,9 +215,9 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsign
   const EngineState engine = player.engine;
   const GusState gus = player.gus;
   const auto rowBuffer = player.song.rowBuffer;
-  const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
-  player.gus.config.port = 0;
-  const SongScan scan = RunScan(player, startOrder, timing, passes);
+  const PlaybackClock timing = PlaybackClockFor(player.gus.Config, cardTimer);
+  player.gus.Config.port = 0;
+  SongScan scan = RunScan(player, startOrder, timing, passes);
   player.engine = engine;
   player.gus = gus;
   player.song.rowBuffer = rowBuffer;
@@ -228,8 +228,8 @@ std::vector<uint16_t> FindSubsongs(Player& player, uint8_t cardTimer) {
   const EngineState engine = player.engine;
   const GusState gus = player.gus;
   const auto rowBuffer = player.song.rowBuffer;
-  const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
-  player.gus.config.port = 0;
+  const PlaybackClock timing = PlaybackClockFor(player.gus.Config, cardTimer);
+  player.gus.Config.port = 0;
   // All the walks together run at most as long as one scan may, so a hostile song cannot make
   // hundreds of them.
   auto budget = static_cast<uint64_t>(kScanLimitSeconds / timing.periodSeconds);
@@ -258,8 +258,8 @@ std::vector<uint16_t> FindSubsongs(Player& player, uint8_t cardTimer) {
 double RunSongTo(Player& player, uint16_t startOrder, double seconds, uint8_t cardTimer) {
   PlayFromOrder(player, 0);  // stops the voices
   const GusState gus = player.gus;
-  const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
-  player.gus.config.port = 0;
+  const PlaybackClock timing = PlaybackClockFor(player.gus.Config, cardTimer);
+  player.gus.Config.port = 0;
   StartAt(player, startOrder, timing);
   const auto target = static_cast<uint64_t>(std::max(0.0, seconds) / timing.periodSeconds);
   const auto limit = static_cast<uint64_t>(kScanLimitSeconds / timing.periodSeconds);
