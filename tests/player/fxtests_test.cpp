@@ -34,7 +34,8 @@ struct KnownFailure {
 constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
      "an arpeggio past the highest period wraps round in the tracker: not followed"},
-    {"mod", "DelayBreak.mod", "EEx beside Dxx skips the break's target row: not followed"},
+    {"mod", "DelayBreak.mod",
+     "the break beside EEx now skips its target row, but the E91 retriggers on the delayed row still differ"},
     {"mod", "NoteDelay-NextRow.mod",
      "a note delay past the row's end sounds on the next row as a portamento: not followed"},
     {"mod", "PTSwapNoLoop.mod", "a sample swapped in at the end of the playing sample: not followed"},
