@@ -279,7 +279,8 @@ TEST(PlayRules, JumpBesideRowDelaySkipsTargetGoesOnAtTheRowAfter) {
     const int target = jump.effect == effect::PatternBreak ? 1 : 0;
     // The intro's player takes the row the last break went to, here none: row 0.
     EXPECT_EQ(RowsAfterADelayedJump({}, jump), (Positions{{0, 0}, {0, 0}, {1, 0}, {1, 1}}));
-    EXPECT_EQ(RowsAfterADelayedJump(skips, jump), (Positions{{0, 0}, {0, 0}, {1, target + 1}, {1, target + 2}}));
+    EXPECT_EQ(RowsAfterADelayedJump(skips, jump),
+              (Positions{{0, 0}, {0, 0}, {1, target + 1}, {1, target + 2}}));
   }
   // A target on the pattern's last row has no row after it: the jump lands there.
   EXPECT_EQ(RowsAfterADelayedJump(skips, Effect(effect::PatternBreak, 3))[2], (std::pair{1, 3}));
