@@ -63,7 +63,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "hides"},
     {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
     {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
-    {"xm", "NoteOffInstrChange.xm", "a lone instrument number after a key-off: not followed"},
     {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",

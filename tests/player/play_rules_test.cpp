@@ -286,5 +286,27 @@ TEST(PlayRules, JumpBesideRowDelaySkipsTargetGoesOnAtTheRowAfter) {
   EXPECT_EQ(RowsAfterADelayedJump(skips, Effect(effect::PatternBreak, 3))[2], (std::pair{1, 3}));
 }
 
+TEST(PlayRules, LoneInstrumentKeepsSampleGivesThePlayingSampleItsVolumeAgain) {
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps);
+    RulesRig rig(PlayRules{.loneInstrumentKeepsSample = keeps});
+    SampleRecord other = EngineRig::PlainSample(0x20);
+    other.cardStart = 0x8000;
+    rig.AddSampleInstrument(EngineRig::PlainSample(0x30));
+    rig.AddSampleInstrument(other);
+    // A note of instrument 0 turned down, instrument 1 alone, then a note without an instrument.
+    rig.Play({{{0, Note(kC4, 0, effect::None, 0, 0x10)}},
+              {{0, RowCell{kNoNote, 1, effect::None, 0, kNoVolume}}},
+              {{0, Note(kC4, kNoInstrument)}}},
+             2);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).instrument, 1);
+    EXPECT_EQ(rig.Ch(0).voiceStart, keeps ? 0x1000u : 0x8000u);
+    EXPECT_EQ(rig.Ch(0).volume, keeps ? 0x30 : 0x20);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

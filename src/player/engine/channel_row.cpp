@@ -227,6 +227,10 @@ void RestartEnvelopes(Channel& channel) {
 
 void TakeInstrument(Player& player, Channel& channel) {
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
+    channel.volume = channel.baseVolume = channel.defaultVolume;
+    return;
+  }
   LookUpInstrument(player, channel);
 }
 

@@ -33,6 +33,7 @@ struct PlayRules {
   bool offsetMovesSampleStart = false;
   bool keyOffEffectOnItsTick = false;
   bool jumpBesideRowDelaySkipsTarget = false;
+  bool loneInstrumentKeepsSample = false;
 };
 
 struct RuleSwitch {
@@ -69,6 +70,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
+    RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
+               "an instrument number without a note names the next notes' instrument and gives the playing "
+               "sample its own volume again, instead of switching to the named instrument's sample"},
 };
 
 struct FormatRules {
@@ -89,7 +93,8 @@ inline constexpr std::array kTrackerRules = {
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
-                 .keyOffEffectOnItsTick = true}},
+                 .keyOffEffectOnItsTick = true,
+                 .loneInstrumentKeepsSample = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
