@@ -34,7 +34,8 @@ struct KnownFailure {
 constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
      "an arpeggio past the highest period wraps round in the tracker: not followed"},
-    {"mod", "DelayBreak.mod", "EEx beside Dxx skips the break's target row: not followed"},
+    {"mod", "DelayBreak.mod",
+     "the break beside EEx now skips its target row, but the E91 retriggers on the delayed row still differ"},
     {"mod", "NoteDelay-NextRow.mod",
      "a note delay past the row's end sounds on the next row as a portamento: not followed"},
     {"mod", "PTSwapNoLoop.mod", "a sample swapped in at the end of the playing sample: not followed"},
@@ -62,7 +63,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "hides"},
     {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
     {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
-    {"xm", "NoteOffInstrChange.xm", "a lone instrument number after a key-off: not followed"},
     {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -247,6 +248,63 @@ TEST(PlayRules, KeyOffEffectByTheRules) {
       released.push_back(rig.Ch(0).keyReleased);
     }
     EXPECT_EQ(released, c.released);
+  }
+}
+
+// Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
+// delayed by EE1, at speed 2.
+std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {
+  EngineRig rig;
+  rig.player.rules = rules;
+  rig.song.initialSpeed = 2;
+  rig.song.channelCount = 2;
+  rig.AddSampleInstrument(EngineRig::PlainSample());
+  rig.AddPattern({{{0, Effect(effect::PatternDelay, 1)}, {1, jump}}}, 4);
+  rig.AddPattern({}, 4);
+  rig.Start();
+  std::vector<std::pair<int, int>> positions;
+  while (positions.size() < 4) {
+    const bool rowTick = rig.engine.tickCountdown == 1;
+    PlayerTick(rig.player);
+    if (rowTick) positions.emplace_back(rig.engine.orderToDecode, rig.engine.decodedRow);
+  }
+  return positions;
+}
+
+TEST(PlayRules, JumpBesideRowDelaySkipsTargetGoesOnAtTheRowAfter) {
+  using Positions = std::vector<std::pair<int, int>>;
+  const PlayRules skips{.jumpBesideRowDelaySkipsTarget = true};
+  for (const RowCell jump : {Effect(effect::PatternBreak, 1), Effect(effect::PositionJump, 1)}) {
+    SCOPED_TRACE(jump.effect);
+    const int target = jump.effect == effect::PatternBreak ? 1 : 0;
+    // The intro's player takes the row the last break went to, here none: row 0.
+    EXPECT_EQ(RowsAfterADelayedJump({}, jump), (Positions{{0, 0}, {0, 0}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(RowsAfterADelayedJump(skips, jump),
+              (Positions{{0, 0}, {0, 0}, {1, target + 1}, {1, target + 2}}));
+  }
+  // A target on the pattern's last row has no row after it: the jump lands there.
+  EXPECT_EQ(RowsAfterADelayedJump(skips, Effect(effect::PatternBreak, 3))[2], (std::pair{1, 3}));
+}
+
+TEST(PlayRules, LoneInstrumentKeepsSampleGivesThePlayingSampleItsVolumeAgain) {
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps);
+    RulesRig rig(PlayRules{.loneInstrumentKeepsSample = keeps});
+    SampleRecord other = EngineRig::PlainSample(0x20);
+    other.cardStart = 0x8000;
+    rig.AddSampleInstrument(EngineRig::PlainSample(0x30));
+    rig.AddSampleInstrument(other);
+    // A note of instrument 0 turned down, instrument 1 alone, then a note without an instrument.
+    rig.Play({{{0, Note(kC4, 0, effect::None, 0, 0x10)}},
+              {{0, RowCell{kNoNote, 1, effect::None, 0, kNoVolume}}},
+              {{0, Note(kC4, kNoInstrument)}}},
+             2);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).instrument, 1);
+    EXPECT_EQ(rig.Ch(0).voiceStart, keeps ? 0x1000u : 0x8000u);
+    EXPECT_EQ(rig.Ch(0).volume, keeps ? 0x30 : 0x20);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
   }
 }
 

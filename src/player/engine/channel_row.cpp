@@ -227,6 +227,11 @@ void RestartEnvelopes(Channel& channel) {
 
 void TakeInstrument(Player& player, Channel& channel) {
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  // Without a note the playing sample stays; the named instrument waits for the next note.
+  if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
+    channel.volume = channel.baseVolume = channel.defaultVolume;
+    return;
+  }
   LookUpInstrument(player, channel);
 }
 

@@ -32,6 +32,8 @@ struct PlayRules {
   bool retriggerOnTickMultiples = false;
   bool offsetMovesSampleStart = false;
   bool keyOffEffectOnItsTick = false;
+  bool jumpBesideRowDelaySkipsTarget = false;
+  bool loneInstrumentKeepsSample = false;
 };
 
 struct RuleSwitch {
@@ -65,6 +67,12 @@ inline constexpr std::array kRuleSwitches = {
         "keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
         "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the "
         "note and instrument beside it; instead of a key-off note at once in place of the note"},
+    RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
+               "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
+               "target, instead of at the target (for a break, the row the last break went to)"},
+    RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
+               "an instrument number without a note names the next notes' instrument and gives the playing "
+               "sample its own volume again, instead of switching to the named instrument's sample"},
 };
 
 struct FormatRules {
@@ -78,13 +86,15 @@ inline constexpr std::array kTrackerRules = {
                 {.tempoChangeAfterFirstTick = true,
                  .tempo32IsATempo = true,
                  .retriggerOnTickMultiples = true,
-                 .offsetMovesSampleStart = true}},
+                 .offsetMovesSampleStart = true,
+                 .jumpBesideRowDelaySkipsTarget = true}},
     FormatRules{ModuleFormat::kS3m, {}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
-                 .keyOffEffectOnItsTick = true}},
+                 .keyOffEffectOnItsTick = true,
+                 .loneInstrumentKeepsSample = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -66,6 +66,13 @@ void OrderLogic(Player& player) {
   ++engine.orderCounter;
 }
 
+// The row a jump lands on was played by the ticks of the row delay beside it: go on with the next.
+void SkipJumpTarget(Player& player) {
+  EngineState& engine = player.engine;
+  const uint8_t pattern = player.song.orders[engine.orderToDecode % player.song.orders.size()];
+  if (engine.rowToDecode < player.song.patternLastRow[pattern]) ++engine.rowToDecode;
+}
+
 // Covered by PatternDelayPlaysRowThreeTimesStartingNoNotes and
 // LoopJumpsTakeHighestChannelAndTheSongWideLoopWins.
 void RowTick(Player& player) {
@@ -75,11 +82,13 @@ void RowTick(Player& player) {
   engine.orderToDecode = engine.orderCounter == 0 ? uint16_t{0} : engine.orderCounter - 1;
   engine.rowToDecode = engine.row;
   bool reachOrderLogic = true;
+  bool delayedJumpEnds = false;
   if (engine.patternDelayActive == 1) {
     --engine.patternDelayCount;
     if (engine.patternDelayCount == 0) {
       engine.patternDelayActive = 0;
       ++engine.patternDelayRow;
+      delayedJumpEnds = engine.jumpPending == 1 || engine.row >= 256;
     }
     engine.rowToDecode = engine.patternDelayRow;
     reachOrderLogic = engine.patternDelayActive == 0;
@@ -87,6 +96,7 @@ void RowTick(Player& player) {
     reachOrderLogic = false;
   }
   if (reachOrderLogic) OrderLogic(player);
+  if (delayedJumpEnds && player.rules.jumpBesideRowDelaySkipsTarget) SkipJumpTarget(player);
   if (engine.breakHold != 0) --engine.breakHold;
   DecodeRow(player);
   const uint16_t count = player.song.channelCount;

@@ -69,9 +69,12 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
 }
 
-// A break repeated by a pattern delay keeps the row it was entered with.
+// A break repeated by a pattern delay goes to the row the last break went to, unless the rules
+// take the row after its own target.
 void PatternBreak(Player& player, Channel&, uint8_t) {
-  if (player.engine.patternDelayActive == 1) player.engine.breakHold = 2;
+  if (player.engine.patternDelayActive == 1 && !player.rules.jumpBesideRowDelaySkipsTarget) {
+    player.engine.breakHold = 2;
+  }
 }
 
 void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
