@@ -18,19 +18,20 @@
 
 namespace zorvan::play {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-using player::Player;
-
 std::string_view FormatName(player::ModuleFormat format) {
   switch (format) {
     case player::ModuleFormat::kMod: return "MOD";
     case player::ModuleFormat::kS3m: return "S3M";
     case player::ModuleFormat::kXm: return "XM";
+    case player::ModuleFormat::kIt: return "IT";
     default: return "none";
   }
 }
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using player::Player;
 
 
 double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }

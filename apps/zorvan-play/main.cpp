@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   using namespace zorvan;
-  CLI::App app{"zorvan-play: loads and plays MOD, S3M and XM modules on an emulated wavetable card"};
+  CLI::App app{"zorvan-play: loads and plays MOD, S3M, XM and IT modules on an emulated wavetable card"};
   app.name(play::kProgramName);
   app.set_version_flag("--version", std::string(play::kProgramName) + " " + ZORVAN_VERSION);
   play::PlayOptions play;

@@ -75,7 +75,7 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.relativeSemitone = sample.relativeNote & 0x0F;
   channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
   channel.samplePanning = sample.panning;
-  if (kind == 1) channel.panning = channel.samplePanning;
+  if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).
@@ -97,7 +97,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   const uint32_t at = song.instruments[channel.instrument].Linear();
   const InstrumentRecord record = ReadInstrument(memory, at);
   channel.instrumentKind = record.kind;
-  const bool hasBlock = record.kind == 1 && HasEnvelopeBlock(memory, at);
+  const bool hasBlock = record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at);
   EnvelopeBlock block;
   if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
   const uint8_t key = static_cast<uint8_t>(

@@ -49,7 +49,7 @@ struct Channel {
   uint8_t panning = 0;                // before the panning envelope
   uint8_t outputPanning = 0;          // last computed for the voice
   uint8_t previousOutputPanning = 0;  // the voice's pan is written only when it changes
-  uint8_t instrumentKind = 0;         // 0 single sample, 1 key map with envelopes
+  uint8_t instrumentKind = 0;         // InstrumentKind of the instrument playing
   uint8_t relativeSemitone = 0;       // 0..11
   int8_t relativeOctave = 0;          // -8..7
   Waveform autoVibratoTable = Waveform::Sine;

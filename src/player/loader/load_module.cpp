@@ -52,6 +52,9 @@ void RunFormatLoader(Player& player) {
   } else if (std::memcmp(header.data(), "Extended Module:", 16) == 0) {
     player.song.format = ModuleFormat::kXm;
     LoadXm(player, got);
+  } else if (std::memcmp(header.data(), "IMPM", 4) == 0) {
+    player.song.format = ModuleFormat::kIt;
+    LoadIt(player, got);
   } else {
     loader.result = PlayerError::kUnknownFormat;
   }

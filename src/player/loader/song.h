@@ -36,7 +36,7 @@ inline constexpr uint16_t kScratchSegment = 0x9000;
 inline constexpr uint32_t kScratchLinear = uint32_t{kScratchSegment} << 4;
 inline constexpr uint32_t kScratchBytes = 0x10000;
 
-enum class ModuleFormat : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3 };
+enum class ModuleFormat : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3, kIt = 4 };
 
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
 inline constexpr uint8_t kNoteC4 = 0x40;
