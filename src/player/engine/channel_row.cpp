@@ -114,6 +114,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
+  channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
 }
 
 void TakeInstrumentNumber(Channel& channel) {

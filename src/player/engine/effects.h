@@ -39,6 +39,11 @@ inline void ReleaseKey(Channel& channel) {
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
 }
 
+// IT's channel volume: set at the row start, fine slides at the row start, slides on later ticks.
+void SetChannelVolume(Player& player, Channel& channel, uint8_t parameter);
+void ChannelVolumeFineSlide(Player& player, Channel& channel, uint8_t parameter);
+void ChannelVolumeSlide(Player& player, Channel& channel, uint8_t parameter);
+
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);
 

@@ -60,6 +60,7 @@ void InitChannels(Player& player, uint8_t panSeparation) {
     ResetChannelPosition(channel);
     const DefaultPan pan = DefaultPanOf(player.song.defaultChannelPanning[i], panSeparation);
     channel.panning = channel.outputPanning = pan.panning;
+    channel.channelVolume = player.song.defaultChannelVolume[i];
     SelectVoice(player, static_cast<uint8_t>(i));
     SetVoicePan(player, pan.cardPan);
   }

@@ -44,6 +44,8 @@ struct Channel {
   uint16_t defaultVolume = 0;       // 0..64
   uint16_t savedDefaultVolume = 0;  // defaultVolume before this row's lookup
   uint8_t samplePanning = 0;        // 0..255
+  uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
+  uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes
   ChannelEnvelope volEnv;
   ChannelEnvelope panEnv;
   uint8_t panning = 0;                // before the panning envelope

@@ -16,9 +16,11 @@ constexpr uint8_t kEnvelopeOn = 0x01;
 constexpr uint8_t kEnvelopeSustain = 0x02;
 constexpr uint8_t kEnvelopeLoop = 0x04;
 
-void KeyOff(Channel& channel) {
+void KeyOff(const Song& song, Channel& channel) {
   if (channel.keyReleased != 1) return;
-  if (channel.volEnv.flags & kEnvelopeOn) {
+  const bool fades = (channel.volEnv.flags & kEnvelopeOn) ||
+                     (song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
+  if (fades) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.keyReleased = 0;
       channel.fadeoutVolume = 0;
@@ -95,9 +97,12 @@ void OutputPanning(Player& player, Channel& channel) {
 // Covered by RowStartSettings (global volume) and KeyOffAndFadeout.
 void VolumeLevel(Player& player, Channel& channel) {
   channel.previousVolumeLevel = channel.volumeLevel;
+  const Song& song = player.song;
   uint64_t v = uint64_t{channel.volume} * 4 * 64 * player.engine.globalVolume;
+  if (song.channelVolumes) v = (v * channel.channelVolume * channel.sampleGlobalVolume) >> 12;
   const bool envelopeOn = channel.volEnv.flags & kEnvelopeOn;
-  if (envelopeOn && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
+  const bool fades = envelopeOn || (song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
+  if (fades && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
   if (envelopeOn) v = (v * channel.volEnv.value) >> 6;
   channel.volumeLevel = static_cast<uint16_t>(std::min<uint64_t>(v >> 12, 256));
 }
@@ -105,7 +110,7 @@ void VolumeLevel(Player& player, Channel& channel) {
 }  // namespace
 
 void UpdateChannelOutput(Player& player, Channel& channel) {
-  KeyOff(channel);
+  KeyOff(player.song, channel);
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;

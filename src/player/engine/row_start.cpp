@@ -321,6 +321,8 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::FineVibrato] = Vibrato;
   table[effect::GlobalVolumeSlide] = Remember;
   table[effect::SetEnvelopePosition] = SetEnvelopePosition;
+  table[effect::SetChannelVolume] = SetChannelVolume;
+  table[effect::ChannelVolumeSlide] = ChannelVolumeFineSlide;
   return table;
 }();
 

@@ -194,6 +194,7 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::Tremor] = Tremor;
   table[effect::FineVibrato] = FineVibrato;
   table[effect::GlobalVolumeSlide] = GlobalVolumeSlide;
+  table[effect::ChannelVolumeSlide] = ChannelVolumeSlide;
   return table;
 }();
 

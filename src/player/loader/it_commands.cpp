@@ -64,6 +64,15 @@ void HalveVibrato(RowCell& cell) {
   }
 }
 
+// The global volume counts to 128 in IT and to 64 in the model: slides go at half the steps
+// (rounded up, so that the slowest still moves). Fine slides are not kept.
+void GlobalVolumeSlide(RowCell& cell, uint8_t p) {
+  const uint8_t up = p >> 4, down = p & 0x0F;
+  if (up != 0 && down != 0) return;
+  cell.effect = effect::GlobalVolumeSlide;
+  cell.parameter = static_cast<uint8_t>((((up + 1) / 2) << 4) | ((down + 1) / 2));
+}
+
 void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
                     const ItCommandContext& context) {
   if (command > 26) return;
@@ -84,7 +93,12 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
       if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = static_cast<uint8_t>(p / 2);
       return;
     case 'X': cell.effect = effect::SetPanning, cell.parameter = p; return;
-    case 'M': case 'N': case 'P': case 'W': case 'Y': case 'Z': return;
+    case 'M':
+      if (p <= 64) cell.effect = effect::SetChannelVolume, cell.parameter = p;
+      return;
+    case 'N': cell.effect = effect::ChannelVolumeSlide, cell.parameter = p == 0 ? memory : p; return;
+    case 'W': GlobalVolumeSlide(cell, p == 0 ? memory : p); return;
+    case 'P': case 'Y': case 'Z': return;
     case 'S': {
       const uint8_t x = (p == 0 ? memory : p) >> 4;
       if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;

@@ -15,7 +15,7 @@ namespace {
 // old one. Both have the name at 32 and the note table at 64: 120 pairs of note and sample.
 constexpr uint16_t kItInstrumentBytes = 554;
 constexpr size_t kName = 32, kNoteTable = 64;
-constexpr size_t kNewFadeout = 20, kNewPan = 25, kNewVolumeEnvelope = 304, kNewPanEnvelope = 386;
+constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304, kNewPanEnvelope = 386;
 constexpr size_t kOldFlags = 17, kOldLoopStart = 18, kOldLoopEnd = 19, kOldSustainStart = 20,
                  kOldFadeout = 24, kOldNodes = 504;
 constexpr unsigned kItNodes = 25;
@@ -164,7 +164,10 @@ bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<
   record.kind = (instrumentPan || anySamplePan) ? kInstrumentKeyMap : kInstrumentKeyMapKeepsPan;
   const uint32_t firstSample = PlaceInstrument(player, index, record, &block);
   if (firstSample == 0) return false;
+  const unsigned globalVolume = newLayout ? std::min<uint8_t>(in.U8At(kNewGlobalVolume), 128) : 128;
   for (size_t s = 0; s < slots.size(); ++s) {
+    player.song.sampleGlobalVolume[index][s] =
+        static_cast<uint8_t>(samples[slots[s].sample].globalVolume * globalVolume / 128);
     SampleRecord sample = samples[slots[s].sample].record;
     sample.relativeNote = RelativeNote(slots[s].transpose);
     if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (pan & 0x7F) * 4));
@@ -183,6 +186,7 @@ bool PlaceSampleInstruments(Player& player, const std::vector<ItSample>& samples
     const uint32_t sampleAt = PlaceInstrument(player, static_cast<unsigned>(i), record, nullptr);
     if (sampleAt == 0) return false;
     WriteSample(player.platform.Memory(), sampleAt, samples[i].record);
+    player.song.sampleGlobalVolume[i][0] = samples[i].globalVolume;
     FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   }
   return true;

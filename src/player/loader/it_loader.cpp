@@ -23,6 +23,7 @@ constexpr size_t kItGlobalVolume = 48;
 constexpr size_t kItSpeed = 50;
 constexpr size_t kItTempo = 51;
 constexpr size_t kItChannelPans = 64;
+constexpr size_t kItChannelVolumes = 128;
 constexpr size_t kItTables = 192;  // orders, then instrument, sample and pattern offsets
 constexpr uint8_t kItOrderSkip = 254;
 constexpr uint8_t kItOrderEnd = 255;
@@ -89,6 +90,7 @@ void MapItChannels(Song& song, const ByteReader& header, ItTables& tables, uint6
     const uint8_t pan = header.U8At(kItChannelPans + c);
     if ((pan & kItChannelOff) || ((used >> c) & 1) == 0 || next >= kMaxChannels) continue;
     tables.channelMap[c] = static_cast<uint8_t>(next);
+    song.defaultChannelVolume[next] = std::min<uint8_t>(header.U8At(kItChannelVolumes + c), 64);
     const bool centre = !stereo || pan == kItSurround || pan > 64;
     song.defaultChannelPanning[next] =
         centre ? kPanCentre : static_cast<uint8_t>(kPanExplicit + (pan * 15 + 32) / 64);
@@ -110,6 +112,8 @@ void SetItSongValues(Song& song, const ByteReader& header, const ItTables& table
   // offset is not taken.
   song.offsetPastEndStops = (tables.flags & kItOldEffects) ? 1 : 0;
   song.linearFrequencies = (tables.flags & kItLinearSlides) ? 1 : 0;
+  song.channelVolumes = 1;
+  song.keyOffFades = 1;
   ClearCardUsage(song);
   SetTitle(song, header, kItTitle, 26);
   song.patternLastRow.fill(63);

@@ -37,6 +37,8 @@ void RunFormatLoader(Player& player) {
   LoaderState& loader = player.loader;
   const uint16_t got = ReadModuleStart(player);
   const auto& header = loader.header;
+  player.song.channelVolumes = 0;  // IT's alone; its loader sets them
+  player.song.keyOffFades = 0;
   // A MOD cannot be shorter than its header; an S3M or XM may be, and its loader says what of the
   // first bytes it needs (covered by SmallModulesLoadAndCutOnesAreCorrupted).
   if (got == LoaderState::kHeaderBytes) {

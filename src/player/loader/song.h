@@ -87,6 +87,8 @@ enum Code : uint8_t {
   FineVibrato = 0x24,
   GlobalVolumeSlide = 0x25,
   SetEnvelopePosition = 0x26,
+  SetChannelVolume = 0x27,    // IT: volume 0..64
+  ChannelVolumeSlide = 0x28,  // IT: x0 up, 0y down by tick; xF up, Fy down once
   None = 0x7F,
 };
 }  // namespace effect
@@ -144,6 +146,15 @@ struct Song {
   uint32_t maxPeriod = 0;           // quarter Amiga periods
   uint32_t minPeriod = 0;
   std::array<uint8_t, kMaxChannels> defaultChannelPanning{};  // pan codes
+  // IT's volume rules (both 0 for the other formats, which never read the tables below):
+  // 1 = every note's level is also scaled by its channel's volume and its sample's global volume.
+  uint8_t channelVolumes = 0;
+  // 1 = a key-off of a key-map instrument without volume envelope starts its fade-out instead of
+  // cutting the note.
+  uint8_t keyOffFades = 0;
+  std::array<uint8_t, kMaxChannels> defaultChannelVolume{};  // 0..64
+  // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
+  std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store
