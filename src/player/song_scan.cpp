@@ -34,7 +34,11 @@ uint64_t CourseKey(const Player& player, std::string& key) {
   put(engine.tempo, 1);
   put(engine.globalVolume, 2);
   put(engine.jumpPending, 1);
-  put(engine.jumpTarget, 2);
+  // The target of a break is read only while one is pending, so a break long past need not make
+  // a second pass look new. IT songs are scanned so (covered by ItScanSeesTheLoopPastAnOldBreak);
+  // the other formats keep the passes they have always had.
+  const bool pendingOnly = player.song.format == ModuleFormat::kIt;
+  put(pendingOnly && !engine.jumpPending ? 0 : engine.jumpTarget, 2);
   put(engine.breakRow, 2);
   put(engine.breakHold, 1);
   put(engine.patternDelayActive, 1);
