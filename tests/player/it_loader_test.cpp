@@ -334,6 +334,15 @@ TEST(ItSampleCodec, RoundTripsAndStopsAtABrokenStream) {
       EXPECT_EQ(shortOut.back(), 0xAA);
     }
   }
+  // Found by the fuzzer: a whole block of the largest steps sums past 32 bits in the 2.15 form;
+  // the sums wrap as the samples do.
+  std::vector<uint8_t> loud((kItBlockSamples8 * 9 + 7) / 8, 0);
+  for (uint32_t k = 0; k < kItBlockSamples8; ++k)
+    for (unsigned bit = 0; bit < 9; ++bit)
+      if ((0x07Fu >> bit) & 1) loud[(9 * k + bit) / 8] |= static_cast<uint8_t>(1u << ((9 * k + bit) % 8));
+  std::vector<uint8_t> loudOut(kItBlockSamples8);
+  EXPECT_EQ(DecodeItBlock(loud, false, true, loudOut).samples, kItBlockSamples8);
+  EXPECT_EQ(loudOut[2], static_cast<uint8_t>(127 + 254 + 381));
   // At the widest width a value asking for width 0 names none.
   const std::vector<uint8_t> zeroWidth = {0xFF, 0x01};  // nine bits: 1FFh
   std::vector<uint8_t> out(4, 0);

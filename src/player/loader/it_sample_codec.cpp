@@ -77,7 +77,8 @@ ItBlockResult DecodeItBlock(std::span<const uint8_t> stream, bool wide, bool dou
   BitStream bits(stream);
   ItBlockResult result;
   unsigned width = w.maxWidth;
-  int32_t delta = 0, deltaOfDelta = 0;
+  // The sums wrap as the sample's bits do: only their low 8 or 16 bits are ever kept.
+  uint32_t delta = 0, deltaOfDelta = 0;
   while (result.samples < capacity) {
     const uint32_t value = bits.Read(width);
     if (bits.Exhausted()) {
@@ -97,10 +98,10 @@ ItBlockResult DecodeItBlock(std::span<const uint8_t> stream, bool wide, bool dou
     const unsigned valueBits = width < w.sampleBits ? width : w.sampleBits;
     const uint32_t sign = 1u << (valueBits - 1);
     const uint32_t low = value & ((1u << valueBits) - 1);
-    const int32_t step = static_cast<int32_t>(low ^ sign) - static_cast<int32_t>(sign);
+    const uint32_t step = (low ^ sign) - sign;  // sign-extended, modulo 2^32
     delta += step;
     deltaOfDelta += delta;
-    const int32_t sample = doubleDelta ? deltaOfDelta : delta;
+    const uint32_t sample = doubleDelta ? deltaOfDelta : delta;
     output[result.samples * bytesPerSample] = static_cast<uint8_t>(sample);
     if (wide) output[result.samples * bytesPerSample + 1] = static_cast<uint8_t>(sample >> 8);
     ++result.samples;
