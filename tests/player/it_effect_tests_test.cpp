@@ -24,8 +24,8 @@ double BalancedShare(const std::vector<int16_t>& frames, double rateHz) {
   for (size_t start = 0; (start + window) * 2 <= frames.size(); start += window) {
     double left = 0, right = 0;
     for (size_t k = start; k < start + window; ++k) {
-      left += double{frames[2 * k]} * frames[2 * k];
-      right += double{frames[2 * k + 1]} * frames[2 * k + 1];
+      left += static_cast<double>(frames[2 * k]) * frames[2 * k];
+      right += static_cast<double>(frames[2 * k + 1]) * frames[2 * k + 1];
     }
     const auto db = [window](double sum) { return 10 * std::log10(sum / window / (32768.0 * 32768.0) + 1e-18); };
     if (std::max(db(left), db(right)) <= -45) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/engine/background_notes.h"
 #include "player/engine/driver_calls.h"
 #include "player/engine/effects.h"
 #include "player/engine/row_start.h"
@@ -172,6 +173,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
   const bool delayed = channel.effect == effect::NoteDelay;
   if (channel.tonePorta == 0 && !delayed) {
     if (channel.rowNote < 0xFE) {
+      SendToBackground(player, channel);
       channel.noteOctave = channel.rowNote >> 4;
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;

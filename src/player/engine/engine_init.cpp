@@ -54,6 +54,8 @@ void InitEngineVariables(Player& player) {
 void InitChannels(Player& player, uint8_t panSeparation) {
   EngineState& engine = player.engine;
   engine.channels.fill(Channel{});
+  engine.backgroundInUse = 0;
+  for (uint8_t i = 0; i < kChannelCount; ++i) engine.channels[i].voice = i;
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = engine.channels[i];
@@ -105,8 +107,6 @@ PitchMode PitchModeOf(const Player& player) {
           player.gus.FrequencyConstant};
 }
 
-uint8_t VoiceOf(const Player& player, const Channel& channel) {
-  return static_cast<uint8_t>(&channel - player.engine.channels.data());
-}
+uint8_t VoiceOf(const Player&, const Channel& channel) { return channel.voice; }
 
 }  // namespace zorvan::player

@@ -43,6 +43,8 @@ struct Channel {
   uint32_t periodScale = 0;         // 34254848 / C-4 rate; 4096 = 8363 Hz
   uint16_t defaultVolume = 0;       // 0..64
   uint16_t savedDefaultVolume = 0;  // defaultVolume before this row's lookup
+  uint8_t voice = 0;                // card voice the note plays on (a channel's own index unless
+                                    // background notes took it)
   uint8_t samplePanning = 0;        // 0..255
   uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
   uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes
@@ -146,6 +148,11 @@ struct EngineState {
   Waveform tremoloTable = Waveform::Sine;
 
   std::array<Channel, kChannelCount> channels{};
+  // Notes that go on after their channel started another, each on a card voice of its own.
+  std::array<Channel, kChannelCount> backgroundNotes{};
+  uint32_t backgroundInUse = 0;                    // bit n: backgroundNotes[n] plays
+  std::array<uint32_t, kChannelCount> backgroundSince{};  // when each one began, in new notes
+  uint32_t backgroundClock = 0;                    // counts the notes sent to the background
   // The row buffer the rows are decoded into is the song's (Song::rowBuffer), shared with the
   // loaders' row packer.
 };

@@ -15,6 +15,7 @@ namespace {
 // old one. Both have the name at 32 and the note table at 64: 120 pairs of note and sample.
 constexpr uint16_t kItInstrumentBytes = 554;
 constexpr size_t kName = 32, kNoteTable = 64;
+constexpr size_t kNewNoteAction = 17, kOldNoteAction = 26;
 constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304, kNewPanEnvelope = 386;
 constexpr size_t kOldFlags = 17, kOldLoopStart = 18, kOldLoopEnd = 19, kOldSustainStart = 20,
                  kOldFadeout = 24, kOldNodes = 504;
@@ -193,6 +194,22 @@ bool PlaceSampleInstruments(Player& player, const std::vector<ItSample>& samples
 }
 
 }  // namespace
+
+void ReadItNewNoteActions(Player& player, const ItTables& tables) {
+  Song& song = player.song;
+  song.newNoteAction.fill(0);
+  song.voiceCount = 0;
+  if (!(tables.flags & kItInstrumentMode)) return;
+  bool background = false;
+  for (unsigned i = 0; i < tables.instrumentOffsets.size(); ++i) {
+    SeekModule(player, tables.instrumentOffsets[i]);
+    ReadModule(player, kScratch, kItInstrumentBytes);
+    const ByteReader in = ScratchReader(player, kItInstrumentBytes);
+    song.newNoteAction[i] = in.U8At(tables.formatVersion >= 0x200 ? kNewNoteAction : kOldNoteAction) & 3;
+    background = background || song.newNoteAction[i] != 0;
+  }
+  if (background) song.voiceCount = static_cast<uint8_t>(std::min<unsigned>(2u * song.channelCount, kMaxChannels));
+}
 
 bool LoadItInstruments(Player& player, const ItTables& tables, const std::vector<ItSample>& samples) {
   if (player.song.instrumentCount == 0) return true;

@@ -144,6 +144,7 @@ void LoadIt(Player& player, uint16_t headerBytes) {
   SetItOrders(song, tables);
   MapItChannels(song, header, tables, ScanItChannels(player, tables));
   if (!LoadItPatterns(player, tables)) return;
+  ReadItNewNoteActions(player, tables);
   ResetCard(player);
   std::vector<ItSample> samples;
   if (!LoadItSamples(player, tables, samples)) return;

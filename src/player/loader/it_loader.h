@@ -51,6 +51,9 @@ bool LoadItSamples(Player& player, const ItTables& tables, std::vector<ItSample>
 // Builds the instrument store: one instrument a sample, or the file's instruments with the
 // samples their note tables name. False when the load must end.
 bool LoadItInstruments(Player& player, const ItTables& tables, const std::vector<ItSample>& samples);
+// Each instrument's new-note action, and the card voices the song then plays on: its channels'
+// and, when some note may go on in the background, as many again up to the card's 32.
+void ReadItNewNoteActions(Player& player, const ItTables& tables);
 // Bit c set for every file channel c that some entry of a pattern the orders name uses.
 uint64_t ScanItChannels(Player& player, const ItTables& tables);
 // Unpacks the stored patterns into packed rows; false when the load must end.

@@ -39,6 +39,7 @@ void RunFormatLoader(Player& player) {
   const auto& header = loader.header;
   player.song.channelVolumes = 0;  // IT's alone; its loader sets them
   player.song.keyOffFades = 0;
+  player.song.voiceCount = 0;
   // A MOD cannot be shorter than its header; an S3M or XM may be, and its loader says what of the
   // first bytes it needs (covered by SmallModulesLoadAndCutOnesAreCorrupted).
   if (got == LoaderState::kHeaderBytes) {

@@ -153,6 +153,12 @@ struct Song {
   // cutting the note.
   uint8_t keyOffFades = 0;
   std::array<uint8_t, kMaxChannels> defaultChannelVolume{};  // 0..64
+  // Card voices the song plays on, its channels' and their background notes'; 0 = one a channel.
+  uint8_t voiceCount = 0;
+  // Per instrument, what its playing note does when the channel starts another: 0 cut, 1 go on,
+  // 2 key off, 3 fade out (every note but a cut goes on as a background note on a voice of its
+  // own while voices are free).
+  std::array<uint8_t, kMaxInstruments> newNoteAction{};
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
 
@@ -164,6 +170,11 @@ struct Song {
   // row. Every cell is empty between rows.
   std::array<RowCell, kMaxChannels> rowBuffer{};
 };
+
+// Card voices a song plays on: one a channel unless the song asks for more.
+inline uint16_t CardVoicesOf(const Song& song) {
+  return song.voiceCount != 0 ? song.voiceCount : song.channelCount;
+}
 
 // The loader's own state between its services.
 struct LoaderState {

@@ -1,0 +1,88 @@
+#include "player/engine/background_notes.h"
+
+#include <algorithm>
+
+#include "player/engine/driver_calls.h"
+#include "player/engine/effects.h"
+#include "player/player.h"
+
+namespace zorvan::player {
+namespace {
+
+constexpr uint8_t kActionCut = 0, kActionKeyOff = 2, kActionFade = 3;
+
+uint32_t Bit(unsigned n) { return uint32_t{1} << n; }
+
+uint32_t VoicesTaken(const Player& player) {
+  const EngineState& engine = player.engine;
+  uint32_t taken = 0;
+  for (uint16_t i = 0; i < player.song.channelCount && i < kChannelCount; ++i)
+    taken |= Bit(engine.channels[i].voice);
+  for (unsigned n = 0; n < kChannelCount; ++n)
+    if (engine.backgroundInUse & Bit(n)) taken |= Bit(engine.backgroundNotes[n].voice);
+  return taken;
+}
+
+// The quietest background note, the oldest of those; -1 when there is none.
+int QuietestNote(const EngineState& engine) {
+  int found = -1;
+  for (unsigned n = 0; n < kChannelCount; ++n) {
+    if (!(engine.backgroundInUse & Bit(n))) continue;
+    const Channel& note = engine.backgroundNotes[n];
+    if (found < 0 || note.volumeLevel < engine.backgroundNotes[found].volumeLevel ||
+        (note.volumeLevel == engine.backgroundNotes[found].volumeLevel &&
+         engine.backgroundSince[n] < engine.backgroundSince[found])) {
+      found = static_cast<int>(n);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+void SendToBackground(Player& player, Channel& channel) {
+  const Song& song = player.song;
+  const unsigned voices = std::min<unsigned>(CardVoicesOf(song), kChannelCount);
+  if (voices <= song.channelCount || channel.instrument >= kMaxInstruments) return;
+  const uint8_t action = song.newNoteAction[channel.instrument];
+  if (action == kActionCut || channel.volumeLevel == 0) return;
+  EngineState& engine = player.engine;
+  const uint32_t taken = VoicesTaken(player);
+  unsigned voice = 0;
+  while (voice < voices && (taken & Bit(voice))) ++voice;
+  uint16_t levelOnVoice = 0;  // what the voice the channel takes was last given
+  if (voice == voices) {
+    const int quietest = QuietestNote(engine);
+    if (quietest < 0) return;
+    voice = engine.backgroundNotes[quietest].voice;
+    levelOnVoice = engine.backgroundNotes[quietest].volumeLevel;
+    engine.backgroundInUse &= ~Bit(static_cast<unsigned>(quietest));
+  }
+  unsigned slot = 0;
+  while (engine.backgroundInUse & Bit(slot)) ++slot;
+  Channel& note = engine.backgroundNotes[slot] = channel;
+  note.voiceAction = 0;
+  note.pendingOffset = 0;
+  if (action == kActionKeyOff || action == kActionFade) ReleaseKey(note);
+  engine.backgroundInUse |= Bit(slot);
+  engine.backgroundSince[slot] = ++engine.backgroundClock;
+
+  channel.voice = static_cast<uint8_t>(voice);
+  channel.previousVolumeLevel = levelOnVoice;
+  channel.lastFrequency = 0;  // the new voice gets the channel's pitch and pan
+  SelectVoice(player, channel.voice);
+  SetVoicePan(player, static_cast<uint8_t>(channel.outputPanning >> 4));
+}
+
+void TickBackgroundNotes(Player& player) {
+  EngineState& engine = player.engine;
+  for (unsigned n = 0; n < kChannelCount; ++n) {
+    if (!(engine.backgroundInUse & Bit(n))) continue;
+    Channel& note = engine.backgroundNotes[n];
+    note.periodDelta = 0;
+    UpdateChannelOutput(player, note);
+    if (note.volumeLevel == 0 && note.previousVolumeLevel == 0) engine.backgroundInUse &= ~Bit(n);
+  }
+}
+
+}  // namespace zorvan::player

@@ -1,0 +1,20 @@
+#pragma once
+
+// Background notes: a channel's note that goes on after the channel started another (IT's
+// new-note actions), each on a card voice the song's channels leave free.
+
+namespace zorvan::player {
+
+struct Player;
+struct Channel;
+
+// Before `channel` starts a new note: its playing note goes to the background when its
+// instrument asks for that, the note still sounds and the song has voices beyond its channels.
+// The channel then plays on a free voice; when none is free, the quietest background note (the
+// oldest of the quietest) gives its voice up.
+void SendToBackground(Player& player, Channel& channel);
+// One tick of every background note: fade-out, envelopes, level and pitch. A note that has been
+// silent for a whole tick gives its voice back.
+void TickBackgroundNotes(Player& player);
+
+}  // namespace zorvan::player
