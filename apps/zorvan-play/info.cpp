@@ -50,6 +50,7 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   fields["title"] = PrintableName(song.title);
   fields["channels"] = song.channelCount;
   fields["file_channels"] = song.fileChannelCount;
+  fields["voices"] = player::CardVoicesOf(song);
   fields["song_length"] = song.songLength;
   fields["restart"] = song.restartOrder;
   fields["patterns"] = song.patternCount;

@@ -71,3 +71,40 @@ TEST(BackgroundNotes, ActionsAndWhereThereIsNoRoom) {
 
 }  // namespace
 }  // namespace zorvan::player::test
+
+namespace zorvan::player::test {
+namespace {
+
+TEST(BackgroundNotes, NoteActionsReachPastNotesAndTheNextOne) {
+  // S74 makes the first note go on; S71 releases it as a past note.
+  BackgroundRig rig(0, 2,
+                    {{{0, Note(0x40, 0, effect::NoteActions, 4)}},
+                     {{0, Note(0x42)}},
+                     {{0, Effect(effect::NoteActions, 1)}},
+                     {{0, Effect(effect::NoteActions, 7)}}});
+  EXPECT_EQ(rig.Ch(0).newNoteAction, 1);
+  rig.Ticks(2);
+  ASSERT_EQ(rig.engine.backgroundInUse, 1u);
+  EXPECT_EQ(rig.engine.backgroundNotes[0].keyReleased, 0);
+  rig.Ticks(2);
+  EXPECT_EQ(rig.engine.backgroundNotes[0].keyReleased, 1);
+  rig.Ch(0).volEnv.flags = 1;
+  rig.Ticks(2);
+  EXPECT_EQ(rig.Ch(0).volEnv.flags, 0);
+}
+
+TEST(BackgroundNotes, TempoSlidesOnTheTicksAfterTheFirst) {
+  EngineRig rig;
+  rig.song.initialSpeed = 3;
+  rig.song.initialTempo = 40;
+  rig.AddPattern({{{0, Effect(effect::TempoSlide, 0x05)}}, {{0, Effect(effect::TempoSlide, 0x1F)}}});
+  rig.StartAndPlayFirstRow();
+  EXPECT_EQ(rig.engine.tempo, 40);
+  rig.Ticks(2);
+  EXPECT_EQ(rig.engine.tempo, 32);  // never below 32
+  rig.Ticks(3);
+  EXPECT_EQ(rig.engine.tempo, 62);
+}
+
+}  // namespace
+}  // namespace zorvan::player::test

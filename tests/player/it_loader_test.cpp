@@ -119,7 +119,13 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, -1, 'V', 0x80), {kNoNote, kNoInstrument, effect::SetGlobalVolume, 0x40, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'X', 0xC0), {kNoNote, kNoInstrument, effect::SetPanning, 0xC0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'S', 0xB2), {kNoNote, kNoInstrument, effect::PatternLoop, 0x82, kNoVolume}},
-      {Cell(0, 0, -1, 0, -1, 'S', 0x71), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x71), {kNoNote, kNoInstrument, effect::NoteActions, 1, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x91), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'T', 0x05), {kNoNote, kNoInstrument, effect::TempoSlide, 0x05, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'M', 0x30), {kNoNote, kNoInstrument, effect::SetChannelVolume, 0x30, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'N', 0x02), {kNoNote, kNoInstrument, effect::ChannelVolumeSlide, 0x02, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'W', 0x30), {kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0x20, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'W', 0x3F), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'Z', 0x40), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
   };
   for (const Case& c : cases) {

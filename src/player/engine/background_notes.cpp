@@ -44,7 +44,7 @@ void SendToBackground(Player& player, Channel& channel) {
   const Song& song = player.song;
   const unsigned voices = std::min<unsigned>(CardVoicesOf(song), kChannelCount);
   if (voices <= song.channelCount || channel.instrument >= kMaxInstruments) return;
-  const uint8_t action = song.newNoteAction[channel.instrument];
+  const uint8_t action = channel.newNoteAction;
   if (action == kActionCut || channel.volumeLevel == 0) return;
   EngineState& engine = player.engine;
   const uint32_t taken = VoicesTaken(player);
@@ -63,6 +63,7 @@ void SendToBackground(Player& player, Channel& channel) {
   Channel& note = engine.backgroundNotes[slot] = channel;
   note.voiceAction = 0;
   note.pendingOffset = 0;
+  note.owner = static_cast<uint8_t>(&channel - engine.channels.data());
   if (action == kActionKeyOff || action == kActionFade) ReleaseKey(note);
   engine.backgroundInUse |= Bit(slot);
   engine.backgroundSince[slot] = ++engine.backgroundClock;
@@ -72,6 +73,20 @@ void SendToBackground(Player& player, Channel& channel) {
   channel.lastFrequency = 0;  // the new voice gets the channel's pitch and pan
   SelectVoice(player, channel.voice);
   SetVoicePan(player, static_cast<uint8_t>(channel.outputPanning >> 4));
+}
+
+void PastNoteAction(Player& player, const Channel& channel, uint8_t action) {
+  EngineState& engine = player.engine;
+  const auto owner = static_cast<uint8_t>(&channel - engine.channels.data());
+  for (unsigned n = 0; n < kChannelCount; ++n) {
+    Channel& note = engine.backgroundNotes[n];
+    if (!(engine.backgroundInUse & Bit(n)) || note.owner != owner) continue;
+    if (action == kActionCut) {
+      note.volume = note.baseVolume = 0;
+    } else {
+      ReleaseKey(note);
+    }
+  }
 }
 
 void TickBackgroundNotes(Player& player) {

@@ -3,6 +3,8 @@
 // Background notes: a channel's note that goes on after the channel started another (IT's
 // new-note actions), each on a card voice the song's channels leave free.
 
+#include <cstdint>
+
 namespace zorvan::player {
 
 struct Player;
@@ -13,6 +15,8 @@ struct Channel;
 // The channel then plays on a free voice; when none is free, the quietest background note (the
 // oldest of the quietest) gives its voice up.
 void SendToBackground(Player& player, Channel& channel);
+// The channel's background notes are cut (action 0), or their keys released (1 off, 2 fade).
+void PastNoteAction(Player& player, const Channel& channel, uint8_t action);
 // One tick of every background note: fade-out, envelopes, level and pitch. A note that has been
 // silent for a whole tick gives its voice back.
 void TickBackgroundNotes(Player& player);

@@ -44,6 +44,11 @@ void SetChannelVolume(Player& player, Channel& channel, uint8_t parameter);
 void ChannelVolumeFineSlide(Player& player, Channel& channel, uint8_t parameter);
 void ChannelVolumeSlide(Player& player, Channel& channel, uint8_t parameter);
 
+// IT's S7x: past notes, this note's new-note action and the envelopes' switches.
+void NoteActions(Player& player, Channel& channel, uint8_t parameter);
+// IT's tempo slide on the ticks after the first: 0x down, 1x up, within 32..255.
+void TempoSlide(Player& player, Channel& channel, uint8_t parameter);
+
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);
 

@@ -323,6 +323,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::SetEnvelopePosition] = SetEnvelopePosition;
   table[effect::SetChannelVolume] = SetChannelVolume;
   table[effect::ChannelVolumeSlide] = ChannelVolumeFineSlide;
+  table[effect::NoteActions] = NoteActions;
   return table;
 }();
 

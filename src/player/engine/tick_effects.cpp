@@ -195,6 +195,7 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::FineVibrato] = FineVibrato;
   table[effect::GlobalVolumeSlide] = GlobalVolumeSlide;
   table[effect::ChannelVolumeSlide] = ChannelVolumeSlide;
+  table[effect::TempoSlide] = TempoSlide;
   return table;
 }();
 

@@ -87,7 +87,11 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
       return;
     case 'C': cell.effect = effect::PatternBreak, cell.parameter = p; return;
     case 'T':
-      if (p >= 0x20) cell.effect = effect::SetTempo, cell.parameter = p;
+      if (p >= 0x20) {
+        cell.effect = effect::SetTempo, cell.parameter = p;
+      } else if ((p & 0x0F) != 0) {
+        cell.effect = effect::TempoSlide, cell.parameter = p;
+      }
       return;
     case 'V':
       if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = static_cast<uint8_t>(p / 2);
@@ -100,7 +104,12 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
     case 'W': GlobalVolumeSlide(cell, p == 0 ? memory : p); return;
     case 'P': case 'Y': case 'Z': return;
     case 'S': {
-      const uint8_t x = (p == 0 ? memory : p) >> 4;
+      const uint8_t sp = p == 0 ? memory : p;
+      const uint8_t x = sp >> 4, y = sp & 0x0F;
+      if (x == 0x7 && y <= 12) {
+        cell.effect = effect::NoteActions, cell.parameter = y;
+        if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
+      }
       if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;
       break;
     }

@@ -11,6 +11,7 @@ namespace zorvan::player {
 struct ItCommandContext {
   bool oldEffects = false;
   const std::array<uint8_t, kMaxOrders>* orderRemap = nullptr;  // stored order -> kept order
+  bool* backgroundWanted = nullptr;  // set when a cell asks for notes to go on in the background
 };
 
 // One channel of an IT row as the file gives it.

@@ -200,7 +200,7 @@ void ReadItNewNoteActions(Player& player, const ItTables& tables) {
   song.newNoteAction.fill(0);
   song.voiceCount = 0;
   if (!(tables.flags & kItInstrumentMode)) return;
-  bool background = false;
+  bool background = tables.backgroundWanted;
   for (unsigned i = 0; i < tables.instrumentOffsets.size(); ++i) {
     SeekModule(player, tables.instrumentOffsets[i]);
     ReadModule(player, kScratch, kItInstrumentBytes);

@@ -35,6 +35,7 @@ struct ItTables {
   std::array<uint8_t, kMaxOrders> orderRemap{};
   // File channel -> song channel, FFh when the channel is off or beyond the model's channels.
   std::array<uint8_t, kItChannels> channelMap{};
+  bool backgroundWanted = false;  // some cell sets a note's new-note action to one that goes on
 };
 
 // A sample as its header describes it and as the card got it: `record` is the model's sample
@@ -57,6 +58,6 @@ void ReadItNewNoteActions(Player& player, const ItTables& tables);
 // Bit c set for every file channel c that some entry of a pattern the orders name uses.
 uint64_t ScanItChannels(Player& player, const ItTables& tables);
 // Unpacks the stored patterns into packed rows; false when the load must end.
-bool LoadItPatterns(Player& player, const ItTables& tables);
+bool LoadItPatterns(Player& player, ItTables& tables);
 
 }  // namespace zorvan::player

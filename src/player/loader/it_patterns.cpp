@@ -64,10 +64,11 @@ unsigned ReadItPattern(Player& player, const ItTables& tables, unsigned p, uint1
   return rows;
 }
 
-bool ConvertItPattern(Player& player, const ItTables& tables, unsigned rows, uint16_t packedBytes,
+bool ConvertItPattern(Player& player, ItTables& tables, unsigned rows, uint16_t packedBytes,
                       std::array<uint8_t, kMaxChannels>& parameterMemory) {
   Song& song = player.song;
-  const ItCommandContext context{(tables.flags & kItOldEffects) != 0, &tables.orderRemap};
+  const ItCommandContext context{(tables.flags & kItOldEffects) != 0, &tables.orderRemap,
+                                 &tables.backgroundWanted};
   std::array<ItChannelMemory, kItChannels> memory{};
   ByteReader data = ScratchReader(player, packedBytes);
   for (unsigned row = 0; row < rows; ++row) {
@@ -100,7 +101,7 @@ uint64_t ScanItChannels(Player& player, const ItTables& tables) {
   return used;
 }
 
-bool LoadItPatterns(Player& player, const ItTables& tables) {
+bool LoadItPatterns(Player& player, ItTables& tables) {
   Song& song = player.song;
   song.channelCount = 0;
   if (!BeginPatternStore(player)) return false;
