@@ -89,8 +89,9 @@ TEST(BackgroundNotes, NoteActionsReachPastNotesAndTheNextOne) {
   rig.Ticks(2);
   EXPECT_EQ(rig.engine.backgroundNotes[0].keyReleased, 1);
   rig.Ch(0).volEnv.flags = 1;
-  rig.Ticks(2);
-  EXPECT_EQ(rig.Ch(0).volEnv.flags, 0);
+  rig.Ticks(2);  // S77 holds the envelope
+  EXPECT_EQ(rig.Ch(0).envelopesHeld, 1);
+  EXPECT_EQ(rig.Ch(0).volEnv.flags, 1);
 }
 
 TEST(BackgroundNotes, TempoSlidesOnTheTicksAfterTheFirst) {
@@ -104,6 +105,21 @@ TEST(BackgroundNotes, TempoSlidesOnTheTicksAfterTheFirst) {
   EXPECT_EQ(rig.engine.tempo, 32);  // never below 32
   rig.Ticks(3);
   EXPECT_EQ(rig.engine.tempo, 62);
+}
+
+}  // namespace
+}  // namespace zorvan::player::test
+
+namespace zorvan::player::test {
+namespace {
+
+TEST(BackgroundNotes, TickDelaysOfTheChannelsAddUp) {
+  EngineRig rig;
+  rig.song.channelCount = 2;
+  rig.song.initialSpeed = 3;
+  rig.AddPattern({{{0, Effect(effect::TickDelay, 2)}, {1, Effect(effect::TickDelay, 1)}}, {}});
+  rig.StartAndPlayFirstRow();
+  EXPECT_EQ(rig.engine.tickCountdown, 6);
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, -1, 'S', 0xB2), {kNoNote, kNoInstrument, effect::PatternLoop, 0x82, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'S', 0x71), {kNoNote, kNoInstrument, effect::NoteActions, 1, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'S', 0x91), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x63), {kNoNote, kNoInstrument, effect::TickDelay, 3, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'T', 0x05), {kNoNote, kNoInstrument, effect::TempoSlide, 0x05, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'M', 0x30), {kNoNote, kNoInstrument, effect::SetChannelVolume, 0x30, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'N', 0x02), {kNoNote, kNoInstrument, effect::ChannelVolumeSlide, 0x02, kNoVolume}},

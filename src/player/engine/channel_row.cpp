@@ -137,6 +137,7 @@ void StartNote(Player& player, Channel& channel) {
   channel.tremoloPos = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
+  channel.envelopesHeld = 0;
   if (channel.instrument < kMaxInstruments) channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;

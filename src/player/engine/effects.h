@@ -46,6 +46,8 @@ void ChannelVolumeSlide(Player& player, Channel& channel, uint8_t parameter);
 
 // IT's S7x: past notes, this note's new-note action and the envelopes' switches.
 void NoteActions(Player& player, Channel& channel, uint8_t parameter);
+// IT's S6x: the row lasts x ticks more (the channels' delays add up).
+void TickDelay(Player& player, Channel& channel, uint8_t parameter);
 // IT's tempo slide on the ticks after the first: 0x down, 1x up, within 32..255.
 void TempoSlide(Player& player, Channel& channel, uint8_t parameter);
 

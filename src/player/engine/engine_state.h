@@ -47,6 +47,7 @@ struct Channel {
                                     // background notes took it)
   uint8_t newNoteAction = 0;        // of the playing note: 0 cut, 1 go on, 2 key off, 3 fade
   uint8_t owner = 0;                // of a background note: the channel it came from
+  uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning envelope: stays where it is
   uint8_t samplePanning = 0;        // 0..255
   uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
   uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes

@@ -114,8 +114,10 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;
-    if (channel.volEnv.flags & kEnvelopeOn) AdvanceEnvelope(channel.volEnv, released);
-    if (channel.panEnv.flags & kEnvelopeOn) AdvanceEnvelope(channel.panEnv, released);
+    if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1))
+      AdvanceEnvelope(channel.volEnv, released);
+    if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
+      AdvanceEnvelope(channel.panEnv, released);
   }
   OutputPanning(player, channel);
   VolumeLevel(player, channel);

@@ -1,4 +1,4 @@
-// IT's S7x and its tempo slide.
+// IT's S7x, its tick delay and its tempo slide.
 
 #include <algorithm>
 
@@ -15,12 +15,17 @@ void NoteActions(Player& player, Channel& channel, uint8_t parameter) {
   switch (parameter) {
     case 0: case 1: case 2: PastNoteAction(player, channel, parameter); break;
     case 3: case 4: case 5: case 6: channel.newNoteAction = static_cast<uint8_t>(parameter - 3); break;
-    case 7: channel.volEnv.flags &= ~kEnvelopeOn; break;
-    case 8: channel.volEnv.flags |= kEnvelopeOn; break;
-    case 9: channel.panEnv.flags &= ~kEnvelopeOn; break;
-    case 10: channel.panEnv.flags |= kEnvelopeOn; break;
+    // A held envelope keeps its value and position until it goes on from there.
+    case 7: channel.envelopesHeld |= 1; break;
+    case 8: channel.envelopesHeld &= ~1, channel.volEnv.flags |= kEnvelopeOn; break;
+    case 9: channel.envelopesHeld |= 2; break;
+    case 10: channel.envelopesHeld &= ~2, channel.panEnv.flags |= kEnvelopeOn; break;
     default: break;  // the pitch envelope's switches: the model has no pitch envelope
   }
+}
+
+void TickDelay(Player& player, Channel&, uint8_t parameter) {
+  player.engine.tickCountdown = static_cast<uint16_t>(player.engine.tickCountdown + parameter);
 }
 
 void TempoSlide(Player& player, Channel&, uint8_t parameter) {

@@ -324,6 +324,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::SetChannelVolume] = SetChannelVolume;
   table[effect::ChannelVolumeSlide] = ChannelVolumeFineSlide;
   table[effect::NoteActions] = NoteActions;
+  table[effect::TickDelay] = TickDelay;
   return table;
 }();
 

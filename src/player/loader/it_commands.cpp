@@ -110,6 +110,7 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
         cell.effect = effect::NoteActions, cell.parameter = y;
         if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
       }
+      if (x == 0x6 && y != 0) cell.effect = effect::TickDelay, cell.parameter = y;
       if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;
       break;
     }

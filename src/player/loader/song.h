@@ -90,8 +90,9 @@ enum Code : uint8_t {
   SetChannelVolume = 0x27,    // IT: volume 0..64
   ChannelVolumeSlide = 0x28,  // IT: x0 up, 0y down by tick; xF up, Fy down once
   NoteActions = 0x29,         // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
-                              // action; 7..10 volume envelope off, on, panning envelope off, on
+                              // action; 7..10 volume envelope held, on, panning envelope held, on
   TempoSlide = 0x2A,          // IT: 0x down, 1x up by x on every tick after the first
+  TickDelay = 0x2B,           // IT: x more ticks in this row
   None = 0x7F,
 };
 }  // namespace effect
