@@ -1,10 +1,13 @@
-// Feeds arbitrary bytes to the module loader as a file: whatever they are, the load must end with
+// Feeds arbitrary bytes to the module loader as a file (fuzz_load_it: always as an IT file): whatever they are, the load must end with
 // a result code, within the buffers, and a loaded song must hold well-formed packed rows.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "input_file.h"
 #include "machine/machine.h"
@@ -31,10 +34,23 @@ void CheckSong(player::Player& player) {
   }
 }
 
+// The bytes the loader gets: the input as it is, or, for a target built for one format, the input
+// with that format's signature over its first bytes, so that every case goes into its loader.
+std::vector<uint8_t> ModuleBytes(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+#ifdef ZORVAN_FUZZ_SIGNATURE
+  const std::string_view signature = ZORVAN_FUZZ_SIGNATURE;
+  if (bytes.size() < signature.size()) bytes.resize(signature.size());
+  std::copy(signature.begin(), signature.end(), bytes.begin());
+#endif
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fuzz::InputFile input("zorvan-fuzz", data, size);
+  const std::vector<uint8_t> bytes = ModuleBytes(data, size);
+  const fuzz::InputFile input("zorvan-fuzz", bytes.data(), bytes.size());
   if (!input.Written()) return 0;
   machine::Machine machine;
   platform::Platform platform(machine);
