@@ -124,3 +124,46 @@ TEST(BackgroundNotes, TickDelaysOfTheChannelsAddUp) {
 
 }  // namespace
 }  // namespace zorvan::player::test
+
+namespace zorvan::player::test {
+namespace {
+
+TEST(BackgroundNotes, DuplicateNotesAreStopped) {
+  struct Case {
+    const char* name;
+    uint8_t check, action;
+    uint8_t secondNote;
+    int levelAfterTwoTicks;  // of the background note
+    uint8_t keyReleased;
+  };
+  const Case cases[] = {
+      {"no check", 0, 0, 0x40, 256, 0},
+      {"same note, cut", 1, 0, 0x40, 0, 0},
+      {"another note passes the note check", 1, 0, 0x42, 256, 0},
+      {"same sample, key off", 2, 1, 0x42, 192, 1},
+      {"same instrument, fade", 3, 2, 0x47, 192, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.song.format = ModuleFormat::kIt;
+    rig.song.keyOffFades = 1;
+    rig.song.voiceCount = 2;
+    rig.song.newNoteAction[0] = 1;
+    rig.song.duplicateCheck[0] = c.check;
+    rig.song.duplicateAction[0] = c.action;
+    EnvelopeBlock block;
+    block.fadeout = 0x2000;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.song.initialSpeed = 2;
+    rig.AddPattern({{{0, Note(0x40)}}, {{0, Note(c.secondNote)}}}, 2);
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(2);
+    ASSERT_EQ(rig.engine.backgroundInUse, 1u);
+    EXPECT_EQ(rig.engine.backgroundNotes[0].volumeLevel, c.levelAfterTwoTicks);
+    EXPECT_EQ(rig.engine.backgroundNotes[0].keyReleased, c.keyReleased);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::player::test

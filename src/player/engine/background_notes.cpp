@@ -38,14 +38,49 @@ int QuietestNote(const EngineState& engine) {
   return found;
 }
 
-}  // namespace
+// Whether a background note is the kind of note the new one's instrument checks for.
+bool IsDuplicate(const Player& player, const Channel& note, uint8_t instrument, uint8_t key) {
+  if (note.instrument != instrument) return false;
+  switch (player.song.duplicateCheck[instrument]) {
+    case 1: return note.noteOctave * 12 + note.noteSemitone == key;
+    case 2: {
+      const machine::AddressSpace& memory = player.platform.Memory();
+      const uint32_t at = player.song.instruments[instrument].Linear();
+      if (!HasEnvelopeBlock(memory, at)) return true;
+      const uint8_t keyCount = 96;
+      const uint8_t slot = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at)).SampleForNote(std::min(key, uint8_t(keyCount - 1)));
+      return note.sampleSlot == slot;
+    }
+    case 3: return true;
+    default: return false;
+  }
+}
 
-void SendToBackground(Player& player, Channel& channel) {
-  const Song& song = player.song;
-  const unsigned voices = std::min<unsigned>(CardVoicesOf(song), kChannelCount);
-  if (voices <= song.channelCount || channel.instrument >= kMaxInstruments) return;
+// The duplicate check of the channel's new note (its note and instrument as the row gives them)
+// over the channel's background notes. Covered by DuplicateNotesAreStopped.
+void StopDuplicates(Player& player, const Channel& channel) {
+  const uint8_t instrument = channel.rowInstrument != kNoInstrument ? channel.rowInstrument
+                                                                    : static_cast<uint8_t>(channel.instrument);
+  if (instrument >= std::min<unsigned>(player.song.instrumentCount, kMaxInstruments)) return;
+  const uint8_t key = static_cast<uint8_t>((channel.rowNote >> 4) * 12 + (channel.rowNote & 0x0F));
+  const uint8_t action = player.song.duplicateAction[instrument];
+  EngineState& engine = player.engine;
+  const auto owner = static_cast<uint8_t>(&channel - engine.channels.data());
+  for (unsigned n = 0; n < kChannelCount; ++n) {
+    Channel& note = engine.backgroundNotes[n];
+    if (!(engine.backgroundInUse & Bit(n)) || note.owner != owner) continue;
+    if (!IsDuplicate(player, note, instrument, key)) continue;
+    if (action == 0) {
+      note.volume = note.baseVolume = 0;
+    } else {
+      ReleaseKey(note);
+    }
+  }
+}
+
+void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
   const uint8_t action = channel.newNoteAction;
-  if (action == kActionCut || channel.volumeLevel == 0) return;
+  if (channel.instrument >= kMaxInstruments || action == kActionCut || channel.volumeLevel == 0) return;
   EngineState& engine = player.engine;
   const uint32_t taken = VoicesTaken(player);
   unsigned voice = 0;
@@ -73,6 +108,16 @@ void SendToBackground(Player& player, Channel& channel) {
   channel.lastFrequency = 0;  // the new voice gets the channel's pitch and pan
   SelectVoice(player, channel.voice);
   SetVoicePan(player, static_cast<uint8_t>(channel.outputPanning >> 4));
+}
+
+}  // namespace
+
+void SendToBackground(Player& player, Channel& channel) {
+  const Song& song = player.song;
+  const unsigned voices = std::min<unsigned>(CardVoicesOf(song), kChannelCount);
+  if (voices <= song.channelCount) return;
+  MoveToBackground(player, channel, voices);
+  StopDuplicates(player, channel);
 }
 
 void PastNoteAction(Player& player, const Channel& channel, uint8_t action) {

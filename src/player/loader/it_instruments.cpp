@@ -15,7 +15,8 @@ namespace {
 // old one. Both have the name at 32 and the note table at 64: 120 pairs of note and sample.
 constexpr uint16_t kItInstrumentBytes = 554;
 constexpr size_t kName = 32, kNoteTable = 64;
-constexpr size_t kNewNoteAction = 17, kOldNoteAction = 26;
+constexpr size_t kNewNoteAction = 17, kNewDuplicateCheck = 18, kNewDuplicateAction = 19;
+constexpr size_t kOldNoteAction = 26, kOldDuplicateCheck = 27;
 constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304, kNewPanEnvelope = 386;
 constexpr size_t kOldFlags = 17, kOldLoopStart = 18, kOldLoopEnd = 19, kOldSustainStart = 20,
                  kOldFadeout = 24, kOldNodes = 504;
@@ -198,6 +199,8 @@ bool PlaceSampleInstruments(Player& player, const std::vector<ItSample>& samples
 void ReadItNewNoteActions(Player& player, const ItTables& tables) {
   Song& song = player.song;
   song.newNoteAction.fill(0);
+  song.duplicateCheck.fill(0);
+  song.duplicateAction.fill(0);
   song.voiceCount = 0;
   if (!(tables.flags & kItInstrumentMode)) return;
   bool background = tables.backgroundWanted;
@@ -205,7 +208,11 @@ void ReadItNewNoteActions(Player& player, const ItTables& tables) {
     SeekModule(player, tables.instrumentOffsets[i]);
     ReadModule(player, kScratch, kItInstrumentBytes);
     const ByteReader in = ScratchReader(player, kItInstrumentBytes);
-    song.newNoteAction[i] = in.U8At(tables.formatVersion >= 0x200 ? kNewNoteAction : kOldNoteAction) & 3;
+    const bool newLayout = tables.formatVersion >= 0x200;
+    song.newNoteAction[i] = in.U8At(newLayout ? kNewNoteAction : kOldNoteAction) & 3;
+    // The old layout has one switch: duplicate notes are cut.
+    song.duplicateCheck[i] = newLayout ? in.U8At(kNewDuplicateCheck) & 3 : (in.U8At(kOldDuplicateCheck) ? 1 : 0);
+    song.duplicateAction[i] = newLayout ? std::min<uint8_t>(in.U8At(kNewDuplicateAction), 2) : 0;
     background = background || song.newNoteAction[i] != 0;
   }
   if (background) song.voiceCount = static_cast<uint8_t>(std::min<unsigned>(2u * song.channelCount, kMaxChannels));

@@ -163,6 +163,10 @@ struct Song {
   // 2 key off, 3 fade out (every note but a cut goes on as a background note on a voice of its
   // own while voices are free).
   std::array<uint8_t, kMaxInstruments> newNoteAction{};
+  // Per instrument, which background notes of a channel a new note of it stops: 0 none, 1 those
+  // of its note, 2 of its sample, 3 all of the instrument's; and how: 0 cut, 1 key off, 2 fade.
+  std::array<uint8_t, kMaxInstruments> duplicateCheck{};
+  std::array<uint8_t, kMaxInstruments> duplicateAction{};
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
 
