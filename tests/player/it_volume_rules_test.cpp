@@ -70,3 +70,27 @@ TEST_F(ItVolumeFixture, KeyOffWithoutVolumeEnvelopeFades) {
 
 }  // namespace
 }  // namespace zorvan::player::test
+
+namespace zorvan::player::test {
+namespace {
+
+TEST_F(ItVolumeFixture, EnvelopeEndStartsTheFade) {
+  EnvelopeBlock block;
+  block.fadeout = 0x4000;
+  block.volEnvFlags = 1;
+  block.volEnvPointCount = 2;
+  block.volEnvX = {0, 2};
+  block.volEnvY = {64, 64};
+  AddEnvelopeInstrument(block, PlainSample());
+  AddPattern({{{0, Note(kC4)}}});
+  StartAndPlayFirstRow();
+  std::vector<int> levels = {Ch(0).volumeLevel};
+  for (int t = 0; t < 4; ++t) {
+    Ticks(1);
+    levels.push_back(Ch(0).volumeLevel);
+  }
+  EXPECT_EQ(levels, (std::vector<int>{256, 256, 128, 0, 0}));
+}
+
+}  // namespace
+}  // namespace zorvan::player::test

@@ -107,6 +107,17 @@ void VolumeLevel(Player& player, Channel& channel) {
   channel.volumeLevel = static_cast<uint16_t>(std::min<uint64_t>(v >> 12, 256));
 }
 
+
+// With IT's rules a volume envelope that has come to its end (no loop, no sustain holding it)
+// starts the fade-out as a key-off would. Covered by EnvelopeEndStartsTheFade.
+void FadeAtEnvelopeEnd(const Song& song, Channel& channel) {
+  const ChannelEnvelope& e = channel.volEnv;
+  if (!song.keyOffFades || !(e.flags & kEnvelopeOn) || (e.flags & kEnvelopeLoop)) return;
+  if ((e.flags & kEnvelopeSustain) && channel.keyReleased == 0) return;
+  if (e.pointCount == 0 || e.point + 1 < std::min<int>(e.pointCount, kEnvelopePoints)) return;
+  if (channel.keyReleased == 0) channel.keyReleased = 1;
+}
+
 }  // namespace
 
 void UpdateChannelOutput(Player& player, Channel& channel) {
@@ -114,8 +125,10 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;
-    if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1))
+    if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1)) {
       AdvanceEnvelope(channel.volEnv, released);
+      FadeAtEnvelopeEnd(player.song, channel);
+    }
     if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
       AdvanceEnvelope(channel.panEnv, released);
   }
