@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/cp437.h"
+#include "media/cp437.h"
 #include "options.h"
 #include "player/loader/song.h"
 
