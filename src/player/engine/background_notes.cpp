@@ -13,6 +13,24 @@ constexpr uint8_t kActionCut = 0, kActionKeyOff = 2, kActionFade = 3;
 
 uint32_t Bit(unsigned n) { return uint32_t{1} << n; }
 
+uint8_t IndexOf(const EngineState& engine, const Channel& channel) {
+  return static_cast<uint8_t>(&channel - engine.channels.data());
+}
+
+// Cuts (action 0) or releases the key of each background note of the channel that `stops`.
+template <typename Stops>
+void StopNotesOf(EngineState& engine, uint8_t owner, uint8_t action, Stops stops) {
+  for (unsigned n = 0; n < kChannelCount; ++n) {
+    Channel& note = engine.backgroundNotes[n];
+    if (!(engine.backgroundInUse & Bit(n)) || note.owner != owner || !stops(note)) continue;
+    if (action == kActionCut) {
+      note.volume = note.baseVolume = 0;
+    } else {
+      ReleaseKey(note);
+    }
+  }
+}
+
 uint32_t VoicesTaken(const Player& player) {
   const EngineState& engine = player.engine;
   uint32_t taken = 0;
@@ -47,9 +65,8 @@ bool IsDuplicate(const Player& player, const Channel& note, uint8_t instrument, 
       const machine::AddressSpace& memory = player.platform.Memory();
       const uint32_t at = player.song.instruments[instrument].Linear();
       if (!HasEnvelopeBlock(memory, at)) return true;
-      const uint8_t keyCount = 96;
-      const uint8_t slot = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at)).SampleForNote(std::min(key, uint8_t(keyCount - 1)));
-      return note.sampleSlot == slot;
+      const EnvelopeBlock block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
+      return note.sampleSlot == block.SampleForNote(std::min<uint8_t>(key, 95));
     }
     case 3: return true;
     default: return false;
@@ -63,19 +80,8 @@ void StopDuplicates(Player& player, const Channel& channel) {
                                                                     : static_cast<uint8_t>(channel.instrument);
   if (instrument >= std::min<unsigned>(player.song.instrumentCount, kMaxInstruments)) return;
   const uint8_t key = static_cast<uint8_t>((channel.rowNote >> 4) * 12 + (channel.rowNote & 0x0F));
-  const uint8_t action = player.song.duplicateAction[instrument];
-  EngineState& engine = player.engine;
-  const auto owner = static_cast<uint8_t>(&channel - engine.channels.data());
-  for (unsigned n = 0; n < kChannelCount; ++n) {
-    Channel& note = engine.backgroundNotes[n];
-    if (!(engine.backgroundInUse & Bit(n)) || note.owner != owner) continue;
-    if (!IsDuplicate(player, note, instrument, key)) continue;
-    if (action == 0) {
-      note.volume = note.baseVolume = 0;
-    } else {
-      ReleaseKey(note);
-    }
-  }
+  StopNotesOf(player.engine, IndexOf(player.engine, channel), player.song.duplicateAction[instrument],
+              [&](const Channel& note) { return IsDuplicate(player, note, instrument, key); });
 }
 
 void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
@@ -98,7 +104,7 @@ void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
   Channel& note = engine.backgroundNotes[slot] = channel;
   note.voiceAction = 0;
   note.pendingOffset = 0;
-  note.owner = static_cast<uint8_t>(&channel - engine.channels.data());
+  note.owner = IndexOf(engine, channel);
   if (action == kActionKeyOff || action == kActionFade) ReleaseKey(note);
   engine.backgroundInUse |= Bit(slot);
   engine.backgroundSince[slot] = ++engine.backgroundClock;
@@ -121,17 +127,7 @@ void SendToBackground(Player& player, Channel& channel) {
 }
 
 void PastNoteAction(Player& player, const Channel& channel, uint8_t action) {
-  EngineState& engine = player.engine;
-  const auto owner = static_cast<uint8_t>(&channel - engine.channels.data());
-  for (unsigned n = 0; n < kChannelCount; ++n) {
-    Channel& note = engine.backgroundNotes[n];
-    if (!(engine.backgroundInUse & Bit(n)) || note.owner != owner) continue;
-    if (action == kActionCut) {
-      note.volume = note.baseVolume = 0;
-    } else {
-      ReleaseKey(note);
-    }
-  }
+  StopNotesOf(player.engine, IndexOf(player.engine, channel), action, [](const Channel&) { return true; });
 }
 
 void TickBackgroundNotes(Player& player) {
