@@ -44,7 +44,9 @@ TEST_F(ItLoaderTest, SongHeaderOrdersAndJumpsToSkippedOrders) {
   layout.patterns.resize(2);
   layout.samples = {Padding()};
   layout.cells = {Cell(0, 0, -1, 0, -1, 'B', 1), Cell(1, 0, -1, 0, -1, 'B', 3)};
+  layout.message = "first line\rsecond";
   ASSERT_EQ(Load(test_support::BuildIt(layout)), PlayerError::kOk);
+  EXPECT_EQ(song().message, "first line\rsecond");
   EXPECT_EQ(song().format, ModuleFormat::kIt);
   EXPECT_STREQ(song().title.data(), "an impulse");
   EXPECT_EQ(song().initialSpeed, 4);

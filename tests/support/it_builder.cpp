@@ -250,7 +250,7 @@ Bytes BuildIt(const ItLayout& layout) {
   w.U16(0x214);
   w.U16(layout.formatVersion);
   w.U16(layout.flags);
-  w.U16(0);
+  w.U16(layout.message.empty() ? 0 : 1);
   w.U8(layout.globalVolume);
   w.U8(layout.mixVolume);
   w.U8(layout.speed);
@@ -288,6 +288,11 @@ Bytes BuildIt(const ItLayout& layout) {
   for (size_t i = 0; i < layout.samples.size(); ++i) {
     w.PutU32(sampleHeaders[i] + 72, static_cast<uint32_t>(out.size()));
     WriteSampleData(w, layout.samples[i]);
+  }
+  if (!layout.message.empty()) {
+    w.PutU16(54, static_cast<uint32_t>(layout.message.size() + 1));
+    w.PutU32(56, static_cast<uint32_t>(out.size()));
+    w.Text(layout.message, layout.message.size() + 1);
   }
   return out;
 }

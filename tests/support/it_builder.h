@@ -77,6 +77,7 @@ struct ItLayout {
   std::vector<ItInstrumentSpec> instruments;  // only with flags bit 2
   std::vector<ItPatternSpec> patterns = {ItPatternSpec{}};
   std::vector<ItCellSpec> cells;
+  std::string message;  // written after everything else, with its zero byte
 };
 
 Bytes BuildIt(const ItLayout& layout);

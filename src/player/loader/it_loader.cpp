@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 #include "player/gus/config.h"
 #include "player/loader/it_loader.h"
@@ -19,6 +19,9 @@ constexpr size_t kItSampleCount = 36;
 constexpr size_t kItPatternCount = 38;
 constexpr size_t kItFormatVersion = 42;
 constexpr size_t kItFlags = 44;
+constexpr size_t kItSpecial = 46;  // bit 0: a message is attached
+constexpr size_t kItMessageLength = 54;
+constexpr size_t kItMessageOffset = 56;
 constexpr size_t kItGlobalVolume = 48;
 constexpr size_t kItSpeed = 50;
 constexpr size_t kItTempo = 51;
@@ -128,6 +131,17 @@ void SetItSongValues(Song& song, const ByteReader& header, const ItTables& table
   song.initialTempo = tempo < 32 ? 125 : tempo;
 }
 
+void ReadItMessage(Player& player, const ByteReader& header) {
+  const uint16_t length = header.U16At(kItMessageLength);
+  if (!(header.U16At(kItSpecial) & 1) || length == 0) return;
+  SeekModule(player, header.U32At(kItMessageOffset));
+  const uint16_t got = ReadModule(player, kScratch, length);
+  const std::span<uint8_t> text = ScratchBytes(player, got);
+  std::string& message = player.song.message;
+  message.assign(text.begin(), text.end());
+  message.resize(std::strlen(message.c_str()));  // it ends at its zero byte
+}
+
 }  // namespace
 
 void LoadIt(Player& player, uint16_t headerBytes) {
@@ -139,6 +153,7 @@ void LoadIt(Player& player, uint16_t headerBytes) {
   tables.flags = header.U16At(kItFlags);
   tables.formatVersion = header.U16At(kItFormatVersion);
   ReadItTables(player, header, tables);
+  ReadItMessage(player, header);
   Song& song = player.song;
   SetItSongValues(song, header, tables);
   SetItOrders(song, tables);

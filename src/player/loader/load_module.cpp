@@ -40,6 +40,7 @@ void RunFormatLoader(Player& player) {
   player.song.channelVolumes = 0;  // IT's alone; its loader sets them
   player.song.keyOffFades = 0;
   player.song.voiceCount = 0;
+  player.song.message.clear();
   // A MOD cannot be shorter than its header; an S3M or XM may be, and its loader says what of the
   // first bytes it needs (covered by SmallModulesLoadAndCutOnesAreCorrupted).
   if (got == LoaderState::kHeaderBytes) {

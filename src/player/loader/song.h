@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "machine/address_space.h"
 #include "player/loader/finetune_rate_table.h"
@@ -167,6 +168,8 @@ struct Song {
   // of its note, 2 of its sample, 3 all of the instrument's; and how: 0 cut, 1 key off, 2 fade.
   std::array<uint8_t, kMaxInstruments> duplicateCheck{};
   std::array<uint8_t, kMaxInstruments> duplicateAction{};
+  // The song's message as the file gives it (IT), lines ended by CR; empty for the other formats.
+  std::string message;
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
 
