@@ -250,7 +250,7 @@ TEST_F(SongScanRun, ItScanSeesTheLoopPastAnOldBreak) {
   const SongScan scan = ScanSong(*player, 0, 1);
   EXPECT_EQ(scan.end, SongEnd::kLoops);
   EXPECT_EQ(scan.loopOrder, 0);
-  EXPECT_EQ(scan.passInterrupts, InterruptOfTick(TickOfRowStart(16 + 64)));
+  EXPECT_EQ(scan.passInterrupts, InterruptOfTick(TicksOfRows(16 + 64)));
 }
 
 }  // namespace
