@@ -27,7 +27,9 @@ double BalancedShare(const std::vector<int16_t>& frames, double rateHz) {
       left += static_cast<double>(frames[2 * k]) * frames[2 * k];
       right += static_cast<double>(frames[2 * k + 1]) * frames[2 * k + 1];
     }
-    const auto db = [window](double sum) { return 10 * std::log10(sum / window / (32768.0 * 32768.0) + 1e-18); };
+    const auto db = [window](double sum) {
+      return 10 * std::log10(sum / window / (32768.0 * 32768.0) + 1e-18);
+    };
     if (std::max(db(left), db(right)) <= -45) continue;
     ++active;
     if (std::abs(db(left) - db(right)) < 3) ++balanced;
@@ -42,15 +44,33 @@ struct EffectTest {
 
 // The tests this player passes; each one that passes later joins them.
 const EffectTest kFollowed[] = {
-    {"Autovibrato-Reset", false}, {"Bidi-Loops", false}, {"DNA-NoInstr", false},
-    {"DoubleSlideCompatGxx", false}, {"InitialNoteMemory", false},
-    {"InitialNoteMemoryInstrMode", false}, {"InstrAfterMultisamplePorta", false},
-    {"JxxTicks", false}, {"NoteFade-SmpMode", false}, {"PanResetInstr", true},
-    {"PatternDelaysRetrig", false}, {"PortaInsNumCompat", false}, {"PortaReset", false},
-    {"PortaResetAfterRetrigger", true}, {"PortaSampleCompat", false}, {"SlideDelay", false},
-    {"VibratoDouble", false}, {"VibratoSweep0", true}, {"cut-carry", false},
-    {"gxxtest", false}, {"retrig-short", false}, {"surround-pan", false}, {"swaptest", false},
-    {"swing3", false}, {"swing4", false}, {"swing5", false}, {"vibrato-oldfx", false},
+    {"Autovibrato-Reset", false},
+    {"Bidi-Loops", false},
+    {"DNA-NoInstr", false},
+    {"DoubleSlideCompatGxx", false},
+    {"InitialNoteMemory", false},
+    {"InitialNoteMemoryInstrMode", false},
+    {"InstrAfterMultisamplePorta", false},
+    {"JxxTicks", false},
+    {"NoteFade-SmpMode", false},
+    {"PanResetInstr", true},
+    {"PatternDelaysRetrig", false},
+    {"PortaInsNumCompat", false},
+    {"PortaReset", false},
+    {"PortaResetAfterRetrigger", true},
+    {"PortaSampleCompat", false},
+    {"SlideDelay", false},
+    {"VibratoDouble", false},
+    {"VibratoSweep0", true},
+    {"cut-carry", false},
+    {"gxxtest", false},
+    {"retrig-short", false},
+    {"surround-pan", false},
+    {"swaptest", false},
+    {"swing3", false},
+    {"swing4", false},
+    {"swing5", false},
+    {"vibrato-oldfx", false},
     {"vibrato", false},
 };
 
@@ -79,12 +99,12 @@ TEST_P(ItEffectTests, BothSidesAlike) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Followed, ItEffectTests, ::testing::ValuesIn(kFollowed),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Followed, ItEffectTests, ::testing::ValuesIn(kFollowed), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace zorvan::player

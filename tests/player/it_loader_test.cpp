@@ -126,8 +126,10 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, -1, 'S', 0x63), {kNoNote, kNoInstrument, effect::TickDelay, 3, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'T', 0x05), {kNoNote, kNoInstrument, effect::TempoSlide, 0x05, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'M', 0x30), {kNoNote, kNoInstrument, effect::SetChannelVolume, 0x30, kNoVolume}},
-      {Cell(0, 0, -1, 0, -1, 'N', 0x02), {kNoNote, kNoInstrument, effect::ChannelVolumeSlide, 0x02, kNoVolume}},
-      {Cell(0, 0, -1, 0, -1, 'W', 0x30), {kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0x20, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'N', 0x02),
+       {kNoNote, kNoInstrument, effect::ChannelVolumeSlide, 0x02, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'W', 0x30),
+       {kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0x20, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'W', 0x3F), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'Z', 0x40), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
   };
@@ -257,9 +259,9 @@ TEST_F(ItLoaderTest, InstrumentsMapNotesToSamplesWithTheirTranspositions) {
   EXPECT_EQ(record.kind, kInstrumentKeyMapKeepsPan);
   ASSERT_EQ(record.sampleCount, 3);  // sample 1 as it is, sample 2 an octave up and as it is
   const EnvelopeBlock block = Envelope(0);
-  EXPECT_EQ(block.SampleForNote(47), 0);  // IT note 59
-  EXPECT_EQ(block.SampleForNote(48), 1);  // IT note 60 plays 72 on sample 2
-  EXPECT_EQ(block.SampleForNote(49), 2);  // IT note 61 plays 60 on sample 2
+  EXPECT_EQ(block.SampleForNote(47), 0);                             // IT note 59
+  EXPECT_EQ(block.SampleForNote(48), 1);                             // IT note 60 plays 72 on sample 2
+  EXPECT_EQ(block.SampleForNote(49), 2);                             // IT note 61 plays 60 on sample 2
   EXPECT_EQ(block.SampleForNote(50), kMaxSamplesPerInstrument - 1);  // no sample: silent
   EXPECT_EQ(Sample(0, 1).relativeNote, 0x10);
   EXPECT_EQ(Sample(0, 2).relativeNote, 0xFB);  // -1 semitone
@@ -330,14 +332,14 @@ TEST(ItSampleCodec, RoundTripsAndStopsAtABrokenStream) {
       EXPECT_TRUE(result.intact);
       ASSERT_EQ(result.samples, values.size());
       for (size_t k = 0; k < values.size(); ++k) {
-        const int32_t got = wide ? static_cast<int16_t>(out[2 * k] | (out[2 * k + 1] << 8))
-                                 : static_cast<int8_t>(out[k]);
+        const int32_t got =
+            wide ? static_cast<int16_t>(out[2 * k] | (out[2 * k + 1] << 8)) : static_cast<int8_t>(out[k]);
         ASSERT_EQ(got, values[k]) << "frame " << k << (wide ? " 16-bit" : " 8-bit");
       }
       // Cut short: what came is decoded, the rest is left alone and the block is not whole.
       std::vector<uint8_t> shortOut(out.size(), 0xAA);
-      const ItBlockResult cut = DecodeItBlock(std::span(packed).subspan(2, streamBytes / 2), wide,
-                                              doubleDelta, shortOut);
+      const ItBlockResult cut =
+          DecodeItBlock(std::span(packed).subspan(2, streamBytes / 2), wide, doubleDelta, shortOut);
       EXPECT_FALSE(cut.intact);
       EXPECT_LT(cut.samples, values.size());
       EXPECT_EQ(shortOut.back(), 0xAA);

@@ -87,7 +87,8 @@ void WriteSampleHeader(Writer& w, const ItSampleSpec& s, uint32_t dataOffset) {
   w.U8(0);
   w.U8(s.globalVolume);
   w.U8((s.hasData ? 0x01 : 0) | (s.is16Bit ? 0x02 : 0) | (s.stereo ? 0x04 : 0) | (s.compressed ? 0x08 : 0) |
-       (s.loop ? 0x10 : 0) | (s.sustainLoop ? 0x20 : 0) | (s.pingPong ? 0x40 : 0) | (s.pingPongSustain ? 0x80 : 0));
+       (s.loop ? 0x10 : 0) | (s.sustainLoop ? 0x20 : 0) | (s.pingPong ? 0x40 : 0) |
+       (s.pingPongSustain ? 0x80 : 0));
   w.U8(s.volume);
   w.Text(s.name, 26);
   w.U8((s.isSigned ? 0x01 : 0) | (s.doubleDelta ? 0x04 : 0));
@@ -174,13 +175,22 @@ Bytes PackPattern(const ItLayout& layout, unsigned pattern, unsigned rows) {
       Writer f(fields);
       const bool repeat = cell.repeatLast && l.any;
       if (cell.note >= 0) {
-        if (repeat && cell.note == l.note) mask |= 0x10; else mask |= 0x01, f.U8(cell.note);
+        if (repeat && cell.note == l.note)
+          mask |= 0x10;
+        else
+          mask |= 0x01, f.U8(cell.note);
       }
       if (cell.instrument != 0) {
-        if (repeat && cell.instrument == l.instrument) mask |= 0x20; else mask |= 0x02, f.U8(cell.instrument);
+        if (repeat && cell.instrument == l.instrument)
+          mask |= 0x20;
+        else
+          mask |= 0x02, f.U8(cell.instrument);
       }
       if (cell.volume >= 0) {
-        if (repeat && cell.volume == l.volume) mask |= 0x40; else mask |= 0x04, f.U8(cell.volume);
+        if (repeat && cell.volume == l.volume)
+          mask |= 0x40;
+        else
+          mask |= 0x04, f.U8(cell.volume);
       }
       if (cell.command != 0) {
         if (repeat && cell.command == l.command && cell.parameter == l.parameter) {
@@ -226,7 +236,8 @@ Bytes CompressItSample(const std::vector<int32_t>& values, bool is16Bit, bool do
       const unsigned target = WidthFor(w, value);
       if (target != width) ChangeWidth(bits, w, width, target);
       width = target;
-      bits.Put(static_cast<uint32_t>(value) & ((1u << width) - 1) & (width == w.maxWidth ? sampleMask : ~0u), width);
+      bits.Put(static_cast<uint32_t>(value) & ((1u << width) - 1) & (width == w.maxWidth ? sampleMask : ~0u),
+               width);
     }
     Writer o(out);
     o.U16(static_cast<uint32_t>(bits.Data().size()));

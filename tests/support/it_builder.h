@@ -17,10 +17,10 @@ struct ItSampleSpec {
   std::string name;
   std::vector<int32_t> values;  // frames, signed; written as the flags below say
   bool is16Bit = false;
-  bool isSigned = true;       // false: written as unsigned values
+  bool isSigned = true;  // false: written as unsigned values
   bool compressed = false;
-  bool doubleDelta = false;   // with compressed: the 2.15 form
-  bool stereo = false;        // the values are written twice, as left and right
+  bool doubleDelta = false;  // with compressed: the 2.15 form
+  bool stereo = false;       // the values are written twice, as left and right
   bool loop = false, pingPong = false, sustainLoop = false, pingPongSustain = false;
   uint32_t loopBegin = 0, loopEnd = 0, sustainBegin = 0, sustainEnd = 0;  // frames
   uint8_t volume = 64, globalVolume = 64;
@@ -31,7 +31,7 @@ struct ItSampleSpec {
 };
 
 struct ItEnvelopeSpec {
-  uint8_t flags = 0;  // bit 0 on, bit 1 loop, bit 2 sustain loop
+  uint8_t flags = 0;                               // bit 0 on, bit 1 loop, bit 2 sustain loop
   std::vector<std::pair<int8_t, uint16_t>> nodes;  // (value, tick)
   uint8_t loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
 };
@@ -52,9 +52,9 @@ struct ItCellSpec {
   unsigned pattern = 0, row = 0, channel = 0;
   int note = -1;  // -1 none
   uint8_t instrument = 0;
-  int volume = -1;  // -1 none
+  int volume = -1;                     // -1 none
   uint8_t command = 0, parameter = 0;  // command letter, A = 1
-  bool repeatLast = false;  // written with the "same as last" bits where this cell's fields match
+  bool repeatLast = false;             // written with the "same as last" bits where this cell's fields match
 };
 
 struct ItPatternSpec {

@@ -60,7 +60,8 @@ int QuietestNote(const EngineState& engine) {
 bool IsDuplicate(const Player& player, const Channel& note, uint8_t instrument, uint8_t key) {
   if (note.instrument != instrument) return false;
   switch (player.song.duplicateCheck[instrument]) {
-    case 1: return note.noteOctave * 12 + note.noteSemitone == key;
+    case 1:
+      return note.noteOctave * 12 + note.noteSemitone == key;
     case 2: {
       const machine::AddressSpace& memory = player.platform.Memory();
       const uint32_t at = player.song.instruments[instrument].Linear();
@@ -68,16 +69,19 @@ bool IsDuplicate(const Player& player, const Channel& note, uint8_t instrument, 
       const EnvelopeBlock block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
       return note.sampleSlot == block.SampleForNote(std::min<uint8_t>(key, 95));
     }
-    case 3: return true;
-    default: return false;
+    case 3:
+      return true;
+    default:
+      return false;
   }
 }
 
 // The duplicate check of the channel's new note (its note and instrument as the row gives them)
 // over the channel's background notes. Covered by DuplicateNotesAreStopped.
 void StopDuplicates(Player& player, const Channel& channel) {
-  const uint8_t instrument = channel.rowInstrument != kNoInstrument ? channel.rowInstrument
-                                                                    : static_cast<uint8_t>(channel.instrument);
+  const uint8_t instrument = channel.rowInstrument != kNoInstrument
+                                 ? channel.rowInstrument
+                                 : static_cast<uint8_t>(channel.instrument);
   if (instrument >= std::min<unsigned>(player.song.instrumentCount, kMaxInstruments)) return;
   const uint8_t key = static_cast<uint8_t>((channel.rowNote >> 4) * 12 + (channel.rowNote & 0x0F));
   StopNotesOf(player.engine, IndexOf(player.engine, channel), player.song.duplicateAction[instrument],

@@ -13,14 +13,32 @@ namespace zorvan::player {
 void NoteActions(Player& player, Channel& channel, uint8_t parameter) {
   constexpr uint8_t kEnvelopeOn = 0x01;
   switch (parameter) {
-    case 0: case 1: case 2: PastNoteAction(player, channel, parameter); break;
-    case 3: case 4: case 5: case 6: channel.newNoteAction = static_cast<uint8_t>(parameter - 3); break;
+    case 0:
+    case 1:
+    case 2:
+      PastNoteAction(player, channel, parameter);
+      break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      channel.newNoteAction = static_cast<uint8_t>(parameter - 3);
+      break;
     // A held envelope keeps its value and position until it goes on from there.
-    case 7: channel.envelopesHeld |= 1; break;
-    case 8: channel.envelopesHeld &= ~1, channel.volEnv.flags |= kEnvelopeOn; break;
-    case 9: channel.envelopesHeld |= 2; break;
-    case 10: channel.envelopesHeld &= ~2, channel.panEnv.flags |= kEnvelopeOn; break;
-    default: break;  // the pitch envelope's switches: the model has no pitch envelope
+    case 7:
+      channel.envelopesHeld |= 1;
+      break;
+    case 8:
+      channel.envelopesHeld &= ~1, channel.volEnv.flags |= kEnvelopeOn;
+      break;
+    case 9:
+      channel.envelopesHeld |= 2;
+      break;
+    case 10:
+      channel.envelopesHeld &= ~2, channel.panEnv.flags |= kEnvelopeOn;
+      break;
+    default:
+      break;  // the pitch envelope's switches: the model has no pitch envelope
   }
 }
 

@@ -85,7 +85,9 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
       cell.effect = effect::PositionJump;
       cell.parameter = context.orderRemap ? (*context.orderRemap)[p] : p;
       return;
-    case 'C': cell.effect = effect::PatternBreak, cell.parameter = p; return;
+    case 'C':
+      cell.effect = effect::PatternBreak, cell.parameter = p;
+      return;
     case 'T':
       if (p >= 0x20) {
         cell.effect = effect::SetTempo, cell.parameter = p;
@@ -96,13 +98,22 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
     case 'V':
       if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = static_cast<uint8_t>(p / 2);
       return;
-    case 'X': cell.effect = effect::SetPanning, cell.parameter = p; return;
+    case 'X':
+      cell.effect = effect::SetPanning, cell.parameter = p;
+      return;
     case 'M':
       if (p <= 64) cell.effect = effect::SetChannelVolume, cell.parameter = p;
       return;
-    case 'N': cell.effect = effect::ChannelVolumeSlide, cell.parameter = p == 0 ? memory : p; return;
-    case 'W': GlobalVolumeSlide(cell, p == 0 ? memory : p); return;
-    case 'P': case 'Y': case 'Z': return;
+    case 'N':
+      cell.effect = effect::ChannelVolumeSlide, cell.parameter = p == 0 ? memory : p;
+      return;
+    case 'W':
+      GlobalVolumeSlide(cell, p == 0 ? memory : p);
+      return;
+    case 'P':
+    case 'Y':
+    case 'Z':
+      return;
     case 'S': {
       const uint8_t sp = p == 0 ? memory : p;
       const uint8_t x = sp >> 4, y = sp & 0x0F;
@@ -114,7 +125,8 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
       if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   cell.effect = static_cast<uint8_t>(command - 1);
   cell.parameter = p;

@@ -20,8 +20,8 @@ struct ItCell {
   uint8_t note = 0;        // 0..119, 254 cut, 255 off, the rest fade
   uint8_t instrument = 0;  // 1-based, 0 none
   bool hasVolume = false;
-  uint8_t volume = 0;      // the volume column's byte
-  uint8_t command = 0;     // letter, A = 1; 0 none
+  uint8_t volume = 0;   // the volume column's byte
+  uint8_t command = 0;  // letter, A = 1; 0 none
   uint8_t parameter = 0;
 };
 

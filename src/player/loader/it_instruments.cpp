@@ -17,7 +17,8 @@ constexpr uint16_t kItInstrumentBytes = 554;
 constexpr size_t kName = 32, kNoteTable = 64;
 constexpr size_t kNewNoteAction = 17, kNewDuplicateCheck = 18, kNewDuplicateAction = 19;
 constexpr size_t kOldNoteAction = 26, kOldDuplicateCheck = 27;
-constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304, kNewPanEnvelope = 386;
+constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304,
+                 kNewPanEnvelope = 386;
 constexpr size_t kOldFlags = 17, kOldLoopStart = 18, kOldLoopEnd = 19, kOldSustainStart = 20,
                  kOldFadeout = 24, kOldNodes = 504;
 constexpr unsigned kItNodes = 25;
@@ -123,7 +124,8 @@ std::vector<Slot> BuildKeyMap(const ByteReader& in, size_t sampleCount, Envelope
       }
     }
     uint8_t& pair = block.keyMap[key / 2];
-    pair = (key & 1) ? static_cast<uint8_t>((pair & 0x0F) | (slot << 4)) : static_cast<uint8_t>((pair & 0xF0) | slot);
+    pair = (key & 1) ? static_cast<uint8_t>((pair & 0x0F) | (slot << 4))
+                     : static_cast<uint8_t>((pair & 0xF0) | slot);
   }
   return slots;
 }
@@ -135,9 +137,10 @@ void PutAutoVibrato(EnvelopeBlock& block, const ItSample& sample) {
   block.autoVibratoType = kTypes[sample.vibratoType & 3];
   block.autoVibratoDepth = sample.vibratoDepth;
   block.autoVibratoRate = sample.vibratoSpeed;
-  block.autoVibratoSweep = sample.vibratoRate == 0
-                               ? 0
-                               : static_cast<uint8_t>(std::min(255, sample.vibratoDepth * 256 / sample.vibratoRate));
+  block.autoVibratoSweep =
+      sample.vibratoRate == 0
+          ? 0
+          : static_cast<uint8_t>(std::min(255, sample.vibratoDepth * 256 / sample.vibratoRate));
 }
 
 bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<ItSample>& samples,
@@ -162,7 +165,8 @@ bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<
   // channel keeps its pan.
   const uint8_t pan = newLayout ? in.U8At(kNewPan) : 0x80;
   const bool instrumentPan = (pan & 0x80) == 0;
-  const bool anySamplePan = std::any_of(slots.begin(), slots.end(), [&](const Slot& s) { return samples[s.sample].panSet; });
+  const bool anySamplePan =
+      std::any_of(slots.begin(), slots.end(), [&](const Slot& s) { return samples[s.sample].panSet; });
   record.kind = (instrumentPan || anySamplePan) ? kInstrumentKeyMap : kInstrumentKeyMapKeepsPan;
   const uint32_t firstSample = PlaceInstrument(player, index, record, &block);
   if (firstSample == 0) return false;
@@ -173,7 +177,8 @@ bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<
     SampleRecord sample = samples[slots[s].sample].record;
     sample.relativeNote = RelativeNote(slots[s].transpose);
     if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (pan & 0x7F) * 4));
-    WriteSample(player.platform.Memory(), firstSample + kSampleRecordBytes * static_cast<uint32_t>(s), sample);
+    WriteSample(player.platform.Memory(), firstSample + kSampleRecordBytes * static_cast<uint32_t>(s),
+                sample);
   }
   FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   return true;
@@ -211,11 +216,13 @@ void ReadItNewNoteActions(Player& player, const ItTables& tables) {
     const bool newLayout = tables.formatVersion >= 0x200;
     song.newNoteAction[i] = in.U8At(newLayout ? kNewNoteAction : kOldNoteAction) & 3;
     // The old layout has one switch: duplicate notes are cut.
-    song.duplicateCheck[i] = newLayout ? in.U8At(kNewDuplicateCheck) & 3 : (in.U8At(kOldDuplicateCheck) ? 1 : 0);
+    song.duplicateCheck[i] =
+        newLayout ? in.U8At(kNewDuplicateCheck) & 3 : (in.U8At(kOldDuplicateCheck) ? 1 : 0);
     song.duplicateAction[i] = newLayout ? std::min<uint8_t>(in.U8At(kNewDuplicateAction), 2) : 0;
     background = background || song.newNoteAction[i] != 0;
   }
-  if (background) song.voiceCount = static_cast<uint8_t>(std::min<unsigned>(2u * song.channelCount, kMaxChannels));
+  if (background)
+    song.voiceCount = static_cast<uint8_t>(std::min<unsigned>(2u * song.channelCount, kMaxChannels));
 }
 
 bool LoadItInstruments(Player& player, const ItTables& tables, const std::vector<ItSample>& samples) {

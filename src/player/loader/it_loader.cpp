@@ -38,7 +38,8 @@ bool WithinLimits(const ByteReader& header) {
   const unsigned instruments = header.U16At(kItInstrumentCount);
   const unsigned samples = header.U16At(kItSampleCount);
   return header.U16At(kItOrderCount) <= kMaxOrders && header.U16At(kItPatternCount) <= kMaxPatterns &&
-         samples <= kItMaxSamples && (instrumentMode ? instruments <= kMaxInstruments : samples <= kMaxInstruments);
+         samples <= kItMaxSamples &&
+         (instrumentMode ? instruments <= kMaxInstruments : samples <= kMaxInstruments);
 }
 
 // Reads the orders and the three offset tables that follow the fixed header.
@@ -121,9 +122,8 @@ void SetItSongValues(Song& song, const ByteReader& header, const ItTables& table
   SetTitle(song, header, kItTitle, 26);
   song.patternLastRow.fill(63);
   song.storedPatternCount = static_cast<uint16_t>(tables.patternOffsets.size());
-  song.instrumentCount = static_cast<uint16_t>((tables.flags & kItInstrumentMode)
-                                                   ? tables.instrumentOffsets.size()
-                                                   : tables.sampleOffsets.size());
+  song.instrumentCount = static_cast<uint16_t>(
+      (tables.flags & kItInstrumentMode) ? tables.instrumentOffsets.size() : tables.sampleOffsets.size());
   song.initialGlobalVolume = static_cast<uint8_t>(std::min<uint8_t>(header.U8At(kItGlobalVolume), 128) / 2);
   const uint8_t speed = header.U8At(kItSpeed);
   song.initialSpeed = speed == 0 ? 6 : speed;

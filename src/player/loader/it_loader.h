@@ -27,7 +27,7 @@ inline constexpr unsigned kItChannels = 64;
 
 struct ItTables {
   uint16_t flags = 0;
-  uint16_t formatVersion = 0;  // 0x200 and later: instruments of the new layout
+  uint16_t formatVersion = 0;   // 0x200 and later: instruments of the new layout
   std::vector<uint8_t> orders;  // as stored, with the 254/255 markers
   std::vector<uint32_t> instrumentOffsets, sampleOffsets, patternOffsets;
   // Order index as stored -> index among the kept orders (a jump to a skipped one goes on to the

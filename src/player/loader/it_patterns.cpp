@@ -76,7 +76,8 @@ bool ConvertItPattern(Player& player, ItTables& tables, unsigned rows, uint16_t 
     for (int c = ReadItEntry(data, memory, cell); c >= 0; c = ReadItEntry(data, memory, cell)) {
       const uint8_t n = tables.channelMap[c];
       if (n >= kMaxChannels) continue;
-      ConvertItCell(song.rowBuffer[n], cell, cell.parameter != 0 ? cell.parameter : parameterMemory[n], context);
+      ConvertItCell(song.rowBuffer[n], cell, cell.parameter != 0 ? cell.parameter : parameterMemory[n],
+                    context);
       if (cell.command != 0 && cell.parameter != 0) parameterMemory[n] = cell.parameter;
     }
     if (!AppendRow(player)) return false;

@@ -14,12 +14,12 @@ namespace {
 
 // Sample header, offsets from its start.
 constexpr uint16_t kItSampleHeaderBytes = 80;
-constexpr size_t kGlobalVolume = 17, kFlags = 18, kVolume = 19, kName = 20, kConvert = 46,
-                 kPan = 47, kLength = 48, kLoopBegin = 52, kLoopEnd = 56, kRate = 60,
-                 kSustainBegin = 64, kSustainEnd = 68, kDataOffset = 72, kVibratoSpeed = 76,
-                 kVibratoDepth = 77, kVibratoRate = 78, kVibratoType = 79;
-constexpr uint8_t kHasData = 0x01, kWide = 0x02, kCompressed = 0x08, kLoop = 0x10,
-                  kSustainLoop = 0x20, kPingPong = 0x40, kPingPongSustain = 0x80;
+constexpr size_t kGlobalVolume = 17, kFlags = 18, kVolume = 19, kName = 20, kConvert = 46, kPan = 47,
+                 kLength = 48, kLoopBegin = 52, kLoopEnd = 56, kRate = 60, kSustainBegin = 64,
+                 kSustainEnd = 68, kDataOffset = 72, kVibratoSpeed = 76, kVibratoDepth = 77,
+                 kVibratoRate = 78, kVibratoType = 79;
+constexpr uint8_t kHasData = 0x01, kWide = 0x02, kCompressed = 0x08, kLoop = 0x10, kSustainLoop = 0x20,
+                  kPingPong = 0x40, kPingPongSustain = 0x80;
 constexpr uint8_t kConvertSigned = 0x01, kConvertDelta = 0x04;  // delta + compressed = IT 2.15
 // More frames than the card could ever hold are not read.
 constexpr uint32_t kMaxFrames = 0x200000;
