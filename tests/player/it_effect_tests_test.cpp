@@ -42,12 +42,12 @@ struct EffectTest {
   bool silent;  // meant to stay silent
 };
 
-// The tests this player passes; each one that passes later joins them.
+// The tests this player passes; each one that passes later joins them. (DoubleSlideCompatGxx
+// cannot be judged on the card: its 1.1 MB recording does not fit in card memory.)
 const EffectTest kFollowed[] = {
     {"Autovibrato-Reset", false},
     {"Bidi-Loops", false},
     {"DNA-NoInstr", false},
-    {"DoubleSlideCompatGxx", false},
     {"InitialNoteMemory", false},
     {"InitialNoteMemoryInstrMode", false},
     {"InstrAfterMultisamplePorta", false},

@@ -19,14 +19,15 @@ uint8_t IndexOf(const EngineState& engine, const Channel& channel) {
 
 // Cuts (action 0) or releases the key of each background note of the channel that `stops`.
 template <typename Stops>
-void StopNotesOf(EngineState& engine, uint8_t owner, uint8_t action, Stops stops) {
+void StopNotesOf(Player& player, uint8_t owner, uint8_t action, Stops stops) {
+  EngineState& engine = player.engine;
   for (unsigned n = 0; n < kChannelCount; ++n) {
     Channel& note = engine.backgroundNotes[n];
     if (!(engine.backgroundInUse & Bit(n)) || note.owner != owner || !stops(note)) continue;
     if (action == kActionCut) {
       note.volume = note.baseVolume = 0;
     } else {
-      ReleaseKey(note);
+      ReleaseKey(player.rules, note);
     }
   }
 }
@@ -84,7 +85,7 @@ void StopDuplicates(Player& player, const Channel& channel) {
                                  : static_cast<uint8_t>(channel.instrument);
   if (instrument >= std::min<unsigned>(player.song.instrumentCount, kMaxInstruments)) return;
   const uint8_t key = static_cast<uint8_t>((channel.rowNote >> 4) * 12 + (channel.rowNote & 0x0F));
-  StopNotesOf(player.engine, IndexOf(player.engine, channel), player.song.duplicateAction[instrument],
+  StopNotesOf(player, IndexOf(player.engine, channel), player.song.duplicateAction[instrument],
               [&](const Channel& note) { return IsDuplicate(player, note, instrument, key); });
 }
 
@@ -109,7 +110,7 @@ void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
   note.voiceAction = 0;
   note.pendingOffset = 0;
   note.owner = IndexOf(engine, channel);
-  if (action == kActionKeyOff || action == kActionFade) ReleaseKey(note);
+  if (action == kActionKeyOff || action == kActionFade) ReleaseKey(player.rules, note);
   engine.backgroundInUse |= Bit(slot);
   engine.backgroundSince[slot] = ++engine.backgroundClock;
 
@@ -131,7 +132,7 @@ void SendToBackground(Player& player, Channel& channel) {
 }
 
 void PastNoteAction(Player& player, const Channel& channel, uint8_t action) {
-  StopNotesOf(player.engine, IndexOf(player.engine, channel), action, [](const Channel&) { return true; });
+  StopNotesOf(player, IndexOf(player.engine, channel), action, [](const Channel&) { return true; });
 }
 
 void TickBackgroundNotes(Player& player) {

@@ -81,6 +81,7 @@ void RestartAtOrder(Player& player, int16_t order) {
     SelectVoice(player, static_cast<uint8_t>(voice));
     StopVoice(player);
   }
+  engine.backgroundInUse = 0;  // their voices are stopped
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = engine.channels[i];

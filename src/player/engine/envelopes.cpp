@@ -16,11 +16,16 @@ constexpr uint8_t kEnvelopeOn = 0x01;
 constexpr uint8_t kEnvelopeSustain = 0x02;
 constexpr uint8_t kEnvelopeLoop = 0x04;
 
-void KeyOff(const Song& song, Channel& channel) {
+// Whether a released key fades the note out (else it cuts it): with a volume envelope, by the
+// rules, or by IT's for a key-map instrument.
+bool KeyOffFades(const Player& player, const Channel& channel) {
+  return (channel.volEnv.flags & kEnvelopeOn) || player.rules.keyOffWithoutEnvelopeFades ||
+         (player.song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
+}
+
+void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
-  const bool fades = (channel.volEnv.flags & kEnvelopeOn) ||
-                     (song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
-  if (fades) {
+  if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.keyReleased = 0;
       channel.fadeoutVolume = 0;
@@ -101,8 +106,7 @@ void VolumeLevel(Player& player, Channel& channel) {
   uint64_t v = uint64_t{channel.volume} * 4 * 64 * player.engine.globalVolume;
   if (song.channelVolumes) v = (v * channel.channelVolume * channel.sampleGlobalVolume) >> 12;
   const bool envelopeOn = channel.volEnv.flags & kEnvelopeOn;
-  const bool fades = envelopeOn || (song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
-  if (fades && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
+  if (KeyOffFades(player, channel) && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
   if (envelopeOn) v = (v * channel.volEnv.value) >> 6;
   channel.volumeLevel = static_cast<uint16_t>(std::min<uint64_t>(v >> 12, 256));
 }
@@ -121,7 +125,7 @@ void FadeAtEnvelopeEnd(const Song& song, Channel& channel) {
 }  // namespace
 
 void UpdateChannelOutput(Player& player, Channel& channel) {
-  KeyOff(player.song, channel);
+  KeyOff(player, channel);
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;

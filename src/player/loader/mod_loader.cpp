@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
@@ -55,24 +56,23 @@ void SetModSongValues(Player& player, const ByteReader& header, uint8_t channels
   song.patternCount = static_cast<uint16_t>(highest + 1);
 }
 
-// Reads one sample's data from the file position and uploads the bytes that play. Data that did
-// not arrive (the file ended) is not uploaded: the load is marked corrupted and must not play.
-void LoadModSampleData(Player& player, const SampleRecord& sample) {
+// Reads one sample's data (`fileBytes` from the file position) and uploads the bytes that play,
+// at the rate the card fit gives it. What a cut file lacks plays as silence.
+void LoadModSampleData(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes) {
   const bool placed = sample.cardStart != kNoCardPlace;
-  if (sample.storedLength <= 0xFFFF) {
-    const auto count = static_cast<uint16_t>(sample.storedLength);
-    if (ReadModule(player, kScratch, count) < count) return;
-    if (placed && sample.length > 0)
-      UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, false);
-    return;
+  const uint8_t halvings = player.notes.RateHalvings(instrument, 0);
+  const uint32_t played = player.notes.Of(instrument, 0).length;  // as the file gives it
+  const uint32_t pieceBytes = fileBytes <= 0xFFFF ? fileBytes : kModSamplePiece;
+  BeginSampleData(player, instrument, 0);
+  for (uint32_t done = 0; done < fileBytes; done += pieceBytes) {
+    const uint32_t piece = std::min(pieceBytes, fileBytes - done);
+    ReadSampleData(player, kScratch, static_cast<uint16_t>(piece));
+    const uint32_t share = played > done ? std::min(piece, played - done) : 0;
+    const uint32_t points = HalveRate(ScratchBytes(player, share), halvings, false);
+    if (placed && points > 0)
+      UploadSample(player, sample.cardStart + (done >> halvings), static_cast<uint16_t>(points), false, false);
   }
-  for (uint32_t done = 0; done < sample.storedLength; done += kModSamplePiece) {
-    const uint32_t piece = std::min(kModSamplePiece, sample.storedLength - done);
-    if (ReadModule(player, kScratch, static_cast<uint16_t>(piece)) < piece) return;
-    const uint32_t share = sample.length > done ? std::min(piece, sample.length - done) : 0;
-    if (placed && share > 0)
-      UploadSample(player, sample.cardStart + done, static_cast<uint16_t>(share), false, false);
-  }
+  EndSampleData(player);
 }
 
 bool LoadModSamples(Player& player, const ByteReader& header) {
@@ -107,9 +107,9 @@ bool LoadModSamples(Player& player, const ByteReader& header) {
     } else {
       sample.length = sample.storedLength;
     }
-    AllocateSequential(player, sample);
+    PlaceSample(player, i, 0, sample);
     WriteSample(player.platform.Memory(), sampleAt, sample);
-    LoadModSampleData(player, sample);
+    LoadModSampleData(player, i, sample, 2 * words);
     FinishInstrument(player, kInstrumentRecordBytes + kSampleRecordBytes);
   }
   ShrinkStore(player, player.loader.instrumentStore, song.instrumentBytes);

@@ -88,12 +88,13 @@ enum Code : uint8_t {
   FineVibrato = 0x24,
   GlobalVolumeSlide = 0x25,
   SetEnvelopePosition = 0x26,
-  SetChannelVolume = 0x27,    // IT: volume 0..64
-  ChannelVolumeSlide = 0x28,  // IT: x0 up, 0y down by tick; xF up, Fy down once
-  NoteActions = 0x29,         // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
+  KeyOff = 0x27,  // parameter: the tick; the intro's engine reads it as a key-off note at once
+  SetChannelVolume = 0x28,    // IT: volume 0..64
+  ChannelVolumeSlide = 0x29,  // IT: x0 up, 0y down by tick; xF up, Fy down once
+  NoteActions = 0x2A,         // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
                               // action; 7..10 volume envelope held, on, panning envelope held, on
-  TempoSlide = 0x2A,          // IT: 0x down, 1x up by x on every tick after the first
-  TickDelay = 0x2B,           // IT: x more ticks in this row
+  TempoSlide = 0x2B,          // IT: 0x down, 1x up by x on every tick after the first
+  TickDelay = 0x2C,           // IT: x more ticks in this row
   None = 0x7F,
 };
 }  // namespace effect
