@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "player/engine/engine_state.h"
-#include "player/engine/play_rules.h"
 #include "player/engine/pitch.h"
+#include "player/engine/play_rules.h"
 
 namespace zorvan::player {
 
