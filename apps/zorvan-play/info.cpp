@@ -20,19 +20,20 @@
 
 namespace zorvan::play {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-using player::Player;
-
 std::string_view FormatName(player::ModuleFormat format) {
   switch (format) {
     case player::ModuleFormat::kMod: return "MOD";
     case player::ModuleFormat::kS3m: return "S3M";
     case player::ModuleFormat::kXm: return "XM";
+    case player::ModuleFormat::kIt: return "IT";
     default: return "none";
   }
 }
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using player::Player;
 
 
 double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
@@ -51,6 +52,7 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   fields["title"] = PrintableName(song.title);
   fields["channels"] = song.channelCount;
   fields["file_channels"] = song.fileChannelCount;
+  fields["voices"] = player::CardVoicesOf(song);
   fields["song_length"] = song.songLength;
   fields["restart"] = song.restartOrder;
   fields["patterns"] = song.patternCount;
@@ -76,9 +78,24 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   return fields;
 }
 
-// The instruments with their samples, and the order table.
+// The song's message as lines of printable text.
+Json MessageLines(const std::string& message) {
+  Json lines = Json::array();
+  size_t start = 0;
+  while (start < message.size()) {
+    const size_t end = std::min(message.find_first_of("\r\n", start), message.size());
+    std::array<char, 256> line{};
+    std::copy_n(message.begin() + start, std::min(end - start, line.size() - 1), line.begin());
+    lines.push_back(PrintableName(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The instruments with their samples, the order table and the song's message.
 void AddSongTables(Player& player, Json& fields) {
   const player::Song& song = player.song;
+  fields["message"] = MessageLines(song.message);
   const machine::AddressSpace& memory = player.platform.Memory();
   Json instruments = Json::array();
   for (unsigned i = 0; i < song.instrumentCount; ++i) {

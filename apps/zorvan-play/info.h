@@ -3,10 +3,12 @@
 #include <array>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/cp437.h"
 #include "options.h"
+#include "player/loader/song.h"
 
 namespace zorvan::play {
 
@@ -23,6 +25,9 @@ std::string PrintableName(const std::array<char, N>& bytes) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return frontend::Cp437ToUtf8(text);
 }
+
+// The format's short name ("MOD", "S3M", "XM", "IT"), or "none".
+std::string_view FormatName(player::ModuleFormat format);
 
 // Loads each file on a fresh machine built from the options and prints what was loaded: "key:
 // value" lines, one block per file, or with `json` one JSON object per file per line (the same

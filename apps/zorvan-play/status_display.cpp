@@ -59,10 +59,9 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   const player::Song& song = player.song;
   uint32_t cardBytes = 0;
   for (uint32_t used : song.BankUsage) cardBytes += used;
-  const char* format[] = {"?", "MOD", "S3M", "XM"};
   char buffer[200];
   std::snprintf(buffer, sizeof buffer, "  %s, %u channels, card %.0f Hz, %u KB used",
-                format[static_cast<unsigned>(song.format) & 3], unsigned{song.channelCount},
+                std::string(FormatName(song.format)).c_str(), unsigned{song.channelCount},
                 source.Machine().Card().OutputRateHz(), cardBytes / 1024);
   std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;

@@ -148,7 +148,7 @@ void StopPlayback(Player& player) {
   gus.HandlerInstalled = 0;
   player.platform.EnableInterrupts();
 
-  const int voices = std::min<int>(player.song.channelCount, kCardVoices);
+  const int voices = std::min<int>(CardVoicesOf(player.song), kCardVoices);
   for (int voice = voices - 1; voice >= 0; --voice) {
     SelectVoice(player, static_cast<uint8_t>(voice));
     StopVoice(player);

@@ -110,6 +110,25 @@ TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
   }
 }
 
+// The IT effect tests beside the corpus: every one loads, plays and keeps its voices inside card
+// memory.
+TEST(CorpusRender, EveryItEffectTestPlaysInsideCardMemory) {
+  const std::filesystem::path folder = std::filesystem::path(ZORVAN_CORPUS_DIR) / "../fxtests/it";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no IT effect tests at " << folder;
+  unsigned played = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".it") continue;
+    SCOPED_TRACE(entry.path().string());
+    ModuleRun run;
+    ASSERT_EQ(run.Start(entry.path().string()), PlayerError::kOk);
+    const Rendered rendered = Render(run, 4);
+    EXPECT_GE(rendered.frames.size() / 2, 3 * run.Machine().Card().OutputRateHz());
+    EXPECT_TRUE(rendered.voicesInsideCard);
+    ++played;
+  }
+  EXPECT_GT(played, 0u);
+}
+
 TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
   if (!CorpusPresent()) {
     GTEST_SKIP() << kNoCorpus;

@@ -12,6 +12,7 @@
 #include "player/loader_fixture.h"
 #include "player/playback.h"
 #include "player/playback_timer.h"
+#include "support/it_builder.h"
 
 namespace zorvan::player {
 namespace {
@@ -267,6 +268,31 @@ TEST_F(SongScanRun, RunSongToLandsOnTheRowPlayingAtThatTime) {
   machine.Advance(static_cast<machine::TimeNs>(10 * 3 * tick * 1e9) + machine::kNsPerMs);
   EXPECT_EQ(player->engine.decodedRow, 35);
   StopPlayback(*player);
+}
+
+}  // namespace
+}  // namespace zorvan::player
+
+namespace zorvan::player {
+namespace {
+
+// A break on order 0 to the next order; the song's end goes back to order 0. Its second pass
+// is the first again, though the break's target stays behind in the engine.
+TEST_F(SongScanRun, ItScanSeesTheLoopPastAnOldBreak) {
+  test_support::ItLayout layout;
+  layout.orders = {0, 1, 255};
+  layout.patterns.resize(2);
+  layout.samples.resize(1);
+  layout.samples[0].values.assign(1200, 0);
+  test_support::ItCellSpec cell;
+  cell.row = 15;
+  cell.command = 'C' - 'A' + 1;
+  layout.cells = {cell};
+  ASSERT_EQ(Load(test_support::BuildIt(layout)), PlayerError::kOk);
+  const SongScan scan = ScanSong(*player, 0, 1);
+  EXPECT_EQ(scan.end, SongEnd::kLoops);
+  EXPECT_EQ(scan.loopOrder, 0);
+  EXPECT_EQ(scan.passInterrupts, InterruptOfTick(TicksOfRows(16 + 64)));
 }
 
 }  // namespace

@@ -2,33 +2,9 @@
 
 #include <algorithm>
 
+#include "support/byte_writer.h"
+
 namespace zorvan::test_support {
-
-namespace {
-
-class Writer {
- public:
-  explicit Writer(Bytes& out) : out_(out) {}
-  size_t Size() const { return out_.size(); }
-  void U8(uint32_t value) { out_.push_back(static_cast<uint8_t>(value)); }
-  void U16(uint32_t value) { U8(value); U8(value >> 8); }
-  void U16Be(uint32_t value) { U8(value >> 8); U8(value); }
-  void U32(uint32_t value) { U16(value); U16(value >> 16); }
-  void Text(const std::string& text, size_t width) {
-    for (size_t i = 0; i < width; ++i) U8(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
-  }
-  void Append(const Bytes& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-  void AlignTo16() { while (out_.size() % 16) U8(0); }
-  void PutU16(size_t at, uint32_t value) {
-    out_[at] = static_cast<uint8_t>(value);
-    out_[at + 1] = static_cast<uint8_t>(value >> 8);
-  }
-
- private:
-  Bytes& out_;
-};
-
-}  // namespace
 
 Bytes BuildMod(const ModLayout& layout) {
   Bytes out;

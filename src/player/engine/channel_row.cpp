@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/engine/background_notes.h"
 #include "player/engine/driver_calls.h"
 #include "player/engine/effects.h"
 #include "player/engine/row_start.h"
@@ -75,7 +76,7 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.relativeSemitone = sample.relativeNote & 0x0F;
   channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
   channel.samplePanning = sample.panning;
-  if (kind == 1) channel.panning = channel.samplePanning;
+  if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).
@@ -97,7 +98,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   const uint32_t at = song.instruments[channel.instrument].Linear();
   const InstrumentRecord record = ReadInstrument(memory, at);
   channel.instrumentKind = record.kind;
-  const bool hasBlock = record.kind == 1 && HasEnvelopeBlock(memory, at);
+  const bool hasBlock = record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at);
   EnvelopeBlock block;
   if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
   const uint8_t key = static_cast<uint8_t>(
@@ -118,6 +119,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
+  channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
 }
 
 void ResetModulations(Channel& channel) {
@@ -143,6 +145,8 @@ void StartNote(Player& player, Channel& channel) {
   channel.tremoloPos = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
+  channel.envelopesHeld = 0;
+  if (channel.instrument < kMaxInstruments) channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
   if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
@@ -196,6 +200,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   const bool delayed = channel.effect == effect::NoteDelay;
   if (channel.tonePorta == 0 && !delayed) {
     if (channel.rowNote < 0xFE) {
+      SendToBackground(player, channel);
       channel.noteOctave = channel.rowNote >> 4;
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "player/engine/engine_state.h"
-#include "player/engine/play_rules.h"
 #include "player/engine/pitch.h"
+#include "player/engine/play_rules.h"
 
 namespace zorvan::player {
 
@@ -77,6 +77,18 @@ inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
     channel.volume = channel.baseVolume = 0;
   }
 }
+
+// IT's channel volume: set at the row start, fine slides at the row start, slides on later ticks.
+void SetChannelVolume(Player& player, Channel& channel, uint8_t parameter);
+void ChannelVolumeFineSlide(Player& player, Channel& channel, uint8_t parameter);
+void ChannelVolumeSlide(Player& player, Channel& channel, uint8_t parameter);
+
+// IT's S7x: past notes, this note's new-note action and the envelopes' switches.
+void NoteActions(Player& player, Channel& channel, uint8_t parameter);
+// IT's S6x: the row lasts x ticks more (the channels' delays add up).
+void TickDelay(Player& player, Channel& channel, uint8_t parameter);
+// IT's tempo slide on the ticks after the first: 0x down, 1x up, within 32..255.
+void TempoSlide(Player& player, Channel& channel, uint8_t parameter);
 
 // Where 9xx moves the sample's start: the note of the row starts from there.
 void StartFromOffset(Channel& channel);

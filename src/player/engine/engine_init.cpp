@@ -54,12 +54,15 @@ void InitEngineVariables(Player& player) {
 void InitChannels(Player& player, uint8_t panSeparation) {
   EngineState& engine = player.engine;
   engine.channels.fill(Channel{});
+  engine.backgroundInUse = 0;
+  for (uint8_t i = 0; i < kChannelCount; ++i) engine.channels[i].voice = i;
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = engine.channels[i];
     ResetChannelPosition(channel);
     const DefaultPan pan = DefaultPanOf(player.song.defaultChannelPanning[i], panSeparation);
     channel.panning = channel.outputPanning = pan.panning;
+    channel.channelVolume = player.song.defaultChannelVolume[i];
     SelectVoice(player, static_cast<uint8_t>(i));
     SetVoicePan(player, pan.cardPan);
   }
@@ -78,6 +81,7 @@ void RestartAtOrder(Player& player, int16_t order) {
     SelectVoice(player, static_cast<uint8_t>(voice));
     StopVoice(player);
   }
+  engine.backgroundInUse = 0;  // their voices are stopped
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = engine.channels[i];
@@ -104,8 +108,6 @@ PitchMode PitchModeOf(const Player& player) {
           player.gus.FrequencyConstant};
 }
 
-uint8_t VoiceOf(const Player& player, const Channel& channel) {
-  return static_cast<uint8_t>(&channel - player.engine.channels.data());
-}
+uint8_t VoiceOf(const Player&, const Channel& channel) { return channel.voice; }
 
 }  // namespace zorvan::player

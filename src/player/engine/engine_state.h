@@ -43,13 +43,20 @@ struct Channel {
   uint32_t periodScale = 0;         // 34254848 / C-4 rate; 4096 = 8363 Hz
   uint16_t defaultVolume = 0;       // 0..64
   uint16_t savedDefaultVolume = 0;  // defaultVolume before this row's lookup
+  uint8_t voice = 0;                // card voice the note plays on (a channel's own index unless
+                                    // background notes took it)
+  uint8_t newNoteAction = 0;        // of the playing note: 0 cut, 1 go on, 2 key off, 3 fade
+  uint8_t owner = 0;                // of a background note: the channel it came from
+  uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning envelope: stays where it is
   uint8_t samplePanning = 0;        // 0..255
+  uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
+  uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes
   ChannelEnvelope volEnv;
   ChannelEnvelope panEnv;
   uint8_t panning = 0;                // before the panning envelope
   uint8_t outputPanning = 0;          // last computed for the voice
   uint8_t previousOutputPanning = 0;  // the voice's pan is written only when it changes
-  uint8_t instrumentKind = 0;         // 0 single sample, 1 key map with envelopes
+  uint8_t instrumentKind = 0;         // InstrumentKind of the instrument playing
   uint8_t relativeSemitone = 0;       // 0..11
   int8_t relativeOctave = 0;          // -8..7
   Waveform autoVibratoTable = Waveform::Sine;
@@ -149,6 +156,11 @@ struct EngineState {
   Waveform tremoloTable = Waveform::Sine;
 
   std::array<Channel, kChannelCount> channels{};
+  // Notes that go on after their channel started another, each on a card voice of its own.
+  std::array<Channel, kChannelCount> backgroundNotes{};
+  uint32_t backgroundInUse = 0;                    // bit n: backgroundNotes[n] plays
+  std::array<uint32_t, kChannelCount> backgroundSince{};  // when each one began, in new notes
+  uint32_t backgroundClock = 0;                    // counts the notes sent to the background
   // The row buffer the rows are decoded into is the song's (Song::rowBuffer), shared with the
   // loaders' row packer.
 };

@@ -16,9 +16,16 @@ constexpr uint8_t kEnvelopeOn = 0x01;
 constexpr uint8_t kEnvelopeSustain = 0x02;
 constexpr uint8_t kEnvelopeLoop = 0x04;
 
-void KeyOff(const PlayRules& rules, Channel& channel) {
+// Whether a released key fades the note out (else it cuts it): with a volume envelope, by the
+// rules, or by IT's for a key-map instrument.
+bool KeyOffFades(const Player& player, const Channel& channel) {
+  return (channel.volEnv.flags & kEnvelopeOn) || player.rules.keyOffWithoutEnvelopeFades ||
+         (player.song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
+}
+
+void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
-  if ((channel.volEnv.flags & kEnvelopeOn) || rules.keyOffWithoutEnvelopeFades) {
+  if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.keyReleased = 0;
       channel.fadeoutVolume = 0;
@@ -95,23 +102,39 @@ void OutputPanning(Player& player, Channel& channel) {
 // Covered by RowStartSettings (global volume) and KeyOffAndFadeout.
 void VolumeLevel(Player& player, Channel& channel) {
   channel.previousVolumeLevel = channel.volumeLevel;
+  const Song& song = player.song;
   uint64_t v = uint64_t{channel.volume} * 4 * 64 * player.engine.globalVolume;
+  if (song.channelVolumes) v = (v * channel.channelVolume * channel.sampleGlobalVolume) >> 12;
   const bool envelopeOn = channel.volEnv.flags & kEnvelopeOn;
-  const bool fades = envelopeOn || player.rules.keyOffWithoutEnvelopeFades;
-  if (fades && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
+  if (KeyOffFades(player, channel) && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
   if (envelopeOn) v = (v * channel.volEnv.value) >> 6;
   channel.volumeLevel = static_cast<uint16_t>(std::min<uint64_t>(v >> 12, 256));
+}
+
+
+// With IT's rules a volume envelope that has come to its end (no loop, no sustain holding it)
+// starts the fade-out as a key-off would. Covered by EnvelopeEndStartsTheFade.
+void FadeAtEnvelopeEnd(const Song& song, Channel& channel) {
+  const ChannelEnvelope& e = channel.volEnv;
+  if (!song.keyOffFades || !(e.flags & kEnvelopeOn) || (e.flags & kEnvelopeLoop)) return;
+  if ((e.flags & kEnvelopeSustain) && channel.keyReleased == 0) return;
+  if (e.pointCount == 0 || e.point + 1 < std::min<int>(e.pointCount, kEnvelopePoints)) return;
+  if (channel.keyReleased == 0) channel.keyReleased = 1;
 }
 
 }  // namespace
 
 void UpdateChannelOutput(Player& player, Channel& channel) {
-  KeyOff(player.rules, channel);
+  KeyOff(player, channel);
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;
-    if (channel.volEnv.flags & kEnvelopeOn) AdvanceEnvelope(channel.volEnv, released);
-    if (channel.panEnv.flags & kEnvelopeOn) AdvanceEnvelope(channel.panEnv, released);
+    if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1)) {
+      AdvanceEnvelope(channel.volEnv, released);
+      FadeAtEnvelopeEnd(player.song, channel);
+    }
+    if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
+      AdvanceEnvelope(channel.panEnv, released);
   }
   OutputPanning(player, channel);
   VolumeLevel(player, channel);

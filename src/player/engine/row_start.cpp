@@ -352,6 +352,10 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::FineVibrato] = Vibrato;
   table[effect::GlobalVolumeSlide] = Remember;
   table[effect::SetEnvelopePosition] = SetEnvelopePosition;
+  table[effect::SetChannelVolume] = SetChannelVolume;
+  table[effect::ChannelVolumeSlide] = ChannelVolumeFineSlide;
+  table[effect::NoteActions] = NoteActions;
+  table[effect::TickDelay] = TickDelay;
   return table;
 }();
 

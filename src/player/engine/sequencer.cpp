@@ -1,5 +1,6 @@
 // The tick: rows and orders, and the effect ticks between row starts.
 
+#include "player/engine/background_notes.h"
 #include "player/engine/driver_calls.h"
 #include "player/engine/effects.h"
 #include "player/engine/engine.h"
@@ -128,14 +129,12 @@ void PlayerTick(Player& player) {
   }
   if (engine.speed == 0) {
     EffectTick(player);
-    return;
-  }
-  --engine.tickCountdown;
-  if (engine.tickCountdown == 0) {
+  } else if (--engine.tickCountdown == 0) {
     RowTick(player);
   } else {
     EffectTick(player);
   }
+  TickBackgroundNotes(player);
 }
 
 }  // namespace zorvan::player

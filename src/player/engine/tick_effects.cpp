@@ -228,6 +228,8 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::Tremor] = Tremor;
   table[effect::FineVibrato] = FineVibrato;
   table[effect::GlobalVolumeSlide] = GlobalVolumeSlide;
+  table[effect::ChannelVolumeSlide] = ChannelVolumeSlide;
+  table[effect::TempoSlide] = TempoSlide;
   table[effect::KeyOff] = KeyOffOnItsTick;
   return table;
 }();

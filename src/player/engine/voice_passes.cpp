@@ -63,7 +63,7 @@ void RampDownPass(Player& player) {
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
-    SelectVoice(player, static_cast<uint8_t>(i));
+    SelectVoice(player, channel.voice);
     if (channel.voiceAction >= 1 || channel.pendingOffset != 0) {
       RampVoiceToSilence(player, SentVolume(player, channel, i));
       channel.previousVolumeLevel = 0;
@@ -75,12 +75,21 @@ void RampDownPass(Player& player) {
 void VoiceUpdatePass(Player& player) {
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
-    SelectVoice(player, static_cast<uint8_t>(i));
-    UpdateVoice(player, player.engine.channels[i], i);
+    Channel& channel = player.engine.channels[i];
+    SelectVoice(player, channel.voice);
+    UpdateVoice(player, channel, i);
+  }
+  // A background note only changes its volume and pitch; it is never muted. Covered by
+  // BackgroundNotesKeepTheirVoices.
+  for (uint16_t n = 0; n < kChannelCount; ++n) {
+    if (!(player.engine.backgroundInUse & ChannelBit(n))) continue;
+    Channel& note = player.engine.backgroundNotes[n];
+    SelectVoice(player, note.voice);
+    UpdateVoice(player, note, kChannelCount);
   }
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
-    SelectVoice(player, static_cast<uint8_t>(i));
+    SelectVoice(player, channel.voice);
     if (channel.voiceAction == 2 && channel.voiceStopped == 0)
       StartVoice(player, VoiceMode(channel.loopMode, channel.sample16Bit != 0));
     channel.voiceAction = 0;

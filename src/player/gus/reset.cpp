@@ -42,7 +42,7 @@ void ProgramLatches(Player& player) {
 
 void ResetCard(Player& player) {
   GusState& gus = player.gus;
-  const uint16_t channels = std::min<uint16_t>(player.song.channelCount, kCardVoices);
+  const uint16_t channels = std::min<uint16_t>(CardVoicesOf(player.song), kCardVoices);
   gus.ActiveVoices = static_cast<uint8_t>(std::max<uint16_t>(channels, kFewestActiveVoices));
   gus.FrequencyConstant = FrequencyConstantTable[channels];
 

@@ -37,6 +37,10 @@ void RunFormatLoader(Player& player) {
   LoaderState& loader = player.loader;
   const uint16_t got = ReadModuleStart(player);
   const auto& header = loader.header;
+  player.song.channelVolumes = 0;  // IT's alone; its loader sets them
+  player.song.keyOffFades = 0;
+  player.song.voiceCount = 0;
+  player.song.message.clear();
   // A MOD cannot be shorter than its header; an S3M or XM may be, and its loader says what of the
   // first bytes it needs (covered by SmallModulesLoadAndCutOnesAreCorrupted).
   if (got == LoaderState::kHeaderBytes) {
@@ -52,6 +56,9 @@ void RunFormatLoader(Player& player) {
   } else if (std::memcmp(header.data(), "Extended Module:", 16) == 0) {
     player.song.format = ModuleFormat::kXm;
     LoadXm(player, got);
+  } else if (std::memcmp(header.data(), "IMPM", 4) == 0) {
+    player.song.format = ModuleFormat::kIt;
+    LoadIt(player, got);
   } else {
     loader.result = PlayerError::kUnknownFormat;
   }

@@ -34,6 +34,12 @@ void ClearCardUsage(Song& song) {
   song.instrumentBytes = 0;
 }
 
+uint8_t RelativeNote(int8_t semitones) {
+  const int octave = (semitones >= 0 ? semitones : semitones - 11) / 12;
+  const int semitone = semitones - 12 * octave;
+  return static_cast<uint8_t>(16 * octave + semitone);
+}
+
 bool BeginPatternStore(Player& player) {
   const StoreBlock store = BeginStore(player);
   if (store.segment == 0) return false;
@@ -87,7 +93,7 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
   }
   machine::AddressSpace& memory = player.platform.Memory();
   WriteInstrument(memory, at, record);
-  if (envelope != nullptr && record.kind == 1 && record.sampleCount > 0)
+  if (envelope != nullptr && record.kind != kInstrumentSingleSample && record.sampleCount > 0)
     WriteEnvelopeBlock(memory, EnvelopeBlockAddress(at), *envelope);
   return SampleRecordAddress(memory, at, 0);
 }

@@ -18,6 +18,7 @@ struct Player;
 void LoadMod(Player& player, uint8_t fileChannels);
 void LoadS3m(Player& player);
 void LoadXm(Player& player, uint16_t headerBytes);
+void LoadIt(Player& player, uint16_t headerBytes);
 // Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
 // holds; the rest is passed over in the file) and returns the size.
 uint32_t ReadSizedBlock(Player& player);
@@ -34,6 +35,9 @@ void RefuseBeyondLimits(Player& player);
 void SetLrrlPanning(Song& song);
 void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count);
 void ClearCardUsage(Song& song);
+// A transposition in semitones as the model's relative note: octave (high nibble, signed) and
+// semitone (low nibble).
+uint8_t RelativeNote(int8_t semitones);
 
 // Pattern store: begins it (write position at its start, patternBytes 0, row buffer empty);
 // false when no memory is free.

@@ -169,7 +169,7 @@ void WriteSample(AddressSpace& memory, uint32_t at, const SampleRecord& record) 
 }
 
 bool HasEnvelopeBlock(const AddressSpace& memory, uint32_t instrumentAt) {
-  return memory.Read8(instrumentAt + kInstrumentKindOffset) == 1 &&
+  return memory.Read8(instrumentAt + kInstrumentKindOffset) != kInstrumentSingleSample &&
          memory.Read8(instrumentAt + kInstrumentSampleCountOffset) > 0;
 }
 

@@ -5,11 +5,11 @@
 // the order below. One instrument occupies:
 //
 //   InstrumentRecord                      31 bytes
-//   EnvelopeBlock (kind 1, sampleCount>0) 136 bytes
+//   EnvelopeBlock (kind 1 or 2, samples)  136 bytes
 //   SampleRecord x sampleCount            48 bytes each
 //
 // An instrument reference (Song::instruments[i]) points at its InstrumentRecord. Sample s of an
-// instrument is at SampleRecordAddress(memory, instrumentAt, s). An XM instrument without samples
+// instrument is at SampleRecordAddress(memory, instrumentAt, s). An XM or IT instrument without samples
 // has no envelope block.
 //
 // Reading at playback: ReadInstrument / ReadEnvelopeBlock / ReadSample copy a whole record out of
@@ -27,9 +27,15 @@ using machine::FarPointer;
 
 inline constexpr uint32_t kEnvelopePoints = 12;
 
+// What an instrument record holds. Both key-map kinds carry an envelope block (when they have
+// samples); a note of kind 1 takes its sample's pan, one of kind 2 keeps the channel's.
+inline constexpr uint8_t kInstrumentSingleSample = 0;
+inline constexpr uint8_t kInstrumentKeyMap = 1;
+inline constexpr uint8_t kInstrumentKeyMapKeepsPan = 2;
+
 struct InstrumentRecord {
   std::array<char, 29> name{};  // up to 28 characters, zero-terminated (MOD/XM: at most 22)
-  uint8_t kind = 0;             // 0 = one sample, no key map (MOD, S3M); 1 = XM instrument
+  uint8_t kind = 0;             // InstrumentKind: 0 one sample (MOD, S3M), 1 XM, 2 IT
   uint8_t sampleCount = 0;      // sample records that follow: 0..1 (MOD, S3M), 0..16 (XM)
 };
 
@@ -115,7 +121,8 @@ constexpr uint32_t EnvelopeBlockAddress(uint32_t instrumentAt) {
 uint32_t SampleRecordAddress(const AddressSpace& memory, uint32_t instrumentAt, unsigned sample);
 // Bytes an instrument takes in the store: its record, envelope block and sample records.
 constexpr uint32_t InstrumentStoreBytes(uint8_t kind, uint8_t sampleCount) {
-  return kInstrumentRecordBytes + (kind == 1 && sampleCount > 0 ? kEnvelopeBlockBytes : 0) +
+  return kInstrumentRecordBytes +
+         (kind != kInstrumentSingleSample && sampleCount > 0 ? kEnvelopeBlockBytes : 0) +
          kSampleRecordBytes * sampleCount;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "machine/address_space.h"
 #include "player/loader/finetune_rate_table.h"
@@ -36,7 +37,7 @@ inline constexpr uint16_t kScratchSegment = 0x9000;
 inline constexpr uint32_t kScratchLinear = uint32_t{kScratchSegment} << 4;
 inline constexpr uint32_t kScratchBytes = 0x10000;
 
-enum class ModuleFormat : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3 };
+enum class ModuleFormat : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3, kIt = 4 };
 
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
 inline constexpr uint8_t kNoteC4 = 0x40;
@@ -88,6 +89,12 @@ enum Code : uint8_t {
   GlobalVolumeSlide = 0x25,
   SetEnvelopePosition = 0x26,
   KeyOff = 0x27,  // parameter: the tick; the intro's engine reads it as a key-off note at once
+  SetChannelVolume = 0x28,    // IT: volume 0..64
+  ChannelVolumeSlide = 0x29,  // IT: x0 up, 0y down by tick; xF up, Fy down once
+  NoteActions = 0x2A,         // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
+                              // action; 7..10 volume envelope held, on, panning envelope held, on
+  TempoSlide = 0x2B,          // IT: 0x down, 1x up by x on every tick after the first
+  TickDelay = 0x2C,           // IT: x more ticks in this row
   None = 0x7F,
 };
 }  // namespace effect
@@ -145,6 +152,27 @@ struct Song {
   uint32_t maxPeriod = 0;           // quarter Amiga periods
   uint32_t minPeriod = 0;
   std::array<uint8_t, kMaxChannels> defaultChannelPanning{};  // pan codes
+  // IT's volume rules (both 0 for the other formats, which never read the tables below):
+  // 1 = every note's level is also scaled by its channel's volume and its sample's global volume.
+  uint8_t channelVolumes = 0;
+  // 1 = a key-off of a key-map instrument without volume envelope starts its fade-out instead of
+  // cutting the note.
+  uint8_t keyOffFades = 0;
+  std::array<uint8_t, kMaxChannels> defaultChannelVolume{};  // 0..64
+  // Card voices the song plays on, its channels' and their background notes'; 0 = one a channel.
+  uint8_t voiceCount = 0;
+  // Per instrument, what its playing note does when the channel starts another: 0 cut, 1 go on,
+  // 2 key off, 3 fade out (every note but a cut goes on as a background note on a voice of its
+  // own while voices are free).
+  std::array<uint8_t, kMaxInstruments> newNoteAction{};
+  // Per instrument, which background notes of a channel a new note of it stops: 0 none, 1 those
+  // of its note, 2 of its sample, 3 all of the instrument's; and how: 0 cut, 1 key off, 2 fade.
+  std::array<uint8_t, kMaxInstruments> duplicateCheck{};
+  std::array<uint8_t, kMaxInstruments> duplicateAction{};
+  // The song's message as the file gives it (IT), lines ended by CR; empty for the other formats.
+  std::string message;
+  // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
+  std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store
@@ -154,6 +182,11 @@ struct Song {
   // row. Every cell is empty between rows.
   std::array<RowCell, kMaxChannels> rowBuffer{};
 };
+
+// Card voices a song plays on: one a channel unless the song asks for more.
+inline uint16_t CardVoicesOf(const Song& song) {
+  return song.voiceCount != 0 ? song.voiceCount : song.channelCount;
+}
 
 // The loader's own state between its services.
 struct LoaderState {

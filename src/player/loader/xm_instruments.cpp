@@ -67,13 +67,6 @@ EnvelopeBlock ReadEnvelopeBlockFrom(const ByteReader& in) {
   return block;
 }
 
-// Relative note in semitones as octave (high nibble, signed) and semitone (low nibble).
-uint8_t RelativeNote(int8_t semitones) {
-  const int octave = (semitones >= 0 ? semitones : semitones - 11) / 12;
-  const int semitone = semitones - 12 * octave;
-  return static_cast<uint8_t>(16 * octave + semitone);
-}
-
 SampleRecord ReadSampleHeader(const ByteReader& in, SampleData& data) {
   SampleRecord sample;
   sample.storedLength = in.U32At(0);

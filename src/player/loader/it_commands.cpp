@@ -1,0 +1,153 @@
+#include "player/loader/it_commands.h"
+
+#include <algorithm>
+
+#include "player/loader/s3m_commands.h"
+
+namespace zorvan::player {
+
+namespace {
+
+constexpr uint8_t kItNoteCut = 254;
+constexpr uint8_t kItLastNote = 119;
+
+// IT's C-5 sounds at a sample's own rate, as the model's C-4 does: the model's note is an octave
+// lower. The lowest octave has nothing below it in the model and sounds an octave higher.
+uint8_t ModelNote(uint8_t note) {
+  const unsigned octave = note / 12, semitone = note % 12;
+  return static_cast<uint8_t>(16 * (octave == 0 ? 0 : octave - 1) + semitone);
+}
+
+// The tone portamento speeds of the volume column's ten steps.
+constexpr std::array<uint8_t, 10> kColumnPortaSpeed = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
+
+// The volume column: the model's column byte, or a command put into the effect column when that
+// is free and the model's column has no such command.
+void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
+  auto inEffect = [&cell](uint8_t code, uint8_t parameter) {
+    if (cell.effect != effect::None) return;
+    cell.effect = code;
+    cell.parameter = parameter;
+  };
+  if (v <= 64) {
+    cell.volume = v;
+  } else if (v <= 74) {
+    cell.volume = static_cast<uint8_t>(0x80 + (v - 65));  // fine up
+  } else if (v <= 84) {
+    cell.volume = static_cast<uint8_t>(0x70 + (v - 75));  // fine down
+  } else if (v <= 94) {
+    cell.volume = static_cast<uint8_t>(0x60 + (v - 85));  // slide up
+  } else if (v <= 104) {
+    cell.volume = static_cast<uint8_t>(0x50 + (v - 95));  // slide down
+  } else if (v <= 114) {
+    inEffect(effect::PortaDown, static_cast<uint8_t>(4 * (v - 105)));
+  } else if (v <= 124) {
+    inEffect(effect::PortaUp, static_cast<uint8_t>(4 * (v - 115)));
+  } else if (v >= 128 && v <= 192) {
+    cell.volume = static_cast<uint8_t>(0xB0 + std::min(15, (v - 128) / 4));  // set panning
+  } else if (v >= 193 && v <= 202) {
+    inEffect(effect::TonePorta, kColumnPortaSpeed[v - 193]);
+  } else if (v >= 203 && v <= 212) {
+    cell.volume = static_cast<uint8_t>(0xA0 + (v - 203));  // vibrato depth
+  }
+}
+
+// IT's vibrato without the old effects is half as deep as the model's: an even depth halves, an
+// odd one goes to the fine vibrato at twice the depth.
+void HalveVibrato(RowCell& cell) {
+  const uint8_t depth = cell.parameter & 0x0F;
+  if (depth % 2 == 0) {
+    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | depth / 2);
+  } else {
+    cell.effect = effect::FineVibrato;
+    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | std::min(15, 2 * depth));
+  }
+}
+
+// The global volume counts to 128 in IT and to 64 in the model: slides go at half the steps
+// (rounded up, so that the slowest still moves). Fine slides are not kept.
+void GlobalVolumeSlide(RowCell& cell, uint8_t p) {
+  const uint8_t up = p >> 4, down = p & 0x0F;
+  if (up != 0 && down != 0) return;
+  cell.effect = effect::GlobalVolumeSlide;
+  cell.parameter = static_cast<uint8_t>((((up + 1) / 2) << 4) | ((down + 1) / 2));
+}
+
+void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
+                    const ItCommandContext& context) {
+  if (command > 26) return;
+  const char letter = static_cast<char>('A' + command - 1);
+  switch (letter) {
+    case 'A':
+      if (p != 0) cell.effect = effect::SetSpeed, cell.parameter = p;
+      return;
+    case 'B':
+      cell.effect = effect::PositionJump;
+      cell.parameter = context.orderRemap ? (*context.orderRemap)[p] : p;
+      return;
+    case 'C':
+      cell.effect = effect::PatternBreak, cell.parameter = p;
+      return;
+    case 'T':
+      if (p >= 0x20) {
+        cell.effect = effect::SetTempo, cell.parameter = p;
+      } else if ((p & 0x0F) != 0) {
+        cell.effect = effect::TempoSlide, cell.parameter = p;
+      }
+      return;
+    case 'V':
+      if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = static_cast<uint8_t>(p / 2);
+      return;
+    case 'X':
+      cell.effect = effect::SetPanning, cell.parameter = p;
+      return;
+    case 'M':
+      if (p <= 64) cell.effect = effect::SetChannelVolume, cell.parameter = p;
+      return;
+    case 'N':
+      cell.effect = effect::ChannelVolumeSlide, cell.parameter = p == 0 ? memory : p;
+      return;
+    case 'W':
+      GlobalVolumeSlide(cell, p == 0 ? memory : p);
+      return;
+    case 'P':
+    case 'Y':
+    case 'Z':
+      return;
+    case 'S': {
+      const uint8_t sp = p == 0 ? memory : p;
+      const uint8_t x = sp >> 4, y = sp & 0x0F;
+      if (x == 0x7 && y <= 12) {
+        cell.effect = effect::NoteActions, cell.parameter = y;
+        if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
+      }
+      if (x == 0x6 && y != 0) cell.effect = effect::TickDelay, cell.parameter = y;
+      if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;
+      break;
+    }
+    default:
+      break;
+  }
+  cell.effect = static_cast<uint8_t>(command - 1);
+  cell.parameter = p;
+  ConvertS3mCommand(cell, memory);
+  if (!context.oldEffects && cell.effect == effect::Vibrato) HalveVibrato(cell);
+}
+
+}  // namespace
+
+void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItCommandContext& context) {
+  const bool cut = in.hasNote && in.note == kItNoteCut;
+  if (in.hasNote && in.note <= kItLastNote) {
+    cell.note = ModelNote(in.note);
+  } else if (cut) {
+    cell.volume = 0;  // silent at once; a volume in the column would not bring it back
+  } else if (in.hasNote) {
+    cell.note = kKeyOff;  // note off and note fade both release the key
+  }
+  if (in.instrument != 0) cell.instrument = static_cast<uint8_t>(in.instrument - 1);
+  if (in.command != 0) ConvertCommand(cell, in.command, in.parameter, memory, context);
+  if (in.hasVolume && !cut) ConvertVolumeColumn(cell, in.volume);
+}
+
+}  // namespace zorvan::player
