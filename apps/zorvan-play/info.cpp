@@ -20,16 +20,6 @@
 
 namespace zorvan::play {
 
-std::string_view FormatName(player::ModuleFormat format) {
-  switch (format) {
-    case player::ModuleFormat::kMod: return "MOD";
-    case player::ModuleFormat::kS3m: return "S3M";
-    case player::ModuleFormat::kXm: return "XM";
-    case player::ModuleFormat::kIt: return "IT";
-    default: return "none";
-  }
-}
-
 namespace {
 
 using Json = nlohmann::ordered_json;
