@@ -23,16 +23,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using player::Player;
 
-std::string_view FormatName(player::ModuleFormat format) {
-  switch (format) {
-    case player::ModuleFormat::kMod: return "MOD";
-    case player::ModuleFormat::kS3m: return "S3M";
-    case player::ModuleFormat::kXm: return "XM";
-    default: return "none";
-  }
-}
-
-
 double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
 // The key: value fields, in the order they are printed.
@@ -45,7 +35,8 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   for (unsigned i = 0; i < song.instrumentCount; ++i)
     samples += player::ReadInstrument(memory, song.instruments[i].Linear()).sampleCount;
   Json fields;
-  fields["format"] = FormatName(song.format);
+  fields["format"] = player::FormatName(song.format);
+  fields["variant"] = PrintableName(song.variant);
   fields["title"] = PrintableName(song.title);
   fields["channels"] = song.channelCount;
   fields["file_channels"] = song.fileChannelCount;

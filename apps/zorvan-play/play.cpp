@@ -14,6 +14,7 @@
 #include "frontend/sdl_audio.h"
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
+#include "player/loader/load_module.h"
 #include "player/playback.h"
 #include "render.h"
 #include "source.h"
@@ -76,9 +77,8 @@ class StatusDisplay {
       const player::Song& song = player.song;
       uint32_t cardBytes = 0;
       for (uint32_t used : song.BankUsage) cardBytes += used;
-      const char* format[] = {"?", "MOD", "S3M", "XM"};
       std::snprintf(buffer, sizeof buffer, "%.28s  %s, %u channels, card %.0f Hz, %u KB used",
-                    song.title.data(), format[static_cast<unsigned>(song.format) & 3], unsigned{song.channelCount},
+                    song.title.data(), std::string(player::FormatName(song.format)).c_str(), unsigned{song.channelCount},
                     card.OutputRateHz(), cardBytes / 1024);
       line(buffer);
       const player::EngineState& engine = player.engine;

@@ -34,7 +34,7 @@ Bytes BuildMod(const ModLayout& layout) {
   Bytes out;
   Writer w(out);
   w.Text(layout.title, 20);
-  for (size_t i = 0; i < 31; ++i) {
+  for (size_t i = 0; i < layout.sampleHeaders; ++i) {
     const ModSample sample = i < layout.samples.size() ? layout.samples[i] : ModSample{};
     w.Text(sample.name, 22);
     w.U16Be(sample.lengthWords);
@@ -48,13 +48,16 @@ Bytes BuildMod(const ModLayout& layout) {
   unsigned patterns = 0;
   for (uint8_t order : layout.orders) {
     w.U8(order);
-    patterns = std::max(patterns, order + 1u);
+    patterns = std::max(patterns, (layout.pairedPatterns ? order / 2 : order) + 1u);
   }
-  w.Text(layout.signature, 4);
+  if (layout.sampleHeaders == 31) w.Text(layout.signature, 4);
   const size_t patternStart = out.size();
   out.resize(patternStart + patterns * 64 * layout.channels * 4, 0);
   for (const ModCell& cell : layout.cells) {
-    const size_t at = patternStart + ((cell.pattern * 64 + cell.row) * layout.channels + cell.channel) * 4;
+    const size_t inPattern = layout.pairedPatterns
+                                 ? (cell.channel / 4) * 1024 + (cell.row * 4 + cell.channel % 4) * 4
+                                 : (cell.row * layout.channels + cell.channel) * 4;
+    const size_t at = patternStart + cell.pattern * 64 * layout.channels * 4 + inPattern;
     out[at] = static_cast<uint8_t>((cell.instrument & 0xF0) | ((cell.period >> 8) & 0x0F));
     out[at + 1] = static_cast<uint8_t>(cell.period);
     out[at + 2] = static_cast<uint8_t>(((cell.instrument & 0x0F) << 4) | (cell.effect & 0x0F));

@@ -33,12 +33,16 @@ struct ModCell {
 
 struct ModLayout {
   std::string title = "test";
-  std::string signature = "M.K.";
-  unsigned channels = 4;  // cells per row as stored
+  std::string signature = "M.K.";  // not written with 15 sample headers
+  unsigned sampleHeaders = 31;     // 31, or 15 for the tag-less kind
+  unsigned channels = 4;           // cells per row as stored
+  // 8 channels stored as two 4-channel patterns side by side, the orders naming the halves
+  // (0, 2, 4, ...); ModCell::pattern still counts 8-channel patterns.
+  bool pairedPatterns = false;
   uint8_t songLength = 1;
   uint8_t restart = 0;
   std::array<uint8_t, 128> orders{};
-  std::vector<ModSample> samples;  // up to 31; the rest are empty
+  std::vector<ModSample> samples;  // up to sampleHeaders; the rest are empty
   std::vector<ModCell> cells;
 };
 

@@ -29,6 +29,11 @@ void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count) {
     song.title[i] = static_cast<char>(header.U8At(at + i));
 }
 
+void SetVariant(Song& song, std::string_view text) {
+  song.variant.fill('\0');
+  std::copy_n(text.begin(), std::min(text.size(), song.variant.size() - 1), song.variant.begin());
+}
+
 void ClearCardUsage(Song& song) {
   song.BankUsage.fill(0);
   song.instrumentBytes = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "player/loader/byte_reader.h"
 #include "player/loader/song.h"
@@ -12,12 +13,22 @@ namespace zorvan::player {
 
 struct Player;
 
+// The format recognisers: each looks at the module's first `headerBytes` bytes (at most 1084).
+bool IsTaggedMod(const ByteReader& header, uint16_t headerBytes);
+bool IsSoundtrackerMod(const ByteReader& header, uint16_t headerBytes);
+bool IsStm(const ByteReader& header, uint16_t headerBytes);
+bool IsMtm(const ByteReader& header, uint16_t headerBytes);
+bool Is669(const ByteReader& header, uint16_t headerBytes);
+
 // The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
 // the load's result; the front has opened the file and read up to 1084 bytes into the header
 // buffer (a MOD's whole header; `headerBytes` of an XM's).
-void LoadMod(Player& player, uint8_t fileChannels);
+void LoadMod(Player& player, uint16_t headerBytes);
 void LoadS3m(Player& player);
 void LoadXm(Player& player, uint16_t headerBytes);
+void LoadStm(Player& player, uint16_t headerBytes);
+void LoadMtm(Player& player, uint16_t headerBytes);
+void Load669(Player& player, uint16_t headerBytes);
 // Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
 // holds; the rest is passed over in the file) and returns the size.
 uint32_t ReadSizedBlock(Player& player);
@@ -33,6 +44,8 @@ void RefuseBeyondLimits(Player& player);
 // Values every loader sets the same way.
 void SetLrrlPanning(Song& song);
 void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count);
+// Names the kind of its format the file is, cut to what the field holds.
+void SetVariant(Song& song, std::string_view text);
 void ClearCardUsage(Song& song);
 
 // Pattern store: begins it (write position at its start, patternBytes 0, row buffer empty);
