@@ -278,4 +278,56 @@ Bytes BuildXm(const XmLayout& layout) {
   return out;
 }
 
+Bytes BuildStm(const StmLayout& layout) {
+  Bytes out;
+  Writer w(out);
+  w.Text(layout.title, 20);
+  w.Text(layout.tracker, 8);
+  w.U8(0x1A);
+  w.U8(2);
+  w.U8(2);
+  w.U8(layout.versionMinor);
+  w.U8(layout.tempo);
+  w.U8(layout.patternCount);
+  w.U8(layout.globalVolume);
+  w.Text("", 13);
+  std::vector<size_t> pointerAt;
+  for (size_t i = 0; i < 31; ++i) {
+    const StmSample sample = i < layout.samples.size() ? layout.samples[i] : StmSample{};
+    w.Text(sample.name, 12);
+    w.U8(0);
+    w.U8(0);
+    pointerAt.push_back(out.size());
+    w.U16(0);
+    w.U16(static_cast<uint32_t>(sample.data.size()));
+    w.U16(sample.loopStart);
+    w.U16(sample.loopEnd);
+    w.U8(sample.volume);
+    w.U8(0);
+    w.U16(sample.c2Rate);
+    w.Text("", 6);
+  }
+  for (size_t i = 0; i < 128; ++i) w.U8(i < layout.orders.size() ? layout.orders[i] : 99);
+  const size_t patternStart = out.size();
+  out.resize(patternStart + layout.patternCount * 1024);
+  for (size_t cell = 0; cell < layout.patternCount * 256; ++cell) {
+    out[patternStart + cell * 4] = 0xFF;
+    out[patternStart + cell * 4 + 1] = 0x01;  // volume 65: none
+    out[patternStart + cell * 4 + 2] = 0x80;
+  }
+  for (const StmCell& cell : layout.cells) {
+    const size_t at = patternStart + ((cell.pattern * 64 + cell.row) * 4 + cell.channel) * 4;
+    out[at] = cell.note;
+    out[at + 1] = static_cast<uint8_t>((cell.instrument << 3) | (cell.volume & 0x07));
+    out[at + 2] = static_cast<uint8_t>(((cell.volume << 1) & 0xF0) | (cell.command & 0x0F));
+    out[at + 3] = cell.parameter;
+  }
+  for (size_t i = 0; i < layout.samples.size(); ++i) {
+    w.AlignTo16();
+    w.PutU16(pointerAt[i], static_cast<uint32_t>(out.size() / 16));
+    w.Append(layout.samples[i].data);
+  }
+  return out;
+}
+
 }  // namespace zorvan::test_support

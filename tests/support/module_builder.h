@@ -150,4 +150,35 @@ struct XmLayout {
 
 Bytes BuildXm(const XmLayout& layout);
 
+// --- STM -------------------------------------------------------------------------------------
+struct StmSample {
+  std::string name;
+  Bytes data;  // as stored
+  uint16_t loopStart = 0, loopEnd = 0xFFFF;  // 0xFFFF: no loop
+  uint8_t volume = 64;
+  uint16_t c2Rate = 8363;
+};
+
+struct StmCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0xFF;  // octave high nibble, semitone low
+  uint8_t instrument = 0;  // 1-based
+  uint8_t volume = 65;     // 65 = none
+  uint8_t command = 0, parameter = 0;
+};
+
+struct StmLayout {
+  std::string title = "test";
+  std::string tracker = "!Scream!";
+  uint8_t versionMinor = 21;
+  uint8_t tempo = 0x60;
+  uint8_t globalVolume = 64;
+  std::vector<uint8_t> orders = {0};  // the rest of the 128 entries end the list
+  unsigned patternCount = 1;
+  std::vector<StmSample> samples;  // up to 31
+  std::vector<StmCell> cells;
+};
+
+Bytes BuildStm(const StmLayout& layout);
+
 }  // namespace zorvan::test_support

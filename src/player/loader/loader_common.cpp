@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/gus/card_memory.h"
 #include "player/loader/module_file.h"
 #include "player/loader/row_packer.h"
 #include "player/player.h"
@@ -100,6 +101,26 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
 void FinishInstrument(Player& player, uint32_t bytes) {
   player.loader.instrumentWrite += bytes;
   player.song.instrumentBytes += bytes;
+}
+
+void ReadSampleData(Player& player, const SampleRecord& sample, bool invert) {
+  // Samples longer than the scratch buffer are read and uploaded in pieces of this size.
+  constexpr uint32_t kPiece = 0x8000;
+  const bool placed = sample.cardStart != kNoCardPlace;
+  if (sample.storedLength <= 0xFFFF) {
+    const auto count = static_cast<uint16_t>(sample.storedLength);
+    if (ReadModule(player, kScratch, count) < count) return;
+    if (placed && sample.length > 0)
+      UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, invert);
+    return;
+  }
+  for (uint32_t done = 0; done < sample.storedLength; done += kPiece) {
+    const uint32_t piece = std::min(kPiece, sample.storedLength - done);
+    if (ReadModule(player, kScratch, static_cast<uint16_t>(piece)) < piece) return;
+    const uint32_t share = sample.length > done ? std::min(piece, sample.length - done) : 0;
+    if (placed && share > 0)
+      UploadSample(player, sample.cardStart + done, static_cast<uint16_t>(share), false, invert);
+  }
 }
 
 }  // namespace zorvan::player

@@ -66,4 +66,9 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
 // Advances the write position past an instrument with its sample records.
 void FinishInstrument(Player& player, uint32_t bytes);
 
+// Reads one 8-bit sample's storedLength bytes from the file position and uploads the bytes that
+// play (`invert`: the file's data are unsigned). Data that did not arrive (the file ended) is not
+// uploaded: the load is marked corrupted and must not play.
+void ReadSampleData(Player& player, const SampleRecord& sample, bool invert);
+
 }  // namespace zorvan::player

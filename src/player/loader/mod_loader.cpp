@@ -22,8 +22,6 @@ constexpr size_t kModSampleHeaderBytes = 30;
 constexpr size_t kModOrderEntries = 128;
 constexpr unsigned kModRows = 64;
 constexpr unsigned kModPatternsPerRead = 7;  // 7 x 64 rows x 32 channels x 4 bytes fit 64 KB
-// Samples longer than the scratch buffer are read and uploaded in pieces of this size.
-constexpr uint32_t kModSamplePiece = 0x8000;
 
 // The variant's name for zorvan-play: the tag as it stands, or the tag-less kind.
 void SetModVariantName(Song& song, const ByteReader& header, const ModVariant& variant) {
@@ -63,26 +61,6 @@ void SetModSongValues(Player& player, const ByteReader& header, const ModVariant
     highest = std::max<unsigned>(highest, song.orders[i]);
   }
   song.patternCount = static_cast<uint16_t>(highest + 1);
-}
-
-// Reads one sample's data from the file position and uploads the bytes that play. Data that did
-// not arrive (the file ended) is not uploaded: the load is marked corrupted and must not play.
-void LoadModSampleData(Player& player, const SampleRecord& sample) {
-  const bool placed = sample.cardStart != kNoCardPlace;
-  if (sample.storedLength <= 0xFFFF) {
-    const auto count = static_cast<uint16_t>(sample.storedLength);
-    if (ReadModule(player, kScratch, count) < count) return;
-    if (placed && sample.length > 0)
-      UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, false);
-    return;
-  }
-  for (uint32_t done = 0; done < sample.storedLength; done += kModSamplePiece) {
-    const uint32_t piece = std::min(kModSamplePiece, sample.storedLength - done);
-    if (ReadModule(player, kScratch, static_cast<uint16_t>(piece)) < piece) return;
-    const uint32_t share = sample.length > done ? std::min(piece, sample.length - done) : 0;
-    if (placed && share > 0)
-      UploadSample(player, sample.cardStart + done, static_cast<uint16_t>(share), false, false);
-  }
 }
 
 // The loop start in words. The first 15-sample trackers counted it in bytes: a loop that ends
@@ -128,7 +106,7 @@ bool LoadModSamples(Player& player, const ByteReader& header, const ModVariant& 
     }
     AllocateSequential(player, sample);
     WriteSample(player.platform.Memory(), sampleAt, sample);
-    LoadModSampleData(player, sample);
+    ReadSampleData(player, sample, false);
     FinishInstrument(player, kInstrumentRecordBytes + kSampleRecordBytes);
   }
   ShrinkStore(player, player.loader.instrumentStore, song.instrumentBytes);
