@@ -330,4 +330,45 @@ Bytes BuildStm(const StmLayout& layout) {
   return out;
 }
 
+Bytes BuildMtm(const MtmLayout& layout) {
+  Bytes out;
+  Writer w(out);
+  w.Text("MTM", 3);
+  w.U8(layout.version);
+  w.Text(layout.title, 20);
+  w.U16(static_cast<uint32_t>(layout.tracks.size()));
+  w.U8(static_cast<uint32_t>(layout.patternTracks.size() - 1));
+  w.U8(static_cast<uint32_t>(layout.orders.size() - 1));
+  w.U16(static_cast<uint32_t>(layout.comment.size()));
+  w.U8(static_cast<uint32_t>(layout.samples.size()));
+  w.U8(0);
+  w.U8(layout.rowsPerTrack);
+  w.U8(layout.channels);
+  for (uint8_t pan : layout.pans) w.U8(pan);
+  for (const MtmSample& sample : layout.samples) {
+    w.Text(sample.name, 22);
+    w.U32(static_cast<uint32_t>(sample.data.size()));
+    w.U32(sample.loopStart);
+    w.U32(sample.loopEnd);
+    w.U8(sample.finetune);
+    w.U8(sample.volume);
+    w.U8(sample.attribute);
+  }
+  for (size_t i = 0; i < 128; ++i) w.U8(i < layout.orders.size() ? layout.orders[i] : 0);
+  for (const std::vector<MtmCell>& track : layout.tracks) {
+    Bytes bytes(192, 0);
+    for (const MtmCell& cell : track) {
+      bytes[3 * cell.row] = static_cast<uint8_t>((cell.pitch << 2) | (cell.instrument >> 4));
+      bytes[3 * cell.row + 1] = static_cast<uint8_t>((cell.instrument << 4) | (cell.effect & 0x0F));
+      bytes[3 * cell.row + 2] = cell.parameter;
+    }
+    w.Append(bytes);
+  }
+  for (const auto& pattern : layout.patternTracks)
+    for (uint16_t track : pattern) w.U16(track);
+  w.Text(layout.comment, layout.comment.size());
+  for (const MtmSample& sample : layout.samples) w.Append(sample.data);
+  return out;
+}
+
 }  // namespace zorvan::test_support

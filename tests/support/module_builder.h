@@ -181,4 +181,34 @@ struct StmLayout {
 
 Bytes BuildStm(const StmLayout& layout);
 
+// --- MTM -------------------------------------------------------------------------------------
+struct MtmSample {
+  std::string name;
+  Bytes data;  // unsigned bytes
+  uint32_t loopStart = 0, loopEnd = 0;
+  uint8_t finetune = 0, volume = 64, attribute = 0;  // attribute bit 0: 16-bit
+};
+
+struct MtmCell {
+  unsigned row = 0;
+  uint8_t pitch = 0;       // 0 = none
+  uint8_t instrument = 0;  // 1-based
+  uint8_t effect = 0, parameter = 0;
+};
+
+struct MtmLayout {
+  std::string title = "test";
+  uint8_t version = 0x10;
+  uint8_t channels = 4;
+  uint8_t rowsPerTrack = 64;
+  std::array<uint8_t, 32> pans{};
+  std::vector<MtmSample> samples;
+  std::vector<uint8_t> orders = {0};
+  std::vector<std::vector<MtmCell>> tracks;                // track k + 1
+  std::vector<std::array<uint16_t, 32>> patternTracks = {{}};  // per pattern, per channel
+  std::string comment;
+};
+
+Bytes BuildMtm(const MtmLayout& layout);
+
 }  // namespace zorvan::test_support

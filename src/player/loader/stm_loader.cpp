@@ -34,7 +34,7 @@ constexpr uint32_t kStmPatternBytes = kStmRows * kStmChannels * 4;
 constexpr unsigned kStmMaxPatterns = 64;
 constexpr uint16_t kStmNoLoop = 0xFFFF;
 
-void SetStmSongValues(Song& song, const ByteReader& header, const ByteReader& orders) {
+void SetStmSongValues(Song& song, const ByteReader& header) {
   song.maxPeriod = 27392;
   song.minPeriod = 4;
   song.initialGlobalVolume = std::min<uint8_t>(header.U8At(kStmGlobalVolume), 64);
@@ -61,6 +61,10 @@ void SetStmSongValues(Song& song, const ByteReader& header, const ByteReader& or
   std::snprintf(variant, sizeof variant, "%s %u.%02u", tracker, unsigned{header.U8At(kStmVersionMajor)},
                 unsigned{header.U8At(kStmVersionMinor)});
   SetVariant(song, variant);
+}
+
+// The order list, from the scratch buffer; 99 or above ends it.
+void ReadStmOrders(Song& song, const ByteReader& orders) {
   song.songLength = 0;
   song.patternCount = 0;
   for (unsigned i = 0; i < kStmOrderEntries; ++i) {
@@ -134,8 +138,11 @@ namespace {
 bool LoadStmPatterns(Player& player) {
   Song& song = player.song;
   song.channelCount = 0;
-  SeekModule(player, kStmPatternData);
+  // The orders come right before the patterns.
+  SeekModule(player, kStmOrders);
   if (!BeginPatternStore(player)) return false;
+  ReadModule(player, kScratch, kStmOrderEntries);
+  ReadStmOrders(song, ScratchReader(player, kStmOrderEntries));
   for (unsigned p = 0; p < song.patternCount; ++p) {
     // Orders may name a pattern the file does not store: it plays as empty rows.
     if (p >= song.storedPatternCount) {
@@ -196,9 +203,7 @@ bool LoadStmSamples(Player& player, const ByteReader& header) {
 
 void LoadStm(Player& player, uint16_t) {
   const ByteReader header(player.loader.header);
-  SeekModule(player, kStmOrders);
-  ReadModule(player, kScratch, kStmOrderEntries);
-  SetStmSongValues(player.song, header, ScratchReader(player, kStmOrderEntries));
+  SetStmSongValues(player.song, header);
   ResetCard(player);
   if (!LoadStmSamples(player, header)) return;
   if (!LoadStmPatterns(player)) return;
