@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds a module fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # it for the given number of seconds, seeded with the shared module corpus.
-#   tools/fuzz.sh [load|play] SECONDS [extra libFuzzer options...]
+#   tools/fuzz.sh [load|play|mod|mod15|stm|mtm|669] SECONDS [extra libFuzzer options...]
 # load (the default) feeds the bytes to the loader; play also plays what loads for two seconds of
-# virtual time. Findings land in build-fuzz/findings/ (load) or build-fuzz/findings-play/ (play);
-# each one becomes a regression test under tests/player/.
+# virtual time; a format name feeds one loader, the bytes shaped into that format first. Findings
+# land in build-fuzz/findings/ (load), build-fuzz/findings-play/ (play) or
+# build-fuzz/findings-FORMAT/; each one becomes a regression test under tests/player/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=load
-if [[ $# -gt 0 && ( $1 == load || $1 == play ) ]]; then
+if [[ $# -gt 0 && $1 =~ ^(load|play|mod|mod15|stm|mtm|669)$ ]]; then
   target=$1
   shift
 fi
-seconds=${1:?usage: tools/fuzz.sh [load|play] SECONDS}
+seconds=${1:?usage: tools/fuzz.sh [load|play|FORMAT] SECONDS}
 shift
 if ! command -v clang++ >/dev/null; then
   echo "fuzzing needs clang++: apt-get install clang" >&2
@@ -20,6 +21,8 @@ if ! command -v clang++ >/dev/null; then
 fi
 if [[ $target == load ]]; then
   binary=fuzz_load_module findings=build-fuzz/findings corpus=build-fuzz/corpus timeout=20
+elif [[ $target != play ]]; then
+  binary=fuzz_load_$target findings=build-fuzz/findings-$target corpus=build-fuzz/corpus-$target timeout=20
 else
   # A playing song that stops the machine's time, or spins inside one interrupt, shows as a hang.
   binary=fuzz_play_module findings=build-fuzz/findings-play corpus=build-fuzz/corpus-play timeout=10

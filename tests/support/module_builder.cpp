@@ -371,4 +371,43 @@ Bytes BuildMtm(const MtmLayout& layout) {
   return out;
 }
 
+Bytes Build669(const Layout669& layout) {
+  Bytes out;
+  Writer w(out);
+  w.Text(layout.extended ? "JN" : "if", 2);
+  w.Text(layout.message, 108);
+  w.U8(static_cast<uint32_t>(layout.samples.size()));
+  w.U8(layout.patternCount);
+  w.U8(layout.loopOrder);
+  for (size_t i = 0; i < 128; ++i) w.U8(i < layout.orders.size() ? layout.orders[i] : 0xFF);
+  for (uint8_t tempo : layout.tempos) w.U8(tempo);
+  for (uint8_t last : layout.breaks) w.U8(last);
+  for (const Sample669& sample : layout.samples) {
+    w.Text(sample.name, 13);
+    w.U32(static_cast<uint32_t>(sample.data.size()));
+    w.U32(sample.loopStart);
+    w.U32(sample.loopEnd);
+  }
+  const size_t patternStart = out.size();
+  out.resize(patternStart + layout.patternCount * 1536);
+  for (size_t k = 0; k < layout.patternCount * 512; ++k) {
+    out[patternStart + 3 * k] = 0xFF;
+    out[patternStart + 3 * k + 2] = 0xFF;
+  }
+  for (const Cell669& cell : layout.cells) {
+    const size_t at = patternStart + cell.pattern * 1536 + (cell.row * 8 + cell.channel) * 3;
+    const uint8_t volume = cell.volume < 0 ? 0 : static_cast<uint8_t>(cell.volume);
+    if (cell.note >= 0) {
+      out[at] = static_cast<uint8_t>((cell.note << 2) | (cell.instrument >> 4));
+      out[at + 1] = static_cast<uint8_t>((cell.instrument << 4) | volume);
+    } else if (cell.volume >= 0) {
+      out[at] = 0xFE;
+      out[at + 1] = volume;
+    }
+    if (cell.command >= 0) out[at + 2] = static_cast<uint8_t>((cell.command << 4) | (cell.value & 0x0F));
+  }
+  for (const Sample669& sample : layout.samples) w.Append(sample.data);
+  return out;
+}
+
 }  // namespace zorvan::test_support

@@ -211,4 +211,42 @@ struct MtmLayout {
 
 Bytes BuildMtm(const MtmLayout& layout);
 
+// --- 669 -------------------------------------------------------------------------------------
+struct Sample669 {
+  std::string name;
+  Bytes data;  // unsigned bytes
+  uint32_t loopStart = 0, loopEnd = 0xFFFFF;  // an end past the data: no loop
+};
+
+struct Cell669 {
+  unsigned pattern = 0, row = 0, channel = 0;
+  int note = -1;           // 12 x octave + semitone; -1 none
+  uint8_t instrument = 0;  // 0-based
+  int volume = -1;         // 0..15; -1 none (only without a note)
+  int command = -1;        // 0 = a .. 7 = h; -1 none
+  uint8_t value = 0;
+};
+
+struct Layout669 {
+  bool extended = false;  // "JN" instead of "if"
+  std::string message = "test";
+  std::vector<Sample669> samples;
+  unsigned patternCount = 1;
+  std::vector<uint8_t> orders = {0};  // ended by FFh
+  uint8_t loopOrder = 0;
+  std::array<uint8_t, 128> tempos = [] {
+    std::array<uint8_t, 128> tempos{};
+    tempos.fill(4);
+    return tempos;
+  }();
+  std::array<uint8_t, 128> breaks = [] {
+    std::array<uint8_t, 128> breaks{};
+    breaks.fill(63);
+    return breaks;
+  }();
+  std::vector<Cell669> cells;
+};
+
+Bytes Build669(const Layout669& layout);
+
 }  // namespace zorvan::test_support

@@ -73,8 +73,8 @@ void SetMtmSongValues(Song& song, const ByteReader& header, const MtmLayout& lay
   ClearCardUsage(song);
   SetTitle(song, header, 4, 20);
   char variant[24];
-  const uint8_t version = header.U8At(kMtmVersion);
-  std::snprintf(variant, sizeof variant, "%u.%u", unsigned{version >> 4}, unsigned{version & 0x0Fu});
+  const unsigned version = header.U8At(kMtmVersion);
+  std::snprintf(variant, sizeof variant, "%u.%u", version >> 4, version & 0x0F);
   SetVariant(song, variant);
   song.patternLastRow.fill(static_cast<uint8_t>(layout.rows - 1));
   for (unsigned c = 0; c < kMaxChannels; ++c)

@@ -1,0 +1,106 @@
+// One loader at a time: the input is shaped so that the front always recognises it as the format
+// this target is built for (ZORVAN_FUZZ_FORMAT), and then goes through the loader as the general
+// target's inputs do. The fuzzer's time then goes into the loader's own checks instead of into
+// guessing signatures.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "load_input.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Stamp(Bytes& bytes, size_t at, std::string_view text) {
+  if (bytes.size() < at + text.size()) bytes.resize(at + text.size());
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Keeps the byte at `at` (when the input reaches it) within 0..limit.
+void Clamp(Bytes& bytes, size_t at, uint8_t limit) {
+  if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(bytes[at] % (limit + 1u));
+}
+
+// A tagged MOD: the input's first byte picks the tag.
+void ShapeTaggedMod(Bytes& bytes) {
+  static constexpr std::array<std::string_view, 16> kTags = {
+      "M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "EXO4", "EXO8",
+      "CD61", "CD81", "OCTA", "OKTA", "TDZ3", "6CHN", "12CH", "32CH"};
+  const uint8_t pick = bytes.empty() ? 0 : bytes[0];
+  Stamp(bytes, 1080, kTags[pick % kTags.size()]);
+}
+
+// A 15-sample MOD: sample headers and orders within what the front accepts.
+void ShapeSoundtrackerMod(Bytes& bytes) {
+  if (bytes.size() < 1084) bytes.resize(1084);
+  for (size_t i = 0; i < 15; ++i) {
+    const size_t at = 20 + 30 * i;
+    bytes[at + 22] &= 0x7F;  // lengths and loops within 32768 words
+    bytes[at + 26] &= 0x7F;
+    bytes[at + 28] &= 0x7F;
+    Clamp(bytes, at + 24, 15);
+    Clamp(bytes, at + 25, 64);
+  }
+  bytes[470] = static_cast<uint8_t>(1 + bytes[470] % 128);
+  for (size_t i = 472; i < 600; ++i) bytes[i] &= 0x7F;
+  Stamp(bytes, 1080, "\x01\x02\x03\x04");  // no tag
+}
+
+void ShapeStm(Bytes& bytes) {
+  if (bytes.size() < 1084) bytes.resize(1084);
+  Stamp(bytes, 20, "!Scream!\x1A\x02\x02");
+  Clamp(bytes, 33, 64);
+}
+
+void ShapeMtm(Bytes& bytes) {
+  Stamp(bytes, 0, "MTM");
+  if (bytes.size() < 66) bytes.resize(66);
+  bytes[33] = static_cast<uint8_t>(1 + bytes[33] % 32);
+  bytes[32] = static_cast<uint8_t>(1 + bytes[32] % 64);
+  bytes[27] &= 0x7F;
+  Clamp(bytes, 30, 128);
+}
+
+void Shape669(Bytes& bytes) {
+  if (bytes.size() < 497) bytes.resize(497);
+  Stamp(bytes, 0, (bytes[2] & 1) ? "JN" : "if");
+  Clamp(bytes, 110, 64);
+  Clamp(bytes, 111, 128);
+  Clamp(bytes, 112, 127);
+  for (size_t i = 0; i < 128; ++i) {
+    if (bytes[113 + i] != 0xFF) bytes[113 + i] &= 0x7F;
+    Clamp(bytes, 241 + i, 15);
+    Clamp(bytes, 369 + i, 63);
+  }
+}
+
+struct Shaper {
+  std::string_view format;
+  void (*shape)(Bytes&);
+};
+
+constexpr std::array<Shaper, 5> kShapers = {{{"mod", ShapeTaggedMod},
+                                             {"mod15", ShapeSoundtrackerMod},
+                                             {"stm", ShapeStm},
+                                             {"mtm", ShapeMtm},
+                                             {"669", Shape669}}};
+
+constexpr auto kShaper = [] {
+  for (const Shaper& shaper : kShapers)
+    if (shaper.format == ZORVAN_FUZZ_FORMAT) return shaper.shape;
+  throw "no shaper for this format";
+}();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes bytes(data, data + size);
+  kShaper(bytes);
+  zorvan::fuzz::LoadInput("zorvan-fuzz-" ZORVAN_FUZZ_FORMAT, bytes.data(), bytes.size());
+  return 0;
+}
