@@ -79,16 +79,30 @@ void Shape669(Bytes& bytes) {
   }
 }
 
+void ShapePtm(Bytes& bytes) {
+  if (bytes.size() < 608) bytes.resize(608);
+  Stamp(bytes, 44, "PTMF");
+  bytes[28] = 0x1A;
+  bytes[38] = static_cast<uint8_t>(1 + bytes[38] % 32);
+  bytes[39] = 0;
+  bytes[34] %= 129;  // samples, patterns and orders within the model
+  bytes[35] = 0;
+  bytes[36] %= 129;
+  bytes[37] = 0;
+  bytes[33] = 0;
+}
+
 struct Shaper {
   std::string_view format;
   void (*shape)(Bytes&);
 };
 
-constexpr std::array<Shaper, 5> kShapers = {{{"mod", ShapeTaggedMod},
+constexpr std::array<Shaper, 6> kShapers = {{{"mod", ShapeTaggedMod},
                                              {"mod15", ShapeSoundtrackerMod},
                                              {"stm", ShapeStm},
                                              {"mtm", ShapeMtm},
-                                             {"669", Shape669}}};
+                                             {"669", Shape669},
+                                             {"ptm", ShapePtm}}};
 
 constexpr auto kShaper = [] {
   for (const Shaper& shaper : kShapers)

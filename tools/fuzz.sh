@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a module fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # it for the given number of seconds, seeded with the shared module corpus.
-#   tools/fuzz.sh [load|play|mod|mod15|stm|mtm|669] SECONDS [extra libFuzzer options...]
+#   tools/fuzz.sh [load|play|mod|mod15|stm|mtm|669|ptm] SECONDS [extra libFuzzer options...]
 # load (the default) feeds the bytes to the loader; play also plays what loads for two seconds of
 # virtual time; a format name feeds one loader, the bytes shaped into that format first. Findings
 # land in build-fuzz/findings/ (load), build-fuzz/findings-play/ (play) or
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=load
-if [[ $# -gt 0 && $1 =~ ^(load|play|mod|mod15|stm|mtm|669)$ ]]; then
+if [[ $# -gt 0 && $1 =~ ^(load|play|mod|mod15|stm|mtm|669|ptm)$ ]]; then
   target=$1
   shift
 fi

@@ -79,6 +79,7 @@ TEST_F(LoadModuleTest, EachFormatIsNamedWithItsVariant) {
       {test_support::BuildStm({}), ModuleFormat::kStm, "STM", "!Scream! 2.21"},
       {test_support::BuildMtm({}), ModuleFormat::kMtm, "MTM", "1.0"},
       {test_support::Build669(extended), ModuleFormat::k669, "669", "extended"},
+      {test_support::BuildPtm({}), ModuleFormat::kPtm, "PTM", "2.03"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -410,4 +410,66 @@ Bytes Build669(const Layout669& layout) {
   return out;
 }
 
+Bytes BuildPtm(const PtmLayout& layout) {
+  Bytes out;
+  Writer w(out);
+  w.Text(layout.title, 28);
+  w.U8(0x1A);
+  w.U16(layout.version);
+  w.U8(0);
+  w.U16(static_cast<uint32_t>(layout.orders.size()));
+  w.U16(static_cast<uint32_t>(layout.samples.size()));
+  w.U16(layout.patternCount);
+  w.U16(layout.channels);
+  w.U16(0);
+  w.U16(0);
+  w.Text("PTMF", 4);
+  w.Text("", 16);
+  for (uint8_t pan : layout.pans) w.U8(pan);
+  for (size_t i = 0; i < 256; ++i) w.U8(i < layout.orders.size() ? layout.orders[i] : 0xFF);
+  const size_t pointers = out.size();
+  w.Text("", 256);
+  std::vector<size_t> dataAt;
+  for (const PtmSample& sample : layout.samples) {
+    w.U8(sample.type);
+    w.Text(sample.name, 12);
+    w.U8(sample.volume);
+    w.U16(sample.c4Rate);
+    w.U16(0);
+    dataAt.push_back(out.size());
+    w.U32(0);
+    w.U32(static_cast<uint32_t>(sample.values.size()));
+    w.U32(sample.loopStart);
+    w.U32(sample.loopEnd);
+    w.Text("", 14);
+    w.Text(sample.name, 28);
+    w.Text("PTMS", 4);
+  }
+  for (unsigned p = 0; p < layout.patternCount; ++p) {
+    w.AlignTo16();
+    w.PutU16(pointers + 2 * p, static_cast<uint32_t>(out.size() / 16));
+    for (unsigned row = 0; row < 64; ++row) {
+      for (const PtmCell& cell : layout.cells) {
+        if (cell.pattern != p || cell.row != row) continue;
+        w.U8((cell.channel & 0x1F) | (cell.note >= 0 ? 0x20 : 0) | (cell.command >= 0 ? 0x40 : 0) |
+             (cell.volume >= 0 ? 0x80 : 0));
+        if (cell.note >= 0) { w.U8(static_cast<uint32_t>(cell.note)); w.U8(cell.instrument); }
+        if (cell.command >= 0) { w.U8(static_cast<uint32_t>(cell.command)); w.U8(cell.parameter); }
+        if (cell.volume >= 0) w.U8(static_cast<uint32_t>(cell.volume));
+      }
+      w.U8(0);
+    }
+  }
+  for (size_t i = 0; i < layout.samples.size(); ++i) {
+    const uint32_t at = static_cast<uint32_t>(out.size());
+    for (int k = 0; k < 4; ++k) out[dataAt[i] + k] = static_cast<uint8_t>(at >> (8 * k));
+    int8_t previous = 0;
+    for (int8_t value : layout.samples[i].values) {
+      w.U8(static_cast<uint8_t>(value - previous));
+      previous = value;
+    }
+  }
+  return out;
+}
+
 }  // namespace zorvan::test_support

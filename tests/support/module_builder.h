@@ -249,4 +249,36 @@ struct Layout669 {
 
 Bytes Build669(const Layout669& layout);
 
+// --- PTM -------------------------------------------------------------------------------------
+struct PtmSample {
+  uint8_t type = 1;  // 1 sample; bit 2 loop, bit 3 ping-pong, bit 4 16-bit
+  std::string name;
+  std::vector<int8_t> values;  // the builder writes them as deltas
+  uint8_t volume = 64;
+  uint16_t c4Rate = 8363;
+  uint32_t loopStart = 0, loopEnd = 0;
+};
+
+struct PtmCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  int note = -1;  // 1..120, 254 cut; -1 none
+  uint8_t instrument = 0;
+  int command = -1;  // -1 none
+  uint8_t parameter = 0;
+  int volume = -1;  // -1 none
+};
+
+struct PtmLayout {
+  std::string title = "test";
+  uint16_t version = 0x0203;
+  uint16_t channels = 4;
+  std::array<uint8_t, 32> pans{};
+  std::vector<uint8_t> orders = {0};
+  unsigned patternCount = 1;
+  std::vector<PtmSample> samples;
+  std::vector<PtmCell> cells;
+};
+
+Bytes BuildPtm(const PtmLayout& layout);
+
 }  // namespace zorvan::test_support

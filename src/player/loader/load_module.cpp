@@ -42,6 +42,7 @@ constexpr FormatEntry kFormats[] = {
     {ModuleFormat::kStm, IsStm, LoadStm},
     {ModuleFormat::kMtm, IsMtm, LoadMtm},
     {ModuleFormat::k669, Is669, Load669},
+    {ModuleFormat::kPtm, IsPtm, LoadPtm},
     // Last: a 15-sample MOD has no tag, only sample headers and orders that fit one.
     {ModuleFormat::kMod, IsSoundtrackerMod, LoadMod},
 };
@@ -70,6 +71,7 @@ std::string_view FormatName(ModuleFormat format) {
     case ModuleFormat::kStm: return "STM";
     case ModuleFormat::kMtm: return "MTM";
     case ModuleFormat::k669: return "669";
+    case ModuleFormat::kPtm: return "PTM";
     default: return "none";
   }
 }

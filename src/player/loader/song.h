@@ -44,6 +44,7 @@ enum class ModuleFormat : uint8_t {
   kStm = 5,
   kMtm = 6,
   k669 = 7,
+  kPtm = 8,
 };
 
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
