@@ -4,8 +4,8 @@
 #include <numbers>
 #include <vector>
 
-#include "frontend/fir_resampler.h"
-#include "frontend/stereo_resampler.h"
+#include "sound/fir_resampler.h"
+#include "sound/stereo_resampler.h"
 
 namespace zorvan::frontend {
 namespace {

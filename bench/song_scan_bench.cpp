@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/module_run.h"
 #include "player/song_scan.h"
 

@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-#include "frontend/fir_prototypes.h"
+#include "sound/fir_prototypes.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(out,
                "// Made by tools/make_fir_prototypes.cpp: do not edit.\n"
-               "#include \"frontend/fir_prototypes.h\"\n\n"
+               "#include \"sound/fir_prototypes.h\"\n\n"
                "namespace zorvan::frontend {\n\nnamespace {\n\n");
   // The designs are independent: one thread each, written in order.
   struct Design {

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/platform.h"
+#include "machine/host.h"
 #include "web/web_show.h"
 
 namespace {
@@ -49,11 +49,11 @@ EMSCRIPTEN_KEEPALIVE void zorvan_destroy(WebShow* show) { delete show; }
 EMSCRIPTEN_KEEPALIVE void zorvan_run(WebShow* show) { show->Run(); }
 
 // The page is built without C++ exception support, whose JavaScript-based unwinding would slow
-// every call that has a cleanup. So the program's exit, the platform's ProgramExit, leaves the
+// every call that has a cleanup. So the program's exit, the machine's ProgramExit, leaves the
 // module as a JavaScript exception carrying the thrown object's address; the page catches it
 // and hands it back here.
 EMSCRIPTEN_KEEPALIVE void zorvan_program_exit(WebShow* show, void* thrown) {
-  show->ProgramEnded(static_cast<const zorvan::platform::ProgramExit*>(thrown)->code);
+  show->ProgramEnded(static_cast<const zorvan::machine::ProgramExit*>(thrown)->code);
   abi::__cxa_free_exception(thrown);
 }
 

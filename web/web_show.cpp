@@ -74,7 +74,7 @@ const std::vector<uint8_t>& WebShow::RenderRgba(machine::TimeNs blinkNs) {
 
 const std::vector<float>& WebShow::DrainAudio(double rateHz) {
   audio_.clear();
-  cardAudio_.Drain(machine_->Card(), rateHz, audio_);
+  pageAudio_.Drain(machine_->Card(), rateHz, audio_);
   return audio_;
 }
 

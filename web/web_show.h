@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/display_render.h"
-#include "frontend/psf_font.h"
+#include "media/display_render.h"
+#include "media/psf_font.h"
 #include "machine/host.h"
 #include "machine/machine.h"
-#include "web/card_audio.h"
+#include "web/page_audio.h"
 #include "web/key_queue.h"
 
 namespace zorvan::platform {
@@ -40,7 +40,7 @@ class WebShow final : public machine::Host, public machine::ScheduledDevice {
   WebShow& operator=(const WebShow&) = delete;
 
   // The program from its start. It never returns: the program's exit travels up as the
-  // platform's ProgramExit, which the page catches and reports through ProgramEnded.
+  // machine's ProgramExit, which the page catches and reports through ProgramEnded.
   [[noreturn]] void Run();
   void ProgramEnded(int exitCode);
   void SetTargetNs(machine::TimeNs targetNs) {
@@ -82,7 +82,7 @@ class WebShow final : public machine::Host, public machine::ScheduledDevice {
   std::string scene_;
   frontend::DisplayFrame frame_;
   std::vector<uint8_t> rgba_;
-  CardAudio cardAudio_;
+  PageAudio pageAudio_;
   std::vector<float> audio_;
 };
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "frontend/audio_sink.h"
+#include "sound/audio_sink.h"
 #include "options.h"
 #include "player/song_scan.h"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "frontend/cp437.h"
+#include "media/cp437.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/cp437.h"
+#include "media/cp437.h"
 #include "options.h"
 
 namespace zorvan::play {

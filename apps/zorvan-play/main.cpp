@@ -1,27 +1,42 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "frontend/card_options.h"
-#include "frontend/card_tone.h"
-#include "frontend/finite_number.h"
+#include "hosts/card_options.h"
+#include "card_tone.h"
+#include "hosts/finite_number.h"
 #include "info.h"
 #include "options.h"
 #include "render.h"
 #include "stop_signals.h"
 
-int main(int argc, char** argv) {
-  using namespace zorvan;
-  CLI::App app{"zorvan-play: loads and plays MOD, S3M and XM modules on an emulated wavetable card"};
-  app.name(play::kProgramName);
-  app.set_version_flag("--version", std::string(play::kProgramName) + " " + ZORVAN_VERSION);
+namespace {
+
+using namespace zorvan;
+
+// What the command line asks for.
+struct Request {
   play::PlayOptions play;
   bool info = false;
   bool json = false;
-  app.add_flag("--info", info, "print what each module loads as, one key: value per line");
-  app.add_flag("--json", json, "with --info: one JSON object per file, with instruments, samples and orders");
+};
+
+// Options read before they go into the play's: whole numbers go through int, as CLI11 would read
+// a lone digit into a byte as a character.
+struct ReadOptions {
+  int volumeScale = 0;
+  int panSeparation = 0;
+  bool pcTimer = false;
+  frontend::CardOptions card;
+};
+
+void AddOutputOptions(CLI::App& app, Request& request) {
+  play::PlayOptions& play = request.play;
+  app.add_flag("--info", request.info, "print what each module loads as, one key: value per line");
+  app.add_flag("--json", request.json, "with --info: one JSON object per file, with instruments, samples and orders");
   app.add_option("-o,--output", play.output,
                  "render to this .wav, .flac or .raw file instead of playing; - writes raw samples "
                  "(signed 16-bit little-endian stereo) to stdout");
@@ -30,6 +45,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"wav", "flac", "raw"}));
   app.add_option("--jobs", play.jobs, "with --output-dir: renders at once (default: one per core)")
       ->check(CLI::Range(1u, 256u));
+}
+
+void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
   app.add_option("--loops", play.loops, "passes of the song to play (default 1; 0 = until stopped)")
       ->check(CLI::Range(0u, 1000u));
   app.add_option("--seconds", play.seconds, "play or render at most this long")
@@ -47,14 +65,15 @@ int main(int argc, char** argv) {
   app.add_option("--tone", play.toneHz,
                  "no module: a sine tone of this many Hz, programmed on the card through its ports")
       ->check(frontend::FiniteNumber())
-      ->check(CLI::Range(frontend::kLowestToneHz, frontend::kHighestToneHz));
-  int volumeScale = play.playback.volumeScale;
-  app.add_option("--volume-scale", volumeScale,
+      ->check(CLI::Range(play::kLowestToneHz, play::kHighestToneHz));
+}
+
+void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) {
+  app.add_option("--volume-scale", read.volumeScale,
                  "255 (default) scales the volume by the song's channel count; v scales it by "
                  "(v + 16) / 64, so 48 is full and lower values leave loud songs headroom")
       ->check(CLI::Range(0, 255));
-  int panSeparation = play.playback.panSeparation;
-  app.add_option("--pan-separation", panSeparation,
+  app.add_option("--pan-separation", read.panSeparation,
                  "how far the default pans sit left and right of the centre, -128..127 (default 36)")
       ->check(CLI::Range(-128, 127));
   app.add_option("--gain", play.gainDb,
@@ -65,31 +84,49 @@ int main(int argc, char** argv) {
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
-  bool pcTimer = false;
-  app.add_flag("--pc-timer", pcTimer, "drive playback from the PC's timer instead of the card's");
-  frontend::CardOptions card;
-  frontend::AddCardOptions(app, card);
+  app.add_flag("--pc-timer", read.pcTimer, "drive playback from the PC's timer instead of the card's");
+  frontend::AddCardOptions(app, read.card);
+}
+
+// The command line into `request`; the exit code when the program ends here: 0 after --help and
+// --version, 2 for a command line refused.
+std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
+  CLI::App app{"zorvan-play: loads and plays MOD, S3M and XM modules on an emulated wavetable card"};
+  app.name(play::kProgramName);
+  app.set_version_flag("--version", std::string(play::kProgramName) + " " + ZORVAN_VERSION);
+  play::PlayOptions& play = request.play;
+  ReadOptions read;
+  read.volumeScale = play.playback.volumeScale;
+  read.panSeparation = play.playback.panSeparation;
+  AddOutputOptions(app, request);
+  AddSongOptions(app, play);
+  AddSoundOptions(app, play, read);
   app.add_option("files", play.files, "module files");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // --help and --version end with 0; every refused command line with 2.
     if (error.get_exit_code() != 0) std::cerr << play::kProgramName << ": ";
     return app.exit(error) == 0 ? 0 : 2;
   }
-  frontend::ApplyCardOptions(card, play.machine);
-  // Whole numbers go through int: CLI11 would read a lone digit into a byte as a character.
-  play.playback.volumeScale = static_cast<uint8_t>(volumeScale);
-  play.playback.panSeparation = static_cast<int8_t>(panSeparation);
-  if (pcTimer) play.playback.useCardTimer = 0;
+  frontend::ApplyCardOptions(read.card, play.machine);
+  play.playback.volumeScale = static_cast<uint8_t>(read.volumeScale);
+  play.playback.panSeparation = static_cast<int8_t>(read.panSeparation);
+  if (read.pcTimer) play.playback.useCardTimer = 0;
+  return std::nullopt;
+}
+
+// The module information, the renders or the live play the request asks for; 2 for a request
+// whose options do not go together.
+int Run(const Request& request) {
+  const play::PlayOptions& play = request.play;
   const auto refuse = [](const char* why) {
     std::cerr << play::kProgramName << ": " << why << '\n';
     return 2;
   };
-  if (json && !info) return refuse("--json goes with --info");
-  if (info) {
+  if (request.json && !request.info) return refuse("--json goes with --info");
+  if (request.info) {
     if (play.files.empty()) return refuse("--info needs module files");
-    return play::PrintModuleInfo(play, json, std::cout);
+    return play::PrintModuleInfo(play, request.json, std::cout);
   }
   // Before any thread starts, so every thread keeps them blocked.
   play::StopSignals signals;
@@ -107,4 +144,12 @@ int main(int argc, char** argv) {
     return play::RenderToFile(play, signals);
   }
   return play::PlayLive(play, signals);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Request request;
+  if (const std::optional<int> ended = ReadCommandLine(argc, argv, request)) return *ended;
+  return Run(request);
 }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/audio_file.h"
+#include "hosts/audio_file.h"
 
 namespace zorvan::play {
 

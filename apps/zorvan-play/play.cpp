@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ending.h"
-#include "frontend/audio_sink.h"
-#include "frontend/gain_stage.h"
-#include "frontend/sdl_audio.h"
+#include "sound/audio_sink.h"
+#include "sound/gain_stage.h"
+#include "hosts/sdl_audio.h"
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
 #include "player/loader/load_module.h"
@@ -135,6 +135,85 @@ class StatusDisplay {
 
 enum class After { kNext, kPrevious, kQuit };
 
+// What the listener changes while a song plays.
+struct LiveState {
+  bool paused = false;
+  bool names = false;
+};
+
+// A key pressed while a song plays: what comes after the song when the key ends it, nothing when
+// the song plays on (paused, louder, at another order...).
+std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& source, LiveVolume& volume,
+                               LiveState& state) {
+  if (key == Key::kQuit) return After::kQuit;
+  if (key == Key::kNextFile) return After::kNext;
+  if (key == Key::kPreviousFile) return After::kPrevious;
+  if (key == Key::kPause) state.paused = !state.paused;
+  if (key == Key::kToggleNames) state.names = !state.names;
+  if (key == Key::kMuteChannel && source.run) source.run->PlayerContext().mutedChannels ^= 1u << key->channel;
+  if (key == Key::kLouder) volume.gain = std::min(4.0, volume.gain * kVolumeStep);
+  if (key == Key::kSofter) volume.gain = std::max(0.05, volume.gain / kVolumeStep);
+  if (source.run && (key == Key::kNextOrder || key == Key::kPreviousOrder)) {
+    const int order = static_cast<int>(source.run->Order()) + (key == Key::kNextOrder ? 1 : -1);
+    if (order >= 0) player::PlayFromOrder(source.run->PlayerContext(), static_cast<uint16_t>(order));
+  }
+  return std::nullopt;
+}
+
+// Where a live song goes and what it reads its keys from.
+struct LiveOutput {
+  frontend::SdlAudioOutput& audio;
+  LiveVolume& volume;
+  RawTerminal& terminal;
+  bool display;  // the status lines on the terminal, else a line on each new order
+};
+
+// One song of the playlist to its end, or until a key or a signal ends it.
+After PlaySong(const PlayOptions& options, const std::string& file, Source& source, LiveOutput& live,
+               StopSignals& signals) {
+  machine::Machine& machine = source.Machine();
+  frontend::AudioSink* const volumeSink[] = {&live.volume};
+  FadeOut fade(source.seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), volumeSink);
+  frontend::GainStage gain(GainSettings(options, source), live.audio.DeviceRateHz());
+  std::vector<int16_t> frames;
+  frontend::DrainCard(machine.Card(), frames, {});
+  StatusDisplay status;
+  LiveState state;
+  unsigned lastOrder = ~0u;
+  After after = After::kNext;
+  for (int step = 0; !source.Finished(); ++step) {
+    if (signals.Poll()) {
+      after = After::kQuit;
+      break;
+    }
+    if (const std::optional<After> ends = HandleKey(live.terminal.ReadKey(), source, live.volume, state)) {
+      after = *ends;
+      break;
+    }
+    if (state.paused) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      --step;
+    } else {
+      machine.Advance(kStepNs);
+      gain.Drain(machine.Card(), fade);
+    }
+    if (live.display) {
+      if (step % 10 == 0) status.Draw(file, source, fade.Seconds(), state.paused, live.volume.gain, state.names);
+    } else if (source.run && source.run->Order() != lastOrder) {
+      lastOrder = source.run->Order();
+      std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source.run->SongLength()},
+                   fade.Seconds());
+    }
+    while (live.audio.QueuedSeconds() > kQueueTargetSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (after == After::kNext && source.Finished()) {
+    gain.Finish(fade);
+    while (live.audio.QueuedSeconds() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the end play out
+  }
+  if (source.run) source.run->Stop();
+  return after;
+}
+
 }  // namespace
 
 int PlayLive(const PlayOptions& options, StopSignals& signals) {
@@ -147,75 +226,19 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     return 1;
   }
   RawTerminal terminal;
-  const bool display = terminal.Active() && isatty(STDERR_FILENO) != 0;
   LiveVolume volume(audio);
+  LiveOutput live{audio, volume, terminal, terminal.Active() && isatty(STDERR_FILENO) != 0};
   int failures = 0;
   for (size_t index = 0; index < playlist.size();) {
-    const std::string& file = playlist[index];
     std::string error;
-    std::optional<Source> source = OpenSource(options, file, error);
+    std::optional<Source> source = OpenSource(options, playlist[index], error);
     if (!source) {
       std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
       ++failures;
       ++index;
       continue;
     }
-    machine::Machine& machine = source->Machine();
-    frontend::AudioSink* const volumeSink[] = {&volume};
-    FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), volumeSink);
-    frontend::GainStage gain(GainSettings(options, *source), audio.DeviceRateHz());
-    std::vector<int16_t> frames;
-    frontend::DrainCard(machine.Card(), frames, {});
-    StatusDisplay status;
-    bool paused = false;
-    bool names = false;
-    unsigned lastOrder = ~0u;
-    After after = After::kNext;
-    for (int step = 0; !source->Finished(); ++step) {
-      if (signals.Poll()) {
-        after = After::kQuit;
-        break;
-      }
-      const std::optional<KeyPress> key = terminal.ReadKey();
-      if (key == Key::kQuit) {
-        after = After::kQuit;
-        break;
-      }
-      if (key == Key::kNextFile) break;
-      if (key == Key::kPreviousFile) {
-        after = After::kPrevious;
-        break;
-      }
-      if (key == Key::kPause) paused = !paused;
-      if (key == Key::kToggleNames) names = !names;
-      if (key == Key::kMuteChannel && source->run) source->run->PlayerContext().mutedChannels ^= 1u << key->channel;
-      if (key == Key::kLouder) volume.gain = std::min(4.0, volume.gain * kVolumeStep);
-      if (key == Key::kSofter) volume.gain = std::max(0.05, volume.gain / kVolumeStep);
-      if (source->run && (key == Key::kNextOrder || key == Key::kPreviousOrder)) {
-        const int order = static_cast<int>(source->run->Order()) + (key == Key::kNextOrder ? 1 : -1);
-        if (order >= 0) player::PlayFromOrder(source->run->PlayerContext(), static_cast<uint16_t>(order));
-      }
-      if (paused) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        --step;
-      } else {
-        machine.Advance(kStepNs);
-        gain.Drain(machine.Card(), fade);
-      }
-      if (display) {
-        if (step % 10 == 0) status.Draw(file, *source, fade.Seconds(), paused, volume.gain, names);
-      } else if (source->run && source->run->Order() != lastOrder) {
-        lastOrder = source->run->Order();
-        std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source->run->SongLength()},
-                     fade.Seconds());
-      }
-      while (audio.QueuedSeconds() > kQueueTargetSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (after == After::kNext && source->Finished()) {
-      gain.Finish(fade);
-      while (audio.QueuedSeconds() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the end play out
-    }
-    if (source->run) source->run->Stop();
+    const After after = PlaySong(options, playlist[index], *source, live, signals);
     if (after == After::kQuit) break;
     if (after == After::kPrevious) {
       index = index > 0 ? index - 1 : 0;

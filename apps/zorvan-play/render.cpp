@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ending.h"
-#include "frontend/audio_file.h"
-#include "frontend/audio_sink.h"
-#include "frontend/gain_stage.h"
+#include "hosts/audio_file.h"
+#include "sound/audio_sink.h"
+#include "sound/gain_stage.h"
 #include "output_file.h"
 #include "source.h"
 #include "stop_signals.h"
@@ -66,6 +66,37 @@ frontend::AudioFileFormat FormatForLength(frontend::AudioFileFormat format, doub
 
 std::string CannotWrite(const std::string& output, const std::string& cause) {
   return (output == "-" ? std::string("standard output") : output) + ": cannot be written: " + cause;
+}
+
+// The file each module of a batch renders to, DIR/NAME.FORMAT. Two modules of one name in
+// different folders would write one file: the later ones are refused in their `outcomes`.
+std::vector<std::string> BatchOutputs(const PlayOptions& options, std::vector<RenderOutcome>& outcomes) {
+  std::vector<std::string> outputs;
+  for (const std::string& file : options.files) {
+    const std::filesystem::path name = std::filesystem::path(file).stem();
+    outputs.push_back((std::filesystem::path(options.outputDir) / name).string() + "." + options.format);
+  }
+  std::set<std::string> taken;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!taken.insert(outputs[i]).second) {
+      outcomes[i].error = options.files[i] + ": " + outputs[i] + " is another module's output";
+    }
+  }
+  return outputs;
+}
+
+// Each failed render of a batch on stderr and their count; a render stopped before it began did
+// not fail.
+unsigned ReportFailures(const std::vector<RenderOutcome>& outcomes) {
+  unsigned failed = 0;
+  for (const RenderOutcome& outcome : outcomes) {
+    if (!outcome.ok && !outcome.error.empty()) {
+      std::cerr << kProgramName << ": failed: " << outcome.error << '\n';
+      ++failed;
+    }
+  }
+  if (failed > 0) std::cerr << kProgramName << ": " << failed << " of " << outcomes.size() << " files failed\n";
+  return failed;
 }
 
 }  // namespace
@@ -153,19 +184,8 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
     return 2;
   }
   const size_t count = options.files.size();
-  std::vector<std::string> outputs;
-  for (const std::string& file : options.files) {
-    const std::filesystem::path name = std::filesystem::path(file).stem();
-    outputs.push_back((std::filesystem::path(options.outputDir) / name).string() + "." + options.format);
-  }
   std::vector<RenderOutcome> outcomes(count);
-  // Two modules of one name in different folders would write one file: the later ones are refused.
-  std::set<std::string> taken;
-  for (size_t i = 0; i < count; ++i) {
-    if (!taken.insert(outputs[i]).second) {
-      outcomes[i].error = options.files[i] + ": " + outputs[i] + " is another module's output";
-    }
-  }
+  const std::vector<std::string> outputs = BatchOutputs(options, outcomes);
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   std::atomic<bool> stop{false};
@@ -202,14 +222,7 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
   }
   for (std::thread& thread : threads) thread.join();
   if (terminal) std::fputc('\n', stderr);
-  unsigned failed = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!outcomes[i].ok && !outcomes[i].error.empty()) {
-      std::cerr << kProgramName << ": failed: " << outcomes[i].error << '\n';
-      ++failed;
-    }
-  }
-  if (failed > 0) std::cerr << kProgramName << ": " << failed << " of " << count << " files failed\n";
+  const unsigned failed = ReportFailures(outcomes);
   if (signals.ExitCode() != 0) return signals.ExitCode();
   return failed > 0 ? 1 : 0;
 }

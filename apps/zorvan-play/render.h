@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "frontend/audio_file.h"
+#include "hosts/audio_file.h"
 #include "options.h"
 
 namespace zorvan::play {

@@ -12,7 +12,7 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
   Source source;
   if (options.toneHz > 0) {
     source.bare = std::make_unique<machine::Machine>(options.machine);
-    const frontend::CardTone tone = frontend::StartCardTone(*source.bare, options.toneHz);
+    const CardTone tone = StartCardTone(*source.bare, options.toneHz);
     std::fprintf(stderr,
                  "%s: tone: %.2f Hz asked, the card plays %.3f Hz (frequency control %u over a "
                  "%d-sample cycle)\n",

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "frontend/card_tone.h"
-#include "frontend/gain_stage.h"
+#include "card_tone.h"
+#include "sound/gain_stage.h"
 #include "options.h"
 #include "player/module_run.h"
 

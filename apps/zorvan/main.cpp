@@ -14,17 +14,17 @@
 
 #include <unistd.h>
 
-#include "frontend/audio_file.h"
-#include "frontend/card_audio.h"
-#include "frontend/card_options.h"
-#include "frontend/display_render.h"
-#include "frontend/finite_number.h"
-#include "frontend/frame_recorder.h"
-#include "frontend/frontend_host.h"
-#include "frontend/psf_font.h"
-#include "frontend/sdl_audio.h"
-#include "frontend/sdl_window.h"
-#include "frontend/terminal_host.h"
+#include "hosts/audio_file.h"
+#include "sound/card_audio.h"
+#include "hosts/card_options.h"
+#include "media/display_render.h"
+#include "hosts/finite_number.h"
+#include "hosts/frame_recorder.h"
+#include "hosts/frontend_host.h"
+#include "hosts/psf_font_file.h"
+#include "hosts/sdl_audio.h"
+#include "hosts/sdl_window.h"
+#include "hosts/terminal_host.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
@@ -181,12 +181,9 @@ machine::MachineConfig MakeConfig(const Options& options, bool live) {
   return config;
 }
 
-}  // namespace
+// --- The command line ------------------------------------------------------------------------
 
-int main(int argc, char** argv) {
-  CLI::App app{"zorvan - a 1998 intro with wavetable music on an emulated PC"};
-  app.set_version_flag("--version", "zorvan 0.1.0");
-  Options options;
+void AddFrontendOptions(CLI::App& app, Options& options) {
   app.add_flag("--headless", options.headless, "No window and no audio device");
   app.add_flag("--terminal", options.terminal,
                "The show in this terminal (24-bit colour when COLORTERM says so, else 256), with "
@@ -200,6 +197,9 @@ int main(int argc, char** argv) {
                  "then a light filter; the default), integer (whole factors alone) or smooth")
       ->type_name("MODE")
       ->check(CLI::IsMember({"sharp", "integer", "smooth"}));
+}
+
+void AddDumpOptions(CLI::App& app, Options& options) {
   app.add_option("--dump-screens", options.dumpDirectory,
                  "Write the text screen to DIR/NNNN.txt whenever it is about to change wholesale, "
                  "while waiting for a key, and at the end; and the 320x200 screen to "
@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS")
       ->check(frontend::FiniteNumber())
       ->check(CLI::Range(0.001, 3600.0));
+}
+
+void AddRunOptions(CLI::App& app, Options& options) {
   app.add_option("--speed", options.speed, "Run the show X times as fast")
       ->type_name("X")
       ->check(frontend::FiniteNumber())
@@ -224,6 +227,9 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet", options.quiet, "No scene lines on stderr");
   app.add_flag("--verbose", options.verbose,
                "At the end, how the sound went (underruns of the sound device, audio recorded)");
+}
+
+void AddRecordingOptions(CLI::App& app, Options& options) {
   app.add_option("--audio", options.audioPath,
                  "Record the card's output over the whole run, in virtual time, to FILE "
                  "(16-bit stereo 44100 Hz WAV, or FLAC for a .flac name)")
@@ -236,6 +242,9 @@ int main(int argc, char** argv) {
                  "Pictures per second of virtual time in the video (default 70, every VGA refresh)")
       ->type_name("N")
       ->check(CLI::Range(1, 70));
+}
+
+void AddMachineOptions(CLI::App& app, Options& options) {
   CLI::Option* xmsKb =
       app.add_option("--xms-kb", options.xmsKb,
                      "Free extended memory the machine's XMS driver manages, in KB (default 15296, "
@@ -245,14 +254,36 @@ int main(int argc, char** argv) {
   app.add_flag("--no-xms", options.noXms, "No XMS driver: the sound console stops at its check")
       ->excludes(xmsKb);
   frontend::AddCardOptions(app, options.card);
+}
+
+// The command line into `options`; the exit code when the program ends here: 0 after --help and
+// --version, 2 for a command line refused.
+std::optional<int> ReadCommandLine(int argc, char** argv, Options& options) {
+  CLI::App app{"zorvan - a 1998 intro with wavetable music on an emulated PC"};
+  app.set_version_flag("--version", std::string("zorvan ") + ZORVAN_VERSION);
+  AddFrontendOptions(app, options);
+  AddDumpOptions(app, options);
+  AddRunOptions(app, options);
+  AddRecordingOptions(app, options);
+  AddMachineOptions(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // --help and --version end with 0; every refused command line with 2.
     return app.exit(error) == 0 ? 0 : 2;
   }
   options.keysGiven = app.count("--keys") > 0;
+  return std::nullopt;
+}
 
+// --- The outputs -----------------------------------------------------------------------------
+
+// What the command line asks for before anything runs: the key script, the folders of the dumps
+// and frames, the console font of the frames. Exit code 2 when one of them cannot be had.
+struct Inputs {
+  std::vector<frontend::KeyEvent> keys;
+  std::optional<frontend::TextFont> frameFont;
+};
+std::optional<int> PrepareInputs(const Options& options, Inputs& inputs) {
   std::string keyError;
   std::optional<std::vector<frontend::KeyEvent>> keys =
       frontend::ParseKeyScript(options.keysGiven ? options.keys : "", &keyError);
@@ -260,6 +291,7 @@ int main(int argc, char** argv) {
     std::cerr << "zorvan: --keys: " << keyError << '\n';
     return 2;
   }
+  inputs.keys = std::move(*keys);
   for (const std::string& directory : {options.dumpDirectory, options.frameDirectory}) {
     if (directory.empty()) continue;
     std::error_code error;
@@ -269,89 +301,73 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::optional<frontend::TextFont> frameFont;
   if (!options.frameDirectory.empty()) {
-    frameFont = frontend::LoadPsfFont(frontend::kDefaultFontPath);
-    if (!frameFont) {
+    inputs.frameFont = frontend::LoadPsfFont(frontend::kDefaultFontPath);
+    if (!inputs.frameFont) {
       std::cerr << "zorvan: --frames: cannot load the console font " << frontend::kDefaultFontPath
                 << '\n';
       return 2;
     }
   }
+  return std::nullopt;
+}
 
-  // The terminal shows the picture: what is said on stderr meanwhile waits until it is given back.
-  std::ostringstream heldErrors;
-  std::ostringstream notes;
-  std::unique_ptr<frontend::SdlDisplay> display;
-  const Frontend frontend = ChooseFrontend(options, display, notes);
-  std::ostream& errors = frontend == Frontend::kTerminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
-  errors << notes.str();
-  const bool live = frontend != Frontend::kHeadless;
-  if (!live && !options.keysGiven) keys = frontend::ParseKeyScript("y@1", nullptr);
+// The --frames recorder, a picture of the display every --frame-every seconds of virtual time.
+std::unique_ptr<frontend::FrameRecorder> StartFrames(const Options& options, const frontend::TextFont& font,
+                                                     machine::Machine& machine) {
+  const machine::TimeNs everyNs = std::max<machine::TimeNs>(
+      1, std::llround(options.frameEverySeconds * static_cast<double>(machine::kNsPerSecond)));
+  auto frames = std::make_unique<frontend::FrameRecorder>(
+      machine, options.frameDirectory, everyNs,
+      [font, frame = frontend::DisplayFrame{}](machine::Machine& m) mutable {
+        frontend::RenderDisplay(m, font, frame);
+        return frontend::ToRgbImage(frame);
+      });
+  machine.AddScheduledDevice(*frames);
+  return frames;
+}
 
-  auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
-  platform::Platform platform(*machine);
-  intro::Intro intro(platform);
-  frontend::HostOptions hostOptions{options.dumpDirectory, !options.quiet && !live};
+// --- The host --------------------------------------------------------------------------------
+
+// The host of the chosen frontend, and the same as a window or a terminal where it is one.
+struct ShowHost {
   std::unique_ptr<frontend::FrontendHost> host;
-  frontend::WindowHost* windowHost = nullptr;
-  frontend::TerminalHost* terminalHost = nullptr;
+  frontend::WindowHost* window = nullptr;
+  frontend::TerminalHost* terminal = nullptr;
+};
+ShowHost MakeHost(Frontend frontend, machine::Machine& machine, const frontend::HostOptions& hostOptions,
+                  frontend::SdlDisplay* display, std::ostream& heldErrors) {
+  ShowHost show;
   if (frontend == Frontend::kWindow) {
-    auto owned = std::make_unique<frontend::WindowHost>(*machine, hostOptions, std::cerr, *display);
-    windowHost = owned.get();
-    host = std::move(owned);
+    auto owned = std::make_unique<frontend::WindowHost>(machine, hostOptions, std::cerr, *display);
+    show.window = owned.get();
+    show.host = std::move(owned);
   } else if (frontend == Frontend::kTerminal) {
-    // Before the sound device: its thread must inherit the signals the terminal host takes.
     auto owned = std::make_unique<frontend::TerminalHost>(
-        *machine, hostOptions, heldErrors, STDIN_FILENO, STDOUT_FILENO,
+        machine, hostOptions, heldErrors, STDIN_FILENO, STDOUT_FILENO,
         frontend::TerminalColorsFromEnvironment(std::getenv("COLORTERM")));
-    terminalHost = owned.get();
-    host = std::move(owned);
+    show.terminal = owned.get();
+    show.host = std::move(owned);
   } else {
-    host = std::make_unique<frontend::HeadlessHost>(*machine, hostOptions, std::cerr);
+    show.host = std::make_unique<frontend::HeadlessHost>(machine, hostOptions, std::cerr);
   }
-  AudioOutputs audio;
-  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
-    host.reset();  // a terminal given back
-    std::cerr << heldErrors.str();
-    return *refused;
-  }
-  if (audio.device && windowHost != nullptr) windowHost->PaceOn(*audio.device);
-  if (audio.device && terminalHost != nullptr) terminalHost->PaceOn(*audio.device);
-  host->UseKeyScript(std::move(*keys));
-  std::unique_ptr<frontend::FrameRecorder> frames;
-  if (frameFont) {
-    const machine::TimeNs everyNs = std::max<machine::TimeNs>(
-        1, std::llround(options.frameEverySeconds * static_cast<double>(machine::kNsPerSecond)));
-    frames = std::make_unique<frontend::FrameRecorder>(
-        *machine, options.frameDirectory, everyNs,
-        [font = *frameFont, frame = frontend::DisplayFrame{}](machine::Machine& m) mutable {
-          frontend::RenderDisplay(m, font, frame);
-          return frontend::ToRgbImage(frame);
-        });
-    machine->AddScheduledDevice(*frames);
-  }
-  app::VideoRun video;
-  if (!options.videoPath.empty()) {
-    if (const std::optional<int> refused = video.Start(options.videoPath, options.videoFramesPerSecond,
-                                                       kShowSeconds, *machine, *audio.card)) {
-      return *refused;
-    }
-  }
-  machine->SetHost(host.get());
-  int code = frontend::RunProgram(*machine, *host, [&] { intro::IntroMain(intro); });
-  machine->SetHost(nullptr);
-  if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
-  if (!video.Finish(*machine) && code == 0) code = 1;
-  if (display) display->HoldLastScreen(*machine);
-  const std::string dumpFailure = host->DumpFailure();
-  if (terminalHost != nullptr) {
-    const int64_t bytes = terminalHost->BytesWritten();
-    host.reset();  // the terminal given back
+  return show;
+}
+
+// --- The run ---------------------------------------------------------------------------------
+
+// After the program: the terminal given back and what waited for it said, the dumps' and frames'
+// failures reported; `code` turned to 1 by any of them.
+int FinishShow(const Options& options, ShowHost& show, const machine::Machine& machine,
+               const frontend::FrameRecorder* frames, const std::ostringstream& heldErrors, int code) {
+  const std::string dumpFailure = show.host->DumpFailure();
+  if (show.terminal != nullptr) {
+    const int64_t bytes = show.terminal->BytesWritten();
+    show.host.reset();  // the terminal given back
     std::cerr << heldErrors.str();
     if (options.verbose) {
       std::fprintf(stderr, "zorvan: terminal: %lld bytes in %.1f s of virtual time\n",
-                   static_cast<long long>(bytes), static_cast<double>(machine->Now()) / 1e9);
+                   static_cast<long long>(bytes), static_cast<double>(machine.Now()) / 1e9);
     }
   }
   if (!dumpFailure.empty()) {
@@ -363,4 +379,55 @@ int main(int argc, char** argv) {
     code = 1;
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> ended = ReadCommandLine(argc, argv, options)) return *ended;
+  Inputs inputs;
+  if (const std::optional<int> refused = PrepareInputs(options, inputs)) return *refused;
+
+  // The terminal shows the picture: what is said on stderr meanwhile waits until it is given back.
+  std::ostringstream heldErrors;
+  std::ostringstream notes;
+  std::unique_ptr<frontend::SdlDisplay> display;
+  const Frontend frontend = ChooseFrontend(options, display, notes);
+  std::ostream& errors = frontend == Frontend::kTerminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
+  errors << notes.str();
+  const bool live = frontend != Frontend::kHeadless;
+  if (!live && !options.keysGiven) inputs.keys = *frontend::ParseKeyScript("y@1", nullptr);
+
+  auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
+  platform::Platform platform(*machine);
+  intro::Intro intro(platform);
+  // Before the sound device: its thread must inherit the signals the terminal host takes.
+  ShowHost show = MakeHost(frontend, *machine, {options.dumpDirectory, !options.quiet && !live},
+                           display.get(), heldErrors);
+  AudioOutputs audio;
+  if (const std::optional<int> refused = OpenAudio(options, live, *machine, audio, errors)) {
+    show.host.reset();  // a terminal given back
+    std::cerr << heldErrors.str();
+    return *refused;
+  }
+  if (audio.device && show.window != nullptr) show.window->PaceOn(*audio.device);
+  if (audio.device && show.terminal != nullptr) show.terminal->PaceOn(*audio.device);
+  show.host->UseKeyScript(std::move(inputs.keys));
+  std::unique_ptr<frontend::FrameRecorder> frames;
+  if (inputs.frameFont) frames = StartFrames(options, *inputs.frameFont, *machine);
+  app::VideoRun video;
+  if (!options.videoPath.empty()) {
+    if (const std::optional<int> refused = video.Start(options.videoPath, options.videoFramesPerSecond,
+                                                       kShowSeconds, *machine, *audio.card)) {
+      return *refused;
+    }
+  }
+  machine->SetHost(show.host.get());
+  int code = frontend::RunProgram(*machine, *show.host, [&] { intro::IntroMain(intro); });
+  machine->SetHost(nullptr);
+  if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
+  if (!video.Finish(*machine) && code == 0) code = 1;
+  if (display) display->HoldLastScreen(*machine);
+  return FinishShow(options, show, *machine, frames.get(), heldErrors, code);
 }

@@ -10,7 +10,7 @@ extern "C" {
 #include <cstdio>
 #include <iostream>
 
-#include "frontend/psf_font.h"
+#include "hosts/psf_font_file.h"
 
 namespace zorvan::app {
 

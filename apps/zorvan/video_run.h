@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "frontend/card_audio.h"
-#include "frontend/video_encoder.h"
-#include "frontend/video_recorder.h"
+#include "sound/card_audio.h"
+#include "hosts/video_encoder.h"
+#include "hosts/video_recorder.h"
 #include "machine/machine.h"
 
 namespace zorvan::app {

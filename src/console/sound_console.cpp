@@ -2,7 +2,7 @@
 
 #include "machine/bios.h"
 #include "player/gus/config.h"
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/loader/load_module.h"
 #include "player/playback.h"
 

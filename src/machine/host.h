@@ -6,6 +6,14 @@ namespace zorvan::machine {
 
 class Machine;
 
+// The end of the program with its exit code: thrown by the platform's EndProgram, or by a host
+// that must stop the run (the window closed, a frame that cannot be written), and caught by the
+// host's main loop, which finishes its recordings and returns the code. It is the only exception
+// in the system and it never crosses a handler.
+struct ProgramExit {
+  int code;
+};
+
 // What the machine asks of whoever runs it (a window, a headless recorder, a test). The machine
 // calls these at the moments a frontend must act or may want to record; none of them is needed
 // for the emulation itself, so the defaults do nothing.

@@ -8,6 +8,7 @@
 
 #include "machine/address_space.h"
 #include "machine/cpu.h"
+#include "machine/host.h"
 #include "machine/machine.h"
 
 namespace zorvan::platform {
@@ -15,11 +16,7 @@ namespace zorvan::platform {
 using machine::FarPointer;
 using machine::InterruptHandler;
 
-// Thrown by EndProgram and caught by the frontend's main loop, which finishes its recordings and
-// returns the code. It is the only exception in the system and it never crosses a handler.
-struct ProgramExit {
-  int code;
-};
+using machine::ProgramExit;
 
 // The run-time library's I/O error for a write that put fewer bytes than it was given (a full
 // disk): DOS itself reports such a write as done with a short count.

@@ -4,7 +4,7 @@
 
 #include "player/engine/engine.h"
 #include "player/gus/config.h"
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/loader/load_module.h"
 #include "player/playback.h"
 

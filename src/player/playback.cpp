@@ -1,7 +1,7 @@
 #include "player/playback.h"
 
 #include "player/engine/engine.h"
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/loader/load_module.h"
 #include "player/player.h"
 

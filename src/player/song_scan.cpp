@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "player/engine/engine.h"
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/player.h"
 
 namespace zorvan::player {

@@ -113,12 +113,27 @@ echo keep >"$work/keep.wav"
 [[ $(cat "$work/keep.wav") == keep ]] || fail "a failed render touched the existing file"
 ls -A "$work" | grep -q '^\.' && fail "temporary files left: $(ls -A "$work" | grep '^\.')"
 
-# Ctrl-C and SIGTERM stop a render at once with a valid file holding what was rendered.
+# Ctrl-C and SIGTERM stop a render at once with a valid file holding what was rendered. The render
+# is five and a half hours of the song (still a plain WAV), far more than any machine renders in
+# the moment the test takes; the signal goes once the render is under way (its first progress line
+# and samples in its temporary file), however fast or loaded the machine is.
+under_way() {
+  local temporary
+  grep -q "^order " "$1" 2>/dev/null || return 1
+  for temporary in "$work"/.stopped.wav.*; do
+    [[ -f $temporary ]] && (($(stat -c %s "$temporary") > 44)) && return 0
+  done
+  return 1
+}
 for case in INT:130 TERM:143; do
   signal=${case%%:*}
-  "$play" -o "$work/stopped.wav" --loops 0 --seconds 3600 "$mod" 2>/dev/null &
+  "$play" -o "$work/stopped.wav" --loops 0 --seconds 20000 "$mod" 2>"$work/progress" &
   pid=$!
-  sleep 1
+  for ((tries = 0; tries < 6000; tries++)); do  # a minute at most
+    under_way "$work/progress" && break
+    sleep 0.01
+  done
+  kill -0 "$pid" 2>/dev/null || fail "SIG$signal: the render ended before the signal"
   kill -"$signal" "$pid"
   wait "$pid"
   status=$?

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/screen_dump.h"
+#include "hosts/screen_dump.h"
 #include "intro/debugger_scene.h"
 #include "intro/debugger_screen.h"
 #include "support/intro_run.h"

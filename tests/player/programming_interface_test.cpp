@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/loader_fixture.h"
 #include "player/playback.h"
 

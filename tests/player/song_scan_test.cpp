@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/loader_fixture.h"
 #include "player/playback.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/frontend_host.h"
+#include "hosts/frontend_host.h"
 #include "intro/intro.h"
 #include "machine/machine.h"
 #include "platform/platform.h"

@@ -11,7 +11,7 @@
 #include "gus_fixture.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
-#include "player/gus/playback_timer.h"
+#include "player/playback_timer.h"
 #include "player/module_run.h"
 #include "support/module_builder.h"
 

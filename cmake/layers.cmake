@@ -1,0 +1,35 @@
+# The layers of zorvan, lowest first, in one table: each layer's folders and the layers its code
+# may include. The build makes a library of each layer under src/ and links it to the layers it
+# uses; the layer check (tools/check_layers.cmake, run as a test) fails on any include that
+# reaches a layer not listed. Includes inside a layer, and of outside libraries, are free.
+#
+#   layer     folders                            may include
+set(ZORVAN_LAYERS machine platform player intro media sound hosts web apps)
+# The emulated PC: processor state, memory, ports, timers, interrupt controllers, VGA, the card.
+set(ZORVAN_LAYER_machine  src/machine)
+set(ZORVAN_USES_machine)
+# What a DOS program calls: BIOS, DOS, the run-time library, over one machine.
+set(ZORVAN_LAYER_platform src/platform)
+set(ZORVAN_USES_platform  machine)
+# The module player, a DOS program of its own: loaders, engine, the card's driver.
+set(ZORVAN_LAYER_player   src/player)
+set(ZORVAN_USES_player    platform machine)
+# The intro and the programs it carries (the sound console, the XMS client).
+set(ZORVAN_LAYER_intro    src/intro src/console src/xms)
+set(ZORVAN_USES_intro     player platform machine)
+# Host-free pictures: the display and graphics renderers, the console font, the code page.
+set(ZORVAN_LAYER_media    src/media)
+set(ZORVAN_USES_media     machine)
+# Host-free sound: the card's frames to sinks, resamplers, the gain stage.
+set(ZORVAN_LAYER_sound    src/sound)
+set(ZORVAN_USES_sound     machine)
+# What runs a machine on this computer: window, sound device, terminal, encoder, files, pacing,
+# key scripts and the command line's helpers.
+set(ZORVAN_LAYER_hosts    src/hosts)
+set(ZORVAN_USES_hosts     media sound machine)
+# The web page's own host: the show without hosts or sound.
+set(ZORVAN_LAYER_web      web)
+set(ZORVAN_USES_web       intro player platform media machine)
+# The programs.
+set(ZORVAN_LAYER_apps     apps/zorvan apps/zorvan-play)
+set(ZORVAN_USES_apps      hosts sound media intro player platform machine)
