@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <array>
 
-#include "player/gus/card_memory.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
-#include "player/loader/row_packer.h"
 #include "player/player.h"
 
 namespace zorvan::player {
@@ -195,30 +193,6 @@ bool Load669Patterns(Player& player, bool extended) {
   return true;
 }
 
-void Load669Samples(Player& player, const std::array<uint32_t, k669MaxSamples>& fileLengths) {
-  // The scratch buffer must lie in memory the player holds while data passes through it.
-  const StoreBlock hold = BeginStore(player);
-  if (hold.segment == 0) return;
-  machine::AddressSpace& memory = player.platform.Memory();
-  const Song& song = player.song;
-  SeekModule(player, k669SampleHeaders + k669SampleHeaderBytes * song.instrumentCount +
-                         k669PatternBytes * song.storedPatternCount);
-  for (unsigned i = 0; i < song.instrumentCount; ++i) {
-    const uint32_t at = song.instruments[i].Linear();
-    if (ReadInstrument(memory, at).sampleCount == 0) {
-      SkipModule(player, fileLengths[i]);
-      continue;
-    }
-    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
-    SampleRecord sample = ReadSample(memory, sampleAt);
-    AllocateSequential(player, sample);
-    WriteSample(memory, sampleAt, sample);
-    ReadSampleData(player, sample, true);  // unsigned data
-  }
-  uint16_t segment = hold.segment;
-  ReleaseStore(player, segment);
-}
-
 }  // namespace
 
 // Beyond the mark, the counts and every stored pattern's speed (at most 15) and last row (at most
@@ -246,7 +220,9 @@ void Load669(Player& player, uint16_t) {
   if (!Load669Instruments(player, fileLengths)) return;
   if (!Load669Patterns(player, extended)) return;
   ResetCard(player);
-  Load669Samples(player, fileLengths);
+  SeekModule(player, k669SampleHeaders + k669SampleHeaderBytes * player.song.instrumentCount +
+                         k669PatternBytes * player.song.storedPatternCount);
+  LoadSamplesInFileOrder(player, fileLengths, true);  // unsigned data
 }
 
 }  // namespace zorvan::player

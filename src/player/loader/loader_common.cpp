@@ -103,6 +103,27 @@ void FinishInstrument(Player& player, uint32_t bytes) {
   player.song.instrumentBytes += bytes;
 }
 
+void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, bool invert) {
+  // The scratch buffer must lie in memory the player holds while data passes through it.
+  const StoreBlock hold = BeginStore(player);
+  if (hold.segment == 0) return;
+  machine::AddressSpace& memory = player.platform.Memory();
+  for (unsigned i = 0; i < player.song.instrumentCount && i < fileBytes.size(); ++i) {
+    const uint32_t at = player.song.instruments[i].Linear();
+    if (ReadInstrument(memory, at).sampleCount == 0) {
+      SkipModule(player, fileBytes[i]);
+      continue;
+    }
+    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
+    SampleRecord sample = ReadSample(memory, sampleAt);
+    AllocateSequential(player, sample);
+    WriteSample(memory, sampleAt, sample);
+    ReadSampleData(player, sample, invert);
+  }
+  uint16_t segment = hold.segment;
+  ReleaseStore(player, segment);
+}
+
 void ReadSampleData(Player& player, const SampleRecord& sample, bool invert) {
   // Samples longer than the scratch buffer are read and uploaded in pieces of this size.
   constexpr uint32_t kPiece = 0x8000;

@@ -68,6 +68,11 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
 // Advances the write position past an instrument with its sample records.
 void FinishInstrument(Player& player, uint32_t bytes);
 
+// After both stores are complete: places each instrument's sample in card memory in turn and reads
+// its data from the file position on, the samples lying one after another; an instrument left
+// without a sample passes over its `fileBytes` (`invert`: the data are unsigned).
+void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, bool invert);
+
 // Reads one 8-bit sample's storedLength bytes from the file position and uploads the bytes that
 // play (`invert`: the file's data are unsigned). Data that did not arrive (the file ended) is not
 // uploaded: the load is marked corrupted and must not play.

@@ -2,12 +2,10 @@
 #include <array>
 #include <cstdio>
 
-#include "player/gus/card_memory.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/mod_cells.h"
 #include "player/loader/module_file.h"
-#include "player/loader/row_packer.h"
 #include "player/player.h"
 
 namespace zorvan::player {
@@ -191,28 +189,6 @@ bool LoadMtmPatterns(Player& player, const MtmLayout& layout) {
   return true;
 }
 
-void LoadMtmSamples(Player& player, const MtmLayout& layout) {
-  // The scratch buffer must lie in memory the player holds while data passes through it.
-  const StoreBlock hold = BeginStore(player);
-  if (hold.segment == 0) return;
-  machine::AddressSpace& memory = player.platform.Memory();
-  SeekModule(player, layout.sampleDataAt);
-  for (unsigned i = 0; i < layout.samples; ++i) {
-    const uint32_t at = player.song.instruments[i].Linear();
-    if (ReadInstrument(memory, at).sampleCount == 0) {
-      SkipModule(player, layout.fileLengths[i]);
-      continue;
-    }
-    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
-    SampleRecord sample = ReadSample(memory, sampleAt);
-    AllocateSequential(player, sample);
-    WriteSample(memory, sampleAt, sample);
-    ReadSampleData(player, sample, true);  // unsigned data
-  }
-  uint16_t segment = hold.segment;
-  ReleaseStore(player, segment);
-}
-
 }  // namespace
 
 bool IsMtm(const ByteReader& header, uint16_t headerBytes) {
@@ -231,7 +207,8 @@ void LoadMtm(Player& player, uint16_t) {
   if (!LoadMtmInstruments(player, layout)) return;
   if (!LoadMtmPatterns(player, layout)) return;
   ResetCard(player);
-  LoadMtmSamples(player, layout);
+  SeekModule(player, layout.sampleDataAt);
+  LoadSamplesInFileOrder(player, layout.fileLengths, true);  // unsigned data
 }
 
 }  // namespace zorvan::player

@@ -7,7 +7,6 @@
 #include "player/loader/loaders.h"
 #include "player/loader/mod_cells.h"
 #include "player/loader/module_file.h"
-#include "player/loader/row_packer.h"
 #include "player/player.h"
 
 namespace zorvan::player {

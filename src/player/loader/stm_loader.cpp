@@ -5,7 +5,6 @@
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
-#include "player/loader/row_packer.h"
 #include "player/player.h"
 
 namespace zorvan::player {
