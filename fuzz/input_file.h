@@ -18,7 +18,7 @@ class InputFile {
     const char* folder = std::getenv("TMPDIR");
     path_ = std::string(folder != nullptr ? folder : "/tmp") + "/" + name + "-" + std::to_string(::getpid());
     if (FILE* file = std::fopen(path_.c_str(), "wb")) {
-      written_ = std::fwrite(data, 1, size, file) == size;
+      written_ = size == 0 || std::fwrite(data, 1, size, file) == size;  // an empty input may have no data
       written_ = std::fclose(file) == 0 && written_;
     }
   }

@@ -1,41 +1,72 @@
 #!/usr/bin/env bash
-# Builds a module fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# it for the given number of seconds, seeded with the shared module corpus.
-#   tools/fuzz.sh [load|play|mod|mod15|stm|mtm|669|ptm] SECONDS [extra libFuzzer options...]
-# load (the default) feeds the bytes to the loader; play also plays what loads for two seconds of
-# virtual time; a format name feeds one loader, the bytes shaped into that format first. Findings
-# land in build-fuzz/findings/ (load), build-fuzz/findings-play/ (play) or
-# build-fuzz/findings-FORMAT/; each one becomes a regression test under tests/player/.
+# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
+# fuzzes them, seeded with the shared module corpus (cut to 64 KB) and the inputs kept in
+# tests/player/fuzz_regressions/.
+#   tools/fuzz.sh [--keep] TARGET|all SECONDS [extra libFuzzer options...]
+# TARGET is a fuzz target's name without "fuzz_" (load_module, play_module, ...: one per file in
+# fuzz/); all runs each in turn for SECONDS. Exits 1 when a target found something: the crashing,
+# leaking, hanging or exhausting inputs are in build-fuzz/findings/TARGET/, and with --keep they
+# are also copied into tests/player/fuzz_regressions/ as TARGET-NAME, where the regression test
+# replays them (fix the fault, then commit the file). For a long run on a developer's machine:
+#   tools/fuzz.sh --keep all 3600 -fork=4
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=load
-if [[ $# -gt 0 && $1 =~ ^(load|play|mod|mod15|stm|mtm|669|ptm)$ ]]; then
-  target=$1
+keep=0
+if [[ ${1:-} == --keep ]]; then
+  keep=1
   shift
 fi
-seconds=${1:?usage: tools/fuzz.sh [load|play|FORMAT] SECONDS}
-shift
+choice=${1:?usage: tools/fuzz.sh [--keep] TARGET|all SECONDS [libFuzzer options...]}
+seconds=${2:?usage: tools/fuzz.sh [--keep] TARGET|all SECONDS [libFuzzer options...]}
+shift 2
 if ! command -v clang++ >/dev/null; then
   echo "fuzzing needs clang++: apt-get install clang" >&2
   exit 1
 fi
-if [[ $target == load ]]; then
-  binary=fuzz_load_module findings=build-fuzz/findings corpus=build-fuzz/corpus timeout=20
-elif [[ $target != play ]]; then
-  binary=fuzz_load_$target findings=build-fuzz/findings-$target corpus=build-fuzz/corpus-$target timeout=20
-else
-  # A playing song that stops the machine's time, or spins inside one interrupt, shows as a hang.
-  binary=fuzz_play_module findings=build-fuzz/findings-play corpus=build-fuzz/corpus-play timeout=10
+regressions=tests/player/fuzz_regressions
+targets=()
+for source in fuzz/*.cpp; do
+  name=$(basename "$source" .cpp)
+  [[ $choice == all || $choice == "$name" ]] && targets+=("$name")
+done
+if ((${#targets[@]} == 0)); then
+  echo "tools/fuzz.sh: no fuzz target $choice (fuzz/*.cpp)" >&2
+  exit 2
 fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZORVAN_FUZZ=ON -DZORVAN_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target "$binary"
-mkdir -p "$corpus" "$findings"
-# Seeds are the corpus modules cut to the first 64 KB: headers, patterns and the first samples,
-# small enough for thousands of loads a second.
-while IFS= read -r -d '' module; do
-  head -c 65536 "$module" >"$corpus/$(basename "$module")"
-done < <(find "${ZORVAN_CORPUS_DIR:-../shared/corpus}" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) -print0)
-cp -n tests/player/fuzz_regressions/* "$corpus"/ 2>/dev/null || true
-exec "build-fuzz/fuzz/$binary" -max_total_time="$seconds" -max_len=65536 -timeout="$timeout" \
-     -rss_limit_mb=4096 -artifact_prefix="$findings/" "$@" "$corpus"
+cmake --build build-fuzz -j "${ZORVAN_BUILD_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
+
+found=0
+for target in "${targets[@]}"; do
+  corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target
+  mkdir -p "$corpus" "$findings"
+  # Seeds: the corpus modules cut to their first 64 KB (headers, patterns and the first samples,
+  # small enough for thousands of loads a second), and every kept input.
+  while IFS= read -r -d '' module; do
+    head -c 65536 "$module" >"$corpus/$(basename "$module")"
+  done < <(find "${ZORVAN_CORPUS_DIR:-../shared/corpus}" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) -print0 2>/dev/null)
+  cp "$regressions"/* "$corpus"/
+  # A playing song that stops the machine's time, or spins inside one interrupt, shows as a hang.
+  timeout=10
+  [[ $target == load_module ]] && timeout=20
+  echo "tools/fuzz.sh: $target for $seconds s from $(find "$corpus" -type f | wc -l) seeds" >&2
+  started=build-fuzz/$target.started
+  touch "$started"
+  status=0
+  "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout="$timeout" \
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$corpus" \
+    >"build-fuzz/$target.log" 2>&1 || status=$?
+  tail -n 12 "build-fuzz/$target.log" >&2
+  artifacts=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+                    -o -name 'oom-*' -o -name 'slow-unit-*' \) -newer "$started" -print)
+  if ((status != 0)) || [[ -n $artifacts ]]; then
+    found=1
+    echo "tools/fuzz.sh: $target FOUND SOMETHING (exit $status; log build-fuzz/$target.log):" >&2
+    for artifact in $artifacts; do
+      echo "  $artifact" >&2
+      ((keep)) && cp "$artifact" "$regressions/$target-$(basename "$artifact")"
+    done
+  fi
+done
+exit "$found"

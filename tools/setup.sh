@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what zorvan needs to build on Debian 12, then configures a build folder.
+# Installs what zorvan needs to build on Debian 12 (and ffmpeg, whose ffprobe the recording tests
+# read videos back with), then configures a build folder.
 #   tools/setup.sh BUILD_DIR [cmake options...]
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsoxr-dev libsndfile1-dev libcli11-dev libpng-dev zlib1g-dev
           libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libvterm-dev
-          console-data clang nlohmann-json3-dev jq)
+          console-data clang nlohmann-json3-dev jq ffmpeg)
 # The web page and its browser test (ZORVAN_WEB=1): emscripten, chromium, and npm for the test's
 # driver unless a node installation brings its own.
 if [[ ${ZORVAN_WEB:-0} == 1 ]]; then

@@ -114,8 +114,8 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
     fields["error"] = directory ? std::string("is a directory, not a module")
                                 : std::string(player::PlayerErrorMessage(result));
   } else {
-    const uint16_t start = options.startOrder < player->song.songLength ? options.startOrder : 0;
-    fields.update(SongFields(*player, player::ScanSong(*player, start, options.playback.useCardTimer)));
+    // The whole song, from order 0, whatever order a play would start at.
+    fields.update(SongFields(*player, player::ScanSong(*player, 0, options.playback.useCardTimer)));
     if (json) AddSongTables(*player, fields);
     player::ReleaseSongStores(*player);
   }

@@ -11,7 +11,7 @@
 #include "info.h"
 #include "options.h"
 #include "render.h"
-#include "stop_signals.h"
+#include "hosts/stop_signals.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ int Run(const Request& request) {
     return play::PrintModuleInfo(play, request.json, std::cout);
   }
   // Before any thread starts, so every thread keeps them blocked.
-  play::StopSignals signals;
+  frontend::StopSignals signals;
   if (play.toneHz > 0 && !play.files.empty()) return refuse("give either --tone or modules");
   if (play.toneHz == 0 && play.files.empty()) return refuse("give a module to play or render");
   if (!play.outputDir.empty()) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
 #include "hosts/audio_file.h"
+#include "hosts/replacing_file.h"
 
 namespace zorvan::play {
 
@@ -16,26 +19,18 @@ std::optional<frontend::AudioFileFormat> OutputFormatOf(const std::string& path,
 // there. "-" is standard output, written as it goes.
 class OutputFile {
  public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() { Discard(); }
-
   // Refuses a target that is the input module itself (same device and inode, so also through a
   // link), then creates the temporary file. On failure `error` says why, with the system's words.
   bool Create(const std::string& target, const std::string& input, std::string& error);
   // The descriptor to write to; the writer closes it when it is a temporary file.
-  int Descriptor() const { return descriptor_; }
+  int Descriptor() { return IsStdout() ? STDOUT_FILENO : temporary_.TakeDescriptor(); }
   bool IsStdout() const { return target_ == "-"; }
   // Moves the finished file over the target.
   bool Commit(std::string& error);
-  // Removes the temporary file, if any.
-  void Discard();
 
  private:
   std::string target_;
-  std::string temporary_;
-  int descriptor_ = -1;
+  frontend::ReplacingFile temporary_;
 };
 
 }  // namespace zorvan::play

@@ -18,7 +18,7 @@
 #include "player/playback.h"
 #include "render.h"
 #include "source.h"
-#include "stop_signals.h"
+#include "hosts/stop_signals.h"
 #include "terminal.h"
 
 namespace zorvan::play {

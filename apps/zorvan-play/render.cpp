@@ -18,7 +18,7 @@
 #include "sound/gain_stage.h"
 #include "output_file.h"
 #include "source.h"
-#include "stop_signals.h"
+#include "hosts/stop_signals.h"
 
 namespace zorvan::play {
 namespace {

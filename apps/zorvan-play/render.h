@@ -4,11 +4,12 @@
 #include <string>
 
 #include "hosts/audio_file.h"
+#include "hosts/stop_signals.h"
 #include "options.h"
 
 namespace zorvan::play {
 
-class StopSignals;
+using frontend::StopSignals;
 
 // What became of one render.
 struct RenderOutcome {

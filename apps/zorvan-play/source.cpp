@@ -26,7 +26,8 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
     return std::nullopt;
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);
-  const player::PlayerError result = source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder));
+  const player::PlayerError result =
+      source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops);
   if (result != player::PlayerError::kOk) {
     error = file + ": " + std::string(player::PlayerErrorMessage(result));
     return std::nullopt;
@@ -34,6 +35,13 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
   if (options.startOrder >= source.run->SongLength()) {
     error = file + ": no order " + std::to_string(options.startOrder) + " (the song has " +
             std::to_string(source.run->SongLength()) + ")";
+    return std::nullopt;
+  }
+  // Below 3 BPM a tracker's tempo gives the card's timer no tick a second: no row ever starts.
+  const player::Player& player = source.run->PlayerContext();
+  if (player.gus.TickIncrement == 0) {
+    error = file + ": never plays: its tempo of " + std::to_string(player.engine.tempo) +
+            " BPM gives the card no ticks";
     return std::nullopt;
   }
   source.seconds = PlaySeconds(options, source.run->Scan());

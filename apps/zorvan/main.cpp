@@ -22,12 +22,16 @@
 #include "hosts/frame_recorder.h"
 #include "hosts/frontend_host.h"
 #include "hosts/psf_font_file.h"
+#include "hosts/replacing_file.h"
 #include "hosts/sdl_audio.h"
 #include "hosts/sdl_window.h"
+#include "hosts/stop_signals.h"
 #include "hosts/terminal_host.h"
 #include "intro/intro.h"
+#include "intro/module_extraction.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "run_guard.h"
 #include "video_run.h"
 
 namespace {
@@ -84,6 +88,7 @@ constexpr int kAudioFileRateHz = 44100;
 
 struct AudioOutputs {
   std::unique_ptr<frontend::SdlAudioOutput> device;
+  frontend::ReplacingFile target;  // the --audio file, written under a temporary name until the end
   std::unique_ptr<frontend::AudioFileWriter> file;
   std::unique_ptr<frontend::CardAudio> card;
 };
@@ -97,9 +102,16 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
     audio.file = std::make_unique<frontend::AudioFileWriter>();
     const frontend::AudioFileFormat format =
         frontend::AudioFileFormatOf(options.audioPath).value_or(frontend::AudioFileFormat::kWav);
-    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz},
+    std::string error;
+    if (!audio.target.Create(options.audioPath, error)) {
+      notes << "zorvan: cannot write " << options.audioPath << ": " << error << '\n';
+      return 1;
+    }
+    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz,
+                          .descriptor = audio.target.TakeDescriptor(),
+                          .rf64Descriptor = [&audio] { return audio.target.Renew(); }},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
-      notes << "zorvan: cannot write " << options.audioPath << '\n';
+      notes << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
       return 1;
     }
     audio.card->AddSink(*audio.file);
@@ -125,8 +137,14 @@ bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& repo
   char line[160];
   if (audio.file) {
     const int64_t frames = audio.file->FramesWritten();
+    std::string error;
     written = audio.file->Close() == frontend::kAudioOk;
-    if (!written) report << "zorvan: cannot write " << options.audioPath << '\n';
+    if (!written) {
+      report << "zorvan: cannot write " << options.audioPath << ": " << audio.file->ErrorCause() << '\n';
+    } else if (!audio.target.Commit(error)) {
+      report << "zorvan: cannot write " << options.audioPath << ": " << error << '\n';
+      written = false;
+    }
     if (options.verbose) {
       std::snprintf(line, sizeof line, "zorvan: audio: %.3f s recorded to ",
                     static_cast<double>(frames) / kAudioFileRateHz);
@@ -392,6 +410,9 @@ int main(int argc, char** argv) {
   // The terminal shows the picture: what is said on stderr meanwhile waits until it is given back.
   std::ostringstream heldErrors;
   std::ostringstream notes;
+  // Before any thread starts (the display's, the sound device's), so that every thread holds
+  // them back.
+  frontend::StopSignals signals;
   std::unique_ptr<frontend::SdlDisplay> display;
   const Frontend frontend = ChooseFrontend(options, display, notes);
   std::ostream& errors = frontend == Frontend::kTerminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
@@ -423,11 +444,21 @@ int main(int argc, char** argv) {
       return *refused;
     }
   }
+  app::RunGuard guard(*machine, signals, [&] {
+    return (audio.file && audio.file->Error() != frontend::kAudioOk) || video.Failed();
+  });
+  machine->AddScheduledDevice(guard);
+  if (show.window != nullptr) show.window->WhilePaused([&guard] { guard.Check(); });
   machine->SetHost(show.host.get());
   int code = frontend::RunProgram(*machine, *show.host, [&] { intro::IntroMain(intro); });
   machine->SetHost(nullptr);
+  // Cut short from outside (the terminal host takes its signals itself), the run ends its files
+  // as the ending would.
+  if (guard.EndedTheRun() || frontend::StopSignals::IsSignalExitCode(code)) intro::DeleteModuleFileLeftBehind(intro);
   if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
+  // The files are finished: from here a signal ends the program at once, as it normally would.
+  signals.Release();
   if (display) display->HoldLastScreen(*machine);
   return FinishShow(options, show, *machine, frames.get(), heldErrors, code);
 }

@@ -35,8 +35,15 @@ std::optional<int> VideoRun::Start(const std::string& path, int framesPerSecond,
     std::cerr << "zorvan: --video: cannot load the console font " << frontend::kDefaultFontPath << '\n';
     return 1;
   }
-  const std::string error =
-      encoder_.Open({.path = path, .container = *container, .framesPerSecond = framesPerSecond});
+  std::string error;
+  if (!file_.Create(path, error)) {
+    std::cerr << "zorvan: --video: cannot write " << path << ": " << error << '\n';
+    return 1;
+  }
+  // The encoder opens the temporary file by its name.
+  file_.CloseDescriptor();
+  error = encoder_.Open(
+      {.path = file_.TemporaryPath(), .name = path, .container = *container, .framesPerSecond = framesPerSecond});
   if (!error.empty()) {
     std::cerr << "zorvan: --video: " << error << '\n';
     return 1;
@@ -73,9 +80,14 @@ bool VideoRun::Finish(machine::Machine& machine) {
   if (!recorder_) return true;
   recorder_->Finish();
   ShowProgress(recorder_->Pictures(), machine.Now(), true);
-  const std::string error = encoder_.Close();
-  if (error.empty()) return true;
-  std::cerr << "zorvan: --video: " << path_ << ": " << error << '\n';
+  std::string error = encoder_.Close();
+  if (!error.empty()) {
+    file_.Discard();
+    std::cerr << "zorvan: --video: " << path_ << ": " << error << '\n';
+    return false;
+  }
+  if (file_.Commit(error)) return true;
+  std::cerr << "zorvan: --video: cannot write " << path_ << ": " << error << '\n';
   return false;
 }
 

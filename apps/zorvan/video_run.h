@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sound/card_audio.h"
+#include "hosts/replacing_file.h"
 #include "hosts/video_encoder.h"
 #include "hosts/video_recorder.h"
 #include "machine/machine.h"
@@ -21,14 +22,18 @@ class VideoRun {
   // encoder that fails).
   std::optional<int> Start(const std::string& path, int framesPerSecond, double expectedSeconds,
                            machine::Machine& machine, frontend::CardAudio& audio);
-  // After the run (the card's last sound drained): the file finished, the last progress line.
-  // False when the file could not be written in full.
+  // After the run (the card's last sound drained): the file finished and moved over the target,
+  // the last progress line. False when the file could not be written in full; the target is
+  // then as it was.
   bool Finish(machine::Machine& machine);
+  // Whether a write has failed: the run stops there.
+  bool Failed() const { return encoder_.Failed(); }
 
  private:
   void ShowProgress(int64_t pictures, machine::TimeNs now, bool last);
 
   std::string path_;
+  frontend::ReplacingFile file_;  // written under a temporary name until it is finished
   double expectedSeconds_ = 0;
   bool terminal_ = false;
   frontend::VideoEncoder encoder_;

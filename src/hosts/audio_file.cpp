@@ -1,6 +1,7 @@
 #include "hosts/audio_file.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +26,9 @@ int SndFileFormat(AudioFileFormat format) {
 }
 
 constexpr size_t kFileBlockSamples = 2 * 65536;
+constexpr int64_t kBytesPerFrame = 4;
+// Room for the header within a WAV's 32-bit sizes.
+constexpr int64_t kWavHeaderRoom = 1024;
 
 }  // namespace
 
@@ -64,12 +68,15 @@ int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) 
   info.samplerate = static_cast<int>(wanted);
   info.channels = 2;
   info.format = SndFileFormat(settings.format);
+  settings_ = settings;
+  descriptor_ = settings.descriptor;
   errno = 0;
-  file_ = settings.descriptor >= 0
-              ? sf_open_fd(settings.descriptor, SFM_WRITE, &info, settings.closeDescriptor ? SF_TRUE : SF_FALSE)
-              : sf_open(settings.path.c_str(), SFM_WRITE, &info);
+  // A descriptor is closed here, after the file: a WAV that turns into RF64 still reads from it.
+  file_ = descriptor_ >= 0 ? sf_open_fd(descriptor_, SFM_WRITE, &info, SF_FALSE)
+                           : sf_open(settings.path.c_str(), SFM_WRITE, &info);
   if (file_ == nullptr) {
     Fail(kAudioOpenFailed, errno);
+    CloseDescriptor();
     return error_;
   }
   fileRateHz_ = info.samplerate;
@@ -77,9 +84,57 @@ int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) 
   return kAudioOk;
 }
 
+void AudioFileWriter::CloseDescriptor() {
+  if (descriptor_ >= 0 && settings_.closeDescriptor) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+// The sound written so far, copied from the WAV (the data at its end) into a new RF64 file,
+// which then takes the rest; the WAV's descriptor is closed and its file left to whoever opened
+// it. Only a file given as a descriptor can be read back here.
+bool AudioFileWriter::SwitchToRf64() {
+  sf_close(file_);
+  file_ = nullptr;
+  const int wav = descriptor_;
+  const bool closeWav = settings_.closeDescriptor;
+  const bool canSwitch = wav >= 0 && settings_.rf64Descriptor;
+  descriptor_ = canSwitch ? settings_.rf64Descriptor() : -1;
+  settings_.closeDescriptor = true;
+  settings_.format = AudioFileFormat::kRf64;
+  bool copied = false;
+  if (descriptor_ < 0) {
+    errno = canSwitch ? errno : EFBIG;
+  } else {
+    SF_INFO info{};
+    info.samplerate = fileRateHz_;
+    info.channels = 2;
+    info.format = SndFileFormat(AudioFileFormat::kRf64);
+    errno = 0;
+    file_ = sf_open_fd(descriptor_, SFM_WRITE, &info, SF_FALSE);
+    const off_t end = ::lseek(wav, 0, SEEK_END);
+    std::vector<int16_t> block(kFileBlockSamples);
+    const int64_t blockBytes = static_cast<int64_t>(block.size() * sizeof(int16_t));
+    copied = file_ != nullptr && end >= framesWritten_ * kBytesPerFrame;
+    for (int64_t at = end - framesWritten_ * kBytesPerFrame; copied && at < end; at += blockBytes) {
+      const int64_t bytes = std::min(blockBytes, end - at);
+      copied = ::pread(wav, block.data(), static_cast<size_t>(bytes), at) == bytes &&
+               sf_writef_short(file_, block.data(), bytes / kBytesPerFrame) == bytes / kBytesPerFrame;
+    }
+  }
+  const int cause = errno != 0 ? errno : EIO;
+  if (closeWav && wav >= 0) ::close(wav);
+  if (!copied) Fail(kAudioWriteFailed, cause);
+  return copied;
+}
+
 void AudioFileWriter::FlushPending() {
   if (file_ == nullptr || pending_.empty()) return;
   const sf_count_t count = static_cast<sf_count_t>(pending_.size() / 2);
+  if (settings_.format == AudioFileFormat::kWav &&
+      (framesWritten_ + count) * kBytesPerFrame > settings_.wavLimitBytes - kWavHeaderRoom && !SwitchToRf64()) {
+    pending_.clear();
+    return;
+  }
   errno = 0;
   const sf_count_t written = sf_writef_short(file_, pending_.data(), count);
   framesWritten_ += written;
@@ -96,13 +151,19 @@ void AudioFileWriter::Write(std::span<const int16_t> frames, double rateHz) {
 }
 
 int AudioFileWriter::Close() {
-  if (file_ == nullptr) return error_;
+  if (file_ == nullptr) {
+    CloseDescriptor();
+    return error_;
+  }
   if (!stream_.Finish(pending_)) Fail(kAudioResampleFailed, 0);
   FlushPending();
   errno = 0;
   const int closed = sf_close(file_);
   file_ = nullptr;
   if (closed != 0) Fail(kAudioWriteFailed, errno);
+  // The descriptor's close has the last word on whether the data was kept.
+  if (descriptor_ >= 0 && settings_.closeDescriptor && ::close(descriptor_) != 0) Fail(kAudioWriteFailed, errno);
+  descriptor_ = -1;
   return error_;
 }
 

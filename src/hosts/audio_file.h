@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ typedef struct sf_private_tag SNDFILE;
 namespace zorvan::frontend {
 
 // kRaw: headerless signed 16-bit little-endian stereo. A WAV that would pass 4 GiB must be
-// written as kRf64, the WAV form with 64-bit sizes.
+// written as kRf64, the WAV form with 64-bit sizes (or given a file to go on in, below).
 enum class AudioFileFormat { kWav, kFlac, kRaw, kRf64 };
 
 // ".wav", ".flac" or ".raw" (any case) at the end of the path; nothing for other names.
@@ -24,6 +26,12 @@ struct AudioFileSettings {
   int rateHz = 0;  // 0: the card's own rate (rounded to whole hertz); else e.g. 44100 or 48000
   int descriptor = -1;  // >= 0: write to this open file instead of creating `path`
   bool closeDescriptor = true;  // close `descriptor` with the file
+  // A WAV whose sizes would pass what 32 bits hold goes on as RF64 in the file this opens for
+  // writing (the writer closes it): what was written is copied over first. Without it such a
+  // WAV stops there with an error. Only for a file written through `descriptor`.
+  std::function<int()> rf64Descriptor{};
+  int64_t wavLimitBytes = kWavLimitBytes;  // the size a WAV stays under; smaller in tests
+  static constexpr int64_t kWavLimitBytes = 0xFFFFFFFFLL;
 };
 
 // A 16-bit stereo WAV or FLAC file of the card's output (libsndfile). Frames at another rate than
@@ -56,9 +64,13 @@ class AudioFileWriter final : public AudioSink {
 
  private:
   void FlushPending();
+  bool SwitchToRf64();
+  void CloseDescriptor();
   void Fail(int error, int systemError);
 
   SNDFILE* file_ = nullptr;
+  AudioFileSettings settings_;
+  int descriptor_ = -1;  // the file under `file_` when one was given, closed by this writer
   int fileRateHz_ = 0;
   int64_t framesWritten_ = 0;
   int error_ = kAudioOk;

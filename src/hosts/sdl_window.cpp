@@ -282,6 +282,7 @@ void WindowHost::WaitWhilePaused(machine::TimeNs now) {
     SDL_Delay(1000 / 70);
     display_.Present(machine_, now);
     if (!display_.PumpEvents(machine_)) throw machine::ProgramExit{0};
+    if (whilePaused_) whilePaused_();
   }
   if (audio_ != nullptr) audio_->Pause(false);
   titleShownNs_ = -machine::kNsPerSecond;

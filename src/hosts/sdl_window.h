@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,10 @@ class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
     pacer_.FollowAudio(audio);
   }
 
+  // Called now and then while the show is paused (the virtual clock stopped); it may end the
+  // program by throwing machine::ProgramExit, as a stop signal does.
+  void WhilePaused(std::function<void()> check) { whilePaused_ = std::move(check); }
+
   bool WaitForInput(machine::Machine& machine) override;
   void SceneStarts(machine::Machine& machine, std::string_view name) override;
   machine::TimeNs NextEventNs() const override { return nextFrameNs_; }
@@ -95,6 +100,7 @@ class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
   SdlAudioOutput* audio_ = nullptr;
   std::string scene_;
   machine::TimeNs titleShownNs_ = -machine::kNsPerSecond;
+  std::function<void()> whilePaused_;
 };
 
 // Set-1 scan code of an SDL scancode; 0 for keys the keyboard does not have.

@@ -88,9 +88,10 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
     Free();
     return failure;
   }
+  const std::string& name = settings.name.empty() ? settings.path : settings.name;
   code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
   if (code < 0) {
-    Fail("cannot write " + settings.path, code);
+    Fail("cannot write " + name, code);
     failure = error_;
     Free();
     return failure;
@@ -101,7 +102,7 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
   code = avformat_write_header(format_, &options);
   av_dict_free(&options);
   if (code < 0) {
-    Fail("cannot write " + settings.path, code);
+    Fail("cannot write " + name, code);
     failure = error_;
     Free();
     return failure;

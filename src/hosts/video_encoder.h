@@ -28,6 +28,7 @@ std::optional<VideoContainer> VideoContainerOf(const std::string& path);
 
 struct VideoSettings {
   std::string path;
+  std::string name{};  // the file as messages name it (a temporary file's target); empty: the path
   VideoContainer container = VideoContainer::kMkv;
   int framesPerSecond = 70;  // the time base of the picture: frame n is shown at n / rate seconds
   int audioRateHz = 44100;
@@ -69,6 +70,8 @@ class VideoEncoder final : public AudioSink {
   std::string Close();
 
   bool IsOpen() const { return format_ != nullptr; }
+  // Whether something has failed already: every later write is lost too.
+  bool Failed() const { return !error_.empty(); }
   int64_t PicturesWritten() const { return picturesWritten_; }
   int64_t AudioFramesWritten() const { return audioPts_; }
 

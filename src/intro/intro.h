@@ -25,6 +25,7 @@ struct Intro {
   SineTable PlasmaSine{};
   BlobBytes BlobImage{};     // the 64x64 image from "64_blob.raw"
   DebuggerState debugger;    // the debugger scene's variables
+  bool moduleFileMade = false;  // the host's note: the module file was created and not deleted yet
 };
 
 // The program's main routine: the question, the scene script and the ending. Never returns;

@@ -10,6 +10,7 @@ void ExtractModule(Intro& intro) {
   platform::Platform& p = intro.platform;
   const platform::DosResult created = p.DosCreate(ModuleFileName);
   if (!created.ok) p.RuntimeIoError(created.error, ModuleFileName);
+  intro.moduleFileMade = true;
   const uint16_t handle = created.value;
   // A file of one-byte records: each byte goes through the record variable in the program's
   // data, then to DOS.
@@ -27,6 +28,13 @@ void DeleteModuleFile(Intro& intro) {
   platform::Platform& p = intro.platform;
   const platform::DosResult deleted = p.DosDelete(ModuleFileName);
   if (!deleted.ok) p.RuntimeIoError(deleted.error, ModuleFileName);
+  intro.moduleFileMade = false;
+}
+
+void DeleteModuleFileLeftBehind(Intro& intro) {
+  if (!intro.moduleFileMade) return;
+  intro.platform.DosDelete(ModuleFileName);
+  intro.moduleFileMade = false;
 }
 
 }  // namespace zorvan::intro

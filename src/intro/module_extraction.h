@@ -9,5 +9,9 @@ namespace zorvan::intro {
 void ExtractModule(Intro& intro);
 // Deletes the module file again at the end of the show; a failure is reported the same way.
 void DeleteModuleFile(Intro& intro);
+// A run cut short from outside (a signal, a recording that cannot be written) ends its files as
+// the ending screen would: the module file this run made is deleted, quietly, whatever the
+// program was doing.
+void DeleteModuleFileLeftBehind(Intro& intro);
 
 }  // namespace zorvan::intro

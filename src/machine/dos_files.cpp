@@ -100,6 +100,11 @@ bool Reachable(const struct stat& status, bool writing) {
   return S_ISREG(status.st_mode) && (!writing || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0);
 }
 
+// Written, a file must have no other name: a hard link from elsewhere would carry the data into
+// that other file, which may lie outside the machine's directory. Deleting such a name removes
+// only the name, so it stays allowed.
+bool Writable(const struct stat& status) { return Reachable(status, true) && status.st_nlink == 1; }
+
 struct Opened {
   HostFd fd;
   uint16_t error = 0;
@@ -109,13 +114,16 @@ struct Opened {
 // open, so that no pipe or device is opened at all, and again after it, in case the entry was
 // swapped meanwhile; the open itself follows no link and never waits for a pipe's other end.
 Opened OpenExisting(const Place& place, int flags, bool writing) {
+  const auto allowed = [writing](const struct stat& status) {
+    return writing ? Writable(status) : Reachable(status, false);
+  };
   Opened opened;
   struct stat status {};
   if (::fstatat(place.directory.Get(), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     opened.error = DosErrorFromErrno(errno);
     return opened;
   }
-  if (!Reachable(status, writing)) {
+  if (!allowed(status)) {
     opened.error = kDosErrorAccessDenied;
     return opened;
   }
@@ -123,7 +131,7 @@ Opened OpenExisting(const Place& place, int flags, bool writing) {
                               flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (opened.fd.Get() < 0) {
     opened.error = DosErrorFromErrno(errno);
-  } else if (::fstat(opened.fd.Get(), &status) != 0 || !Reachable(status, writing)) {
+  } else if (::fstat(opened.fd.Get(), &status) != 0 || !allowed(status)) {
     opened.fd = HostFd();
     opened.error = kDosErrorAccessDenied;
   }

@@ -36,7 +36,8 @@ struct DosFileResult {
 // link or anything but a directory. The files reached are plain files only: a link, a directory,
 // a pipe or a device under the name gives "access denied" (5), as does writing, creating or
 // deleting a file without write bits (the read-only attribute), even for a superuser the host
-// would let through. Handles 0..4 are the standard devices and are not backed here; files get
+// would let through, and so is writing or creating over a file with another name besides this
+// one (a hard link: the data would reach that other file). Handles 0..4 are the standard devices and are not backed here; files get
 // handles 5..19 as DOS gives them to one program. Data moves between the file and the emulated
 // address space, wrapping at 1 MB like every access to it.
 class DosFiles {

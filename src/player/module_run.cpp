@@ -29,7 +29,7 @@ ModuleRun::ModuleRun(machine::MachineConfig config)
 ModuleRun::~ModuleRun() { Stop(); }
 
 PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings& settings,
-                             uint16_t startOrder) {
+                             uint16_t startOrder, unsigned passes) {
   Player& player = *player_;
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
@@ -41,7 +41,7 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
     return result;
   }
   if (startOrder >= player.song.songLength) startOrder = 0;
-  scan_ = ScanSong(player, startOrder, settings.useCardTimer);
+  scan_ = ScanSong(player, startOrder, settings.useCardTimer, passes);
   StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),
                 settings.useCardTimer);
   PlayFromOrder(player, startOrder);

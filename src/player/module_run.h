@@ -39,10 +39,10 @@ class ModuleRun {
   ~ModuleRun();
 
   // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule) and, when
-  // that succeeds, scans the song and starts playback with `settings` at `startOrder` (an order
-  // past the song's end plays order 0).
+  // that succeeds, scans `passes` passes of the song and starts playback with `settings` at
+  // `startOrder` (an order past the song's end plays order 0).
   PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {},
-                    uint16_t startOrder = 0);
+                    uint16_t startOrder = 0, unsigned passes = 1);
   // Lets `ns` of virtual time pass while the song plays.
   void Run(machine::TimeNs ns);
   // Moves the card's waiting stereo frames to `out` (appended); returns their rate in Hz, 0 when
@@ -56,7 +56,7 @@ class ModuleRun {
   uint16_t Order() const;   // index of the order playing
   uint16_t Row() const;     // row last decoded
   uint16_t SongLength() const;
-  // One pass from the start order, found before playback started.
+  // The passes from the start order, found before playback started.
   const SongScan& Scan() const { return scan_; }
 
  private:

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zorvan::player {
 
@@ -8,38 +11,45 @@ struct Player;
 
 // How one pass of a song ends.
 enum class SongEnd : uint8_t {
-  kLoops,  // it comes back to a position it has played, in the same state: it repeats from there
+  kLoops,  // it comes back to a row it has played in this pass: the song repeats from there
   kStops,  // speed 0: rows stop advancing for good
   kLimit,  // neither happened within kScanLimitSeconds
 };
 
 inline constexpr double kScanLimitSeconds = 2 * 3600;
 
-// One pass of a song from a start order, as the playback interrupt would play it. Times count
+// Passes of a song from a start order, as the playback interrupt would play them. Times count
 // from the start of playback; a tick is due on a whole interrupt, so times are whole interrupts.
 struct SongScan {
-  SongEnd end = SongEnd::kLimit;
-  uint64_t passInterrupts = 0;  // interrupts until the row that begins the repeat (or the stop)
-  double passSeconds = 0;       // the same, in seconds
-  double loopStartSeconds = 0;  // when the repeated position was first played (kLoops)
-  uint16_t loopOrder = 0;       // order of the repeated position (kLoops)
-  uint16_t loopRow = 0;         // its row
+  SongEnd end = SongEnd::kLimit;  // how the first pass ends
+  uint64_t passInterrupts = 0;    // interrupts until the row start that ends the first pass
+  double passSeconds = 0;         // the same, in seconds
+  uint16_t loopOrder = 0;         // the order that row start plays (kLoops)
+  uint16_t loopRow = 0;           // its row
+  // When each pass scanned ends (the first is passSeconds): every pass goes on from the row start
+  // where the one before ended, with the speed, tempo and loops the song has by then.
+  std::vector<double> passEndSeconds;
 
-  // Every pass after the first plays from the loop start to the pass end again.
-  double RepeatSeconds() const { return passSeconds - loopStartSeconds; }
-  // The length of `passes` passes (1 or more); a song that stops has one.
+  // The length of `passes` passes (1 or more), as far as they were scanned: a song that stops or
+  // a scan asked for fewer gives the last end it found.
   double SecondsFor(unsigned passes) const {
-    if (end != SongEnd::kLoops || passes <= 1) return passSeconds;
-    return passSeconds + (passes - 1) * RepeatSeconds();
+    if (passes == 0 || passEndSeconds.empty()) return passSeconds;
+    return passEndSeconds[std::min<size_t>(passes, passEndSeconds.size()) - 1];
   }
 };
 
 // Runs the song's sequencer on its own, tick after tick in virtual time, from row 0 of
-// `startOrder` until it reaches a row start whose whole course-deciding state (order, row, tick
-// countdown, pattern loops and delay, pending breaks, speed, tempo, global volume) it has been in
-// before, or speed 0. The song must be loaded and not playing; `cardTimer` is the choice
-// StartPlayback will get. The card is not touched and the player's engine and timing state are
-// given back unchanged, so a render after the scan is the same as one without it.
-SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer);
+// `startOrder`, for `passes` passes (at least one). A pass ends at the first row start that plays
+// an (order, row) already played in the pass, however the song got there: a jump, a break, the
+// end of the order list. Rows a pattern loop or a pattern delay repeats count as new while the
+// loop's counter or the delay differs, so such repeats are inside the pass and a loop that never
+// ends closes it where it comes round with the same counter. A pass from an order past 0 also ends
+// at a row the song from order 0 plays before it first reaches that order, so it never runs past
+// the song's own end. Speed 0 ends the scan.
+//
+// The song must be loaded and not playing; `cardTimer` is the choice StartPlayback will get. The
+// card is not touched and the player's engine and timing state are given back unchanged, so a
+// render after the scan is the same as one without it.
+SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsigned passes = 1);
 
 }  // namespace zorvan::player

@@ -101,8 +101,15 @@ TEST(Music, AModuleNameThatCannotBeWrittenEndsWithTheRuntimeReport) {
        [](const ScratchFolder& folder, const std::filesystem::path& outside) {
          std::filesystem::create_symlink(outside, folder / kModuleName);
        }},
+      {"hard link to a file outside",
+       [](const ScratchFolder& folder, const std::filesystem::path& outside) {
+         std::filesystem::create_hard_link(outside, folder / kModuleName);
+       }},
       {"directory", [](const ScratchFolder& folder, const std::filesystem::path&) {
          std::filesystem::create_directory(folder / kModuleName);
+       }},
+      {"pipe", [](const ScratchFolder& folder, const std::filesystem::path&) {
+         ::mkfifo((folder / kModuleName).c_str(), 0600);
        }},
   };
   for (const Case& c : cases) {
@@ -114,9 +121,9 @@ TEST(Music, AModuleNameThatCannotBeWrittenEndsWithTheRuntimeReport) {
     c.make(folder, outside);
     IntroRun run("y@0.5", {}, In(folder));
     const int code = run.Run();
-    EXPECT_GT(code, 0);
+    EXPECT_EQ(code, 5);
     EXPECT_EQ(run.Scenes().back(), "music");
-    EXPECT_EQ(run.Errors().rfind("Runtime error ", 0), 0u) << run.Errors();
+    EXPECT_EQ(run.Errors().rfind("Runtime error 5: file access denied", 0), 0u) << run.Errors();
     EXPECT_NE(run.Errors().find("(vultrine.xm)"), std::string::npos) << run.Errors();
     const std::vector<uint8_t> precious = ReadFile(outside);
     EXPECT_TRUE(std::string(precious.begin(), precious.end()) == "precious") << "written through";

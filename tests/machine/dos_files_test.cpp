@@ -172,5 +172,26 @@ TEST_F(DosFilesFixture, NamesReachNothingOutsideTheDirectoryAndNothingButWritabl
   EXPECT_TRUE(files.Open("readonly", 0).ok);
 }
 
+// A hard link from outside the directory is a second name of the outside file: nothing written
+// or created under it may reach that file, whether it is opened for writing alone or for both.
+TEST_F(DosFilesFixture, NeverWritesAFileThatHasAnotherName) {
+  const std::filesystem::path outside = folder / "precious.bin";
+  std::ofstream(outside) << "precious";
+  std::filesystem::create_hard_link(outside, disk / "vultrine.xm");
+  EXPECT_EQ(files.Open("vultrine.xm", 1).error, kDosErrorAccessDenied);
+  EXPECT_EQ(files.Open("vultrine.xm", 2).error, kDosErrorAccessDenied);
+  EXPECT_EQ(files.Create("vultrine.xm").error, kDosErrorAccessDenied);
+  EXPECT_EQ(files.OpenCount(), 0);
+  EXPECT_EQ(Contents(outside), "precious");
+  // Reading it is harmless, and deleting the name leaves the other one as it was.
+  EXPECT_TRUE(files.Open("vultrine.xm", 0).ok);
+  EXPECT_TRUE(files.Delete("vultrine.xm").ok);
+  EXPECT_EQ(Contents(outside), "precious");
+  // Once it has one name again, it is the machine's to write.
+  std::filesystem::create_hard_link(outside, disk / "again.bin");
+  std::filesystem::remove(outside);
+  EXPECT_TRUE(files.Create("again.bin").ok);
+}
+
 }  // namespace
 }  // namespace zorvan::machine

@@ -2,6 +2,8 @@
 #include <sndfile.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <numbers>
 
 #include "hosts/audio_file.h"
+#include "hosts/replacing_file.h"
 #include "hosts/sdl_audio.h"
 #include "support/gf1_ports.h"
 
@@ -116,6 +119,50 @@ TEST(AudioFileWriter, UnwritablePathFailsToOpen) {
   EXPECT_EQ(writer.ErrorCause(), "No such file or directory");
   writer.Write(std::vector<int16_t>(64, 0), 44100);  // harmless when not open
   EXPECT_FALSE(writer.IsOpen());
+}
+
+// A WAV that would pass its 32-bit sizes goes on as RF64 in a new file beside it, every frame
+// kept in order; without a file to go on in it stops with an error rather than wrap its sizes.
+// The limit is small here: the same happens at 4 GiB.
+TEST(AudioFileWriter, AWavThatOutgrowsItsSizesGoesOnAsRf64) {
+  const std::string target = TempPath("grows.wav");
+  std::vector<int16_t> ramp(2 * 100000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i * 7);
+  const int64_t limit = 1024 + 300000;  // the switch comes within the second of three writes
+  {
+    ReplacingFile file;
+    std::string error;
+    ASSERT_TRUE(file.Create(target, error)) << error;
+    AudioFileWriter writer;
+    ASSERT_EQ(writer.Open({.path = target, .format = AudioFileFormat::kWav, .rateHz = 44100,
+                           .descriptor = file.TakeDescriptor(),
+                           .rf64Descriptor = [&file] { return file.Renew(); }, .wavLimitBytes = limit},
+                          44100),
+              kAudioOk);
+    for (int i = 0; i < 3; ++i) writer.Write(ramp, 44100);
+    ASSERT_EQ(writer.Close(), kAudioOk) << writer.ErrorCause();
+    ASSERT_TRUE(file.Commit(error)) << error;
+  }
+  SF_INFO info;
+  const std::vector<int16_t> frames = ReadBack(target, info);
+  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+  ASSERT_EQ(frames.size(), 3 * ramp.size());
+  for (size_t i = 0; i < frames.size(); i += 997) ASSERT_EQ(frames[i], ramp[i % ramp.size()]) << i;
+  // Only the target is left in the folder: the WAV it began as is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zorvan_" + std::to_string(::getpid()) + "_grows"),
+              std::string::npos) << entry.path();
+  std::filesystem::remove(target);
+
+  AudioFileWriter alone;
+  ASSERT_EQ(alone.Open({.path = target, .format = AudioFileFormat::kWav, .rateHz = 44100,
+                        .descriptor = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644), .wavLimitBytes = limit},
+                       44100),
+            kAudioOk);
+  for (int i = 0; i < 3; ++i) alone.Write(ramp, 44100);
+  EXPECT_EQ(alone.Close(), kAudioWriteFailed);
+  EXPECT_EQ(alone.ErrorCause(), "File too large");
+  std::filesystem::remove(target);
 }
 
 TEST(AudioFileWriter, FormatFollowsTheFileName) {

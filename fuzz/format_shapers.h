@@ -1,7 +1,10 @@
-// One loader at a time: the input is shaped so that the front always recognises it as the format
-// this target is built for (ZORVAN_FUZZ_FORMAT), and then goes through the loader as the general
-// target's inputs do. The fuzzer's time then goes into the loader's own checks instead of into
-// guessing signatures.
+#pragma once
+
+// The loaders' own fuzz targets (load_mod.cpp, load_stm.cpp, ...): each input is first shaped so
+// that the front recognises it as that target's format, and then goes through the loader as
+// load_module's inputs do. The fuzzer's time goes into the loader's checks instead of into
+// guessing signatures. An input kept from one of them is named after its target
+// (load_stm-crash-...), and the regression test shapes it the same way before replaying it.
 
 #include <algorithm>
 #include <array>
@@ -10,24 +13,24 @@
 #include <string_view>
 #include <vector>
 
-#include "load_input.h"
+#include "fuzz_cases.h"
 
-namespace {
+namespace zorvan::fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
-void Stamp(Bytes& bytes, size_t at, std::string_view text) {
+inline void Stamp(Bytes& bytes, size_t at, std::string_view text) {
   if (bytes.size() < at + text.size()) bytes.resize(at + text.size());
   std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // Keeps the byte at `at` (when the input reaches it) within 0..limit.
-void Clamp(Bytes& bytes, size_t at, uint8_t limit) {
+inline void Clamp(Bytes& bytes, size_t at, uint8_t limit) {
   if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(bytes[at] % (limit + 1u));
 }
 
 // A tagged MOD: the input's first byte picks the tag.
-void ShapeTaggedMod(Bytes& bytes) {
+inline void ShapeTaggedMod(Bytes& bytes) {
   static constexpr std::array<std::string_view, 16> kTags = {
       "M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "EXO4", "EXO8",
       "CD61", "CD81", "OCTA", "OKTA", "TDZ3", "6CHN", "12CH", "32CH"};
@@ -36,7 +39,7 @@ void ShapeTaggedMod(Bytes& bytes) {
 }
 
 // A 15-sample MOD: sample headers and orders within what the front accepts.
-void ShapeSoundtrackerMod(Bytes& bytes) {
+inline void ShapeSoundtrackerMod(Bytes& bytes) {
   if (bytes.size() < 1084) bytes.resize(1084);
   for (size_t i = 0; i < 15; ++i) {
     const size_t at = 20 + 30 * i;
@@ -51,13 +54,13 @@ void ShapeSoundtrackerMod(Bytes& bytes) {
   Stamp(bytes, 1080, "\x01\x02\x03\x04");  // no tag
 }
 
-void ShapeStm(Bytes& bytes) {
+inline void ShapeStm(Bytes& bytes) {
   if (bytes.size() < 1084) bytes.resize(1084);
   Stamp(bytes, 20, "!Scream!\x1A\x02\x02");
   Clamp(bytes, 33, 64);
 }
 
-void ShapeMtm(Bytes& bytes) {
+inline void ShapeMtm(Bytes& bytes) {
   Stamp(bytes, 0, "MTM");
   if (bytes.size() < 66) bytes.resize(66);
   bytes[33] = static_cast<uint8_t>(1 + bytes[33] % 32);
@@ -66,7 +69,7 @@ void ShapeMtm(Bytes& bytes) {
   Clamp(bytes, 30, 128);
 }
 
-void Shape669(Bytes& bytes) {
+inline void Shape669(Bytes& bytes) {
   if (bytes.size() < 497) bytes.resize(497);
   Stamp(bytes, 0, (bytes[2] & 1) ? "JN" : "if");
   Clamp(bytes, 110, 64);
@@ -79,7 +82,7 @@ void Shape669(Bytes& bytes) {
   }
 }
 
-void ShapePtm(Bytes& bytes) {
+inline void ShapePtm(Bytes& bytes) {
   if (bytes.size() < 608) bytes.resize(608);
   Stamp(bytes, 44, "PTMF");
   bytes[28] = 0x1A;
@@ -93,28 +96,31 @@ void ShapePtm(Bytes& bytes) {
 }
 
 struct Shaper {
-  std::string_view format;
+  std::string_view target;  // the fuzz target's name without "fuzz_"
   void (*shape)(Bytes&);
 };
 
-constexpr std::array<Shaper, 6> kShapers = {{{"mod", ShapeTaggedMod},
-                                             {"mod15", ShapeSoundtrackerMod},
-                                             {"stm", ShapeStm},
-                                             {"mtm", ShapeMtm},
-                                             {"669", Shape669},
-                                             {"ptm", ShapePtm}}};
+inline constexpr std::array<Shaper, 6> kShapers = {{{"load_mod", ShapeTaggedMod},
+                                                    {"load_mod15", ShapeSoundtrackerMod},
+                                                    {"load_stm", ShapeStm},
+                                                    {"load_mtm", ShapeMtm},
+                                                    {"load_669", Shape669},
+                                                    {"load_ptm", ShapePtm}}};
 
-constexpr auto kShaper = [] {
-  for (const Shaper& shaper : kShapers)
-    if (shaper.format == ZORVAN_FUZZ_FORMAT) return shaper.shape;
-  throw "no shaper for this format";
-}();
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes bytes(data, data + size);
-  kShaper(bytes);
-  zorvan::fuzz::LoadInput("zorvan-fuzz-" ZORVAN_FUZZ_FORMAT, bytes.data(), bytes.size());
-  return 0;
+// Shapes the bytes as the target of that name does; false for a target that shapes nothing.
+inline bool ShapeFor(std::string_view target, Bytes& bytes) {
+  for (const Shaper& shaper : kShapers) {
+    if (shaper.target != target) continue;
+    shaper.shape(bytes);
+    return true;
+  }
+  return false;
 }
+
+inline bool ShapedLoadCase(std::string_view target, const uint8_t* data, size_t size) {
+  Bytes bytes(data, data + size);
+  ShapeFor(target, bytes);
+  return LoadCase(bytes.data(), bytes.size());
+}
+
+}  // namespace zorvan::fuzz
