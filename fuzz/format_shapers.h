@@ -31,9 +31,9 @@ inline void Clamp(Bytes& bytes, size_t at, uint8_t limit) {
 
 // A tagged MOD: the input's first byte picks the tag.
 inline void ShapeTaggedMod(Bytes& bytes) {
-  static constexpr std::array<std::string_view, 16> kTags = {
-      "M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "EXO4", "EXO8",
-      "CD61", "CD81", "OCTA", "OKTA", "TDZ3", "6CHN", "12CH", "32CH"};
+  static constexpr std::array<std::string_view, 16> kTags = {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8",
+                                                             "EXO4", "EXO8", "CD61", "CD81", "OCTA", "OKTA",
+                                                             "TDZ3", "6CHN", "12CH", "32CH"};
   const uint8_t pick = bytes.empty() ? 0 : bytes[0];
   Stamp(bytes, 1080, kTags[pick % kTags.size()]);
 }

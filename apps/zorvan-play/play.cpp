@@ -77,8 +77,9 @@ class StatusDisplay {
       const player::Song& song = player.song;
       uint32_t cardBytes = 0;
       for (uint32_t used : song.BankUsage) cardBytes += used;
-      std::snprintf(buffer, sizeof buffer, "%.28s  %s, %u channels, card %.0f Hz, %u KB used",
-                    song.title.data(), std::string(player::FormatName(song.format)).c_str(), unsigned{song.channelCount},
+      const std::string_view format = player::FormatName(song.format);
+      std::snprintf(buffer, sizeof buffer, "%.28s  %.*s, %u channels, card %.0f Hz, %u KB used",
+                    song.title.data(), static_cast<int>(format.size()), format.data(), unsigned{song.channelCount},
                     card.OutputRateHz(), cardBytes / 1024);
       line(buffer);
       const player::EngineState& engine = player.engine;

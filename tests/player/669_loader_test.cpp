@@ -29,13 +29,13 @@ Layout669 TwoPatternSong() {
   looped.loopEnd = 150;
   layout.samples = {looped, SampleOfBytes(2, 0), SampleOfBytes(30, 0x90)};
   layout.cells = {
-      Cell669{1, 0, 0, 36, 2, 15, 0, 3},   // C-3 with slide up 3, lasting
-      Cell669{1, 2, 0, -1, 0, 8, -1, 0},   // a volume alone: the slide goes on
-      Cell669{1, 3, 0, 40, 0, 0, -1, 0},   // a note ends it
-      Cell669{1, 0, 1, -1, 0, -1, 5, 9},   // f9: speed 9
-      Cell669{1, 5, 2, -1, 0, -1, 4, 2},   // vibrato depth 2
-      Cell669{1, 6, 2, -1, 0, -1, 6, 4},   // extended g4: pan 4
-      Cell669{1, 7, 2, -1, 0, -1, 7, 3},   // extended h3: retrigger every 3
+      Cell669{1, 0, 0, 36, 2, 15, 0, 3},  // C-3 with slide up 3, lasting
+      Cell669{1, 2, 0, -1, 0, 8, -1, 0},  // a volume alone: the slide goes on
+      Cell669{1, 3, 0, 40, 0, 0, -1, 0},  // a note ends it
+      Cell669{1, 0, 1, -1, 0, -1, 5, 9},  // f9: speed 9
+      Cell669{1, 5, 2, -1, 0, -1, 4, 2},  // vibrato depth 2
+      Cell669{1, 6, 2, -1, 0, -1, 6, 4},  // extended g4: pan 4
+      Cell669{1, 7, 2, -1, 0, -1, 7, 3},  // extended h3: retrigger every 3
   };
   return layout;
 }
@@ -104,8 +104,8 @@ TEST_F(Loader669Test, RefusedAndCutFiles) {
     const char* name;
     size_t at;
     uint8_t value;
-  } changes[] = {{"no mark", 0, 'x'},           {"65 samples", 110, 65},     {"129 patterns", 111, 129},
-                 {"loop order 128", 112, 128},  {"order 128", 113 + 2, 128}, {"speed 16", 241 + 1, 16},
+  } changes[] = {{"no mark", 0, 'x'},          {"65 samples", 110, 65},     {"129 patterns", 111, 129},
+                 {"loop order 128", 112, 128}, {"order 128", 113 + 2, 128}, {"speed 16", 241 + 1, 16},
                  {"last row 64", 369 + 0, 64}};
   for (const auto& c : changes) {
     SCOPED_TRACE(c.name);

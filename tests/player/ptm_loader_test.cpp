@@ -10,7 +10,8 @@ using PtmLoaderTest = LoaderFixture;
 
 PtmSample Ramp(size_t count, int first) {
   PtmSample sample;
-  for (size_t k = 0; k < count; ++k) sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
+  for (size_t k = 0; k < count; ++k)
+    sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
   return sample;
 }
 
@@ -81,8 +82,8 @@ TEST_F(PtmLoaderTest, RefusedAndCutFiles) {
     const char* name;
     size_t at;
     uint8_t value;
-  } changes[] = {{"no PTMF", 47, 'G'}, {"no 1Ah", 28, 0}, {"no channels", 38, 0}, {"33 channels", 38, 33},
-                 {"129 samples", 34, 129}, {"129 patterns", 36, 129}};
+  } changes[] = {{"no PTMF", 47, 'G'},    {"no 1Ah", 28, 0},        {"no channels", 38, 0},
+                 {"33 channels", 38, 33}, {"129 samples", 34, 129}, {"129 patterns", 36, 129}};
   for (const auto& c : changes) {
     SCOPED_TRACE(c.name);
     test_support::Bytes bytes = good;

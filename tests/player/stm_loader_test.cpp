@@ -91,8 +91,11 @@ TEST_F(StmLoaderTest, OnlyAModuleWithItsMarkIsAnStmAndACutOneIsCorrupted) {
     const char* name;
     size_t at;
     uint8_t value;
-  } changes[] = {{"song without samples", 29, 1}, {"no 1Ah mark", 28, 0x20}, {"version 3", 30, 3},
-                 {"tracker name not printable", 23, 0x01}, {"65 patterns", 33, 65}};
+  } changes[] = {{"song without samples", 29, 1},
+                 {"no 1Ah mark", 28, 0x20},
+                 {"version 3", 30, 3},
+                 {"tracker name not printable", 23, 0x01},
+                 {"65 patterns", 33, 65}};
   for (const auto& c : changes) {
     SCOPED_TRACE(c.name);
     test_support::Bytes bytes = good;

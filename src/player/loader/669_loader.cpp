@@ -77,15 +77,32 @@ void Convert669Command(uint8_t command, uint8_t value, bool extended, RowCell& c
     cell.parameter = parameter;
   };
   switch (command) {
-    case 0x0: set(effect::PortaUp, value); break;
-    case 0x1: set(effect::PortaDown, value); break;
-    case 0x2: set(effect::TonePorta, value); break;
-    case 0x3: set(effect::FinePortaUp, value); break;
-    case 0x4: set(effect::Vibrato, static_cast<uint8_t>(0x80 | value)); break;
-    case 0x5: if (value) set(effect::SetSpeed, value); break;
-    case 0x6: if (extended) set(effect::SetPanning, static_cast<uint8_t>(value * 17)); break;
-    case 0x7: if (extended && value) set(effect::Retrigger, value); break;
-    default: break;
+    case 0x0:
+      set(effect::PortaUp, value);
+      break;
+    case 0x1:
+      set(effect::PortaDown, value);
+      break;
+    case 0x2:
+      set(effect::TonePorta, value);
+      break;
+    case 0x3:
+      set(effect::FinePortaUp, value);
+      break;
+    case 0x4:
+      set(effect::Vibrato, static_cast<uint8_t>(0x80 | value));
+      break;
+    case 0x5:
+      if (value) set(effect::SetSpeed, value);
+      break;
+    case 0x6:
+      if (extended) set(effect::SetPanning, static_cast<uint8_t>(value * 17));
+      break;
+    case 0x7:
+      if (extended && value) set(effect::Retrigger, value);
+      break;
+    default:
+      break;
   }
 }
 

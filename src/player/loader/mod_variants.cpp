@@ -27,16 +27,26 @@ struct FixedTag {
 };
 
 constexpr std::array<FixedTag, 12> kFixedTags = {{
-    {"M.K.", 4, false}, {"M!K!", 4, false}, {"M&K!", 4, false}, {"N.T.", 4, false},
-    {"FLT4", 4, false}, {"FLT8", 8, true},  {"EXO4", 4, false}, {"EXO8", 8, false},
-    {"CD61", 6, false}, {"CD81", 8, false}, {"OCTA", 8, false}, {"OKTA", 8, false},
+    {"M.K.", 4, false},
+    {"M!K!", 4, false},
+    {"M&K!", 4, false},
+    {"N.T.", 4, false},
+    {"FLT4", 4, false},
+    {"FLT8", 8, true},
+    {"EXO4", 4, false},
+    {"EXO8", 8, false},
+    {"CD61", 6, false},
+    {"CD81", 8, false},
+    {"OCTA", 8, false},
+    {"OKTA", 8, false},
 }};
 
 // Channels of the tags that carry their count in digits: xCHN, xxCH, TDZx.
 unsigned DigitTagChannels(const ByteReader& header) {
   const uint8_t first = header.U8At(kModTag), second = header.U8At(kModTag + 1);
   if (TagIs(header, 1, "CHN") && IsDigit(first)) return first - '0';
-  if (TagIs(header, 2, "CH") && IsDigit(first) && IsDigit(second)) return (first - '0') * 10u + (second - '0');
+  if (TagIs(header, 2, "CH") && IsDigit(first) && IsDigit(second))
+    return (first - '0') * 10u + (second - '0');
   const uint8_t last = header.U8At(kModTag + 3);
   if (TagIs(header, 0, "TDZ") && IsDigit(last)) return last - '0';
   return 0;

@@ -15,14 +15,14 @@ namespace {
 // MTM layout, offsets from the module's start, little-endian. The file stores tracks (one channel
 // of a pattern, 64 cells of 3 bytes) and, per pattern, the track each of 32 channels plays.
 constexpr size_t kMtmVersion = 3;
-constexpr size_t kMtmTrackCount = 24;      // word: tracks stored, numbered from 1 (0 = empty)
-constexpr size_t kMtmLastPattern = 26;     // patterns stored - 1
-constexpr size_t kMtmLastOrder = 27;       // song length - 1
-constexpr size_t kMtmCommentBytes = 28;    // word
+constexpr size_t kMtmTrackCount = 24;    // word: tracks stored, numbered from 1 (0 = empty)
+constexpr size_t kMtmLastPattern = 26;   // patterns stored - 1
+constexpr size_t kMtmLastOrder = 27;     // song length - 1
+constexpr size_t kMtmCommentBytes = 28;  // word
 constexpr size_t kMtmSampleCount = 30;
 constexpr size_t kMtmRowsPerTrack = 32;
 constexpr size_t kMtmChannels = 33;
-constexpr size_t kMtmPans = 34;            // 32 positions 0..15
+constexpr size_t kMtmPans = 34;  // 32 positions 0..15
 constexpr uint32_t kMtmSampleHeaders = 66;
 constexpr uint32_t kMtmSampleHeaderBytes = 37;
 constexpr uint32_t kMtmOrderEntries = 128;
@@ -48,7 +48,8 @@ MtmLayout MtmLayoutOf(const ByteReader& header) {
   layout.ordersAt = kMtmSampleHeaders + kMtmSampleHeaderBytes * layout.samples;
   layout.tracksAt = layout.ordersAt + kMtmOrderEntries;
   layout.sequenceAt = layout.tracksAt + kMtmTrackBytes * layout.tracks;
-  layout.sampleDataAt = layout.sequenceAt + kMtmSequenceBytes * layout.patterns + header.U16At(kMtmCommentBytes);
+  layout.sampleDataAt =
+      layout.sequenceAt + kMtmSequenceBytes * layout.patterns + header.U16At(kMtmCommentBytes);
   return layout;
 }
 

@@ -14,15 +14,15 @@ namespace zorvan::player {
 namespace {
 
 // PTM layout, offsets from the module's start, little-endian; parapointers count 16-byte units.
-constexpr size_t kPtmMarker = 28;  // 1Ah
+constexpr size_t kPtmMarker = 28;   // 1Ah
 constexpr size_t kPtmVersion = 29;  // word, 0203h for 2.03
 constexpr size_t kPtmOrderCount = 32;
 constexpr size_t kPtmSampleCount = 34;
 constexpr size_t kPtmPatternCount = 36;
 constexpr size_t kPtmChannels = 38;
-constexpr size_t kPtmSignature = 44;  // "PTMF"
-constexpr size_t kPtmPans = 64;       // 32 positions 0..15
-constexpr size_t kPtmOrders = 96;     // 256 entries
+constexpr size_t kPtmSignature = 44;         // "PTMF"
+constexpr size_t kPtmPans = 64;              // 32 positions 0..15
+constexpr size_t kPtmOrders = 96;            // 256 entries
 constexpr size_t kPtmPatternPointers = 352;  // 128 words
 constexpr uint32_t kPtmSampleHeaders = 608;
 constexpr uint32_t kPtmSampleHeaderBytes = 80;
@@ -95,8 +95,10 @@ bool ConvertPtmPattern(Player& player, ByteReader& data) {
       RowCell& cell = channel < song.fileChannelCount ? song.rowBuffer[channel] : ignored;
       if (b & 0x20) {
         const uint8_t note = data.U8(), instrument = data.U8();
-        if (note == kPtmNoteCut) cell.note = kKeyOff;
-        else if (note >= 1 && note <= 120) cell.note = static_cast<uint8_t>((((note - 1) / 12) << 4) | ((note - 1) % 12));
+        if (note == kPtmNoteCut)
+          cell.note = kKeyOff;
+        else if (note >= 1 && note <= 120)
+          cell.note = static_cast<uint8_t>((((note - 1) / 12) << 4) | ((note - 1) % 12));
         cell.instrument = instrument == 0 ? kNoInstrument : static_cast<uint8_t>(instrument - 1);
       }
       if (b & 0x40) {

@@ -12,8 +12,8 @@ namespace zorvan::player {
 namespace {
 
 // STM layout (the S3M tracker's older modules), offsets from the module's start, little-endian.
-constexpr size_t kStmTracker = 20;  // 8 printable characters, "!Scream!" from the tracker itself
-constexpr size_t kStmMarker = 28;   // 1Ah
+constexpr size_t kStmTracker = 20;   // 8 printable characters, "!Scream!" from the tracker itself
+constexpr size_t kStmMarker = 28;    // 1Ah
 constexpr size_t kStmFileType = 29;  // 2 = module with samples (1 = song without them)
 constexpr size_t kStmVersionMajor = 30;
 constexpr size_t kStmVersionMinor = 31;
@@ -84,16 +84,35 @@ void ConvertStmCommand(uint8_t command, uint8_t parameter, RowCell& cell) {
     case 0x1:  // ticks per row in the high nibble; 0 changes nothing
       if (parameter >> 4) set(effect::SetSpeed, parameter >> 4);
       break;
-    case 0x2: set(effect::PositionJump, parameter); break;
-    case 0x3: set(effect::PatternBreak, static_cast<uint8_t>(10 * (parameter >> 4) + (parameter & 0x0F))); break;
-    case 0x4: if (parameter) set(effect::VolumeSlide, parameter); break;
-    case 0x5: if (parameter) set(effect::PortaDown, parameter); break;
-    case 0x6: if (parameter) set(effect::PortaUp, parameter); break;
-    case 0x7: set(effect::TonePorta, parameter); break;
-    case 0x8: set(effect::Vibrato, parameter); break;
-    case 0x9: if (parameter) set(effect::Tremor, parameter); break;
-    case 0xA: if (parameter) set(effect::Arpeggio, parameter); break;
-    default: break;
+    case 0x2:
+      set(effect::PositionJump, parameter);
+      break;
+    case 0x3:
+      set(effect::PatternBreak, static_cast<uint8_t>(10 * (parameter >> 4) + (parameter & 0x0F)));
+      break;
+    case 0x4:
+      if (parameter) set(effect::VolumeSlide, parameter);
+      break;
+    case 0x5:
+      if (parameter) set(effect::PortaDown, parameter);
+      break;
+    case 0x6:
+      if (parameter) set(effect::PortaUp, parameter);
+      break;
+    case 0x7:
+      set(effect::TonePorta, parameter);
+      break;
+    case 0x8:
+      set(effect::Vibrato, parameter);
+      break;
+    case 0x9:
+      if (parameter) set(effect::Tremor, parameter);
+      break;
+    case 0xA:
+      if (parameter) set(effect::Arpeggio, parameter);
+      break;
+    default:
+      break;
   }
 }
 
@@ -154,7 +173,8 @@ bool LoadStmPatterns(Player& player) {
     for (unsigned row = 0; row < kStmRows; ++row) {
       for (unsigned c = 0; c < kStmChannels; ++c) {
         const size_t at = (row * kStmChannels + c) * 4;
-        song.rowBuffer[c] = ConvertStmCell(data.U8At(at), data.U8At(at + 1), data.U8At(at + 2), data.U8At(at + 3));
+        song.rowBuffer[c] =
+            ConvertStmCell(data.U8At(at), data.U8At(at + 1), data.U8At(at + 2), data.U8At(at + 3));
       }
       if (!AppendRow(player)) return false;
     }
