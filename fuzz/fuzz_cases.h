@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
+#include "player/listening_load.h"
 #include "player/loader/load_module.h"
 #include "player/loader/player_error.h"
 #include "player/loader/row_packer.h"
@@ -37,9 +38,10 @@ inline bool SongIsWellFormed(player::Player& player) {
   return true;
 }
 
-// The bytes given to the loader as a file: whatever they are, the load ends with a result code,
-// within the buffers, leaves no file open, and a loaded song is well formed. False when one of
-// these checks fails (the sanitizers catch the rest).
+// The bytes given to the loader as a file (by the intro's load or the stand-alone player's):
+// whatever they are, the load ends with a result code, within the buffers, leaves no file open,
+// and a loaded song is well formed. False when one of these checks fails (the sanitizers catch
+// the rest).
 inline bool LoadCase(const uint8_t* data, size_t size) {
   const InputFile input("zorvan-fuzz", data, size);
   if (!input.Written()) return true;
@@ -51,7 +53,12 @@ inline bool LoadCase(const uint8_t* data, size_t size) {
   player::SetGusIrq(*player, machine.Config().gusIrq);
   // Byte-by-byte uploads cost five port writes a byte; one input in eight takes that path.
   const uint8_t useDma = size % 8 != 0;
-  const player::PlayerError result = player::LoadHostModule(machine, *player, input.Path(), useDma);
+  // One input in two takes the stand-alone player's loading step: a cut file may play, and a song
+  // bigger than the card is fitted to it (and loaded a second time).
+  const player::LoadChoices listening{.playCutFiles = true, .fitToCard = true};
+  const player::PlayerError result =
+      size % 2 == 0 ? player::LoadForListening(machine, *player, input.Path(), useDma, listening)
+                    : player::LoadHostModule(machine, *player, input.Path(), useDma);
   const bool wellFormed = result != player::PlayerError::kOk || SongIsWellFormed(*player);
   const bool closed = machine.Files().OpenCount() == 0;
   player::ReleaseSongStores(*player);
@@ -70,7 +77,10 @@ inline bool PlayCase(const uint8_t* data, size_t size) {
   const InputFile input("zorvan-playfuzz", data, size);
   if (!input.Written()) return true;
   player::ModuleRun run;
-  if (run.Start(input.Path()) == player::PlayerError::kOk) {
+  // Every other input plays by the tracker rules, as zorvan-play does by default.
+  player::PlaybackSettings settings;
+  settings.rules = size % 2 == 0 ? player::RuleSet::kIntro : player::RuleSet::kTracker;
+  if (run.Start(input.Path(), settings) == player::PlayerError::kOk) {
     std::vector<int16_t> frames;
     for (machine::TimeNs played = 0; played < kPlayNs; played += kPlayStepNs) {
       run.Run(kPlayStepNs);

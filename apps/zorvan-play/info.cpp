@@ -7,10 +7,12 @@
 #include <ostream>
 #include <string_view>
 
+#include "load_report.h"
 #include "media/cp437.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
+#include "player/listening_load.h"
 #include "player/loader/load_module.h"
 #include "player/module_run.h"
 #include "player/player.h"
@@ -49,8 +51,19 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   fields["linear"] = unsigned{song.linearFrequencies};
   fields["speed"] = unsigned{song.initialSpeed};
   fields["tempo"] = unsigned{song.initialTempo};
+  fields["rules"] = player::RuleSetName(player.ruleSet);
+  Json switches = Json::array();
+  for (const player::RuleSwitch& rule : player::kRuleSwitches) {
+    if (player.rules.*rule.field) switches.push_back(rule.name);
+  }
+  fields["rule_switches"] = switches;
   fields["duration"] = Milliseconds(scan.passSeconds);
   fields["loops_to"] = scan.end == player::SongEnd::kLoops ? Json(scan.loopOrder) : Json(nullptr);
+  fields["missing_bytes"] = player::MissingSampleBytes(player.notes);
+  fields["cut_samples"] = JoinedOrNone(CutSamples(player));
+  fields["lost_instruments"] = player.notes.lostInstruments;
+  fields["card_fit"] = JoinedOrNone(ReducedSamples(player));
+  fields["left_out"] = JoinedOrNone(LeftOutSamples(player));
   return fields;
 }
 
@@ -66,12 +79,17 @@ void AddSongTables(Player& player, Json& fields) {
     for (unsigned s = 0; s < instrument.sampleCount; ++s) {
       const player::SampleRecord sample = player::ReadSample(memory, player::SampleRecordAddress(memory, at, s));
       const bool looped = (sample.loopMode & 1) != 0;
+      const player::SampleNote& note = player.notes.Of(i, s);
+      const std::string reduction = SampleReduction(note);
       samples.push_back({{"name", PrintableName(sample.name)},
                          {"length", sample.storedLength},
                          {"loop", looped ? ((sample.loopMode & 2) ? "ping-pong" : "forward") : "none"},
                          {"loop_start", looped ? Json(sample.loopStart) : Json(nullptr)},
                          {"loop_end", looped ? Json(sample.length) : Json(nullptr)},
-                         {"bits", sample.is16Bit == 1 ? 16 : 8}});
+                         {"bits", sample.is16Bit == 1 ? 16 : 8},
+                         {"on_card", note.placed != 0},
+                         {"fit", reduction.empty() ? Json(nullptr) : Json(reduction)},
+                         {"missing_bytes", note.missingBytes}});
     }
     instruments.push_back({{"name", PrintableName(instrument.name)}, {"samples", samples}});
   }
@@ -86,6 +104,14 @@ void PrintText(const Json& fields, std::ostream& out) {
     out << key << ": ";
     if (value.is_string()) {
       out << value.get<std::string>();
+    } else if (value.is_array()) {
+      // A list of names: separated by spaces, "none" when empty.
+      std::string names;
+      for (const Json& name : value) {
+        if (!names.empty()) names += ' ';
+        names += name.get<std::string>();
+      }
+      out << (names.empty() ? "none" : names);
     } else if (value.is_null()) {
       out << "none";
     } else {
@@ -106,7 +132,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
   std::error_code ignored;
   const bool directory = std::filesystem::is_directory(file, ignored);
   const player::PlayerError result =
-      directory ? player::PlayerError::kFileNotFound : player::LoadHostModule(machine, *player, file, 1);
+      directory ? player::PlayerError::kFileNotFound : player::LoadForListening(machine, *player, file, 1, options.load);
   Json fields;
   fields["file"] = file;
   fields["result"] = unsigned(result);
@@ -114,6 +140,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
     fields["error"] = directory ? std::string("is a directory, not a module")
                                 : std::string(player::PlayerErrorMessage(result));
   } else {
+    player::UsePlayRules(*player, options.playback.rules);
     // The whole song, from order 0, whatever order a play would start at.
     fields.update(SongFields(*player, player::ScanSong(*player, 0, options.playback.useCardTimer)));
     if (json) AddSongTables(*player, fields);

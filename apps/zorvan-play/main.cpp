@@ -30,6 +30,8 @@ struct ReadOptions {
   int volumeScale = 0;
   int panSeparation = 0;
   bool pcTimer = false;
+  bool noFit = false;
+  std::string rules = "tracker";
   frontend::CardOptions card;
 };
 
@@ -84,7 +86,14 @@ void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) 
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
+  app.add_flag("--no-fit", read.noFit,
+               "place the samples on the card as they stand, leaving out what does not fit, instead of "
+               "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
   app.add_flag("--pc-timer", read.pcTimer, "drive playback from the PC's timer instead of the card's");
+  app.add_option("--rules", read.rules,
+                 "the effects' rules: tracker (default; as the tracker that wrote each format plays "
+                 "them) or intro (as the intro's own player plays them)")
+      ->check(CLI::IsMember({"tracker", "intro"}));
   frontend::AddCardOptions(app, read.card);
 }
 
@@ -112,6 +121,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
   play.playback.volumeScale = static_cast<uint8_t>(read.volumeScale);
   play.playback.panSeparation = static_cast<int8_t>(read.panSeparation);
   if (read.pcTimer) play.playback.useCardTimer = 0;
+  if (read.noFit) play.load.fitToCard = false;
+  play.playback.rules = *player::RuleSetNamed(read.rules);
   return std::nullopt;
 }
 

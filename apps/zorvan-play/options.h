@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/machine_config.h"
+#include "player/listening_load.h"
 #include "player/module_run.h"
 
 namespace zorvan::play {
@@ -28,6 +29,8 @@ struct PlayOptions {
   bool shuffle = false;
   machine::MachineConfig machine;      // where the card sits
   player::PlaybackSettings playback;   // volume scale, pan separation, timer
+  // Cut files play, songs bigger than the card are fitted to it (--no-fit: placed as they stand).
+  player::LoadChoices load{.playCutFiles = true, .fitToCard = true};
   std::optional<double> gainDb;        // on the card's sum; nothing: by the song's channel count
   bool cardClip = false;               // the card's own 16-bit output instead, as the intro hears it
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ending.h"
+#include "load_report.h"
 #include "player/loader/player_error.h"
 
 namespace zorvan::play {
@@ -27,11 +28,14 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);
   const player::PlayerError result =
-      source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops);
+      source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops,
+                        options.load);
   if (result != player::PlayerError::kOk) {
     error = file + ": " + std::string(player::PlayerErrorMessage(result));
     return std::nullopt;
   }
+  for (const std::string& warning : {CutWarning(source.run->PlayerContext()), FitWarning(source.run->PlayerContext())})
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), warning.c_str());
   if (options.startOrder >= source.run->SongLength()) {
     error = file + ": no order " + std::to_string(options.startOrder) + " (the song has " +
             std::to_string(source.run->SongLength()) + ")";

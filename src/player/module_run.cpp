@@ -23,23 +23,29 @@ PlayerError LoadHostModule(machine::Machine& machine, Player& player, const std:
   return LoadModule(player, name, 0, useDma);
 }
 
+void UsePlayRules(Player& player, RuleSet set) {
+  player.ruleSet = set;
+  player.rules = RulesFor(player.song.format, set);
+}
+
 ModuleRun::ModuleRun(machine::MachineConfig config)
     : machine_(std::make_unique<machine::Machine>(std::move(config))) {}
 
 ModuleRun::~ModuleRun() { Stop(); }
 
 PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings& settings,
-                             uint16_t startOrder, unsigned passes) {
+                             uint16_t startOrder, unsigned passes, const LoadChoices& load) {
   Player& player = *player_;
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
   SetGusPort(player, GusPortFromEnv(player));
-  const PlayerError result = LoadHostModule(*machine_, player, fileName, 1);
+  const PlayerError result = LoadForListening(*machine_, player, fileName, 1, load);
   loaded_ = true;
   if (result != PlayerError::kOk) {
     Stop();  // a load that failed half-way may still hold its stores
     return result;
   }
+  UsePlayRules(player, settings.rules);
   if (startOrder >= player.song.songLength) startOrder = 0;
   scan_ = ScanSong(player, startOrder, settings.useCardTimer, passes);
   StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),

@@ -7,6 +7,7 @@
 
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "player/listening_load.h"
 #include "player/loader/player_error.h"
 #include "player/player.h"
 #include "player/song_scan.h"
@@ -18,7 +19,11 @@ struct PlaybackSettings {
   uint8_t volumeScale = 255;  // 255 = by the song's channel count, else v gives (v + 16) / 64
   int8_t panSeparation = 36;  // default pans sit this far left and right of the centre
   uint8_t useCardTimer = 1;   // 1 = the card's timer drives playback, 0 = the PC timer
+  RuleSet rules = RuleSet::kIntro;  // the rules the effects play by (set up after the load)
 };
+
+// Makes a loaded song play by the rule set `set` of its format.
+void UsePlayRules(Player& player, RuleSet set);
 
 // Loads a module the host names by a path of its own (at offset 0): the machine's current
 // directory becomes the file's directory and the loader gets the bare file name, so the path
@@ -38,11 +43,12 @@ class ModuleRun {
   ModuleRun& operator=(const ModuleRun&) = delete;
   ~ModuleRun();
 
-  // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule) and, when
-  // that succeeds, scans `passes` passes of the song and starts playback with `settings` at
-  // `startOrder` (an order past the song's end plays order 0).
+  // Configures the card from ULTRASND, loads the host file `fileName` (LoadHostModule, or the
+  // stand-alone player's LoadForListening with what `load` allows) and, when that succeeds, scans
+  // `passes` passes of the song and starts playback with `settings` at `startOrder` (an order past
+  // the song's end plays order 0).
   PlayerError Start(const std::string& fileName, const PlaybackSettings& settings = {},
-                    uint16_t startOrder = 0, unsigned passes = 1);
+                    uint16_t startOrder = 0, unsigned passes = 1, const LoadChoices& load = {});
   // Lets `ns` of virtual time pass while the song plays.
   void Run(machine::TimeNs ns);
   // Moves the card's waiting stereo frames to `out` (appended); returns their rate in Hz, 0 when

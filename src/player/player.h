@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 #include "player/engine/engine_state.h"
+#include "player/engine/play_rules.h"
 #include "player/gus/gus_state.h"
+#include "player/loader/load_notes.h"
 #include "player/loader/song.h"
 
 namespace zorvan::player {
@@ -19,11 +21,17 @@ struct Player {
   Song song;
   EngineState engine;
   GusState gus;
+  // The rules the engine plays effects by: the intro's unless a stand-alone player chooses the
+  // tracker's (UsePlayRules) after the song has loaded.
+  RuleSet ruleSet = RuleSet::kIntro;
+  PlayRules rules;
   // Channels a listener has silenced in the stand-alone player (bit c for channel c; never set in
   // the intro): the song runs on, their voices are held at silence. `mutedAsSent` is what the
   // voice passes last gave the card, so muting and unmuting ramp from where the voice really is.
   uint32_t mutedChannels = 0;
   uint32_t mutedAsSent = 0;
+  // Cut sample data and the card fit, sample by sample (planned only by the stand-alone player).
+  LoadNotes notes;
 };
 
 }  // namespace zorvan::player

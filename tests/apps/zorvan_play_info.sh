@@ -62,7 +62,7 @@ done <"$corpus/inventory.tsv"
 xm=$corpus/debian/heroes-sound-tracks/intro.xm
 : >"$work/empty"
 head -c 2048 /dev/zero >"$work/zeros"
-head -c 5000 "$xm" >"$work/truncated.xm"
+head -c 1000 "$xm" >"$work/truncated.xm"
 cp "$xm" "$work/old.xm" && chmod u+w "$work/old.xm"
 printf '\x03\x01' | dd of="$work/old.xm" bs=1 seek=58 conv=notrunc status=none
 for case in "missing:1" "empty:4" "zeros:4" "truncated.xm:6" "old.xm:5"; do
@@ -78,6 +78,15 @@ done
 # One JSON object per line and file, a failed one included.
 { "$play" --info --json "$xm" "$work/zeros" || true; } | jq -s -e 'length == 2 and .[1].result == 4' >/dev/null ||
   fail "--json of two files"
+# Cut inside its sample data (5000 of 138573 bytes: in the first instrument's sample), a file
+# loads with what it lacks told, its later instruments empty; --json tells it per sample.
+head -c 5000 "$xm" >"$work/cut.xm"
+"$play" --info "$work/cut.xm" >"$work/out"
+[[ $? == 0 && $(value "$work/out" result) == 0 && $(value "$work/out" missing_bytes) == 47502 &&
+   $(value "$work/out" cut_samples) == 1.1 && $(value "$work/out" lost_instruments) == 7 ]] ||
+  fail "cut.xm: result $(value "$work/out" result), missing $(value "$work/out" missing_bytes)"
+"$play" --info --json "$work/cut.xm" | jq -e '.instrument_table[0].samples[0].missing_bytes == 47502' >/dev/null ||
+  fail "cut.xm: --json"
 # A pass whose length is known: 23.04 s of rows at 50 ticks a second, after the six ticks before
 # the first row and the first interrupt's 800 us.
 strange=$work/strange.txt
@@ -85,6 +94,14 @@ strange=$work/strange.txt
 [[ $(value "$strange" duration) == 23.161 && $(value "$strange" loops_to) == 0 ]] ||
   fail "Strange.mod: duration $(value "$strange" duration), loops_to $(value "$strange" loops_to)"
 "$play" --info "$xm" "$xm" >/dev/null || fail "two loaded files must give exit code 0"
+# The rule set: the tracker's by default, with the switches of the file's format; the intro's has none.
+[[ $(value "$strange" rules) == tracker && $(value "$strange" rule_switches) == *tempoChangeAfterFirstTick* ]] ||
+  fail "Strange.mod: rules $(value "$strange" rules), switches $(value "$strange" rule_switches)"
+"$play" --info --rules intro "$xm" >"$work/out"
+[[ $(value "$work/out" rules) == intro && $(value "$work/out" rule_switches) == none ]] ||
+  fail "--rules intro: rules $(value "$work/out" rules), switches $(value "$work/out" rule_switches)"
+"$play" --info --json "$xm" | jq -e '.rules == "tracker" and (.rule_switches | index("keyOffEffectOnItsTick"))' >/dev/null ||
+  fail "--json: rules"
 
 ((failures == 0)) && echo "all zorvan-play --info checks passed"
 exit $((failures > 0))

@@ -155,6 +155,19 @@ cmp -s "$work/batch/Strange.wav" "$work/one.wav" || fail "batch render differs f
 "$play" -o "$work/intro.wav" --seconds 1 "$corpus/debian/heroes-sound-tracks/intro.xm" 2>/dev/null
 cmp -s "$work/batch/intro.wav" "$work/intro.wav" || fail "batch render of the XM differs"
 
+# Cut inside its sample data, a module renders with one line telling what it lacks; cut inside
+# its patterns it is refused.
+strange=$corpus/micromod/Strange.mod
+head -c $(($(stat -c %s "$strange") - 20000)) "$strange" >"$work/cut.mod"
+"$play" -o "$work/cut.wav" --seconds 1 "$work/cut.mod" 2>"$work/err"
+status=$?
+[[ $status == 0 ]] && grep -q "cut.mod: the file is cut short: 20000 bytes of sample data are missing" "$work/err" ||
+  fail "cut.mod: exit $status, said $(cat "$work/err")"
+head -c 1200 "$strange" >"$work/short.mod"
+"$play" -o "$work/short.wav" "$work/short.mod" 2>"$work/err"
+status=$?
+[[ $status == 1 ]] && grep -q "corrupted module" "$work/err" || fail "short.mod: exit $status, said $(cat "$work/err")"
+
 "$play" --version | grep -qx "zorvan-play [0-9.]*" || fail "--version"
 
 # A bad command line: 2.

@@ -177,6 +177,23 @@ TEST_F(S3mLoaderTest, PatternsWithoutDataPlayAsEmptyRows) {
   EXPECT_EQ(Row(2, 5)[0].effect, effect::SetSpeed);
 }
 
+// The packed length counts its own two bytes: a file whose last pattern ends it loads whole, and
+// the last row of the pattern keeps its cell.
+TEST_F(S3mLoaderTest, LastPatternEndsTheFile) {
+  S3mLayout layout;
+  layout.samplesFirst = true;
+  layout.instruments = {Padding()};
+  layout.cells = {Command(0, 0, 'A', 3), Command(63, 1, 'T', 0x90)};
+  const test_support::Bytes bytes = test_support::BuildS3m(layout);
+  ASSERT_EQ(Load(bytes), PlayerError::kOk);
+  EXPECT_EQ(Row(0, 0)[0].effect, effect::SetSpeed);
+  EXPECT_EQ(Row(0, 63)[1].effect, effect::SetTempo);
+  EXPECT_EQ(Row(0, 63)[1].parameter, 0x90);
+  // One byte less is a cut pattern.
+  ReleaseSongStores(*player);
+  EXPECT_EQ(Load(test_support::Bytes(bytes.begin(), bytes.end() - 1)), PlayerError::kCorruptedModule);
+}
+
 TEST_F(S3mLoaderTest, TablesBeyondTheModelAreRefused) {
   S3mLayout layout;
   layout.instruments.assign(129, S3mInstrument{});

@@ -66,7 +66,7 @@ TEST(XmCells, CellsConvert) {
     RowCell cell;
   } cases[] = {
       {"key-off note", {0x81, 97}, {kKeyOff, kNoInstrument, effect::None, 0, kNoVolume}},
-      {"K00 replaces the note", {0x89, 49, 0x14}, {kKeyOff, kNoInstrument, effect::None, 0, kNoVolume}},
+      {"Kxx keeps its note and tick", {0x99, 49, 0x14, 3}, {0x40, kNoInstrument, effect::KeyOff, 3, kNoVolume}},
       {"lone parameter", {0x90, 0x37}, {kNoNote, kNoInstrument, effect::Arpeggio, 0x37, kNoVolume}},
       {"type 0 without parameter", {0x88, 0x00}, {kNoNote, kNoInstrument, effect::Arpeggio, 0, kNoVolume}},
       {"C50 into an empty volume column", {0x98, 0x0C, 0x50}, {kNoNote, kNoInstrument, effect::None, 0, 0x40}},

@@ -143,20 +143,24 @@ Bytes BuildS3m(const S3mLayout& layout) {
     w.Text(in.name, 28);
     w.Text("SCRS", 4);
   }
-  for (unsigned p = 0; p < layout.patternCount; ++p) {
-    w.AlignTo16();
-    const uint32_t pointer = p < layout.patternPointerOverride.size() ? layout.patternPointerOverride[p]
-                                                                     : static_cast<uint32_t>(out.size() / 16);
-    w.PutU16(patternPointers + 2 * p, pointer);
-    const Bytes packed = PackS3mPattern(layout, p);
-    w.U16(static_cast<uint32_t>(packed.size() + 2));
-    w.Append(packed);
-  }
+  const auto writePatterns = [&] {
+    for (unsigned p = 0; p < layout.patternCount; ++p) {
+      w.AlignTo16();
+      const uint32_t pointer = p < layout.patternPointerOverride.size() ? layout.patternPointerOverride[p]
+                                                                       : static_cast<uint32_t>(out.size() / 16);
+      w.PutU16(patternPointers + 2 * p, pointer);
+      const Bytes packed = PackS3mPattern(layout, p);
+      w.U16(static_cast<uint32_t>(packed.size() + 2));  // the length counts its own two bytes
+      w.Append(packed);
+    }
+  };
+  if (!layout.samplesFirst) writePatterns();
   for (size_t i = 0; i < layout.instruments.size(); ++i) {
     w.AlignTo16();
     w.PutU16(headers[i] + 14, static_cast<uint32_t>(out.size() / 16));
     w.Append(layout.instruments[i].data);
   }
+  if (layout.samplesFirst) writePatterns();
   return out;
 }
 

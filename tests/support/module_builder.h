@@ -90,6 +90,7 @@ struct S3mLayout {
   unsigned patternCount = 1;
   std::vector<uint16_t> patternPointerOverride;  // parapointers to write instead, when set
   std::vector<S3mCell> cells;
+  bool samplesFirst = false;  // sample data before the patterns: the last pattern ends the file
 };
 
 Bytes BuildS3m(const S3mLayout& layout);

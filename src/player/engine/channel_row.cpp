@@ -113,12 +113,14 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
+  const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
+  // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
+  if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
+  channel.rateHalvings = halvings;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
 }
 
-void TakeInstrumentNumber(Channel& channel) {
-  channel.previousInstrument = channel.instrument;
-  channel.instrument = channel.rowInstrument;
+void ResetModulations(Channel& channel) {
   channel.fadeoutVolume = 0x8000;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
@@ -126,6 +128,12 @@ void TakeInstrumentNumber(Channel& channel) {
   channel.volEnv.point = 0;
   channel.panEnv.tick = 0;
   channel.panEnv.point = 0;
+}
+
+void TakeInstrumentNumber(Channel& channel) {
+  channel.previousInstrument = channel.instrument;
+  channel.instrument = channel.rowInstrument;
+  ResetModulations(channel);
   if (channel.rowNote != 0xFE) channel.keyReleased = 0;
 }
 
@@ -137,10 +145,22 @@ void StartNote(Player& player, Channel& channel) {
   channel.triggerAge = 0;
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
+  if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
+}
+
+// Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
+// key-off waits for its tick the row's note plays until then, and K00 hides the note and the
+// instrument beside it (covered by KeyOffEffectByTheRules).
+RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
+  if (cell.effect != effect::KeyOff) return cell;
+  if (!rules.keyOffEffectOnItsTick) return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
+  if (cell.parameter == 0) return {kKeyOff, kNoInstrument, effect::None, 0, cell.volume};
+  return cell;
 }
 
 // Steps 3 to 12 of a row start: everything a repeated row skips.
-void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
+void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
+  const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
   channel.rowNote = cell.note;
@@ -168,6 +188,11 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
                           ? 1
                           : 0;
 
+  // A note delay of 0 ticks that would retrigger delays nothing.
+  if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
+      (channel.effectParam & 0x7F) == 0) {
+    channel.effect = effect::None;
+  }
   const bool delayed = channel.effect == effect::NoteDelay;
   if (channel.tonePorta == 0 && !delayed) {
     if (channel.rowNote < 0xFE) {
@@ -175,17 +200,18 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;
     } else if (channel.rowNote == 0xFE) {
-      ReleaseKey(channel);
+      ReleaseKey(player.rules, channel);
     }
   } else if (channel.rowNote == 0xFE && !delayed) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
-    ReleaseKey(channel);
+    ReleaseKey(player.rules, channel);
   }
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
   const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
   if (channel.triggerNote == 1) StartNote(player, channel);
@@ -194,6 +220,11 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& cell) {
 
 }  // namespace
 
+void RestartEnvelopes(Channel& channel) {
+  ResetModulations(channel);
+  channel.keyReleased = 0;
+}
+
 void TakeInstrument(Player& player, Channel& channel) {
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
   LookUpInstrument(player, channel);
@@ -201,10 +232,11 @@ void TakeInstrument(Player& player, Channel& channel) {
 
 void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   const bool repeated = player.engine.patternDelayActive == 1;
-  // A tremolo swings the volume around baseVolume; a row that does not go on with it starts from
-  // baseVolume again (covered by TremoloEndsOnItsBaseVolume).
-  if (!repeated && channel.effect == effect::Tremolo && cell.effect != effect::Tremolo)
-    channel.volume = channel.baseVolume;
+  // A tremolo swings the volume around baseVolume and a tremor mutes it; a row that does not go on
+  // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
+  // TremorGivesTheChannelItsVolumeBack).
+  const bool swings = channel.effect == effect::Tremolo || channel.effect == effect::Tremor;
+  if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);
   channel.periodDelta = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "player/engine/engine_state.h"
+#include "player/engine/play_rules.h"
 #include "player/engine/pitch.h"
 
 namespace zorvan::player {
@@ -26,18 +27,42 @@ PitchMode PitchModeOf(const Player& player);
 // Card voice of a channel record.
 uint8_t VoiceOf(const Player& player, const Channel& channel);
 
-// Effect memory: a zero parameter takes the channel's last one, and the row keeps it.
-inline uint8_t RememberParameter(Channel& channel, uint8_t parameter) {
-  if (parameter == 0) parameter = channel.lastParam;
+// The effect memory a volume column command uses where each effect keeps its own: none.
+inline constexpr uint8_t kColumnMemory = 0xFF;
+
+// Effect memory: a zero parameter takes the channel's last one, and the row keeps it. Where each
+// effect keeps its own (separateParameterMemory), `slot` names the effect's memory, and a volume
+// column command has none.
+inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8_t slot, uint8_t parameter) {
+  if (!rules.separateParameterMemory) {
+    if (parameter == 0) parameter = channel.lastParam;
+  } else if (slot < channel.parameterMemory.size()) {
+    // The volume slides of 5xy and 6xy share Axy's memory.
+    if (slot == effect::TonePortaVolumeSlide || slot == effect::VibratoVolumeSlide) {
+      slot = effect::VolumeSlide;
+    }
+    uint8_t& memory = channel.parameterMemory[slot];
+    if (parameter == 0) parameter = memory;
+    memory = parameter;
+  }
   channel.effectParam = parameter;
   return parameter;
 }
 
+inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.flags & 0x01) != 0; }
+
 // A key-off note: the key is released and an auto-vibrato still sweeping starts its sweep again.
-inline void ReleaseKey(Channel& channel) {
+// Where a key-off without a volume envelope fades, the note falls silent here once.
+inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
+  if (rules.keyOffWithoutEnvelopeFades && !VolumeEnvelopeOn(channel)) {
+    channel.volume = channel.baseVolume = 0;
+  }
 }
+
+// Where 9xx moves the sample's start: the note of the row starts from there.
+void StartFromOffset(Channel& channel);
 
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);

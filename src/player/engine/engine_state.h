@@ -62,6 +62,7 @@ struct Channel {
   uint16_t fadeoutRate = 0;         // subtracted per tick after a key-off
   uint16_t fadeoutVolume = 0;       // 8000h full .. 0 silent
   uint8_t sample16Bit = 0;          // 1 = played as 16-bit data
+  uint8_t rateHalvings = 0;         // the sample sits on the card at 1 / 2^n of its rate
   uint8_t rowNote = 0;              // note byte of the row being processed
   uint8_t noteSemitone = 0;         // 0..11, before the relative note
   uint8_t pitchSemitone = 0;        // 0..11, after relative note and slides
@@ -84,6 +85,7 @@ struct Channel {
   uint8_t effectParam = 0;
   uint8_t previousEffect = 0;
   uint8_t lastParam = 0;            // effect memory
+  std::array<uint8_t, 0x27> parameterMemory{};  // by effect number 00h..26h, where each keeps its own
   uint8_t tickInRow = 0;            // 0 on the row's own tick
   uint8_t retrigCounter = 0;        // ticks since the last retrigger
   uint8_t vibratoPos = 0;           // 0..255, wraps
@@ -112,7 +114,9 @@ struct Channel {
   uint8_t arpeggioWasActive = 0;
   uint8_t glissando = 0;            // non-zero = tone portamento in whole semitones
   uint16_t pendingOffset = 0;       // bytes added to voiceStart at the next voice update
+  uint32_t offsetStart = 0;         // bytes 9xx has moved the sample's start by (offsetMovesSampleStart)
   uint8_t voiceAction = 0;          // 0 nothing, 1 stop and load, 2 stop, load and start
+  uint8_t voiceStopped = 0;         // 1 = the voice was stopped and not started again: it is silent
   uint8_t triggerAge = 0;           // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;          // 1 = this row starts a note
   uint8_t offsetWindow = 0;         // 1 = a sample offset may be taken
@@ -128,6 +132,7 @@ struct EngineState {
   uint16_t speed = 0;          // ticks per row; 0 = rows stop
   uint16_t tickCountdown = 0;  // ticks left in the current row
   uint8_t tempo = 0;           // beats per minute
+  uint8_t pendingTempo = 0;    // set on the next tick where tempo changes wait a tick; 0 = none
   uint16_t globalVolume = 0;   // 0..64
   uint8_t jumpPending = 0;     // 1 = a pattern break waits for the order logic
   uint16_t breakRow = 0;       // row at which the next pattern starts

@@ -16,9 +16,9 @@ constexpr uint8_t kEnvelopeOn = 0x01;
 constexpr uint8_t kEnvelopeSustain = 0x02;
 constexpr uint8_t kEnvelopeLoop = 0x04;
 
-void KeyOff(Channel& channel) {
+void KeyOff(const PlayRules& rules, Channel& channel) {
   if (channel.keyReleased != 1) return;
-  if (channel.volEnv.flags & kEnvelopeOn) {
+  if ((channel.volEnv.flags & kEnvelopeOn) || rules.keyOffWithoutEnvelopeFades) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.keyReleased = 0;
       channel.fadeoutVolume = 0;
@@ -97,7 +97,8 @@ void VolumeLevel(Player& player, Channel& channel) {
   channel.previousVolumeLevel = channel.volumeLevel;
   uint64_t v = uint64_t{channel.volume} * 4 * 64 * player.engine.globalVolume;
   const bool envelopeOn = channel.volEnv.flags & kEnvelopeOn;
-  if (envelopeOn && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
+  const bool fades = envelopeOn || player.rules.keyOffWithoutEnvelopeFades;
+  if (fades && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;
   if (envelopeOn) v = (v * channel.volEnv.value) >> 6;
   channel.volumeLevel = static_cast<uint16_t>(std::min<uint64_t>(v >> 12, 256));
 }
@@ -105,7 +106,7 @@ void VolumeLevel(Player& player, Channel& channel) {
 }  // namespace
 
 void UpdateChannelOutput(Player& player, Channel& channel) {
-  KeyOff(channel);
+  KeyOff(player.rules, channel);
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;

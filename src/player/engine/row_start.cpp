@@ -16,8 +16,8 @@ uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
 
 void Nothing(Player&, Channel&, uint8_t) {}
 
-void Remember(Player&, Channel& channel, uint8_t parameter) {
-  RememberParameter(channel, parameter);
+void Remember(Player& player, Channel& channel, uint8_t parameter) {
+  RememberParameter(player.rules, channel, channel.effect, parameter);
 }
 
 // Three pitches: the base note, base + y and base + x semitones. Parameter 0 plays the last
@@ -73,7 +73,7 @@ void Vibrato(Player&, Channel& channel, uint8_t parameter) {
 }
 
 void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
-  RememberParameter(channel, parameter);
+  RememberParameter(player.rules, channel, effect::TonePortaVolumeSlide, parameter);
   SetPortaTarget(player, channel);
 }
 
@@ -90,9 +90,22 @@ void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning 
 // points, so it is compared with the points of the sample, not its bytes (covered by
 // SampleOffsetCountsSamplePoints).
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.offsetMovesSampleStart) {
+    // With or without a note the start moves on; a note of this row starts from there, and
+    // moves it on by the offset once more (covered by the effect test module ptoffset.mod).
+    parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
+    const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
+    channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+    if (channel.triggerNote == 1) {
+      StartFromOffset(channel);
+      channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+    }
+    return;
+  }
+  // An offset not taken is not remembered either where each effect keeps its own memory.
   if (channel.offsetWindow != 1) return;
-  parameter = RememberParameter(channel, parameter);
-  const uint32_t offset = uint32_t{parameter} * 256;
+  parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
+  const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   if (offset < points) {
     channel.pendingOffset = static_cast<uint16_t>(offset);
@@ -102,8 +115,8 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   if (player.song.offsetPastEndStops) channel.voiceAction = 1;
 }
 
-void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
-  parameter = RememberParameter(channel, parameter);
+void VolumeSlideFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
+  parameter = RememberParameter(player.rules, channel, slot, parameter);
   if (!player.song.fastVolumeSlides) return;
   if (Low(parameter) != 0) {
     channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
@@ -111,6 +124,10 @@ void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
     channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
   }
   channel.baseVolume = channel.volume;
+}
+
+void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  VolumeSlideFrom(player, channel, effect::VolumeSlide, parameter);
 }
 
 // The next row start finds the pattern finished and continues at the order given.
@@ -136,7 +153,11 @@ void PatternBreak(Player& player, Channel&, uint8_t parameter) {
 }
 
 void SetTempo(Player& player, Channel&, uint8_t parameter) {
-  if (parameter <= 32) return;
+  if (parameter < 32 || (parameter == 32 && !player.rules.tempo32IsATempo)) return;
+  if (player.rules.tempoChangeAfterFirstTick) {
+    player.engine.pendingTempo = parameter;
+    return;
+  }
   player.engine.tempo = parameter;
   TempoToIncrement(player, parameter);
 }
@@ -145,12 +166,12 @@ void SetSpeed(Player& player, Channel&, uint8_t parameter) {
   player.engine.speed = player.engine.tickCountdown = parameter;
 }
 
-void FinePortaUp(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta -= RememberParameter(channel, parameter) * 4;
+void FinePortaUp(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= RememberParameter(player.rules, channel, effect::FinePortaUp, parameter) * 4;
 }
 
-void FinePortaDown(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta += RememberParameter(channel, parameter) * 4;
+void FinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += RememberParameter(player.rules, channel, effect::FinePortaDown, parameter) * 4;
 }
 
 void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
@@ -201,7 +222,15 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
 }
 
 // Counts the row's first tick only when the retrigger goes on from the previous row.
-void Retrigger(Player&, Channel& channel, uint8_t parameter) {
+void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnTickMultiples) {
+    // The row's first tick retriggers too, unless the row has a note of its own.
+    if (Low(parameter) != 0 && channel.rowNote >= 0xFE) channel.voiceAction = 2;
+    return;
+  }
+  if (player.rules.separateParameterMemory) {
+    parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
+  }
   if (channel.previousEffect == effect::Retrigger) {
     if (parameter == 0) parameter = channel.lastParam;
     ++channel.retrigCounter;
@@ -214,16 +243,24 @@ void Retrigger(Player&, Channel& channel, uint8_t parameter) {
   channel.baseVolume = channel.volume;
 }
 
-void FineVolumeUp(Player&, Channel& channel, uint8_t parameter) {
-  parameter = RememberParameter(channel, parameter);
+void FineVolumeUpFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
+  parameter = RememberParameter(player.rules, channel, slot, parameter);
   channel.volume = static_cast<uint16_t>(std::min(channel.volume + parameter, 64));
   channel.baseVolume = channel.volume;
 }
 
-void FineVolumeDown(Player&, Channel& channel, uint8_t parameter) {
-  parameter = RememberParameter(channel, parameter);
+void FineVolumeDownFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
+  parameter = RememberParameter(player.rules, channel, slot, parameter);
   channel.volume = static_cast<uint16_t>(std::max(channel.volume - parameter, 0));
   channel.baseVolume = channel.volume;
+}
+
+void FineVolumeUp(Player& player, Channel& channel, uint8_t parameter) {
+  FineVolumeUpFrom(player, channel, effect::FineVolumeUp, parameter);
+}
+
+void FineVolumeDown(Player& player, Channel& channel, uint8_t parameter) {
+  FineVolumeDownFrom(player, channel, effect::FineVolumeDown, parameter);
 }
 
 // Undoes this row's volume until the delayed note starts (bit 7 keeps it).
@@ -241,15 +278,18 @@ void Tremor(Player&, Channel& channel, uint8_t parameter) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;
     channel.tremorCount = 0;
+  } else {
+    // A going tremor sounds at what this row left: a new instrument's volume or a set volume.
+    channel.tremorVolume = channel.baseVolume;
   }
 }
 
-void ExtraFinePortaUp(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta -= RememberParameter(channel, parameter);
+void ExtraFinePortaUp(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta -= RememberParameter(player.rules, channel, effect::ExtraFinePortaUp, parameter);
 }
 
-void ExtraFinePortaDown(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta += RememberParameter(channel, parameter);
+void ExtraFinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
+  channel.periodDelta += RememberParameter(player.rules, channel, effect::ExtraFinePortaDown, parameter);
 }
 
 void SetGlobalVolume(Player& player, Channel&, uint8_t parameter) {
@@ -325,10 +365,10 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
 }();
 
 // Volume column at the row start, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
-void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDown(p, c, x); }
-void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUp(p, c, x); }
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x * 16); }
+void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDownFrom(p, c, kColumnMemory, x); }
+void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUpFrom(p, c, kColumnMemory, x); }
 void ColumnVibratoSpeed(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x * 16); }
 void ColumnVibratoDepth(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x); }
 void ColumnSetPanning(Player& p, Channel& c, uint8_t x) { SetPanning(p, c, x * 16); }
@@ -355,6 +395,17 @@ void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t rowParameter = channel.effectParam;
   kRowColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
   channel.effectParam = rowParameter;
+}
+
+// A note starts where 9xx has moved the sample's start; at the end it does not sound.
+void StartFromOffset(Channel& channel) {
+  if (channel.offsetStart >= channel.sampleLength) {
+    channel.pendingOffset = 0;
+    channel.voiceAction = 1;
+    return;
+  }
+  channel.pendingOffset = static_cast<uint16_t>(std::min<uint32_t>(channel.offsetStart, 0xFFFF));
+  channel.voiceAction = 2;
 }
 
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change) {

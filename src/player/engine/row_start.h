@@ -15,6 +15,9 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell);
 // envelopes, the fade-out and the auto-vibrato; then the sample for the channel's note is looked up.
 void TakeInstrument(Player& player, Channel& channel);
 
+// The envelopes, the fade-out and the auto-vibrato from their start, the key pressed again.
+void RestartEnvelopes(Channel& channel);
+
 // Whether the channel's instrument exists and has the sample its key map chose.
 bool HasPlayableSample(const Player& player, const Channel& channel);
 

@@ -1,5 +1,6 @@
 // The tick: rows and orders, and the effect ticks between row starts.
 
+#include "player/engine/driver_calls.h"
 #include "player/engine/effects.h"
 #include "player/engine/engine.h"
 #include "player/engine/row_decoder.h"
@@ -110,6 +111,11 @@ void AgeChannels(Player& player) {
 
 void PlayerTick(Player& player) {
   EngineState& engine = player.engine;
+  if (engine.pendingTempo != 0) {
+    engine.tempo = engine.pendingTempo;
+    TempoToIncrement(player, engine.tempo);
+    engine.pendingTempo = 0;
+  }
   if (engine.speed == 0) {
     EffectTick(player);
     return;

@@ -92,8 +92,12 @@ void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
   }
 }
 
-void Retrigger(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter == 0) parameter = channel.lastParam;
+void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnTickMultiples) {
+    if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) channel.voiceAction = 2;
+    return;
+  }
+  if (parameter == 0 && !player.rules.separateParameterMemory) parameter = channel.lastParam;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;
@@ -107,13 +111,44 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
   if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
 }
 
+// A note delay that retriggers: on its tick the row's note starts, or without one the note
+// playing starts again, with its envelopes from the start. A delayed key-off only restarts the
+// envelopes, or without a volume envelope silences the note (covered by the effect test modules'
+// delay tests).
+void DelayedRetrigger(Player& player, Channel& channel) {
+  RestartEnvelopes(channel);
+  if (channel.rowNote == 0xFE) {
+    if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
+    return;
+  }
+  if (channel.rowNote < 0xFD) {
+    channel.noteOctave = channel.rowNote >> 4;
+    channel.noteSemitone = channel.rowNote & 0x0F;
+    TakeInstrument(player, channel);
+    StartNotePitch(channel, PitchModeOf(player));
+  }
+  if (channel.rowVolume <= 0x40) {
+    channel.volume = channel.baseVolume = channel.rowVolume;
+  } else if (channel.rowInstrument != 0xFF) {
+    channel.volume = channel.baseVolume = channel.defaultVolume;
+  }
+  channel.vibratoPos = channel.tremoloPos = 0;
+  channel.offsetWindow = 1;
+  channel.triggerAge = 0;
+  channel.voiceAction = 2;
+}
+
 // Starts the row's note once its tick has come, with the row's instrument; covered by
 // NoteDelayStartsOnItsTick and DelayedNoteStartsWithItsInstrumentOnItsTick.
 void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow < (parameter & 0x7F)) return;
+  if (player.rules.noteDelayRetriggers) {
+    if (channel.tickInRow == (parameter & 0x7F)) DelayedRetrigger(player, channel);
+    return;
+  }
   if (channel.rowNote == 0xFE) {  // a delayed key-off
     channel.rowNote = 0xFF;
-    ReleaseKey(channel);
+    ReleaseKey(player.rules, channel);
     return;
   }
   if (channel.rowNote >= 0xFD) return;
@@ -138,6 +173,11 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   channel.voiceAction = 2;
 }
 
+// Kxx where the key-off waits for tick x.
+void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
+  if (channel.tickInRow == parameter) ReleaseKey(player.rules, channel);
+}
+
 void PatternDelay(Player& player, Channel&, uint8_t parameter) {
   EngineState& engine = player.engine;
   if (engine.patternDelayActive == 1 || parameter == 0) return;
@@ -146,7 +186,7 @@ void PatternDelay(Player& player, Channel&, uint8_t parameter) {
   engine.patternDelayRow = engine.decodedRow;
 }
 
-// Covered by TremorAlternatesOnAndOffTicks.
+// Covered by TremorAlternatesOnAndOffTicks and TremorGivesTheChannelItsVolumeBack.
 void Tremor(Player&, Channel& channel, uint8_t) {
   int n = channel.tremorCount + 1;
   if (channel.tremorOn == 1) {
@@ -156,7 +196,8 @@ void Tremor(Player&, Channel& channel, uint8_t) {
       channel.tremorOn = 0;
     }
   } else {
-    channel.volume = channel.baseVolume = 0;
+    // The silent phase only mutes: baseVolume keeps the level the tremor gives back.
+    channel.volume = 0;
     if (n >= channel.tremorOffTicks) {
       n = 0;
       channel.tremorOn = 1;
@@ -194,6 +235,7 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::Tremor] = Tremor;
   table[effect::FineVibrato] = FineVibrato;
   table[effect::GlobalVolumeSlide] = GlobalVolumeSlide;
+  table[effect::KeyOff] = KeyOffOnItsTick;
   return table;
 }();
 

@@ -11,7 +11,10 @@ namespace zorvan::player {
 namespace {
 
 void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
-  SetVoiceFrequency(player, frequency);
+  // A sample put on the card at a lower rate is stepped through as much slower: the same pitch.
+  const unsigned halvings = channel.rateHalvings;
+  SetVoiceFrequency(player, halvings == 0 ? frequency
+                                          : static_cast<uint16_t>((frequency + (1u << (halvings - 1))) >> halvings));
   channel.sentFrequency = frequency;
 }
 
@@ -28,11 +31,17 @@ void UpdateVoice(Player& player, Channel& channel, uint16_t index) {
   if (channel.voiceAction >= 1) {
     PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
                  channel.voiceLoopStart);
+    // A sample with no bytes on the card (left off it, or empty) starts no voice: the note stops
+    // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
+    channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
   }
   const bool muted = (player.mutedChannels & ChannelBit(index)) != 0;
-  const uint16_t level = HasPlayableSample(player, channel) && !muted ? channel.volumeLevel : uint16_t{0};
+  // A stopped voice still puts out the sample value it rests on, times its volume: it must sit at
+  // silence until a note starts it again (covered by StoppedVoicesAreSilent).
+  const bool sounds = HasPlayableSample(player, channel) && channel.voiceStopped == 0 && !muted;
+  const uint16_t level = sounds ? channel.volumeLevel : uint16_t{0};
   RampVoiceVolume(player, SentVolume(player, channel, index), CardVolume(player.gus, level));
   player.mutedAsSent = muted ? player.mutedAsSent | ChannelBit(index) : player.mutedAsSent & ~ChannelBit(index);
   if (channel.vibratoMode != 0) {
@@ -72,7 +81,8 @@ void VoiceUpdatePass(Player& player) {
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
     SelectVoice(player, static_cast<uint8_t>(i));
-    if (channel.voiceAction == 2) StartVoice(player, VoiceMode(channel.loopMode, channel.sample16Bit != 0));
+    if (channel.voiceAction == 2 && channel.voiceStopped == 0)
+      StartVoice(player, VoiceMode(channel.loopMode, channel.sample16Bit != 0));
     channel.voiceAction = 0;
     channel.pendingOffset = 0;
   }

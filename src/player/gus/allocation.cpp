@@ -52,6 +52,13 @@ void LeaveWithoutPlace(SampleRecord& sample) {
 
 }  // namespace
 
+void ReduceTo8Bit(SampleRecord& sample) {
+  sample.is16Bit = 2;
+  sample.storedLength /= 2;
+  sample.length /= 2;
+  sample.loopStart /= 2;
+}
+
 void AllocateSequential(Player& player, SampleRecord& sample) {
   Song& song = player.song;
   uint32_t used = 0;
@@ -80,13 +87,8 @@ void AllocateInBank(Player& player, SampleRecord& sample) {
     for (unsigned bank = 0; bank < kCardBanks && !placed; ++bank) {
       placed = PlaceInBank(song, sample, bank, sample.length + 2, false);
     }
-    if (!placed) {
-      // No bank holds it: the loader keeps only the high bytes and it is placed as 8-bit data.
-      sample.is16Bit = 2;
-      sample.storedLength /= 2;
-      sample.length /= 2;
-      sample.loopStart /= 2;
-    }
+    // No bank holds it: the loader keeps only the high bytes and it is placed as 8-bit data.
+    if (!placed) ReduceTo8Bit(sample);
   }
   if (!placed) {
     const uint64_t need = uint64_t{sample.length} + 1;

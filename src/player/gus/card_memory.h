@@ -39,6 +39,10 @@ void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, b
 // block has then been written byte by byte instead and the rest of the load does without DMA.
 bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wide, bool invert);
 
+// 16-bit sample data kept as its high bytes only: is16Bit 2, storedLength, length and loopStart
+// halved.
+void ReduceTo8Bit(SampleRecord& sample);
+
 // MOD and S3M: the sample goes right after everything placed so far. Sets cardStart (or
 // kNoCardPlace with length 0 when it would end past 1 MB) and updates BankUsage.
 void AllocateSequential(Player& player, SampleRecord& sample);

@@ -239,7 +239,7 @@ void Load669(Player& player, uint16_t) {
   ResetCard(player);
   SeekModule(player, k669SampleHeaders + k669SampleHeaderBytes * player.song.instrumentCount +
                          k669PatternBytes * player.song.storedPatternCount);
-  LoadSamplesInFileOrder(player, fileLengths, true);  // unsigned data
+  LoadSamplesInFileOrder(player, fileLengths, SampleCoding::kUnsigned);
 }
 
 }  // namespace zorvan::player

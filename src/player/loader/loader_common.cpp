@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/loader/module_file.h"
 #include "player/loader/row_packer.h"
@@ -103,7 +104,35 @@ void FinishInstrument(Player& player, uint32_t bytes) {
   player.song.instrumentBytes += bytes;
 }
 
-void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, bool invert) {
+void LoadSampleData(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
+                    SampleCoding coding) {
+  // Samples longer than the scratch buffer are read and uploaded in pieces of this size.
+  constexpr uint32_t kPiece = 0x8000;
+  const bool placed = sample.cardStart != kNoCardPlace;
+  const bool unsignedData = coding == SampleCoding::kUnsigned;
+  const uint8_t halvings = player.notes.RateHalvings(instrument, 0);
+  const uint32_t played = player.notes.Of(instrument, 0).length;  // as the file gives it
+  const uint32_t pieceBytes = fileBytes <= 0xFFFF ? fileBytes : kPiece;
+  uint8_t value = 0;  // the running sum of deltas
+  BeginSampleData(player, instrument, 0);
+  for (uint32_t done = 0; done < fileBytes; done += pieceBytes) {
+    const uint32_t piece = std::min(pieceBytes, fileBytes - done);
+    const uint16_t arrived = ReadSampleData(player, kScratch, static_cast<uint16_t>(piece));
+    const std::span<uint8_t> bytes = ScratchBytes(player, piece);
+    if (coding == SampleCoding::kSignedDeltas)
+      for (uint8_t& byte : bytes.first(arrived)) byte = value = static_cast<uint8_t>(value + byte);
+    // Silence for what did not arrive: 80h in unsigned data, 0 otherwise.
+    if (unsignedData) std::fill(bytes.begin() + arrived, bytes.end(), uint8_t{0x80});
+    const uint32_t share = played > done ? std::min(piece, played - done) : 0;
+    const uint32_t points = HalveRate(ScratchBytes(player, share), halvings, unsignedData);
+    if (placed && points > 0)
+      UploadSample(player, sample.cardStart + (done >> halvings), static_cast<uint16_t>(points), false,
+                   unsignedData);
+  }
+  EndSampleData(player);
+}
+
+void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, SampleCoding coding) {
   // The scratch buffer must lie in memory the player holds while data passes through it.
   const StoreBlock hold = BeginStore(player);
   if (hold.segment == 0) return;
@@ -116,32 +145,12 @@ void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes,
     }
     const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
     SampleRecord sample = ReadSample(memory, sampleAt);
-    AllocateSequential(player, sample);
+    PlaceSample(player, i, 0, sample);
     WriteSample(memory, sampleAt, sample);
-    ReadSampleData(player, sample, invert);
+    LoadSampleData(player, i, sample, fileBytes[i], coding);
   }
   uint16_t segment = hold.segment;
   ReleaseStore(player, segment);
-}
-
-void ReadSampleData(Player& player, const SampleRecord& sample, bool invert) {
-  // Samples longer than the scratch buffer are read and uploaded in pieces of this size.
-  constexpr uint32_t kPiece = 0x8000;
-  const bool placed = sample.cardStart != kNoCardPlace;
-  if (sample.storedLength <= 0xFFFF) {
-    const auto count = static_cast<uint16_t>(sample.storedLength);
-    if (ReadModule(player, kScratch, count) < count) return;
-    if (placed && sample.length > 0)
-      UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, invert);
-    return;
-  }
-  for (uint32_t done = 0; done < sample.storedLength; done += kPiece) {
-    const uint32_t piece = std::min(kPiece, sample.storedLength - done);
-    if (ReadModule(player, kScratch, static_cast<uint16_t>(piece)) < piece) return;
-    const uint32_t share = sample.length > done ? std::min(piece, sample.length - done) : 0;
-    if (placed && share > 0)
-      UploadSample(player, sample.cardStart + done, static_cast<uint16_t>(share), false, invert);
-  }
 }
 
 }  // namespace zorvan::player

@@ -68,14 +68,18 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
 // Advances the write position past an instrument with its sample records.
 void FinishInstrument(Player& player, uint32_t bytes);
 
-// After both stores are complete: places each instrument's sample in card memory in turn and reads
-// its data from the file position on, the samples lying one after another; an instrument left
-// without a sample passes over its `fileBytes` (`invert`: the data are unsigned).
-void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, bool invert);
+// How a format stores its 8-bit sample points.
+enum class SampleCoding : uint8_t { kSigned, kUnsigned, kSignedDeltas };
 
-// Reads one 8-bit sample's storedLength bytes from the file position and uploads the bytes that
-// play (`invert`: the file's data are unsigned). Data that did not arrive (the file ended) is not
-// uploaded: the load is marked corrupted and must not play.
-void ReadSampleData(Player& player, const SampleRecord& sample, bool invert);
+// Reads sample 0 of `instrument` (`fileBytes` from the file position, placed on the card already)
+// and uploads the bytes that play, at the rate the card fit gives it. What a cut file lacks plays
+// as silence.
+void LoadSampleData(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
+                    SampleCoding coding);
+
+// After both stores are complete: places each instrument's sample on the card in turn and reads
+// its data from the file position on, the samples lying one after another in `fileBytes[i]` bytes
+// each (passed over for an instrument left without a sample).
+void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, SampleCoding coding);
 
 }  // namespace zorvan::player

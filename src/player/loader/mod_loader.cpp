@@ -2,6 +2,7 @@
 #include <array>
 #include <string_view>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
@@ -104,9 +105,9 @@ bool LoadModSamples(Player& player, const ByteReader& header, const ModVariant& 
     } else {
       sample.length = sample.storedLength;
     }
-    AllocateSequential(player, sample);
+    PlaceSample(player, i, 0, sample);
     WriteSample(player.platform.Memory(), sampleAt, sample);
-    ReadSampleData(player, sample, false);
+    LoadSampleData(player, i, sample, 2 * words, SampleCoding::kSigned);
     FinishInstrument(player, kInstrumentRecordBytes + kSampleRecordBytes);
   }
   ShrinkStore(player, player.loader.instrumentStore, song.instrumentBytes);

@@ -15,7 +15,26 @@ void SetLoadResult(Player& player, uint8_t error) {
 }
 
 void MarkReadFailure(Player& player) {
+  if (!player.notes.inSampleData) player.notes.cutOutsideSampleData = true;
   SetLoadResult(player, static_cast<uint8_t>(PlayerError::kFileReadError));
+}
+
+void BeginSampleData(Player& player, unsigned instrument, unsigned sample) {
+  LoadNotes& notes = player.notes;
+  notes.inSampleData = true;
+  notes.instrument = static_cast<uint8_t>(instrument);
+  notes.sample = static_cast<uint8_t>(sample);
+}
+
+void EndSampleData(Player& player) { player.notes.inSampleData = false; }
+
+uint16_t ReadSampleData(Player& player, machine::FarPointer destination, uint16_t count) {
+  const uint16_t delivered = ReadModule(player, destination, count);
+  if (delivered < count) {
+    for (uint8_t& byte : player.platform.Memory().View(destination.Linear() + delivered, count - delivered))
+      byte = 0;
+  }
+  return delivered;
 }
 
 bool OpenModuleFile(Player& player, std::string_view fileName) {
@@ -55,7 +74,11 @@ uint16_t Delivered(Player& player, const platform::DosResult& read) {
 
 uint16_t CountRead(Player& player, const platform::DosResult& read, uint16_t count) {
   const uint16_t delivered = Delivered(player, read);
-  if (delivered < count) MarkReadFailure(player);
+  if (delivered < count) {
+    LoadNotes& notes = player.notes;
+    if (notes.inSampleData) notes.Of(notes.instrument, notes.sample).missingBytes += count - delivered;
+    MarkReadFailure(player);
+  }
   return delivered;
 }
 

@@ -39,6 +39,14 @@ void SetLoadResult(Player& player, uint8_t error);
 // Marks the load as a failed or short read or seek does.
 void MarkReadFailure(Player& player);
 
+// Between these two, the reads are sample `sample` of instrument `instrument`'s data: what of it
+// a cut file lacks is counted for that sample, and a cut there is told apart from a cut in the
+// song's structure.
+void BeginSampleData(Player& player, unsigned instrument, unsigned sample);
+void EndSampleData(Player& player);
+// ReadModule for sample data: the bytes the file does not hold read as zero (silence).
+uint16_t ReadSampleData(Player& player, machine::FarPointer destination, uint16_t count);
+
 // A store: one block of all free conventional memory, filled front to back. `limit` is the linear
 // address the store may not reach: its block's end or the scratch buffer, whichever is lower.
 struct StoreBlock {

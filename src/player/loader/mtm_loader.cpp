@@ -209,7 +209,7 @@ void LoadMtm(Player& player, uint16_t) {
   if (!LoadMtmPatterns(player, layout)) return;
   ResetCard(player);
   SeekModule(player, layout.sampleDataAt);
-  LoadSamplesInFileOrder(player, layout.fileLengths, true);  // unsigned data
+  LoadSamplesInFileOrder(player, layout.fileLengths, SampleCoding::kUnsigned);
 }
 
 }  // namespace zorvan::player

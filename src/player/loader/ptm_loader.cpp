@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdio>
 
-#include "player/gus/card_memory.h"
+#include "player/gus/card_fit.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/mod_cells.h"
@@ -135,20 +135,6 @@ bool LoadPtmPatterns(Player& player) {
   return true;
 }
 
-// The data are 8-bit deltas, each added to the value before.
-void ReadPtmSampleData(Player& player, const SampleRecord& sample) {
-  constexpr uint32_t kPiece = 0x8000;
-  uint8_t value = 0;
-  for (uint32_t done = 0; done < sample.storedLength; done += kPiece) {
-    const uint32_t piece = std::min(kPiece, sample.storedLength - done);
-    if (ReadModule(player, kScratch, static_cast<uint16_t>(piece)) < piece) return;
-    for (uint8_t& byte : ScratchBytes(player, piece)) byte = value = static_cast<uint8_t>(value + byte);
-    const uint32_t share = sample.length > done ? std::min(piece, sample.length - done) : 0;
-    if (sample.cardStart != kNoCardPlace && share > 0)
-      UploadSample(player, sample.cardStart + done, static_cast<uint16_t>(share), false, false);
-  }
-}
-
 // A sample of type 1 (not an FM or MIDI instrument) in 8 bits; the record's data offset is kept
 // for the sample pass.
 bool LoadPtmInstruments(Player& player, std::array<uint32_t, kMaxInstruments>& dataAt) {
@@ -194,10 +180,12 @@ void LoadPtmSamples(Player& player, const std::array<uint32_t, kMaxInstruments>&
     if (ReadInstrument(memory, at).sampleCount == 0) continue;
     const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
     SampleRecord sample = ReadSample(memory, sampleAt);
-    AllocateSequential(player, sample);
+    const uint32_t fileBytes = sample.storedLength;  // before the card fit changes it
+    PlaceSample(player, i, 0, sample);
     WriteSample(memory, sampleAt, sample);
     SeekModule(player, dataAt[i]);
-    ReadPtmSampleData(player, sample);
+    // The data are 8-bit deltas, each added to the value before.
+    LoadSampleData(player, i, sample, fileBytes, SampleCoding::kSignedDeltas);
   }
   uint16_t segment = hold.segment;
   ReleaseStore(player, segment);

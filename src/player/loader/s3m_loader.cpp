@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
@@ -225,9 +226,12 @@ bool LoadS3mPatterns(Player& player, const S3mTables& tables) {
       song.patterns[p] = FarPointer{};
       continue;
     }
-    ReadModule(player, kScratch, packed);
+    // The packed length counts its own two bytes: the rows are the rest of it. Read past it, the
+    // last pattern of a file would run off the file's end (covered by LastPatternEndsTheFile).
+    const uint16_t rows = packed > 2 ? static_cast<uint16_t>(packed - 2) : uint16_t{0};
+    ReadModule(player, kScratch, rows);
     if (!StartPattern(player, p)) return false;
-    ByteReader data = ScratchReader(player, packed);
+    ByteReader data = ScratchReader(player, rows);
     if (!ConvertS3mPattern(player, data, tables, memory)) return false;
   }
   FinishPatternStore(player);
@@ -247,15 +251,20 @@ void LoadS3mSamples(Player& player, const S3mTables& tables) {
     SampleRecord sample = ReadSample(memory, sampleAt);
     SeekModule(player, sample.cardStart);
     sample.cardStart = 0;
+    // What a cut file lacks plays as silence: 80h, in data that are unsigned.
+    BeginSampleData(player, i, 0);
     const auto count = static_cast<uint16_t>(sample.storedLength);
-    const bool arrived = ReadModule(player, kScratch, count) == count;
+    const uint16_t arrived = ReadSampleData(player, kScratch, count);
+    EndSampleData(player);
+    for (uint8_t& byte : ScratchBytes(player, count).subspan(arrived)) byte = 0x80;
     const uint32_t loopEnd = sample.length;
     sample.length = (sample.loopMode == 1 && loopEnd <= sample.storedLength) ? loopEnd : sample.storedLength;
-    AllocateSequential(player, sample);
+    const uint32_t played = sample.length;
+    PlaceSample(player, i, 0, sample);
     WriteSample(memory, sampleAt, sample);
-    // Data that did not arrive is not uploaded: the load is marked corrupted and must not play.
-    if (arrived && sample.cardStart != kNoCardPlace && sample.length > 0)
-      UploadSample(player, sample.cardStart, static_cast<uint16_t>(sample.length), false, true);
+    const uint32_t points = HalveRate(ScratchBytes(player, played), player.notes.RateHalvings(i, 0), true);
+    if (sample.cardStart != kNoCardPlace && points > 0)
+      UploadSample(player, sample.cardStart, static_cast<uint16_t>(points), false, true);
   }
   uint16_t segment = hold.segment;
   ReleaseStore(player, segment);

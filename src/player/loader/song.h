@@ -96,6 +96,7 @@ enum Code : uint8_t {
   FineVibrato = 0x24,
   GlobalVolumeSlide = 0x25,
   SetEnvelopePosition = 0x26,
+  KeyOff = 0x27,  // parameter: the tick; the intro's engine reads it as a key-off note at once
   None = 0x7F,
 };
 }  // namespace effect

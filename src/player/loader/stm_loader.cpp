@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "player/gus/card_memory.h"
+#include "player/gus/card_fit.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
@@ -207,10 +207,10 @@ bool LoadStmSamples(Player& player, const ByteReader& header) {
       } else {
         sample.length = length;
       }
-      AllocateSequential(player, sample);
+      PlaceSample(player, i, 0, sample);
       WriteSample(player.platform.Memory(), sampleAt, sample);
       SeekModule(player, 16u * header.U16At(at + 14));
-      ReadSampleData(player, sample, false);
+      LoadSampleData(player, i, sample, length, SampleCoding::kSigned);
     }
     FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
   }

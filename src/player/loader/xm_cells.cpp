@@ -41,7 +41,7 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
     case 0x0F: set(parameter >= 0x20 ? effect::SetTempo : effect::SetSpeed, parameter); return;
     case 0x10: set(effect::SetGlobalVolume, parameter); return;
     case 0x11: set(effect::GlobalVolumeSlide, parameter); return;
-    case 0x14: cell.note = kKeyOff; return;  // key off at once; the tick count is not kept
+    case 0x14: set(effect::KeyOff, parameter); return;
     case 0x15: set(effect::SetEnvelopePosition, parameter); return;
     case 0x19: set(effect::PanningSlide, parameter); return;
     case 0x1B: set(effect::Retrigger, parameter); return;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
@@ -33,6 +34,7 @@ struct SampleData {
   uint32_t toUpload = 0;      // file bytes still to upload
   uint32_t nextAddress = 0;   // card address of the next upload
   uint8_t type = 0;           // 0 8-bit, 1 16-bit, 2 16-bit reduced to 8-bit
+  uint8_t halvings = 0;       // the fitted rate: 1 / 2^halvings
   bool placed = false;
 };
 
@@ -94,8 +96,11 @@ SampleRecord ReadSampleHeader(const ByteReader& in, SampleData& data) {
   return sample;
 }
 
-// Decodes a piece of delta values in place, reduces it for type 2, and uploads its share.
-void DecodeAndUpload(Player& player, SampleData& data, uint16_t& accumulator, uint32_t pieceBytes) {
+// Decodes a piece of delta values in place (of which the file held `delivered` bytes: the rest is
+// silence, not the last value held), reduces it for type 2 and to the fitted rate, and uploads
+// its share.
+void DecodeAndUpload(Player& player, SampleData& data, uint16_t& accumulator, uint32_t pieceBytes,
+                     uint32_t delivered) {
   std::span<uint8_t> piece = ScratchBytes(player, pieceBytes);
   if (data.type == 0) {
     auto value = static_cast<uint8_t>(accumulator);
@@ -107,31 +112,52 @@ void DecodeAndUpload(Player& player, SampleData& data, uint16_t& accumulator, ui
       piece[k] = static_cast<uint8_t>(accumulator);
       piece[k + 1] = static_cast<uint8_t>(accumulator >> 8);
     }
-    if (data.type == 2)
-      for (size_t k = 0; 2 * k + 1 < piece.size(); ++k) piece[k] = piece[2 * k + 1];
+    delivered &= ~1u;
   }
+  for (uint8_t& byte : piece.subspan(std::min<size_t>(delivered, piece.size()))) byte = 0;
+  if (data.type == 2)
+    for (size_t k = 0; 2 * k + 1 < piece.size(); ++k) piece[k] = piece[2 * k + 1];
   uint32_t share = std::min(pieceBytes, data.toUpload);
   data.toUpload -= share;
   if (data.type == 2) share /= 2;
+  share = HalveRate(piece.first(share), data.halvings, false);
   if (share == 0 || !data.placed) return;
   UploadSample(player, data.nextAddress, static_cast<uint16_t>(share), data.type == 1, false);
   data.nextAddress += share;
 }
 
-// Reads, decodes and uploads one sample's data; false once the file has run out.
-bool LoadSampleData(Player& player, SampleData& data) {
+// Reads one piece of sample data into the scratch buffer, a full one in two halves (one read
+// moves less than 64 KB); returns the bytes the file held.
+uint32_t ReadPiece(Player& player, uint32_t pieceBytes) {
+  if (pieceBytes < kPieceBytes) return ReadSampleData(player, kScratch, static_cast<uint16_t>(pieceBytes));
+  const uint32_t first = ReadSampleData(player, kScratch, kHalfPiece);
+  return first + ReadSampleData(player, {kScratch.segment, kHalfPiece}, kHalfPiece);
+}
+
+// Reads, decodes and uploads one sample's data. Once the file has ended (`fileEnded` on entry, or
+// inside this sample) nothing more is read: what of the sample plays is written as silence and
+// the rest counts as missing. Returns whether the file has ended.
+bool LoadSampleData(Player& player, unsigned instrument, unsigned slot, SampleData& data, bool fileEnded) {
+  BeginSampleData(player, instrument, slot);
+  SampleNote& note = player.notes.Of(instrument, slot);
   uint16_t accumulator = 0;
-  for (uint32_t pieces = data.lengthAsRead >> 16; pieces > 0; --pieces) {
-    const uint16_t first = ReadModule(player, kScratch, kHalfPiece);
-    const uint16_t second = ReadModule(player, {kScratch.segment, kHalfPiece}, kHalfPiece);
-    DecodeAndUpload(player, data, accumulator, kPieceBytes);
-    // Past the end of the file nothing more can come; the load is already marked.
-    if (first < kHalfPiece || second < kHalfPiece) return false;
+  for (uint32_t done = 0; done < data.lengthAsRead;) {
+    const uint32_t pieceBytes = std::min(kPieceBytes, data.lengthAsRead - done);
+    uint32_t delivered = 0;
+    if (!fileEnded) {
+      delivered = ReadPiece(player, pieceBytes);
+      fileEnded = delivered < pieceBytes;
+    } else if (data.placed && data.toUpload > 0) {
+      note.missingBytes += pieceBytes;
+    } else {
+      note.missingBytes += data.lengthAsRead - done;
+      break;
+    }
+    DecodeAndUpload(player, data, accumulator, pieceBytes, delivered);
+    done += pieceBytes;
   }
-  const auto rest = static_cast<uint16_t>(data.lengthAsRead & 0xFFFF);
-  const uint16_t got = ReadModule(player, kScratch, rest);
-  if (rest > 0) DecodeAndUpload(player, data, accumulator, rest);
-  return got == rest;
+  EndSampleData(player);
+  return fileEnded;
 }
 
 // One instrument; false when the load must end.
@@ -157,16 +183,30 @@ bool LoadXmInstrument(Player& player, unsigned index) {
   for (unsigned s = 0; s < record.sampleCount; ++s) {
     ReadModule(player, kScratch, sampleHeaderSize);
     SampleRecord sample = ReadSampleHeader(ScratchReader(player, sampleHeaderSize), samples[s]);
-    AllocateInBank(player, sample);
+    PlaceSample(player, index, s, sample);
     samples[s].type = sample.is16Bit;
+    samples[s].halvings = player.notes.RateHalvings(index, s);
     samples[s].placed = sample.cardStart != kNoCardPlace;
     samples[s].nextAddress = sample.cardStart;
     WriteSample(memory, firstSample + kSampleRecordBytes * s, sample);
   }
-  for (unsigned s = 0; s < record.sampleCount; ++s)
-    if (!LoadSampleData(player, samples[s])) return false;
+  // Once the file has ended, the instrument's other samples play as silence too.
+  bool fileEnded = false;
+  for (unsigned s = 0; s < record.sampleCount; ++s) fileEnded = LoadSampleData(player, index, s, samples[s], fileEnded);
   FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
-  return true;
+  return !fileEnded;
+}
+
+// The instruments from `first` on, of which a file cut inside sample data holds nothing: they are
+// there, without samples, so their notes are silent.
+void PlaceLostInstruments(Player& player, unsigned first) {
+  InstrumentRecord record;
+  record.kind = 1;
+  for (unsigned i = first; i < player.song.instrumentCount; ++i) {
+    if (PlaceInstrument(player, i, record, nullptr) == 0) return;
+    FinishInstrument(player, InstrumentStoreBytes(record.kind, 0));
+    ++player.notes.lostInstruments;
+  }
 }
 
 }  // namespace
@@ -174,8 +214,13 @@ bool LoadXmInstrument(Player& player, unsigned index) {
 void LoadXmInstruments(Player& player) {
   if (player.song.instrumentCount == 0) return;
   if (!BeginInstrumentStore(player)) return;
-  for (unsigned i = 0; i < player.song.instrumentCount; ++i)
-    if (!LoadXmInstrument(player, i)) return;
+  for (unsigned i = 0; i < player.song.instrumentCount; ++i) {
+    if (LoadXmInstrument(player, i)) continue;
+    // Ended (out of memory, beyond the model), or cut in the song's structure: the load fails.
+    if (LoadEnded(player) || player.notes.cutOutsideSampleData) return;
+    PlaceLostInstruments(player, i + 1);
+    break;
+  }
   ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
 }
 

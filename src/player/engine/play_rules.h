@@ -1,0 +1,107 @@
+#pragma once
+
+// The rules the engine plays effects by. Two rule sets share one engine: `intro`, the intro's own
+// player to the last port write, and `tracker`, what the tracker that wrote each format does. Each
+// way the two differ is one named switch of PlayRules; every switch is false in `intro`, and the
+// tracker rules of each format are one entry of kTrackerRules, naming the switches that format
+// turns on. The effect routines ask the switch, never the rule set or the format.
+//
+// To add a rule: add a `bool` field to PlayRules (false = the intro's behaviour), its row to
+// kRuleSwitches (name and one line on what it changes), the code that asks it in the effect
+// routine, and turn it on in the entries of the formats whose trackers do it.
+// To add a format: give ModuleFormat its value and kTrackerRules its entry (the switches its
+// tracker turns on); a format without an entry plays by the intro's rules.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "player/loader/song.h"
+
+namespace zorvan::player {
+
+enum class RuleSet : uint8_t { kIntro = 0, kTracker = 1 };
+
+struct PlayRules {
+  bool keyOffWithoutEnvelopeFades = false;
+  bool noteDelayRetriggers = false;
+  bool separateParameterMemory = false;
+  bool tempoChangeAfterFirstTick = false;
+  bool tempo32IsATempo = false;
+  bool retriggerOnTickMultiples = false;
+  bool offsetMovesSampleStart = false;
+  bool keyOffEffectOnItsTick = false;
+};
+
+struct RuleSwitch {
+  std::string_view name;
+  bool PlayRules::*field;
+  std::string_view what;  // one line: what the switch changes when it is on
+};
+
+inline constexpr std::array kRuleSwitches = {
+    RuleSwitch{"keyOffWithoutEnvelopeFades", &PlayRules::keyOffWithoutEnvelopeFades,
+               "a key-off without a volume envelope sets the volume to 0 once and starts the fade-out, "
+               "instead of holding the note silent"},
+    RuleSwitch{"noteDelayRetriggers", &PlayRules::noteDelayRetriggers,
+               "EDx (x > 0) starts its row's note on tick x, or the playing note again without one, with the "
+               "envelopes from their start; ED0 does nothing"},
+    RuleSwitch{"separateParameterMemory", &PlayRules::separateParameterMemory,
+               "each effect keeps its own parameter memory (5xy and 6xy share Axy's) instead of one shared "
+               "by all, the volume column none, and an offset is remembered only where it is taken (not "
+               "beside a tone portamento)"},
+    RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
+               "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
+    RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,
+               "F20 sets a tempo of 32 instead of being ignored"},
+    RuleSwitch{"retriggerOnTickMultiples", &PlayRules::retriggerOnTickMultiples,
+               "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the "
+               "row has a note, instead of counting ticks across rows"},
+    RuleSwitch{"offsetMovesSampleStart", &PlayRules::offsetMovesSampleStart,
+               "9xx moves the sample's start until the next instrument number (twice beside a note, once "
+               "without): notes without an instrument start there"},
+    RuleSwitch{
+        "keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
+        "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the "
+        "note and instrument beside it; instead of a key-off note at once in place of the note"},
+};
+
+struct FormatRules {
+  ModuleFormat format;
+  PlayRules rules;
+};
+
+// What each format's tracker does where it differs from the intro's player.
+inline constexpr std::array kTrackerRules = {
+    FormatRules{ModuleFormat::kMod,
+                {.tempoChangeAfterFirstTick = true,
+                 .tempo32IsATempo = true,
+                 .retriggerOnTickMultiples = true,
+                 .offsetMovesSampleStart = true}},
+    FormatRules{ModuleFormat::kS3m, {}},
+    FormatRules{ModuleFormat::kXm,
+                {.keyOffWithoutEnvelopeFades = true,
+                 .noteDelayRetriggers = true,
+                 .separateParameterMemory = true,
+                 .keyOffEffectOnItsTick = true}},
+};
+
+// The rules a song of `format` plays by under `set`.
+constexpr PlayRules RulesFor(ModuleFormat format, RuleSet set) {
+  if (set == RuleSet::kIntro) return {};
+  for (const FormatRules& entry : kTrackerRules) {
+    if (entry.format == format) return entry.rules;
+  }
+  return {};
+}
+
+constexpr std::string_view RuleSetName(RuleSet set) { return set == RuleSet::kIntro ? "intro" : "tracker"; }
+
+constexpr std::optional<RuleSet> RuleSetNamed(std::string_view name) {
+  if (name == "intro") return RuleSet::kIntro;
+  if (name == "tracker") return RuleSet::kTracker;
+  return std::nullopt;
+}
+
+}  // namespace zorvan::player

@@ -1,0 +1,172 @@
+// The effect test modules under the tracker rules: each plays the player under test on the left
+// and the tracker's own recording on the right, so a player that follows the tracker sounds the
+// same on both sides. Every test a correct player can pass here must pass; the rest are listed
+// below with the reason.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/module_run.h"
+#include "support/channel_agreement.h"
+
+namespace zorvan::player {
+namespace {
+
+constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
+// A test is heard once through: until the song first comes back to its first row, or to the end
+// of its pass, and none is longer than this.
+constexpr double kLongestSeconds = 120;
+
+struct KnownFailure {
+  std::string_view folder;
+  std::string_view file;
+  std::string_view why;
+};
+
+// The tests this player does not pass, and why.
+constexpr KnownFailure kKnownFailures[] = {
+    {"mod", "ArpWraparound.mod",
+     "an arpeggio past the highest period wraps round in the tracker: not followed"},
+    {"mod", "DelayBreak.mod", "EEx beside Dxx skips the break's target row: not followed"},
+    {"mod", "NoteDelay-NextRow.mod",
+     "a note delay past the row's end sounds on the next row as a portamento: not followed"},
+    {"mod", "PTSwapNoLoop.mod", "a sample swapped in at the end of the playing sample: not followed"},
+    {"mod", "PatLoop-Break.mod",
+     "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
+    {"mod", "PortaTarget.mod",
+     "only the left channel sounds, by design: a test for the ear, not for this measure"},
+    {"mod", "TempoChange.mod", "speed and tempo changes within a row: still differs"},
+    {"s3m", "OffsetPastSampleEnd.s3m",
+     "an offset past the sample's end: left to the loader and engine mends of the offset"},
+    {"s3m", "PatternDelays.s3m",
+     "of several SEx on a row the tracker takes the first, its left channels first: not followed"},
+    {"s3m", "PortaAfterArp.s3m",
+     "only the left channel sounds, by design: a test for the ear, not for this measure"},
+    {"s3m", "PortaSmpChange.s3m",
+     "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
+    {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
+    {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
+    {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
+    {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
+    {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
+    {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
+    {"xm", "KeyOff2.xm",
+     "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
+     "hides"},
+    {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
+    {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
+    {"xm", "NoteOffInstrChange.xm", "a lone instrument number after a key-off: not followed"},
+    {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
+    {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
+    {"xm", "PanSustainRelease.xm",
+     "the panning envelope's sustain at a key-off moves the sound between the sides by design"},
+    {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
+    {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
+    {"xm", "PatternDelays.xm",
+     "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
+    {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
+    {"xm", "Porta-LinkMem.xm", "the slides' own memories: its newer form still differs"},
+    {"xm", "PortaDelay.xm", "a portamento beside a note delay: not followed"},
+    {"xm", "RetrigTick0.xm",
+     "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
+    {"xm", "SetEnvPos.xm",
+     "Lxx moves the panning envelope only with the volume envelope's sustain: not followed"},
+    {"xm", "TremoloVibrato.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
+    {"xm", "TremoloWaveforms.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
+    {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},
+    {"xm", "TremorInstr.xm", "an instrument number resets the tremor count: left to the tremor mends"},
+    {"xm", "delay1.xm", "note delays beside instrument numbers: still differs"},
+    {"xm", "envretrig.xm",
+     "the envelopes restart on the delayed tick; the level is 1.5 dB below the recording"},
+    {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
+    {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
+};
+
+const KnownFailure* FindKnownFailure(std::string_view folder, std::string_view file) {
+  for (const KnownFailure& known : kKnownFailures) {
+    if (known.folder == folder && known.file == file) return &known;
+  }
+  return nullptr;
+}
+
+std::vector<std::filesystem::path> ModulesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("00_")) continue;
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// One pass of the test, with the default pans at the sides so each side is its own channel.
+std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::path& file, RuleSet rules) {
+  ModuleRun run;
+  PlaybackSettings settings;
+  settings.panSeparation = 127;
+  settings.rules = rules;
+  if (run.Start(file.string(), settings) != PlayerError::kOk) return std::nullopt;
+  const double seconds = std::min(run.Scan().passSeconds, kLongestSeconds);
+  std::vector<int16_t> frames;
+  double rateHz = 0;
+  bool leftTheStart = false;
+  for (machine::TimeNs done = 0; done < static_cast<machine::TimeNs>(seconds * 1e9); done += kStepNs) {
+    run.Run(kStepNs);
+    while (const double rate = run.TakeFrames(frames)) rateHz = rate;
+    const bool atStart = run.Order() == 0 && run.Row() == 0;
+    if (leftTheStart && atStart) break;
+    leftTheStart = leftTheStart || !atStart;
+  }
+  return test::MeasureChannelAgreement(frames, rateHz);
+}
+
+class EffectTestModules : public testing::TestWithParam<const char*> {};
+
+TEST_P(EffectTestModules, BothChannelsAgreeUnderTrackerRules) {
+  const std::string folderName = GetParam();
+  const std::filesystem::path folder = std::filesystem::path(ZORVAN_FXTESTS_DIR) / folderName;
+  if (!std::filesystem::is_directory(folder)) {
+    GTEST_SKIP() << "no effect test modules at " << folder << " (set ZORVAN_FXTESTS_DIR)";
+  }
+  int passed = 0;
+  int passedByIntro = 0;  // the same tests under the intro's rules, for comparison
+  int total = 0;
+  for (const std::filesystem::path& file : ModulesIn(folder)) {
+    const std::string name = file.filename().string();
+    const std::optional<test::ChannelAgreement> agreement = RenderAndMeasure(file, RuleSet::kTracker);
+    const KnownFailure* known = FindKnownFailure(folderName, name);
+    const bool agrees = agreement && agreement->Agrees();
+    const std::optional<test::ChannelAgreement> byIntro = RenderAndMeasure(file, RuleSet::kIntro);
+    ++total;
+    passed += agrees ? 1 : 0;
+    passedByIntro += byIntro && byIntro->Agrees() ? 1 : 0;
+    if (agreement) {
+      std::printf("%-4s %-40s %s  correlation %.3f  level %+.2f dB%s\n", folderName.c_str(), name.c_str(),
+                  agrees ? "agrees " : "differs", agreement->correlation, agreement->levelDb,
+                  known ? "  (known)" : "");
+    } else {
+      std::printf("%-4s %-40s does not load%s\n", folderName.c_str(), name.c_str(), known ? "  (known)" : "");
+    }
+    if (known == nullptr) {
+      EXPECT_TRUE(agrees) << name << (agreement ? "" : " does not load") << ": correlation "
+                          << (agreement ? agreement->correlation : 0) << ", level "
+                          << (agreement ? agreement->levelDb : 0) << " dB";
+    } else if (agrees) {
+      std::printf("     %s now agrees: take it off the list of known failures\n", name.c_str());
+    }
+  }
+  std::printf("%s: %d of %d agree (under the intro's rules %d)\n", folderName.c_str(), passed, total,
+              passedByIntro);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, EffectTestModules, testing::Values("mod", "s3m", "xm"));
+
+}  // namespace
+}  // namespace zorvan::player

@@ -1,0 +1,254 @@
+// The rule sets: the table itself, and each switch's behaviour against the intro's on small songs
+// built in code.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "player/engine/play_rules.h"
+
+namespace zorvan::player::test {
+namespace {
+
+constexpr uint8_t kC4 = 0x40;
+constexpr ModuleFormat kFormats[] = {ModuleFormat::kNone, ModuleFormat::kMod, ModuleFormat::kS3m,
+                                     ModuleFormat::kXm};
+
+bool AnyOn(const PlayRules& rules) {
+  for (const RuleSwitch& rule : kRuleSwitches) {
+    if (rules.*rule.field) return true;
+  }
+  return false;
+}
+
+TEST(PlayRules, IntroRulesAreOffForEveryFormatAndEverySwitchIsSomeTrackersRule) {
+  for (const ModuleFormat format : kFormats) EXPECT_FALSE(AnyOn(RulesFor(format, RuleSet::kIntro)));
+  EXPECT_FALSE(AnyOn(RulesFor(ModuleFormat::kNone, RuleSet::kTracker)));
+  std::set<std::string_view> names;
+  for (const RuleSwitch& rule : kRuleSwitches) {
+    SCOPED_TRACE(rule.name);
+    EXPECT_TRUE(names.insert(rule.name).second);
+    EXPECT_FALSE(rule.what.empty());
+    bool used = false;
+    for (const ModuleFormat format : kFormats) used = used || RulesFor(format, RuleSet::kTracker).*rule.field;
+    EXPECT_TRUE(used);
+  }
+  EXPECT_EQ(RuleSetNamed("tracker"), RuleSet::kTracker);
+  EXPECT_EQ(RuleSetNamed(RuleSetName(RuleSet::kIntro)), RuleSet::kIntro);
+  EXPECT_FALSE(RuleSetNamed("Tracker").has_value());
+}
+
+// One channel, one instrument without envelopes, the rows given, under `rules`; the first row has
+// been played.
+struct RulesRig : EngineRig {
+  explicit RulesRig(const PlayRules& rules) { player.rules = rules; }
+  void Play(const std::vector<Row>& rows, uint8_t speed = 6) {
+    song.initialSpeed = speed;
+    AddSampleInstrument(PlainSample());
+    AddPattern(rows);
+    StartAndPlayFirstRow();
+  }
+  // Plays to the last tick before row 1.
+  void ToRowOne() { Ticks(engine.speed - 1); }
+};
+
+TEST(PlayRules, KeyOffWithoutEnvelopeFadesSilencesOnceSoALaterVolumeSounds) {
+  for (const bool fades : {false, true}) {
+    SCOPED_TRACE(fades);
+    RulesRig rig(PlayRules{.keyOffWithoutEnvelopeFades = fades});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Volume(0x30)}}}, 2);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).volume, 0);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).volume, fades ? 0x30 : 0);
+    EXPECT_EQ(rig.Ch(0).volumeLevel > 0, fades);
+  }
+}
+
+TEST(PlayRules, NoteDelayRetriggersThePlayingNoteAndED0DelaysNothing) {
+  struct Case {
+    const char* name;
+    bool retriggers;
+    RowCell cell;
+    std::vector<int> actions;  // voiceAction on the row's ticks 0..3
+  };
+  const Case cases[] = {
+      {"a lone ED2 does nothing", false, Effect(effect::NoteDelay, 2), {0, 0, 0, 0}},
+      {"a lone ED2 starts the note again on tick 2", true, Effect(effect::NoteDelay, 2), {0, 0, 2, 0}},
+      {"ED0 with a note starts it on tick 1",
+       false,
+       Note(0x47, kNoInstrument, effect::NoteDelay, 0),
+       {0, 2, 0, 0}},
+      {"ED0 with a note starts it at once",
+       true,
+       Note(0x47, kNoInstrument, effect::NoteDelay, 0),
+       {2, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.noteDelayRetriggers = c.retriggers});
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cell}}});
+    rig.ToRowOne();
+    std::vector<int> actions;
+    for (int tick = 0; tick < 4; ++tick) {
+      rig.Ch(0).voiceAction = 0;
+      rig.Ticks(1);
+      actions.push_back(rig.Ch(0).voiceAction);
+    }
+    EXPECT_EQ(actions, c.actions);
+  }
+}
+
+TEST(PlayRules, SeparateParameterMemoryKeepsEachEffectsOwnAndNoneForTheColumn) {
+  for (const bool separate : {false, true}) {
+    SCOPED_TRACE(separate);
+    RulesRig rig(PlayRules{.separateParameterMemory = separate});
+    rig.Play({{{0, Note(kC4, 0, effect::PortaUp, 0x02)}},
+              {{0, Effect(effect::FinePortaUp, 0x00)}},
+              {{0, Effect(effect::PortaUp, 0x00)}},
+              {{0, Effect(effect::FineVolumeDown, 0x00, 0x70)}}},
+             1);
+    EXPECT_EQ(rig.Ch(0).effectParam, 2);
+    rig.Ticks(1);  // E10: the shared memory gives 2; its own memory has nothing yet
+    EXPECT_EQ(rig.Ch(0).periodDelta, separate ? 0 : -8);
+    rig.Ticks(1);  // 100: its own memory
+    EXPECT_EQ(rig.Ch(0).effectParam, 2);
+    const uint16_t volume = rig.Ch(0).volume;
+    rig.Ticks(1);  // EB0 with a column fine slide down of 0: neither has a memory of its own yet
+    EXPECT_EQ(rig.Ch(0).volume, separate ? volume : volume - 4);
+  }
+}
+
+TEST(PlayRules, OffsetBesideATonePortamentoIsNotRememberedWhereMemoriesAreSeparate) {
+  RulesRig rig(PlayRules{.separateParameterMemory = true});
+  rig.Play({{{0, Note(kC4)}},
+            {{0, Note(0x44, kNoInstrument, effect::SampleOffset, 0x10, 0xE8)}},
+            {{0, Note(kC4, kNoInstrument, effect::SampleOffset, 0x00)}}},
+           1);
+  rig.Ticks(1);
+  EXPECT_EQ(rig.Ch(0).pendingOffset, 0);
+  rig.Ticks(1);
+  EXPECT_EQ(rig.Ch(0).pendingOffset, 0);
+  EXPECT_EQ(rig.Ch(0).parameterMemory[effect::SampleOffset], 0);
+}
+
+TEST(PlayRules, TempoChangeAfterFirstTickAndTempo32) {
+  struct Case {
+    PlayRules rules;
+    uint8_t parameter;
+    std::vector<int> tempos;  // on the row's ticks 0, 1 and 2
+  };
+  const Case cases[] = {
+      {{}, 0x50, {0x50, 0x50, 0x50}},
+      {{.tempoChangeAfterFirstTick = true}, 0x50, {125, 0x50, 0x50}},
+      {{}, 0x20, {125, 125, 125}},
+      {{.tempo32IsATempo = true}, 0x20, {32, 32, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    RulesRig rig(c.rules);
+    rig.Play({{{0, Note(kC4)}}, {{0, Effect(effect::SetTempo, c.parameter)}}});
+    rig.ToRowOne();
+    std::vector<int> tempos;
+    for (int tick = 0; tick < 3; ++tick) {
+      rig.Ticks(1);
+      tempos.push_back(rig.engine.tempo);
+    }
+    EXPECT_EQ(tempos, c.tempos);
+  }
+}
+
+TEST(PlayRules, RetriggerOnTickMultiplesCountsTheRowsTicks) {
+  struct Case {
+    const char* name;
+    bool multiples;
+    RowCell cell;
+    std::vector<int> actions;  // voiceAction on the row's ticks 0..5
+  };
+  const Case cases[] = {
+      {"E93 without a note counts across the row's start",
+       false,
+       Effect(effect::Retrigger, 3),
+       {0, 0, 0, 2, 0, 0}},
+      {"E93 without a note: ticks 0 and 3", true, Effect(effect::Retrigger, 3), {2, 0, 0, 2, 0, 0}},
+      {"E93 beside a note: its start, then tick 3",
+       true,
+       Note(kC4, kNoInstrument, effect::Retrigger, 3),
+       {2, 0, 0, 2, 0, 0}},
+      {"E92 without a note: ticks 0, 2 and 4", true, Effect(effect::Retrigger, 2), {2, 0, 2, 0, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.retriggerOnTickMultiples = c.multiples});
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cell}}});
+    rig.ToRowOne();
+    std::vector<int> actions;
+    for (int tick = 0; tick < 6; ++tick) {
+      rig.Ch(0).voiceAction = 0;
+      rig.Ticks(1);
+      actions.push_back(rig.Ch(0).voiceAction);
+    }
+    EXPECT_EQ(actions, c.actions);
+  }
+}
+
+TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
+  RulesRig rig(PlayRules{.offsetMovesSampleStart = true});
+  rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},  // plays at 800h, moves the start to 1000h
+            {{0, Note(kC4)}},                                 // with its instrument: from 0
+            {{0, Note(kC4, kNoInstrument, effect::SampleOffset, 0x04)}},  // at 400h, start at 800h
+            {{0, Effect(effect::SampleOffset, 0x04)}},                    // no note: the start moves to C00h
+            {{0, Note(kC4, kNoInstrument)}}},                             // from there
+           1);
+  std::vector<int> offsets = {rig.Ch(0).pendingOffset};
+  for (int row = 1; row < 5; ++row) {
+    rig.Ch(0).pendingOffset = 0;
+    rig.Ticks(1);
+    offsets.push_back(rig.Ch(0).pendingOffset);
+  }
+  EXPECT_EQ(offsets, (std::vector<int>{0x800, 0, 0x400, 0, 0xC00}));
+}
+
+}  // namespace
+}  // namespace zorvan::player::test
+
+namespace zorvan::player::test {
+namespace {
+
+TEST(PlayRules, KeyOffEffectByTheRules) {
+  struct Case {
+    const char* name;
+    bool onItsTick;
+    uint8_t tick;
+    int started;                // voiceAction on the row's first tick
+    std::vector<int> released;  // keyReleased on the row's ticks 0..4
+  };
+  const Case cases[] = {
+      {"K03 is a key-off note at once", false, 3, 0, {1, 1, 1, 1, 1}},
+      {"K03 plays its note, then releases on tick 3", true, 3, 2, {0, 0, 0, 1, 1}},
+      {"K00 hides its note and releases at once", true, 0, 0, {1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.keyOffEffectOnItsTick = c.onItsTick});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x47, 0, effect::KeyOff, c.tick)}}});
+    rig.ToRowOne();
+    rig.Ch(0).voiceAction = 0;
+    std::vector<int> released;
+    for (int tick = 0; tick < 5; ++tick) {
+      rig.Ticks(1);
+      if (tick == 0) {
+        EXPECT_EQ(rig.Ch(0).voiceAction, c.started);
+      }
+      released.push_back(rig.Ch(0).keyReleased);
+    }
+    EXPECT_EQ(released, c.released);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::player::test
