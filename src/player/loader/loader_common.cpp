@@ -104,25 +104,37 @@ void FinishInstrument(Player& player, uint32_t bytes) {
   player.song.instrumentBytes += bytes;
 }
 
-void LoadSampleData(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
-                    SampleCoding coding) {
+void LoadSamplePoints(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
+                      SampleCoding coding) {
   // Samples longer than the scratch buffer are read and uploaded in pieces of this size.
   constexpr uint32_t kPiece = 0x8000;
   const bool placed = sample.cardStart != kNoCardPlace;
   const bool unsignedData = coding == SampleCoding::kUnsigned;
   const uint8_t halvings = player.notes.RateHalvings(instrument, 0);
-  const uint32_t played = player.notes.Of(instrument, 0).length;  // as the file gives it
+  SampleNote& note = player.notes.Of(instrument, 0);
+  const uint32_t played = note.length;  // as the file gives it
   const uint32_t pieceBytes = fileBytes <= 0xFFFF ? fileBytes : kPiece;
   uint8_t value = 0;  // the running sum of deltas
+  bool fileEnded = false;
   BeginSampleData(player, instrument, 0);
   for (uint32_t done = 0; done < fileBytes; done += pieceBytes) {
     const uint32_t piece = std::min(pieceBytes, fileBytes - done);
-    const uint16_t arrived = ReadSampleData(player, kScratch, static_cast<uint16_t>(piece));
     const std::span<uint8_t> bytes = ScratchBytes(player, piece);
+    uint16_t arrived = 0;
+    if (!fileEnded) {
+      arrived = ReadSampleData(player, kScratch, static_cast<uint16_t>(piece));
+      fileEnded = arrived < piece;
+    } else if (placed && played > done) {
+      // Once the file has ended nothing more is read: what of the sample plays is silence.
+      note.missingBytes += piece;
+    } else {
+      note.missingBytes += fileBytes - done;
+      break;
+    }
     if (coding == SampleCoding::kSignedDeltas)
       for (uint8_t& byte : bytes.first(arrived)) byte = value = static_cast<uint8_t>(value + byte);
     // Silence for what did not arrive: 80h in unsigned data, 0 otherwise.
-    if (unsignedData) std::fill(bytes.begin() + arrived, bytes.end(), uint8_t{0x80});
+    std::fill(bytes.begin() + arrived, bytes.end(), unsignedData ? uint8_t{0x80} : uint8_t{0});
     const uint32_t share = played > done ? std::min(piece, played - done) : 0;
     const uint32_t points = HalveRate(ScratchBytes(player, share), halvings, unsignedData);
     if (placed && points > 0)
@@ -147,7 +159,7 @@ void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes,
     SampleRecord sample = ReadSample(memory, sampleAt);
     PlaceSample(player, i, 0, sample);
     WriteSample(memory, sampleAt, sample);
-    LoadSampleData(player, i, sample, fileBytes[i], coding);
+    LoadSamplePoints(player, i, sample, fileBytes[i], coding);
   }
   uint16_t segment = hold.segment;
   ReleaseStore(player, segment);

@@ -72,10 +72,10 @@ void FinishInstrument(Player& player, uint32_t bytes);
 enum class SampleCoding : uint8_t { kSigned, kUnsigned, kSignedDeltas };
 
 // Reads sample 0 of `instrument` (`fileBytes` from the file position, placed on the card already)
-// and uploads the bytes that play, at the rate the card fit gives it. What a cut file lacks plays
-// as silence.
-void LoadSampleData(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
-                    SampleCoding coding);
+// and uploads the bytes that play, at the rate the card fit gives it. Once the file has ended
+// nothing more is read: what of the sample plays is silence, the rest counts as missing.
+void LoadSamplePoints(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
+                      SampleCoding coding);
 
 // After both stores are complete: places each instrument's sample on the card in turn and reads
 // its data from the file position on, the samples lying one after another in `fileBytes[i]` bytes

@@ -107,7 +107,7 @@ bool LoadModSamples(Player& player, const ByteReader& header, const ModVariant& 
     }
     PlaceSample(player, i, 0, sample);
     WriteSample(player.platform.Memory(), sampleAt, sample);
-    LoadSampleData(player, i, sample, 2 * words, SampleCoding::kSigned);
+    LoadSamplePoints(player, i, sample, 2 * words, SampleCoding::kSigned);
     FinishInstrument(player, kInstrumentRecordBytes + kSampleRecordBytes);
   }
   ShrinkStore(player, player.loader.instrumentStore, song.instrumentBytes);

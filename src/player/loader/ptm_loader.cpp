@@ -185,7 +185,7 @@ void LoadPtmSamples(Player& player, const std::array<uint32_t, kMaxInstruments>&
     WriteSample(memory, sampleAt, sample);
     SeekModule(player, dataAt[i]);
     // The data are 8-bit deltas, each added to the value before.
-    LoadSampleData(player, i, sample, fileBytes, SampleCoding::kSignedDeltas);
+    LoadSamplePoints(player, i, sample, fileBytes, SampleCoding::kSignedDeltas);
   }
   uint16_t segment = hold.segment;
   ReleaseStore(player, segment);

@@ -210,7 +210,7 @@ bool LoadStmSamples(Player& player, const ByteReader& header) {
       PlaceSample(player, i, 0, sample);
       WriteSample(player.platform.Memory(), sampleAt, sample);
       SeekModule(player, 16u * header.U16At(at + 14));
-      LoadSampleData(player, i, sample, length, SampleCoding::kSigned);
+      LoadSamplePoints(player, i, sample, length, SampleCoding::kSigned);
     }
     FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
   }
