@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,14 @@ inline void Stamp(Bytes& bytes, size_t at, std::string_view text) {
 // Keeps the byte at `at` (when the input reaches it) within 0..limit.
 inline void Clamp(Bytes& bytes, size_t at, uint8_t limit) {
   if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(bytes[at] % (limit + 1u));
+}
+
+// Keeps the input from being taken for a format that comes before the target's in the front's
+// table: the first byte (the XM, MTM and 669 marks), bytes 28 and 44 (the STM, S3M and PTM marks)
+// and the last byte of a MOD tag, where the input reaches them.
+inline void ClearEarlierMarks(Bytes& bytes, std::initializer_list<size_t> offsets) {
+  for (const size_t at : offsets)
+    if (at < bytes.size()) bytes[at] = 0;
 }
 
 // A tagged MOD: the input's first byte picks the tag.
@@ -52,15 +61,18 @@ inline void ShapeSoundtrackerMod(Bytes& bytes) {
   bytes[470] = static_cast<uint8_t>(1 + bytes[470] % 128);
   for (size_t i = 472; i < 600; ++i) bytes[i] &= 0x7F;
   Stamp(bytes, 1080, "\x01\x02\x03\x04");  // no tag
+  ClearEarlierMarks(bytes, {0, 28, 44});
 }
 
 inline void ShapeStm(Bytes& bytes) {
   if (bytes.size() < 1084) bytes.resize(1084);
+  ClearEarlierMarks(bytes, {0, 44, 1083});
   Stamp(bytes, 20, "!Scream!\x1A\x02\x02");
   Clamp(bytes, 33, 64);
 }
 
 inline void ShapeMtm(Bytes& bytes) {
+  ClearEarlierMarks(bytes, {20, 44, 1083});
   Stamp(bytes, 0, "MTM");
   if (bytes.size() < 66) bytes.resize(66);
   bytes[33] = static_cast<uint8_t>(1 + bytes[33] % 32);
@@ -71,6 +83,7 @@ inline void ShapeMtm(Bytes& bytes) {
 
 inline void Shape669(Bytes& bytes) {
   if (bytes.size() < 497) bytes.resize(497);
+  ClearEarlierMarks(bytes, {20, 44, 1083});
   Stamp(bytes, 0, (bytes[2] & 1) ? "JN" : "if");
   Clamp(bytes, 110, 64);
   Clamp(bytes, 111, 128);
@@ -84,6 +97,7 @@ inline void Shape669(Bytes& bytes) {
 
 inline void ShapePtm(Bytes& bytes) {
   if (bytes.size() < 608) bytes.resize(608);
+  ClearEarlierMarks(bytes, {0, 20, 1083});
   Stamp(bytes, 44, "PTMF");
   bytes[28] = 0x1A;
   bytes[38] = static_cast<uint8_t>(1 + bytes[38] % 32);
