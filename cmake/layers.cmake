@@ -2,8 +2,7 @@
 # may include. The build makes a library of each layer under src/ and links it to the layers it
 # uses; the layer check (tools/check_layers.cmake, run as a test) fails on any include that
 # reaches a layer not listed. Includes inside a layer, and of outside libraries, are free.
-#
-#   layer     folders                            may include
+# ZORVAN_LAYER_x: the folders of layer x; ZORVAN_USES_x: the layers x may include.
 set(ZORVAN_LAYERS machine platform player intro media sound hosts web apps)
 # The emulated PC: processor state, memory, ports, timers, interrupt controllers, VGA, the card.
 set(ZORVAN_LAYER_machine  src/machine)
@@ -33,3 +32,21 @@ set(ZORVAN_USES_web       intro player platform media machine)
 # The programs.
 set(ZORVAN_LAYER_apps     apps/zorvan apps/zorvan-play)
 set(ZORVAN_USES_apps      hosts sound media intro player platform machine)
+
+# Parts of a layer that the check keeps apart inside its one library; a part's folders (or files)
+# lie inside its layer's, and what lies outside the layer sees them as the layer. The layer's
+# other files may include every part. Inside the player: the context every routine takes, the
+# loaders, the card's driver and the engine; the playback interrupt, above the engine and the
+# driver, is the player's own.
+set(ZORVAN_PARTS player_context player_loader player_gus player_engine)
+set(ZORVAN_LAYER_player_context src/player/player.h)
+set(ZORVAN_USES_player_context  player_loader player_gus player_engine platform machine)
+set(ZORVAN_LAYER_player_loader  src/player/loader)
+set(ZORVAN_USES_player_loader   player_context player_gus platform machine)
+set(ZORVAN_LAYER_player_gus     src/player/gus)
+set(ZORVAN_USES_player_gus      player_context player_loader platform machine)
+set(ZORVAN_LAYER_player_engine  src/player/engine)
+set(ZORVAN_USES_player_engine   player_context player_loader player_gus platform machine)
+foreach(part IN LISTS ZORVAN_PARTS)
+  set(ZORVAN_PART_OF_${part} player)
+endforeach()

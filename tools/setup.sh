@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsoxr-dev libsndfile1-dev libcli11-dev libpng-dev zlib1g-dev
           libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libvterm-dev
-          console-data clang nlohmann-json3-dev jq ffmpeg)
+          console-data clang clang-format clang-tidy nlohmann-json3-dev jq ffmpeg dpkg-dev)
 # The web page and its browser test (ZORVAN_WEB=1): emscripten, chromium, and npm for the test's
 # driver unless a node installation brings its own.
 if [[ ${ZORVAN_WEB:-0} == 1 ]]; then

@@ -80,19 +80,19 @@ CardTone StartCardTone(machine::Machine& machine, double hz) {
     card.Dram(kToneAddress + static_cast<uint32_t>(i), byte);
   }
   card.Out(0x102, kVoice);
-  card.Register8(0x0C, 7);           // the centre
-  card.Register16(0x09, 0x4000);     // silence, then a ramp up to E8xxh in about 2 ms
+  card.Register8(0x0C, 7);        // the centre
+  card.Register16(0x09, 0x4000);  // silence, then a ramp up to E8xxh in about 2 ms
   card.Register8(0x06, 0x1F);
   card.Register8(0x07, 0x40);
   card.Register8(0x08, 0xE8);
-  card.Address(0x02, kToneAddress);  // loop start
+  card.Address(0x02, kToneAddress);                                             // loop start
   card.Address(0x04, kToneAddress + static_cast<uint32_t>(tone.cycleSamples));  // end
-  card.Address(0x0A, kToneAddress);  // current position
+  card.Address(0x0A, kToneAddress);                                             // current position
   card.Register16(0x01, tone.frequency);
-  card.Register8(0x00, 0x08);        // run forwards, looping
-  card.Register8(0x0D, 0x00);        // ramp up
-  card.Out(0x000, 0x00);             // line output on
-  card.Register8(0x4C, 0x03);        // running, DAC on
+  card.Register8(0x00, 0x08);  // run forwards, looping
+  card.Register8(0x0D, 0x00);  // ramp up
+  card.Out(0x000, 0x00);       // line output on
+  card.Register8(0x4C, 0x03);  // running, DAC on
   return tone;
 }
 

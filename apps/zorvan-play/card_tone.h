@@ -12,9 +12,9 @@ namespace zorvan::play {
 // nearest to the wanted pitch, panned to the centre and faded in by a volume ramp.
 struct CardTone {
   double requestedHz = 0;
-  double playedHz = 0;       // what the card makes of the frequency control it was given
-  uint16_t frequency = 0;    // the frequency control written to voice 0
-  int cycleSamples = 0;      // samples in the sine cycle in card memory
+  double playedHz = 0;     // what the card makes of the frequency control it was given
+  uint16_t frequency = 0;  // the frequency control written to voice 0
+  int cycleSamples = 0;    // samples in the sine cycle in card memory
 };
 
 inline constexpr double kLowestToneHz = 20;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "hosts/card_options.h"
 #include "card_tone.h"
+#include "hosts/card_options.h"
 #include "hosts/finite_number.h"
+#include "hosts/stop_signals.h"
 #include "info.h"
 #include "options.h"
 #include "render.h"
-#include "hosts/stop_signals.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ struct ReadOptions {
 void AddOutputOptions(CLI::App& app, Request& request) {
   play::PlayOptions& play = request.play;
   app.add_flag("--info", request.info, "print what each module loads as, one key: value per line");
-  app.add_flag("--json", request.json, "with --info: one JSON object per file, with instruments, samples and orders");
+  app.add_flag("--json", request.json,
+               "with --info: one JSON object per file, with instruments, samples and orders");
   app.add_option("-o,--output", play.output,
                  "render to this .wav, .flac or .raw file instead of playing; - writes raw samples "
                  "(signed 16-bit little-endian stereo) to stdout");
@@ -86,9 +87,10 @@ void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) 
   app.add_flag("--card-clip", play.cardClip,
                "the card's own 16-bit output, clipped as the card clips it and as the intro hears it, "
                "instead of the gain stage");
-  app.add_flag("--no-fit", read.noFit,
-               "place the samples on the card as they stand, leaving out what does not fit, instead of "
-               "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
+  app.add_flag(
+      "--no-fit", read.noFit,
+      "place the samples on the card as they stand, leaving out what does not fit, instead of "
+      "fitting a song bigger than the card (16-bit samples to 8-bit, then the longest at lower rates)");
   app.add_flag("--pc-timer", read.pcTimer, "drive playback from the PC's timer instead of the card's");
   app.add_option("--rules", read.rules,
                  "the effects' rules: tracker (default; as the tracker that wrote each format plays "
@@ -106,7 +108,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
   play::PlayOptions& play = request.play;
   ReadOptions read;
   read.volumeScale = play.playback.volumeScale;
-  read.panSeparation = play.playback.panSeparation;
+  read.panSeparation = play.playback.panSeparation;  // NOLINT(bugprone-signed-char-misuse): -128..127
   AddOutputOptions(app, request);
   AddSongOptions(app, play);
   AddSoundOptions(app, play, read);
@@ -159,7 +161,8 @@ int Run(const Request& request) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception out of here is a fault (memory exhausted and the like): terminate reports it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   Request request;
   if (const std::optional<int> ended = ReadCommandLine(argc, argv, request)) return *ended;
   return Run(request);

@@ -1,7 +1,7 @@
 // zorvan: the intro on an emulated PC, in a window when a display works, else in the terminal or
 // headless, or encoded to a video file.
-#include <CLI/CLI.hpp>
 #include <SDL.h>
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -15,9 +15,7 @@
 #include <unistd.h>
 
 #include "hosts/audio_file.h"
-#include "sound/card_audio.h"
 #include "hosts/card_options.h"
-#include "media/display_render.h"
 #include "hosts/finite_number.h"
 #include "hosts/frame_recorder.h"
 #include "hosts/frontend_host.h"
@@ -30,8 +28,11 @@
 #include "intro/intro.h"
 #include "intro/module_extraction.h"
 #include "machine/machine.h"
+#include "media/display_render.h"
 #include "platform/platform.h"
 #include "run_guard.h"
+#include "show_disk.h"
+#include "sound/card_audio.h"
 #include "video_run.h"
 
 namespace {
@@ -107,7 +108,9 @@ std::optional<int> OpenAudio(const Options& options, bool live, machine::Machine
       notes << "zorvan: cannot write " << options.audioPath << ": " << error << '\n';
       return 1;
     }
-    if (audio.file->Open({.path = options.audioPath, .format = format, .rateHz = kAudioFileRateHz,
+    if (audio.file->Open({.path = options.audioPath,
+                          .format = format,
+                          .rateHz = kAudioFileRateHz,
                           .descriptor = audio.target.TakeDescriptor(),
                           .rf64Descriptor = [&audio] { return audio.target.Renew(); }},
                          machine.Card().OutputRateHz()) != frontend::kAudioOk) {
@@ -152,11 +155,12 @@ bool FinishAudio(const Options& options, AudioOutputs& audio, std::ostream& repo
     }
   }
   if (audio.device && options.verbose) {
-    std::snprintf(line, sizeof line,
-                  "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
-                  static_cast<long long>(audio.device->Underruns()),
-                  static_cast<long long>(audio.device->SilentUnderruns()),
-                  static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
+    std::snprintf(
+        line, sizeof line,
+        "zorvan: sound: %lld underruns (and %lld in silence), %lld frames dropped, device at %d Hz\n",
+        static_cast<long long>(audio.device->Underruns()),
+        static_cast<long long>(audio.device->SilentUnderruns()),
+        static_cast<long long>(audio.device->FramesDropped()), audio.device->DeviceRateHz());
     report << line;
   }
   return written;
@@ -322,8 +326,7 @@ std::optional<int> PrepareInputs(const Options& options, Inputs& inputs) {
   if (!options.frameDirectory.empty()) {
     inputs.frameFont = frontend::LoadPsfFont(frontend::kDefaultFontPath);
     if (!inputs.frameFont) {
-      std::cerr << "zorvan: --frames: cannot load the console font " << frontend::kDefaultFontPath
-                << '\n';
+      std::cerr << "zorvan: --frames: cannot load the console font " << frontend::kDefaultFontPath << '\n';
       return 2;
     }
   }
@@ -399,9 +402,24 @@ int FinishShow(const Options& options, ShowHost& show, const machine::Machine& m
   return code;
 }
 
+// The intro on the machine through its host, watched by `guard`, until it ends; its exit code.
+int RunShow(machine::Machine& machine, intro::Intro& intro, ShowHost& show, app::RunGuard& guard) {
+  machine.AddScheduledDevice(guard);
+  if (show.window != nullptr) show.window->WhilePaused([&guard] { guard.Check(); });
+  machine.SetHost(show.host.get());
+  const int code = frontend::RunProgram(machine, *show.host, [&] { intro::IntroMain(intro); });
+  machine.SetHost(nullptr);
+  // Cut short from outside (the terminal host takes its signals itself), the run ends its files
+  // as the ending would.
+  if (guard.EndedTheRun() || frontend::StopSignals::IsSignalExitCode(code))
+    intro::DeleteModuleFileLeftBehind(intro);
+  return code;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception out of here is a fault (memory exhausted and the like): terminate reports it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   Options options;
   if (const std::optional<int> ended = ReadCommandLine(argc, argv, options)) return *ended;
   Inputs inputs;
@@ -420,7 +438,10 @@ int main(int argc, char** argv) {
   const bool live = frontend != Frontend::kHeadless;
   if (!live && !options.keysGiven) inputs.keys = *frontend::ParseKeyScript("y@1", nullptr);
 
-  auto machine = std::make_unique<machine::Machine>(MakeConfig(options, live));
+  const app::ShowDisk disk(ZORVAN_DATA_FROM_PROGRAM);
+  machine::MachineConfig config = MakeConfig(options, live);
+  config.currentDirectory = disk.Folder();
+  auto machine = std::make_unique<machine::Machine>(std::move(config));
   platform::Platform platform(*machine);
   intro::Intro intro(platform);
   // Before the sound device: its thread must inherit the signals the terminal host takes.
@@ -447,14 +468,7 @@ int main(int argc, char** argv) {
   app::RunGuard guard(*machine, signals, [&] {
     return (audio.file && audio.file->Error() != frontend::kAudioOk) || video.Failed();
   });
-  machine->AddScheduledDevice(guard);
-  if (show.window != nullptr) show.window->WhilePaused([&guard] { guard.Check(); });
-  machine->SetHost(show.host.get());
-  int code = frontend::RunProgram(*machine, *show.host, [&] { intro::IntroMain(intro); });
-  machine->SetHost(nullptr);
-  // Cut short from outside (the terminal host takes its signals itself), the run ends its files
-  // as the ending would.
-  if (guard.EndedTheRun() || frontend::StopSignals::IsSignalExitCode(code)) intro::DeleteModuleFileLeftBehind(intro);
+  int code = RunShow(*machine, intro, show, guard);
   if (!FinishAudio(options, audio, errors) && code == 0) code = 1;
   if (!video.Finish(*machine) && code == 0) code = 1;
   // The files are finished: from here a signal ends the program at once, as it normally would.

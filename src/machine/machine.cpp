@@ -36,6 +36,18 @@ bool Machine::InstallDefaultVectors() {
   return true;
 }
 
+uint8_t Machine::InOther8(const IoDevice* owner, uint16_t port) {
+  return owner == &pic_ ? bus_.Read8(pic_, port) : bus_.Read8(port);
+}
+
+void Machine::OutOther8(const IoDevice* owner, uint16_t port, uint8_t value) {
+  if (owner == &pic_) {
+    bus_.Write8(pic_, port, value);
+  } else {
+    bus_.Write8(port, value);
+  }
+}
+
 void Machine::RunDevicesUntil(TimeNs target) {
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
   // guard keeps those inner advances from stepping devices out of order.

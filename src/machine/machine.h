@@ -52,6 +52,17 @@ class Machine {
     clock_.now = std::max(clock_.now, target);
     TakePendingInterrupts();
   }
+  // The same for one bus access, whose cost is never negative: the usual case is a plain add.
+  void AdvanceAccess() {
+    const TimeNs target = clock_.now + accessNs_;
+    if (target >= nextEventNs_) {
+      RunDevicesUntil(target);
+      clock_.now = std::max(clock_.now, target);  // an event's handler may have gone beyond it
+    } else {
+      clock_.now = target;
+    }
+    TakePendingInterrupts();
+  }
   // Runs the clock up to an absolute time (no-op when it is already there).
   void AdvanceTo(TimeNs when) {
     if (when > clock_.now) Advance(when - clock_.now);
@@ -65,30 +76,28 @@ class Machine {
   int IdlePolls(uint16_t port, uint8_t value, int polls, TimeNs periodNs) const;
 
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
-  // interrupt may be taken right after it. The card and the interrupt controllers, whose ports the
-  // driver and every interrupt use, are reached by their own type; any other owner through the bus.
-  uint8_t In8(uint16_t port) {
+  // interrupt may be taken right after it. The card, whose ports the driver and its interrupt
+  // use, is reached by its own type and inline, so each access site branches straight to its
+  // port's case; the interrupt controllers by their own type and any other owner through the bus,
+  // out of line.
+  [[gnu::always_inline]] uint8_t In8(uint16_t port) {
     const IoDevice* owner = bus_.OwnerOf(port);
-    const uint8_t value = owner == &card_  ? bus_.Read8(card_, port)
-                          : owner == &pic_ ? bus_.Read8(pic_, port)
-                                           : bus_.Read8(port);
-    Advance(config_.ioAccessNs);
+    const uint8_t value = owner == &card_ ? bus_.Read8(card_, port) : InOther8(owner, port);
+    AdvanceAccess();
     return value;
   }
-  void Out8(uint16_t port, uint8_t value) {
+  [[gnu::always_inline]] void Out8(uint16_t port, uint8_t value) {
     const IoDevice* owner = bus_.OwnerOf(port);
     if (owner == &card_) {
       bus_.Write8(card_, port, value);
-    } else if (owner == &pic_) {
-      bus_.Write8(pic_, port, value);
     } else {
-      bus_.Write8(port, value);
+      OutOther8(owner, port, value);
     }
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
   }
   uint16_t In16(uint16_t port) {
     const uint16_t value = bus_.OwnerOf(port) == &card_ ? bus_.Read16(card_, port) : bus_.Read16(port);
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
     return value;
   }
   void Out16(uint16_t port, uint16_t value) {
@@ -97,7 +106,7 @@ class Machine {
     } else {
       bus_.Write16(port, value);
     }
-    Advance(config_.ioAccessNs);
+    AdvanceAccess();
   }
 
   // CLI / STI. Enabling takes any interrupt that became pending meanwhile.
@@ -157,8 +166,11 @@ class Machine {
   }
   void TakeInterrupts();
   void RunDevicesUntil(TimeNs target);
+  uint8_t InOther8(const IoDevice* owner, uint16_t port);
+  void OutOther8(const IoDevice* owner, uint16_t port, uint8_t value);
 
   MachineConfig config_;
+  TimeNs accessNs_ = std::max<TimeNs>(config_.ioAccessNs, 0);  // one bus access
   VirtualClock clock_;
   IoBus bus_;
   Cpu cpu_;

@@ -11,9 +11,7 @@ constexpr int kTextHeight = 400;
 constexpr int kCellHeight = 16;
 constexpr machine::TimeNs kFrameNs = machine::kNsPerSecond / 70;
 
-uint32_t Xrgb(const machine::Rgb8& c) {
-  return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
-}
+uint32_t Xrgb(const machine::Rgb8& c) { return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue; }
 
 // The nine dots of one glyph row, bit 8 leftmost.
 uint32_t NineDots(uint8_t row, uint8_t character) {
@@ -49,7 +47,8 @@ void RenderText(machine::Machine& machine, const TextFont& font, DisplayFrame& f
       for (int line = 0; line < kCellHeight; ++line) {
         uint32_t dots = NineDots(font.glyphs[character][line], character);
         if (cursorHere && line >= cursor.firstLine && line <= cursor.lastLine) dots = 0x1FF;
-        uint32_t* out = &frame.pixels[static_cast<size_t>(row * kCellHeight + line) * kTextWidth + column * cellWidth];
+        uint32_t* out =
+            &frame.pixels[static_cast<size_t>(row * kCellHeight + line) * kTextWidth + column * cellWidth];
         for (int dot = 0; dot < 9; ++dot) {
           const uint32_t color = (dots >> (8 - dot)) & 1 ? foreground : background;
           for (int repeat = 0; repeat < dotWidth; ++repeat) *out++ = color;

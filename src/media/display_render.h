@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/rgb_image.h"
-#include "media/psf_font.h"
 #include "machine/machine.h"
+#include "media/psf_font.h"
+#include "media/rgb_image.h"
 
 namespace zorvan::frontend {
 

@@ -18,8 +18,8 @@ RgbImage RenderGraphicsScreen(std::span<const uint8_t> pixels, const machine::Rg
   return image;
 }
 
-void RenderGraphicsXrgb(std::span<const uint8_t> pixels, const machine::RgbPalette& palette,
-                        uint32_t* out, int pitch) {
+void RenderGraphicsXrgb(std::span<const uint8_t> pixels, const machine::RgbPalette& palette, uint32_t* out,
+                        int pitch) {
   std::array<uint32_t, 256> xrgb{};
   for (int i = 0; i < 256; ++i) {
     xrgb[i] = (uint32_t{palette[i].red} << 16) | (uint32_t{palette[i].green} << 8) | palette[i].blue;

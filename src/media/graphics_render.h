@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "media/rgb_image.h"
 #include "machine/vga_dac.h"
+#include "media/rgb_image.h"
 
 namespace zorvan::frontend {
 
@@ -17,7 +17,7 @@ RgbImage RenderGraphicsScreen(std::span<const uint8_t> pixels, const machine::Rg
 
 // The same into a 32-bit XRGB buffer (what a streaming window texture takes), `pitch` pixels a
 // row.
-void RenderGraphicsXrgb(std::span<const uint8_t> pixels, const machine::RgbPalette& palette,
-                        uint32_t* out, int pitch);
+void RenderGraphicsXrgb(std::span<const uint8_t> pixels, const machine::RgbPalette& palette, uint32_t* out,
+                        int pitch);
 
 }  // namespace zorvan::frontend

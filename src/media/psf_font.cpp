@@ -63,15 +63,26 @@ std::map<char32_t, size_t> ReadUnicodeTable(const std::string& b, const Layout& 
         c = static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
         at += 2;
         if (c == 0xFFFF) break;
-        if (c == 0xFFFE) { inSequence = true; continue; }
+        if (c == 0xFFFE) {
+          inSequence = true;
+          continue;
+        }
       } else {
         const auto lead = static_cast<uint8_t>(b[at]);
-        if (lead == 0xFF) { ++at; break; }
-        if (lead == 0xFE) { inSequence = true; ++at; continue; }
+        if (lead == 0xFF) {
+          ++at;
+          break;
+        }
+        if (lead == 0xFE) {
+          inSequence = true;
+          ++at;
+          continue;
+        }
         const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
         c = lead & (extra == 0 ? 0x7F : (0x3F >> extra));
         ++at;
-        for (int i = 0; i < extra && at < b.size(); ++i, ++at) c = (c << 6) | (static_cast<uint8_t>(b[at]) & 0x3F);
+        for (int i = 0; i < extra && at < b.size(); ++i, ++at)
+          c = (c << 6) | (static_cast<uint8_t>(b[at]) & 0x3F);
       }
       if (!inSequence) map.emplace(c, glyph);
     }
@@ -94,7 +105,8 @@ std::optional<TextFont> ParsePsfFont(const std::string& bytes) {
     }
     if (glyph >= layout->glyphCount) continue;
     const size_t start = layout->glyphStart + glyph * kGlyphHeight;
-    for (int row = 0; row < kGlyphHeight; ++row) font.glyphs[code][row] = static_cast<uint8_t>(bytes[start + row]);
+    for (int row = 0; row < kGlyphHeight; ++row)
+      font.glyphs[code][row] = static_cast<uint8_t>(bytes[start + row]);
   }
   return font;
 }

@@ -44,7 +44,7 @@ class Platform {
 
   machine::Machine& Machine() { return machine_; }
 
-  // --- Ports, interrupts, memory (ports.cpp) ------------------------------------------------
+  // --- Ports, interrupts, memory (all here, straight to the machine) ----------------------
   uint8_t In8(uint16_t port) { return machine_.In8(port); }
   void Out8(uint16_t port, uint8_t value) { machine_.Out8(port, value); }
   uint16_t In16(uint16_t port) { return machine_.In16(port); }
@@ -109,6 +109,9 @@ class Platform {
     randomSource_ = std::move(source);
   }
   uint32_t MemoryAvailable();
+  uint8_t TextAttribute() const { return console_.textAttribute; }
+
+  // --- The program's end and run-time errors (runtime_errors.cpp) --------------------------
   [[noreturn]] void EndProgram(int code);
   // The run-time library's report of a failed file operation of the program itself: the message
   // on the text screen and on stderr, then the program ends.
@@ -117,7 +120,6 @@ class Platform {
   [[noreturn]] void RuntimeIoError(uint16_t dosError, std::string_view fileName);
   // Runs once before a run-time error report ends the program (the music's clean-up).
   void SetIoErrorCleanup(std::function<void()> cleanup) { ioErrorCleanup_ = std::move(cleanup); }
-  uint8_t TextAttribute() const { return console_.textAttribute; }
 
   // --- Pacing and the frontend's view (text_console.cpp) -----------------------------------
   // Virtual time of the program's own work scaled by the machine's speed factor.

@@ -61,12 +61,12 @@ void SetLineMask(Player& player, uint16_t line, bool masked) {
 void InstallHandler(Player& player, uint8_t vector) {
   GusState& gus = player.gus;
   gus.SavedTimerVector = player.platform.GetInterruptVector(vector);
-  gus.timerVector = vector;
+  gus.TimerVector = vector;
   player.platform.SetInterruptVector(vector, [&player] { PlaybackInterrupt(player); });
 }
 
 void StartCardTimer(Player& player) {
-  const GusConfig& config = player.gus.config;
+  const GusConfig& config = player.gus.Config;
   CardOut8(player, card_port::kMixer, 0x48 | kLineInputOff);  // next latch write: IRQ latch
   CardOut8(player, card_port::kLatch, IrqLatchFor(config.irq));
   SetLineMask(player, config.irq, false);
@@ -100,8 +100,8 @@ void StartPlayback(Player& player, uint8_t volumeScale, uint8_t panSeparation, u
   GusState& gus = player.gus;
   // A second start would save the player's own handler as the system's and never give the
   // vector back.
-  if (gus.handlerInstalled != 0) StopPlayback(player);
-  const PlaybackClock clock = PlaybackClockFor(gus.config, cardTimer);
+  if (gus.HandlerInstalled != 0) StopPlayback(player);
+  const PlaybackClock clock = PlaybackClockFor(gus.Config, cardTimer);
   gus.UseCardTimer = clock.useCardTimer;
   gus.InterruptRate = clock.interruptRate;
   BuildScaledVolumeTable(gus, VolumeFactor(player, volumeScale));
@@ -113,13 +113,13 @@ void StartPlayback(Player& player, uint8_t volumeScale, uint8_t panSeparation, u
 
   player.platform.DisableInterrupts();
   InitChannels(player, panSeparation);
-  gus.savedMixer = CardIn8(player, card_port::kMixer);
+  gus.SavedMixer = CardIn8(player, card_port::kMixer);
   if (gus.UseCardTimer != 0) {
     StartCardTimer(player);
   } else {
     StartPcTimer(player);
   }
-  gus.handlerInstalled = 1;
+  gus.HandlerInstalled = 1;
   player.platform.EnableInterrupts();
 }
 
@@ -128,14 +128,14 @@ void StopPlayback(Player& player) {
   player.platform.DisableInterrupts();
   // The interrupt count stays 0 until the first interrupt is serviced, so it cannot tell a stop
   // right after the start from a stop while stopped; the installed flag can.
-  if (gus.handlerInstalled == 0) {
+  if (gus.HandlerInstalled == 0) {
     player.platform.EnableInterrupts();
     return;
   }
-  CardOut8(player, card_port::kMixer, static_cast<uint8_t>(gus.savedMixer | kLineInputOff));
+  CardOut8(player, card_port::kMixer, static_cast<uint8_t>(gus.SavedMixer | kLineInputOff));
   if (gus.UseCardTimer != 0) {
-    SetLineMask(player, gus.config.irq, true);
-    player.platform.SetInterruptVector(gus.timerVector, gus.SavedTimerVector);
+    SetLineMask(player, gus.Config.irq, true);
+    player.platform.SetInterruptVector(gus.TimerVector, gus.SavedTimerVector);
     WriteRegister8(player, card_reg::kTimerControl, 0);  // timer interrupts off
   } else {
     platform::Platform& io = player.platform;
@@ -145,7 +145,7 @@ void StopPlayback(Player& player) {
     player.platform.SetInterruptVector(kPcTimerVector, gus.SavedTimerVector);
   }
   gus.SavedTimerVector = nullptr;
-  gus.handlerInstalled = 0;
+  gus.HandlerInstalled = 0;
   player.platform.EnableInterrupts();
 
   const int voices = std::min<int>(player.song.channelCount, kCardVoices);

@@ -214,9 +214,9 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsign
   const EngineState engine = player.engine;
   const GusState gus = player.gus;
   const auto rowBuffer = player.song.rowBuffer;
-  const PlaybackClock timing = PlaybackClockFor(player.gus.config, cardTimer);
-  player.gus.config.port = 0;
-  const SongScan scan = RunScan(player, startOrder, timing, passes);
+  const PlaybackClock timing = PlaybackClockFor(player.gus.Config, cardTimer);
+  player.gus.Config.port = 0;
+  SongScan scan = RunScan(player, startOrder, timing, passes);
   player.engine = engine;
   player.gus = gus;
   player.song.rowBuffer = rowBuffer;

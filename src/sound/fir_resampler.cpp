@@ -115,21 +115,17 @@ ZORVAN_AVX2_CLONES void SplitScaled(const int32_t* input, size_t frames, double 
 
 template <typename Sample>
 void FirResampler::Append(std::span<const Sample> input, double scale, std::vector<int16_t>& output) {
-  if (!open_) return;
   const size_t frames = input.size() / 2;
-  const size_t held = left_.size();
-  left_.resize(held + frames);
-  right_.resize(held + frames);
-  if constexpr (std::is_same_v<Sample, float>) {
-    for (size_t i = 0; i < frames; ++i) {
-      left_[held + i] = input[2 * i];
-      right_[held + i] = input[2 * i + 1];
+  ProcessFilled(frames, [&](float* left, float* right) {
+    if constexpr (std::is_same_v<Sample, float>) {
+      for (size_t i = 0; i < frames; ++i) {
+        left[i] = input[2 * i];
+        right[i] = input[2 * i + 1];
+      }
+    } else {
+      SplitScaled(input.data(), frames, scale, left, right);
     }
-  } else {
-    SplitScaled(input.data(), frames, scale, left_.data() + held, right_.data() + held);
-  }
-  received_ += static_cast<int64_t>(frames);
-  Filter(INT64_MAX, output);
+  }, output);
 }
 
 void FirResampler::Process(std::span<const float> input, std::vector<int16_t>& output) {

@@ -10,7 +10,7 @@ namespace zorvan::frontend {
 
 // Interleaved stereo floats (full scale ±1) up by an exact small ratio, such as the card's
 // 617400/voices Hz to 44100 Hz (voices/14), out as 16-bit samples rounded to nearest. The filter
-// is the equiripple one designed for the ratio's phases at build time (frontend/fir_prototypes.h):
+// is the equiripple one designed for the ratio's phases at build time (sound/fir_prototypes.h):
 // flat to 0.45 and at least 90 dB down from 0.5 of the input rate (covered by
 // FirResampler.PassbandIsFlatAndInTime and ImagesStayNinetyDbDown). Output
 // frame j is input time j × inputHz / outputHz, the first at input time 0. The same input gives
@@ -31,6 +31,18 @@ class FirResampler {
   // The same for interleaved 32-bit levels, each taken times `scale` (in doubles) to a float on
   // the way in: the bytes of Process on those floats, without a pass of their own.
   void Process(std::span<const int32_t> input, double scale, std::vector<int16_t>& output);
+  // The same for `frames` frames that `fill(left, right)` writes straight into the two channels'
+  // floats: the bytes of Process on those floats, with no buffer in between.
+  template <typename Fill>
+  void ProcessFilled(size_t frames, Fill&& fill, std::vector<int16_t>& output) {
+    if (!open_) return;
+    const size_t held = left_.size();
+    left_.resize(held + frames);
+    right_.resize(held + frames);
+    fill(left_.data() + held, right_.data() + held);
+    received_ += static_cast<int64_t>(frames);
+    Filter(INT64_MAX, output);
+  }
   // Appends the rest, up to the frame at the end of the input's time, and closes.
   void Finish(std::vector<int16_t>& output);
   // Output samples that went past 16 bits and were clipped, over this resampler's life.

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/avx2_clones.h"
 #include "machine/gf1/gf1_card.h"
 
 namespace zorvan::frontend {
@@ -21,18 +22,31 @@ double DefaultGainDb(int channels) {
 GainStage::GainStage(Settings settings, double outputHz)
     : cardClip_(settings.cardClip), factor_(std::pow(10.0, settings.gainDb / 20)), outputHz_(outputHz) {}
 
+GainStage::~GainStage() {
+  if (card_ != nullptr) card_->SetWindowConsumer(nullptr);
+}
+
 void GainStage::Drain(machine::Gf1Card& card, AudioSink& sink) {
   AudioSink* const sinks[] = {&sink};
   if (cardClip_) {
     DrainCard(card, out_, sinks);
     return;
   }
-  for (;;) {
-    wide_.clear();
-    const double rateHz = card.TakeWideFrames(wide_);
-    if (rateHz == 0) return;
-    Scale(wide_, rateHz, sink);
+  if (card_ != &card) {
+    // What the card holds already comes out first; every window after it comes here.
+    if (card_ != nullptr) card_->SetWindowConsumer(nullptr);
+    for (;;) {
+      wide_.clear();
+      const double rateHz = card.TakeWideFrames(wide_);
+      if (rateHz == 0) break;
+      Scale(wide_, rateHz);
+    }
+    card.SetWindowConsumer(this);
+    card_ = &card;
   }
+  card.FinishWindow();
+  if (!out_.empty()) sink.Write(out_, outputHz_);
+  out_.clear();
 }
 
 namespace {
@@ -45,14 +59,31 @@ inline double RoundToNearest(double value) {
   return (value + kShift) - kShift;
 }
 
-// Each level times the gain, rounded and clipped to 16 bits; returns how many were clipped. The
-// gain is at most 100 and the levels 32-bit: the products stay far below 2^51.
+// A level times the gain, rounded and clipped to 16 bits, a clip counted in `clipped`. The gain
+// is at most 100 and the levels 32-bit: the products stay far below 2^51.
+inline int16_t ScaleLevel(int32_t level, double factor, uint32_t& clipped) {
+  const double value = RoundToNearest(level * factor);
+  clipped += (value > 32767.0) + (value < -32768.0);
+  return static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(value, -32768.0), 32767.0)));
+}
+
+// Each level so; returns how many were clipped.
 uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double factor) {
   uint32_t clipped = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const double value = RoundToNearest(levels[i] * factor);
-    clipped += (value > 32767.0) + (value < -32768.0);
-    out[i] = static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(value, -32768.0), 32767.0)));
+  for (size_t i = 0; i < count; ++i) out[i] = ScaleLevel(levels[i], factor, clipped);
+  return clipped;
+}
+
+// The same from the card's mix in one pass: frames from..end of the window with their held
+// level, at 16-bit scale, times the gain, rounded and clipped, and the mix cleared behind.
+uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right, double factor,
+                    int16_t* out) {
+  uint32_t clipped = 0;
+  for (int i = from; i < end; ++i) {
+    out[2 * i] = ScaleLevel(machine::gf1::OutputLevel(mix[2 * i] + left), factor, clipped);
+    out[2 * i + 1] = ScaleLevel(machine::gf1::OutputLevel(mix[2 * i + 1] + right), factor, clipped);
+    mix[2 * i] = 0;
+    mix[2 * i + 1] = 0;
   }
   return clipped;
 }
@@ -67,13 +98,20 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
   return _mm256_castpd_ps(_mm256_add_pd(held, _mm256_set1_pd(6755399441055744.0)));  // 1.5 × 2^52
 }
 
-[[gnu::target("avx2")]] inline __m256i ScaleEight(const int32_t* levels, __m256d factor) {
-  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels));
+[[gnu::target("avx2")]] inline __m256i ScaleEight(__m256i eight, __m256d factor) {
   // The low halves of the eight doubles: 0 1 4 5 | 2 3 6 7 after the shuffle, in order after the
   // permute.
   const __m256 halves = _mm256_shuffle_ps(ScaleFour(_mm256_castsi256_si128(eight), factor),
                                           ScaleFour(_mm256_extracti128_si256(eight, 1), factor), 0x88);
   return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), 0xD8);
+}
+
+[[gnu::target("avx2")]] inline uint32_t SumOfClips(__m256i clips) {
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), clips);
+  uint32_t clipped = 0;
+  for (const int32_t lane : lanes) clipped -= static_cast<uint32_t>(lane);
+  return clipped;
 }
 
 [[gnu::target("avx2")]] uint32_t ScaleToInt16Avx2(const int32_t* levels, int16_t* out, size_t count,
@@ -84,8 +122,9 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
   __m256i clips = _mm256_setzero_si256();  // minus the count in each lane
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    const __m256i first = ScaleEight(levels + i, factors);
-    const __m256i second = ScaleEight(levels + i + 8, factors);
+    const __m256i* const at = reinterpret_cast<const __m256i*>(levels + i);
+    const __m256i first = ScaleEight(_mm256_loadu_si256(at), factors);
+    const __m256i second = ScaleEight(_mm256_loadu_si256(at + 1), factors);
     clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
                                                      _mm256_cmpgt_epi32(lowest, first)));
     clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
@@ -93,11 +132,60 @@ uint32_t ScaleToInt16(const int32_t* levels, int16_t* out, size_t count, double 
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
   }
-  alignas(32) int32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), clips);
-  uint32_t clipped = 0;
-  for (const int32_t lane : lanes) clipped -= static_cast<uint32_t>(lane);
-  return clipped + ScaleToInt16(levels + i, out + i, count - i, factor);
+  return SumOfClips(clips) + ScaleToInt16(levels + i, out + i, count - i, factor);
+}
+
+// Four frames of the mix with the held level in each 64-bit lane, at 16-bit scale: the low 32
+// bits of each lane, in order.
+[[gnu::target("avx2")]] inline __m256i LevelsOfFourFrames(const int64_t* mix, __m256i held) {
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256i* const at = reinterpret_cast<const __m256i*>(mix);
+  constexpr int kShift = machine::gf1::kGainShift;
+  const __m256i low = _mm256_srli_epi64(_mm256_add_epi64(_mm256_loadu_si256(at), held), kShift);
+  const __m256i high = _mm256_srli_epi64(_mm256_add_epi64(_mm256_loadu_si256(at + 1), held), kShift);
+  return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, pick), _mm256_permutevar8x32_epi32(high, pick),
+                            0xF0);
+}
+
+// Eight levels times the gain, rounded to the nearest (halves to even, the processor's rounding
+// as in RoundToNearest). Each level is first held within ±bound, past which its product clips
+// either way; the products then stay far inside 32 bits, where the conversion is exact.
+[[gnu::target("avx2")]] inline __m256i ScaleEightHeld(__m256i levels, __m256i bound, __m256d factor) {
+  const __m256i least = _mm256_sub_epi32(_mm256_setzero_si256(), bound);
+  const __m256i held = _mm256_min_epi32(_mm256_max_epi32(levels, least), bound);
+  const __m256d first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(held));
+  const __m256d second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(held, 1));
+  const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(first, factor));
+  const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(second, factor));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+[[gnu::target("avx2")]] uint32_t MixToInt16Avx2(int64_t* mix, int from, int end, int64_t left, int64_t right,
+                                                double factor, int16_t* out) {
+  const __m256d factors = _mm256_set1_pd(factor);
+  // The least level whose product is at least 32769: a level held there still clips, and is
+  // counted, on either side. One more for the division's rounding.
+  const double least = std::min(std::ceil(32769.0 / factor) + 1, 2147483647.0);
+  const __m256i bound = _mm256_set1_epi32(static_cast<int32_t>(least));
+  const __m256i held = _mm256_setr_epi64x(left, right, left, right);
+  const __m256i highest = _mm256_set1_epi32(32767);
+  const __m256i lowest = _mm256_set1_epi32(-32768);
+  __m256i clips = _mm256_setzero_si256();  // minus the count in each lane
+  int i = from;
+  for (; i + 8 <= end; i += 8) {
+    const __m256i first = ScaleEightHeld(LevelsOfFourFrames(mix + 2 * i, held), bound, factors);
+    const __m256i second = ScaleEightHeld(LevelsOfFourFrames(mix + 2 * i + 8, held), bound, factors);
+    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
+                                                     _mm256_cmpgt_epi32(lowest, first)));
+    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
+                                                     _mm256_cmpgt_epi32(lowest, second)));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+    for (int part = 0; part < 4; ++part) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(mix + 2 * i + 4 * part), _mm256_setzero_si256());
+    }
+  }
+  return SumOfClips(clips) + MixToInt16(mix, i, end, left, right, factor, out);
 }
 #endif
 
@@ -108,41 +196,95 @@ uint32_t ScaleToInt16OnThisProcessor(const int32_t* levels, int16_t* out, size_t
   return ScaleToInt16(levels, out, count, factor);
 }
 
-}  // namespace
-
-void GainStage::Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink) {
-  out_.clear();
-  if (SameRate(rateHz, outputHz_)) {
-    Finish(sink);
-    out_.resize(wide.size());
-    clipped_ += ScaleToInt16OnThisProcessor(wide.data(), out_.data(), wide.size(), factor_);
-  } else {
-    if (!OpenResampler(rateHz, sink)) return;
-    // The resamplers' floats have full scale ±1.
-    const double toFloat = factor_ / 32768;
-    if (fir_.IsOpen()) {
-      fir_.Process(wide, toFloat, out_);
-    } else {
-      scaled_.resize(wide.size());
-      for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
-      if (!resampler_.Process(scaled_, out_)) return;
-    }
-  }
-  sink.Write(out_, outputHz_);
+uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left, int64_t right,
+                                   double factor, int16_t* out) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return MixToInt16Avx2(mix, from, end, left, right, factor, out);
+#endif
+  return MixToInt16(mix, from, end, left, right, factor, out);
 }
 
-bool GainStage::OpenResampler(double rateHz, AudioSink& sink) {
+// Interleaved levels of the mix with their held level, times `scale` (in doubles) to floats in
+// the two channels, as the resampler's Process takes 32-bit levels; the mix is cleared behind.
+// The AVX2 clone is chosen at load time where the processor has it.
+ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
+                                 double scale, float* left, float* right) {
+  int from = 0;
+  for (const machine::gf1::HeldStretch stretch : stretches) {
+    for (int i = from; i < stretch.end; ++i) {
+      left[i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i] + stretch.left) * scale);
+      right[i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i + 1] + stretch.right) * scale);
+      mix[2 * i] = 0;
+      mix[2 * i + 1] = 0;
+    }
+    from = stretch.end;
+  }
+}
+
+}  // namespace
+
+// At the sink's rate a window becomes its samples in one pass; for the filter made for its rate
+// the resampler's input is made from the mix straight away; otherwise it goes as 32-bit levels.
+void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
+                           std::span<const machine::gf1::HeldStretch> stretches) {
+  if (SameRate(rateHz, outputHz_)) {
+    FinishInto(out_);
+    const size_t at = out_.size();
+    out_.resize(at + mix.size());
+    int from = 0;
+    for (const machine::gf1::HeldStretch stretch : stretches) {
+      clipped_ += MixToInt16OnThisProcessor(mix.data(), from, stretch.end, stretch.left, stretch.right,
+                                            factor_, out_.data() + at);
+      from = stretch.end;
+    }
+  } else if (OpenResampler(rateHz) && fir_.IsOpen()) {
+    fir_.ProcessFilled(mix.size() / 2, [&](float* left, float* right) {
+      SplitMix(mix.data(), stretches, factor_ / 32768, left, right);
+    }, out_);
+  } else {
+    wide_.resize(mix.size());
+    machine::gf1::WindowToLevels(mix.data(), stretches, wide_.data());
+    Scale(wide_, rateHz);
+  }
+}
+
+void GainStage::Scale(std::span<const int32_t> wide, double rateHz) {
+  if (SameRate(rateHz, outputHz_)) {
+    FinishInto(out_);
+    const size_t at = out_.size();
+    out_.resize(at + wide.size());
+    clipped_ += ScaleToInt16OnThisProcessor(wide.data(), out_.data() + at, wide.size(), factor_);
+    return;
+  }
+  if (!OpenResampler(rateHz)) return;
+  // The resamplers' floats have full scale ±1.
+  const double toFloat = factor_ / 32768;
+  if (fir_.IsOpen()) {
+    fir_.Process(wide, toFloat, out_);
+  } else {
+    scaled_.resize(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) scaled_[i] = static_cast<float>(wide[i] * toFloat);
+    const size_t at = out_.size();
+    if (!resampler_.Process(scaled_, out_)) out_.resize(at);  // a failed run gives nothing
+  }
+}
+
+bool GainStage::OpenResampler(double rateHz) {
   if ((fir_.IsOpen() && fir_.InputHz() == rateHz) || (resampler_.IsOpen() && resampler_.InputHz() == rateHz)) {
     return true;
   }
-  Finish(sink);
+  FinishInto(out_);
   return fir_.Open(rateHz, outputHz_) || resampler_.Open(rateHz, outputHz_, StereoResampler::Input::kFloat);
+}
+
+void GainStage::FinishInto(std::vector<int16_t>& out) {
+  fir_.Finish(out);
+  if (resampler_.IsOpen()) resampler_.Finish(out);
 }
 
 void GainStage::Finish(AudioSink& sink) {
   std::vector<int16_t> tail;
-  fir_.Finish(tail);
-  if (resampler_.IsOpen()) resampler_.Finish(tail);
+  FinishInto(tail);
   if (!tail.empty()) sink.Write(tail, outputHz_);
 }
 

@@ -3,13 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/gf1/gf1_card.h"
 #include "sound/audio_sink.h"
 #include "sound/fir_resampler.h"
 #include "sound/stereo_resampler.h"
-
-namespace zorvan::machine {
-class Gf1Card;
-}
 
 namespace zorvan::frontend {
 
@@ -26,7 +23,7 @@ double DefaultGainDb(int channels);
 //   GainStage gain({.gainDb = DefaultGainDb(channels)}, file.FileRateHz());
 //   ... gain.Drain(card, file) while the machine runs ...
 //   gain.Finish(file);  // before the sink closes
-class GainStage {
+class GainStage final : machine::Gf1Card::WindowConsumer {
  public:
   struct Settings {
     double gainDb = 0;
@@ -34,6 +31,9 @@ class GainStage {
   };
 
   GainStage(Settings settings, double outputHz);
+  GainStage(const GainStage&) = delete;
+  GainStage& operator=(const GainStage&) = delete;
+  ~GainStage();
 
   // Moves everything the card has rendered up to now into `sink`.
   void Drain(machine::Gf1Card& card, AudioSink& sink);
@@ -45,9 +45,16 @@ class GainStage {
   uint64_t ClippedSamples() const { return clipped_ + fir_.ClippedSamples() + resampler_.ClippedSamples(); }
 
  private:
-  void Scale(std::span<const int32_t> wide, double rateHz, AudioSink& sink);
-  // Whichever resampler takes rateHz to the sink's rate, opened afresh if it is not open for it.
-  bool OpenResampler(double rateHz, AudioSink& sink);
+  // From its first drain on the card hands each window over as it finishes, and it becomes the
+  // sink's samples at once, waiting in out_ for the drain.
+  void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const machine::gf1::HeldStretch> stretches) override;
+  // 32-bit levels at rateHz to the sink's samples, appended to out_.
+  void Scale(std::span<const int32_t> wide, double rateHz);
+  // Whichever resampler takes rateHz to the sink's rate, opened afresh (the one before finished
+  // into out_) if it is not open for it.
+  bool OpenResampler(double rateHz);
+  // What the resampler still holds back, appended to `out`.
+  void FinishInto(std::vector<int16_t>& out);
 
   bool cardClip_;
   double factor_;  // the linear gain
@@ -55,6 +62,7 @@ class GainStage {
   uint64_t clipped_ = 0;  // by the rounding here, without the resampler
   FirResampler fir_;
   StereoResampler resampler_;
+  machine::Gf1Card* card_ = nullptr;  // the card whose windows come here
   std::vector<int32_t> wide_;
   std::vector<float> scaled_;
   std::vector<int16_t> out_;

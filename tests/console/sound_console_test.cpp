@@ -149,7 +149,7 @@ TEST(SoundConsole, ShutdownDrawsAFreshHeaderAndGivesTheExtendedMemoryBack) {
   EXPECT_EQ(run.Rows(), std::vector<std::string>{kBar});
   EXPECT_EQ(run.machine->Xms().HandlesInUse(), 0);
   EXPECT_EQ(run.machine->Xms().TotalFreeKb(), 15296);
-  EXPECT_FALSE(run.console->player->gus.handlerInstalled);
+  EXPECT_FALSE(run.console->player->gus.HandlerInstalled);
 }
 
 TEST(SoundConsole, SyncWaitsForOrderThreeAndGivesUpWhenTheSongStands) {

@@ -44,10 +44,14 @@ TEST(CardOptions, ChosenCardMovesTheMachineAndItsUltrasnd) {
 }
 
 TEST(CardOptions, ValuesTheCardCannotTakeAreRefused) {
-  for (const std::vector<std::string>& bad :
-       std::vector<std::vector<std::string>>{{"--gus-port", "245"}, {"--gus-port", "300"}, {"--gus-port", "x"},
-                                             {"--gus-dma", "2"}, {"--gus-dma", "8"}, {"--gus-irq", "4"},
-                                             {"--gus-irq", "16"}, {"--gus-memory", "100"}}) {
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--gus-port", "245"},
+                                                                                   {"--gus-port", "300"},
+                                                                                   {"--gus-port", "x"},
+                                                                                   {"--gus-dma", "2"},
+                                                                                   {"--gus-dma", "8"},
+                                                                                   {"--gus-irq", "4"},
+                                                                                   {"--gus-irq", "16"},
+                                                                                   {"--gus-memory", "100"}}) {
     EXPECT_THROW(ParseCardOptions(bad), CLI::ParseError) << bad[0] << ' ' << bad[1];
   }
   for (const char* text : {"240", "240h", "0x240", "210", "260"}) {

@@ -61,7 +61,7 @@ TEST(Music, TheWholeShowStopsTheMusicAndDeletesTheFileAtTheEnd) {
   ASSERT_EQ(run.Run(), 0);
   EXPECT_EQ(run.Scenes().back(), "ending");
   EXPECT_FALSE(std::filesystem::exists(folder / kModuleName));
-  EXPECT_FALSE(run.Intro().console.player->gus.handlerInstalled);
+  EXPECT_FALSE(run.Intro().console.player->gus.HandlerInstalled);
   EXPECT_EQ(run.Machine().Xms().HandlesInUse(), 0);
   EXPECT_EQ(TrimmedRow(run.Machine(), 18), "                 You have been watchin' Zorvanquelitrimbasco");
 }
@@ -79,7 +79,7 @@ TEST(Music, EscapeInTheBlobSceneStopsTheMusicAndLeavesTheFileBehind) {
   IntroRun run("y@0.5,esc@" + std::to_string(escAt) + "+1", {}, In(folder));
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.Scenes().back(), "blobs");
-  EXPECT_FALSE(run.Intro().console.player->gus.handlerInstalled);
+  EXPECT_FALSE(run.Intro().console.player->gus.HandlerInstalled);
   EXPECT_EQ(ReadFile(folder / kModuleName), Stored());
   EXPECT_EQ(run.Machine().Xms().HandlesInUse(), 2);  // not given back on this way out
 }

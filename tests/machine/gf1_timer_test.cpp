@@ -14,6 +14,14 @@ void RouteInterruptToLine7(Machine& machine, Gf1Ports& ports) {
   machine.Out8(0x21, static_cast<uint8_t>(machine.In8(0x21) & ~0x80));
 }
 
+// Timer 1 counting from F6h (ten 80 us steps, 1250 a second) with its interrupt on, started.
+void StartTimer1(Machine& machine, Gf1Ports& ports) {
+  ports.Write8(0x46, 0xF6);
+  ports.Write8(0x45, 0x04);
+  machine.Out8(ports.Port(0x008), 0x04);
+  machine.Out8(ports.Port(0x009), 0x01);
+}
+
 TEST(Gf1Timer, TimerCountsDeliverTheirRateOnTheLatchedLine) {
   struct Case {
     uint8_t countReg;
@@ -58,10 +66,7 @@ TEST(Gf1Timer, UnacknowledgedTimerRaisesTheLineOnlyOnce) {
     ++interrupts;
     machine.Out8(0x20, 0x20);
   });
-  ports.Write8(0x46, 0xF6);
-  ports.Write8(0x45, 0x04);
-  machine.Out8(ports.Port(0x008), 0x04);
-  machine.Out8(ports.Port(0x009), 0x01);
+  StartTimer1(machine, ports);
   machine.Advance(100 * kNsPerMs);
   EXPECT_EQ(interrupts, 1);
   EXPECT_EQ(machine.In8(ports.Port(0x006)) & 0x04, 0x04);
@@ -77,10 +82,7 @@ TEST(Gf1Timer, NoInterruptWithoutTheLatchOrTheResetEnable) {
     machine.Out8(0x21, 0x00);
     int interrupts = 0;
     machine.SetVector(0x0F, [&] { ++interrupts; });
-    ports.Write8(0x46, 0xF6);
-    ports.Write8(0x45, 0x04);
-    machine.Out8(ports.Port(0x008), 0x04);
-    machine.Out8(ports.Port(0x009), 0x01);
+    StartTimer1(machine, ports);
     machine.Advance(10 * kNsPerMs);
     EXPECT_EQ(interrupts, 0);
   }
@@ -106,10 +108,7 @@ TEST(Gf1Timer, BusIrq2ArrivesOnLine9AndReachesVector0Ah) {
     machine.Out8(0xA0, 0x20);
     machine.Out8(0x20, 0x20);
   });
-  ports.Write8(0x46, 0xF6);
-  ports.Write8(0x45, 0x04);
-  machine.Out8(ports.Port(0x008), 0x04);
-  machine.Out8(ports.Port(0x009), 0x01);
+  StartTimer1(machine, ports);
   machine.Advance(100 * kNsPerMs);
   EXPECT_NEAR(interrupts, 125, 1);
   EXPECT_EQ(machine.Interrupts().InServiceBits(), 0);

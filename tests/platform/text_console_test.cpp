@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "support/recording_host.h"
@@ -41,6 +45,51 @@ TEST_F(Console, WritingWrapsAtTheColumnCountAndScrollsAtTheBottom) {
   EXPECT_EQ(platform.CursorColumn(), 2);
   EXPECT_EQ(platform.CursorRow(), 25);
   EXPECT_EQ(TrimmedRow(machine, 0), "");  // the prompt line scrolled away
+}
+
+// The control characters and the scroll, one text each from a given cursor and attribute: the
+// cursor after it, the rows it leaves (0-based, trailing spaces trimmed), and whether the last
+// row is a line brought in by a scroll, blank in the attribute in effect.
+TEST_F(Console, ControlCharactersAndScrollingTable) {
+  struct Case {
+    const char* what;
+    int column, row;  // 1-based start
+    uint8_t attribute;
+    const char* text;
+    int endColumn, endRow;
+    std::vector<std::pair<int, std::string>> rows;
+    bool scrolled;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"bell writes nothing", 5, 3, 0x07, "a\ab", 7, 3, {{2, "    ab"}}, false},
+      {"backspace steps back and the next character overwrites", 5, 3, 0x07, "ab\bc", 7, 3, {{2, "    ac"}}, false},
+      {"backspace at column 1 stays there", 1, 3, 0x07, "\b\bx", 2, 3, {{1, ""}, {2, "x"}}, false},
+      {"carriage return goes to column 1 of the same row", 10, 4, 0x07, "abc\rX", 2, 4, {{3, "X        abc"}}, false},
+      {"line feed keeps the column", 3, 5, 0x07, "a\nb", 5, 6, {{4, "  a"}, {5, "   b"}}, false},
+      {"line feed on the last row scrolls", 1, 25, 0x1E, "low\n", 4, 25, {{23, "low"}, {24, ""}}, true},
+      {"the last cell wraps into a scroll", 80, 25, 0x4F, "ab", 2, 25,
+       {{23, std::string(79, ' ') + "a"}, {24, "b"}}, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.SetTextBackground(0);
+    platform.SetTextColor(7);
+    platform.ClearScreen();
+    platform.SetTextBackground(c.attribute >> 4);
+    platform.SetTextColor(c.attribute & 0x0F);
+    platform.MoveCursor(c.column, c.row);
+    platform.WriteText(c.text);
+    EXPECT_EQ(platform.CursorColumn(), c.endColumn);
+    EXPECT_EQ(platform.CursorRow(), c.endRow);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(TrimmedRow(machine, row), text) << "row " << row;
+    if (c.scrolled) {
+      for (int column = 1; column < 80; ++column) {
+        ASSERT_EQ(TextAttr(machine, 24, column), c.attribute) << "column " << column;
+      }
+    }
+  }
 }
 
 TEST_F(Console, FortyColumnModeWrapsAtColumnForty) {

@@ -47,7 +47,7 @@ struct EngineRig {
   uint32_t instrumentWrite = kInstrumentStore;
 
   EngineRig() {
-    player.gus.config.port = 0;  // engine state only: no card
+    player.gus.Config.port = 0;  // engine state only: no card
     song.format = ModuleFormat::kMod;
     song.initialGlobalVolume = 64;
     song.initialSpeed = 6;

@@ -160,12 +160,12 @@ TEST_F(LoadModuleTest, DmaIsUsedOnlyWithAChannel) {
   const Bytes xm = test_support::BuildXm(XmWithOneSample(2000));
   SetGusDma(*player, 0);
   EXPECT_EQ(Load(xm, 1), PlayerError::kOk);
-  EXPECT_EQ(player->gus.useDma, 0);
+  EXPECT_EQ(player->gus.UseDma, 0);
   EXPECT_EQ(CardBytes(Sample(0).cardStart + 1000, 2), (std::vector<uint8_t>{0xE8, 0xE9}));
   ReleaseSongStores(*player);
   SetGusDma(*player, machine.Config().gusDma);
   EXPECT_EQ(Load(xm, 1), PlayerError::kOk);
-  EXPECT_EQ(player->gus.useDma, 1);
+  EXPECT_EQ(player->gus.UseDma, 1);
   EXPECT_EQ(CardBytes(Sample(0).cardStart + 1000, 2), (std::vector<uint8_t>{0xE8, 0xE9}));
 }
 

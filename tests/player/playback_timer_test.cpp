@@ -23,7 +23,7 @@ class IrqStatus final : public machine::IoDevice {
 // A 4-channel MOD-like song of empty rows, LRRL pans, speed 6, tempo 125.
 struct PlaybackFixture : GusFixture {
   explicit PlaybackFixture(uint16_t irq = 0, uint16_t channels = 4) {
-    player.gus.config.irq = irq;
+    player.gus.Config.irq = irq;
     Song& song = player.song;
     song.channelCount = channels;
     song.songLength = 1;
@@ -49,7 +49,7 @@ struct PlaybackFixture : GusFixture {
     return s;
   }
 
-  void Interrupt() { machine.CallInterrupt(player.gus.timerVector); }
+  void Interrupt() { machine.CallInterrupt(player.gus.TimerVector); }
 
   IrqStatus status;
 };
@@ -82,7 +82,7 @@ TEST(StartPlayback, CardTimerOnALineOfTheSecondController) {
   s.PortOut8(0xA1, static_cast<uint8_t>((masks >> 8) & ~0x08));
   s.Reg8(0x46, 0xF6).Reg8(0x45, 0x04).Out8(0x8, 4).Out8(0x9, 1);
   EXPECT_EQ(f.Compare(s), "");
-  EXPECT_EQ(f.player.gus.timerVector, 0x73);
+  EXPECT_EQ(f.player.gus.TimerVector, 0x73);
   EXPECT_EQ(f.player.gus.InterruptRate, 1250);
   EXPECT_EQ(f.player.gus.TickIncrement, 0x0A3D70A3u);
   EXPECT_EQ(f.machine.Interrupts().MaskBits() & (1 << 11), 0);
@@ -177,7 +177,7 @@ TEST(StopPlayback, UndoesAStartThatNoInterruptHasReachedYet) {
   f.log.clear();
   StopPlayback(f.player);
   test::CardScript s = f.Script();
-  s.Out8(0x0, static_cast<uint8_t>(f.player.gus.savedMixer | 1));
+  s.Out8(0x0, static_cast<uint8_t>(f.player.gus.SavedMixer | 1));
   s.PortOut8(0x43, 0x36).PortOut8(0x40, 0).PortOut8(0x40, 0);
   for (int voice = 3; voice >= 0; --voice)
     s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
@@ -211,7 +211,7 @@ TEST(StopPlayback, CardTimerModeMasksTheLineAndRestoresItsVector) {
   f.log.clear();
   StopPlayback(f.player);
   test::CardScript s = f.Script();
-  s.Out8(0x0, static_cast<uint8_t>(f.player.gus.savedMixer | 1));
+  s.Out8(0x0, static_cast<uint8_t>(f.player.gus.SavedMixer | 1));
   s.PortIn8(0xA1).PortIn8(0x21).PortOut8(0x21, static_cast<uint8_t>(masks | 0x20));
   s.PortOut8(0xA1, static_cast<uint8_t>(masks >> 8)).Reg8(0x45, 0);
   for (int voice = 3; voice >= 0; --voice)

@@ -44,7 +44,7 @@ TEST_F(ProgrammingInterface, LoadStartMoveAndFreeWhilePlaying) {
 
   // Freeing while the song plays stops the interrupt first, then gives the memory back.
   FreeModule(*player);
-  EXPECT_EQ(player->gus.handlerInstalled, 0);
+  EXPECT_EQ(player->gus.HandlerInstalled, 0);
   EXPECT_EQ(machine.DosMem().LargestFree(), freeBefore);
   const GusState stopped = player->gus;
   machine.Advance(100 * machine::kNsPerMs);

@@ -48,7 +48,7 @@ TEST_F(PassFixture, VoicePassesFollowTheTick) {
   AddSampleInstrument(looped);
   AddPattern({{{0, Note(0x40, 0, effect::SampleOffset, 1)}, {1, Note(0x30, 1)}}}, 4);
   StartAndPlayFirstRow();
-  player.gus.config.port = kPort;
+  player.gus.Config.port = kPort;
   const auto& table = player.gus.ScaledVolumeTable;
 
   auto ramp = Recorded(RampDownPass);
@@ -110,7 +110,7 @@ TEST_F(PassFixture, MutedChannelRampsToSilenceAndBack) {
   AddPattern({{{0, Note(0x40, 0)}, {1, Note(0x40, 0)}}}, 4);
   StartAndPlayFirstRow();
   VoiceUpdatePass(player);
-  player.gus.config.port = kPort;
+  player.gus.Config.port = kPort;
   const auto& table = player.gus.ScaledVolumeTable;
   const auto volumes = [&](uint16_t from0, uint16_t to0) {
     return Expected([&](Player& p) {

@@ -49,73 +49,19 @@ Gf1Card::Gf1Card(Machine& machine)
   machine.Bus().Attach(*this, static_cast<uint16_t>(base_ + 0x100), static_cast<uint16_t>(base_ + 0x10F));
 }
 
-uint8_t Gf1Card::Read8(uint16_t port) {
-  switch (static_cast<uint16_t>(port - base_)) {
-    case 0x006:
-      return IrqStatus();
-    case 0x008: {  // timer status
-      const bool t1 = timer1_.expired, t2 = timer2_.expired;
-      return static_cast<uint8_t>((t1 || t2 ? 0x80 : 0) | (t1 ? 0x40 : 0) | (t2 ? 0x20 : 0));
-    }
-    case 0x102:
-      return voiceSelect_;
-    case 0x103:
-      return registerSelect_;
-    case 0x104:
-      return static_cast<uint8_t>(ReadRegister(registerSelect_));
-    case 0x105:
-      return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
-    case 0x107: {
-      const uint32_t address = DramIoAddress();
-      return address < installedDramBytes_ ? dram_[address] : 0xFF;
-    }
-    default:  // write-only or unused: the bus floats high
-      return 0xFF;
-  }
+void Gf1Card::WriteMixerControl(uint8_t value) {
+  RenderTo(machine_.Now());
+  FlushWindow();  // line out may go on or off here
+  mixerControl_ = value;
+  UpdateIrq();
 }
 
-void Gf1Card::Write8(uint16_t port, uint8_t value) {
-  switch (static_cast<uint16_t>(port - base_)) {
-    case 0x000:
-      RenderTo(machine_.Now());
-      FlushWindow();  // line out may go on or off here
-      mixerControl_ = value;
-      UpdateIrq();
-      return;
-    case 0x008:
-      adlibIndex_ = value;
-      return;
-    case 0x009:
-      if (adlibIndex_ == 4) WriteTimerControl(value);
-      return;
-    case 0x00B:
-      // Register control 0 is the normal latch access; other selections reach board registers
-      // that do not change what the card plays.
-      if (registerControl_ != 0) return;
-      (mixerControl_ & kMixerIrqLatchNext ? irqLatch_ : dmaLatch_) = value;
-      UpdateIrq();
-      return;
-    case 0x00F:
-      registerControl_ = value;
-      return;
-    case 0x102:
-      voiceSelect_ = value & 0x1F;
-      return;
-    case 0x103:
-      registerSelect_ = value;
-      return;
-    case 0x104:
-      dataLow_ = value;
-      return;
-    case 0x105:
-      WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
-      return;
-    case 0x107:
-      WriteDram(DramIoAddress(), value);
-      return;
-    default:
-      return;
-  }
+void Gf1Card::WriteLatch(uint8_t value) {
+  // Register control 0 is the normal latch access; other selections reach board registers that
+  // do not change what the card plays.
+  if (registerControl_ != 0) return;
+  (mixerControl_ & kMixerIrqLatchNext ? irqLatch_ : dmaLatch_) = value;
+  UpdateIrq();
 }
 
 uint16_t Gf1Card::Read16(uint16_t port) {
@@ -130,16 +76,6 @@ void Gf1Card::Write16(uint16_t port, uint16_t value) {
     return;
   }
   IoDevice::Write16(port, value);
-}
-
-uint8_t Gf1Card::IrqStatus() const {
-  uint8_t status = 0;
-  if (timer1_.interrupt) status |= 0x04;
-  if (timer2_.interrupt) status |= 0x08;
-  if (waveIrqVoices_ & ActiveVoiceBits()) status |= 0x20;
-  if (rampIrqVoices_ & ActiveVoiceBits()) status |= 0x40;
-  if (dmaInterrupt_) status |= 0x80;
-  return status;
 }
 
 int Gf1Card::IrqLine() const { return kLatchIrqLines[irqLatch_ & 7]; }
@@ -187,11 +123,15 @@ void Gf1Card::CatchUp(TimeNs now) {
   NoteNextWork();
 }
 
-template <typename Sample>
-double Gf1Card::TakeOutput(std::vector<Sample>& out) {
+void Gf1Card::FinishWindow() {
   RenderTo(machine_.Now());
   AdvanceTo(machine_.Now());
   FlushWindow();
+}
+
+template <typename Sample>
+double Gf1Card::TakeOutput(std::vector<Sample>& out) {
+  FinishWindow();
   while (segments_.front().samples == 0) {
     if (segments_.size() == 1) return 0;
     segments_.erase(segments_.begin());

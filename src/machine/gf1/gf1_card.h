@@ -43,8 +43,34 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
  public:
   explicit Gf1Card(Machine& machine);
 
-  uint8_t Read8(uint16_t port) override;
-  void Write8(uint16_t port, uint8_t value) override;
+  // Inline, so that each access of a driver's has its own branch to its port's case.
+  uint8_t Read8(uint16_t port) override {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case 0x006: return IrqStatus();
+      case 0x008: return TimerStatus();
+      case 0x102: return voiceSelect_;
+      case 0x103: return registerSelect_;
+      case 0x104: return static_cast<uint8_t>(ReadRegister(registerSelect_));
+      case 0x105: return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
+      case 0x107: return ReadDramData();
+      default: return 0xFF;  // write-only or unused: the bus floats high
+    }
+  }
+  void Write8(uint16_t port, uint8_t value) override {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case 0x000: return WriteMixerControl(value);
+      case 0x008: adlibIndex_ = value; return;
+      case 0x009: if (adlibIndex_ == 4) WriteTimerControl(value); return;
+      case 0x00B: return WriteLatch(value);
+      case 0x00F: registerControl_ = value; return;
+      case 0x102: voiceSelect_ = value & 0x1F; return;
+      case 0x103: registerSelect_ = value; return;
+      case 0x104: dataLow_ = value; return;
+      case 0x105: return WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
+      case 0x107: return WriteDram(DramIoAddress(), value);
+      default: return;
+    }
+  }
   uint16_t Read16(uint16_t port) override;
   void Write16(uint16_t port, uint16_t value) override;
   // Inline for the usual access, which comes before either timer expires and, while a voice has
@@ -65,6 +91,23 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // The same frames as TakeFrames, taken before the DAC clips them to 16 bits: the card's whole
   // sum at 16-bit scale (a player's own gain stage works on these).
   double TakeWideFrames(std::vector<int32_t>& out);
+  // Where each finished window of the card's whole sum may go instead of the output: a player's
+  // gain stage that makes its samples from the mix in one pass. The mix holds the window's
+  // frames, interleaved left/right at full scale 2^24; each stretch's held level (with the
+  // rounding term) is still to be added, as the output does; the consumer leaves the mix cleared
+  // for the next window. It is called while the card renders, so it must not touch the machine.
+  class WindowConsumer {
+   public:
+    virtual void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const gf1::HeldStretch> stretches) = 0;
+
+   protected:
+    ~WindowConsumer() = default;
+  };
+  // From now on every window goes to `consumer` (nullptr: to the output again); frames that wait
+  // already stay there for TakeFrames and TakeWideFrames.
+  void SetWindowConsumer(WindowConsumer* consumer) { windowConsumer_ = consumer; }
+  // Renders up to now and finishes the window, to the output or the consumer.
+  void FinishWindow();
   // Frames thrown away because nobody took them in time (the buffer keeps about 45 seconds).
   uint64_t DroppedFrames() const { return droppedFrames_; }
 
@@ -96,12 +139,29 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
   void WriteVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg, uint16_t value);
   uint8_t ReadIrqSource();
+  uint8_t TimerStatus() const {
+    const bool t1 = timer1_.expired, t2 = timer2_.expired;
+    return static_cast<uint8_t>((t1 || t2 ? 0x80 : 0) | (t1 ? 0x40 : 0) | (t2 ? 0x20 : 0));
+  }
+  uint8_t ReadDramData() const {
+    const uint32_t address = DramIoAddress();
+    return address < installedDramBytes_ ? dram_[address] : 0xFF;
+  }
+  void WriteMixerControl(uint8_t value);
+  void WriteLatch(uint8_t value);
   void WriteTimerControl(uint8_t value);
   void Reset();
   void SetActiveVoices(uint8_t value);
 
   // Interrupts (gf1_card.cpp).
-  uint8_t IrqStatus() const;
+  // P+6: bit 2 timer 1, bit 3 timer 2, bit 5 a boundary, bit 6 a ramp, bit 7 the DMA's terminal
+  // count. Without branches: the timer interrupt reads it on every period.
+  uint8_t IrqStatus() const {
+    const uint32_t active = ActiveVoiceBits();
+    return static_cast<uint8_t>(uint8_t{timer1_.interrupt} << 2 | uint8_t{timer2_.interrupt} << 3 |
+                                uint8_t{(waveIrqVoices_ & active) != 0} << 5 |
+                                uint8_t{(rampIrqVoices_ & active) != 0} << 6 | uint8_t{dmaInterrupt_} << 7);
+  }
   int IrqLine() const;
   int DmaChannel() const;
   void UpdateIrq();
@@ -200,6 +260,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   std::vector<gf1::HeldStretch> heldStretches_;  // the held level of the first heldFrames_ frames
   int renderedAllTo_ = 0;  // every voice and the held level reached this frame of the window
   std::array<int, kGf1Voices> voiceFrames_{};
+  WindowConsumer* windowConsumer_ = nullptr;
   std::vector<int32_t> output_;  // the card's sum at 16-bit scale, before its DAC clips it
   std::vector<OutputSegment> segments_;
   uint64_t droppedFrames_ = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "machine/gf1/voice.h"
+#include "machine/gf1/volume.h"
 
 namespace zorvan::machine::gf1 {
 
@@ -28,5 +30,16 @@ struct HeldStretch {
   int64_t left;
   int64_t right;
 };
+
+// A level of the mix, its held level added, at 16-bit scale. 32 voices at most 2^15 × 2^24 each
+// stay below 2^44, so the scaled level fits 32 bits: those are bits 24-55 of the sum, the same
+// whether the shift fills with the sign or with zeros, and the logical shift vectorises.
+inline int32_t OutputLevel(int64_t level) {
+  return static_cast<int32_t>(static_cast<uint64_t>(level) >> kGainShift);
+}
+
+// The frames of a window's mix at 16-bit scale but not yet clipped, each stretch with its held
+// level, and the mix cleared for the next window.
+void WindowToLevels(int64_t* mix, std::span<const HeldStretch> stretches, int32_t* out);
 
 }  // namespace zorvan::machine::gf1

@@ -21,35 +21,27 @@ constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
 // About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
-// A level of the mix at 16-bit scale. 32 voices at most 2^15 × 2^24 each stay below 2^44, so
-// the scaled level fits 32 bits: those are bits 24-55 of the sum, the same whether the shift
-// fills with the sign or with zeros, and the logical shift vectorises.
-inline int32_t ToOutputSample(int64_t level) {
-  return static_cast<int32_t>(static_cast<uint64_t>(level) >> gf1::kGainShift);
-}
-
-// Frames from..end of the mix at full scale 2^24 at 16-bit scale but not yet clipped, a held
-// level with the rounding term added, and cleared for the next window.
+// Frames from..end of the mix with a held level, and cleared.
 inline void ToOutputSamples(int64_t* mix, int from, int end, int64_t left, int64_t right, int32_t* out) {
   for (int i = from; i < end; ++i) {
-    out[2 * i] = ToOutputSample(mix[2 * i] + left);
-    out[2 * i + 1] = ToOutputSample(mix[2 * i + 1] + right);
+    out[2 * i] = gf1::OutputLevel(mix[2 * i] + left);
+    out[2 * i + 1] = gf1::OutputLevel(mix[2 * i + 1] + right);
     mix[2 * i] = 0;
     mix[2 * i + 1] = 0;
   }
 }
 
-// The window out, each stretch of frames with its held level. The AVX2 clone is chosen at load
-// time where the processor has it.
-ZORVAN_AVX2_CLONES void ToOutputSamples(int64_t* mix, std::span<const gf1::HeldStretch> stretches, int32_t* out) {
+}  // namespace
+
+// The AVX2 clone is chosen at load time where the processor has it.
+ZORVAN_AVX2_CLONES void gf1::WindowToLevels(int64_t* mix, std::span<const gf1::HeldStretch> stretches,
+                                            int32_t* out) {
   int from = 0;
   for (const gf1::HeldStretch stretch : stretches) {  // a copy: the mix's stores cannot touch it
     ToOutputSamples(mix, from, stretch.end, stretch.left, stretch.right, out);
     from = stretch.end;
   }
 }
-
-}  // namespace
 
 // Voices that stand still add the same level to every frame. A voice's part is looked at again
 // only after something that may change it: a write to the voice, the voice coming to rest, and
@@ -133,17 +125,29 @@ void Gf1Card::RenderAllVoices() {
 // output, and a fresh window. The held level of the window's last stretch joins on the way.
 void Gf1Card::FlushWindow() {
   RenderMovingVoices();
-  const size_t first = output_.size();
-  output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
-  int32_t* out = output_.data() + first;
-  if ((reset_ & kResetRun) && (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff)) {
-    AddHeldLevel();
-    ToOutputSamples(window_.data(), heldStretches_, out);
+  const bool sounding = (reset_ & kResetRun) && (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff);
+  if (windowConsumer_ != nullptr && windowFrames_ > 0) {
+    if (sounding) {
+      AddHeldLevel();
+    } else {  // silence: a cleared mix and no level, which come out as zeros
+      std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
+      heldStretches_.assign(1, {windowFrames_, 0, 0});
+    }
+    const std::span<int64_t> mix(window_.data(), 2 * static_cast<size_t>(windowFrames_));
+    windowConsumer_->TakeWindow(segments_.back().rateHz, mix, heldStretches_);
   } else {
-    std::fill(out, out + 2 * windowFrames_, int32_t{0});
-    std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
+    const size_t first = output_.size();
+    output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
+    int32_t* out = output_.data() + first;
+    if (sounding) {
+      AddHeldLevel();
+      gf1::WindowToLevels(window_.data(), heldStretches_, out);
+    } else {
+      std::fill(out, out + 2 * windowFrames_, int32_t{0});
+      std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
+    }
+    segments_.back().samples += 2 * static_cast<size_t>(windowFrames_);
   }
-  segments_.back().samples += 2 * static_cast<size_t>(windowFrames_);
   windowFrames_ = 0;
   heldFrames_ = 0;
   heldStretches_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "player/engine/engine_state.h"
@@ -26,6 +27,22 @@ void UpdateChannelOutput(Player& player, Channel& channel);
 PitchMode PitchModeOf(const Player& player);
 // Card voice of a channel record.
 uint8_t VoiceOf(const Player& player, const Channel& channel);
+
+// The two nibbles of an effect's parameter xy: x is the high, y the low.
+inline uint8_t High(uint8_t parameter) { return parameter >> 4; }
+inline uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
+
+// One step of a volume slide xy: down by y when y is set, else up by x, within 0..64; the base
+// volume follows. The row start takes it only in songs with fast volume slides, every later tick
+// always.
+inline void SlideVolume(Channel& channel, uint8_t parameter) {
+  if (Low(parameter) != 0) {
+    channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
+  } else {
+    channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
+  }
+  channel.baseVolume = channel.volume;
+}
 
 // The effect memory a volume column command uses where each effect keeps its own: none.
 inline constexpr uint8_t kColumnMemory = 0xFF;

@@ -11,9 +11,6 @@
 namespace zorvan::player {
 namespace {
 
-uint8_t High(uint8_t parameter) { return parameter >> 4; }
-uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
-
 void Nothing(Player&, Channel&, uint8_t) {}
 
 void Remember(Player& player, Channel& channel, uint8_t parameter) {
@@ -117,13 +114,7 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
 
 void VolumeSlideFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
   parameter = RememberParameter(player.rules, channel, slot, parameter);
-  if (!player.song.fastVolumeSlides) return;
-  if (Low(parameter) != 0) {
-    channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
-  } else {
-    channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
-  }
-  channel.baseVolume = channel.volume;
+  if (player.song.fastVolumeSlides) SlideVolume(channel, parameter);
 }
 
 void VolumeSlide(Player& player, Channel& channel, uint8_t parameter) {

@@ -36,8 +36,10 @@ constexpr double Exp(double x) {
   return sum;
 }
 
+// Half away from zero, by hand: std::lround is no constexpr.
 constexpr int32_t RoundToInt(double x) {
-  return x >= 0 ? static_cast<int32_t>(x + 0.5) : -static_cast<int32_t>(-x + 0.5);
+  return x >= 0 ? static_cast<int32_t>(x + 0.5)   // NOLINT(bugprone-incorrect-roundings)
+                : -static_cast<int32_t>(-x + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 }  // namespace table_math

@@ -13,9 +13,6 @@
 namespace zorvan::player {
 namespace {
 
-uint8_t High(uint8_t parameter) { return parameter >> 4; }
-uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
-
 void Nothing(Player&, Channel&, uint8_t) {}
 
 void PortaUp(Player&, Channel& channel, uint8_t parameter) {
@@ -52,14 +49,7 @@ void VibratoBy(Player& player, Channel& channel, int shift) {
 void Vibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 5); }
 void FineVibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 7); }
 
-void VolumeSlide(Player&, Channel& channel, uint8_t parameter) {
-  if (Low(parameter) != 0) {
-    channel.volume = static_cast<uint16_t>(std::max(channel.volume - Low(parameter), 0));
-  } else {
-    channel.volume = static_cast<uint16_t>(std::min(channel.volume + High(parameter), 64));
-  }
-  channel.baseVolume = channel.volume;
-}
+void VolumeSlide(Player&, Channel& channel, uint8_t parameter) { SlideVolume(channel, parameter); }
 
 void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   VolumeSlide(player, channel, parameter);

@@ -7,7 +7,7 @@ namespace zorvan::player {
 namespace {
 
 // DMA block starts must fall on 32-byte boundaries; byte uploads only keep 16-bit data aligned.
-uint32_t Granule(const Player& player) { return player.gus.useDma != 0 ? 32 : 2; }
+uint32_t Granule(const Player& player) { return player.gus.UseDma != 0 ? 32 : 2; }
 
 uint32_t RoundUp(uint32_t value, uint32_t granule) {
   return (value + granule - 1) / granule * granule;
@@ -73,7 +73,7 @@ void AllocateSequential(Player& player, SampleRecord& sample) {
   }
   sample.cardStart = used;
   const uint32_t roundedEnd =
-      player.gus.useDma != 0 ? RoundUp(static_cast<uint32_t>(end), 32) : static_cast<uint32_t>(end);
+      player.gus.UseDma != 0 ? RoundUp(static_cast<uint32_t>(end), 32) : static_cast<uint32_t>(end);
   const unsigned bank = roundedEnd / kCardBankBytes;
   for (unsigned b = 0; b < bank && b < kCardBanks; ++b) song.BankUsage[b] = kCardBankBytes;
   if (bank < kCardBanks) song.BankUsage[bank] = roundedEnd % kCardBankBytes;

@@ -52,17 +52,17 @@ inline constexpr uint8_t kIrqSource = 0x8F;  // reading clears a pending voice i
 // Every card access goes through these. With no card configured (port 0) nothing is touched and
 // reads give 0, so a missing ULTRASND can never poke whatever sits at the bottom of I/O space.
 inline void CardOut8(Player& player, uint16_t offset, uint8_t value) {
-  const uint16_t base = player.gus.config.port;
+  const uint16_t base = player.gus.Config.port;
   if (base != 0) player.platform.Out8(static_cast<uint16_t>(base + offset), value);
 }
 
 inline void CardOut16(Player& player, uint16_t offset, uint16_t value) {
-  const uint16_t base = player.gus.config.port;
+  const uint16_t base = player.gus.Config.port;
   if (base != 0) player.platform.Out16(static_cast<uint16_t>(base + offset), value);
 }
 
 inline uint8_t CardIn8(Player& player, uint16_t offset) {
-  const uint16_t base = player.gus.config.port;
+  const uint16_t base = player.gus.Config.port;
   return base != 0 ? player.platform.In8(static_cast<uint16_t>(base + offset)) : 0;
 }
 

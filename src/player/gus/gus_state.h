@@ -22,8 +22,12 @@ inline constexpr int kUltrasndValueBytes = 13;  // 12 characters and a zero byte
 // The driver's state: the card configuration, the conversion tables the current song uses, the
 // upload state of the current load and the playback interrupt. Everything starts at zero except
 // the configuration defaults, as the rest of the player relies on.
+//
+// Names: every field here is a program-wide variable of the DOS program's driver, and those are
+// capitalised (`ActiveVoices`, `TickPhase`, as the intro's `MusicEnabled`); fields of records,
+// parameters and locals are lower camel case (`Config.port`, `channelCount`).
 struct GusState {
-  GusConfig config;
+  GusConfig Config;
 
   // Voices the card is told to run: the song's channel count, at least 14; 14..32.
   uint8_t ActiveVoices = 0;
@@ -37,7 +41,7 @@ struct GusState {
   std::array<uint16_t, kVolumeLevels> ScaledVolumeTable{};
 
   // Upload mode of the current load: 1 = DMA, 0 = byte by byte through the memory registers.
-  uint8_t useDma = 0;
+  uint8_t UseDma = 0;
   // 1 once the priming DMA transfers after the last reset have been made.
   uint8_t DmaPrimed = 0;
 
@@ -48,14 +52,14 @@ struct GusState {
   uint32_t TickPhase = 0;       // phase accumulator; a carry out of bit 31 is a tick
   uint32_t SubTickCount = 0;    // interrupts since the last tick
   uint32_t InterruptCount = 0;  // interrupts serviced since playback started
-  uint16_t BiosChainCountdown =
-      0;  // PC timer only: interrupts left until the old handler runs, 55..1
+  // PC timer only: interrupts left until the old handler runs, 55..1.
+  uint16_t BiosChainCountdown = 0;
   machine::InterruptHandler SavedTimerVector;  // the vector the handler replaced
-  uint8_t savedMixer = 0;  // mixer byte read from P+0 at start, written back at stop
+  uint8_t SavedMixer = 0;                      // mixer byte read from P+0 at start, written back at stop
   // 1 from the moment the handler is installed until it is removed. The interrupt count alone
   // cannot tell a stop right after the start (no interrupt serviced yet) from a stop while stopped.
-  uint8_t handlerInstalled = 0;
-  uint8_t timerVector = 0;  // vector number the handler occupies while installed
+  uint8_t HandlerInstalled = 0;
+  uint8_t TimerVector = 0;  // vector number the handler occupies while installed
 };
 
 }  // namespace zorvan::player

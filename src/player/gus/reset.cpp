@@ -24,7 +24,7 @@ void ClearCardInterrupts(Player& player) {
 // Routes the card's DMA channel and interrupt line. The register-control port decides what the
 // latch port reaches during the first two writes; mixer bit 6 then picks the IRQ latch.
 void ProgramLatches(Player& player) {
-  const GusConfig& config = player.gus.config;
+  const GusConfig& config = player.gus.Config;
   CardOut8(player, card_port::kRegisterControl, 5);
   CardOut8(player, card_port::kMixer, 3);
   CardOut8(player, card_port::kLatch, 0);

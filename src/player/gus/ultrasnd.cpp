@@ -100,8 +100,8 @@ uint8_t UltrasndDmaField(const GusState& gus) { return FieldAfterComma(gus, 1); 
 
 uint8_t UltrasndIrqField(const GusState& gus) { return FieldAfterComma(gus, 3); }
 
-void SetGusPort(Player& player, uint16_t port) { player.gus.config.port = port; }
-void SetGusDma(Player& player, uint8_t dma) { player.gus.config.dma = dma; }
-void SetGusIrq(Player& player, uint8_t irq) { player.gus.config.irq = irq; }
+void SetGusPort(Player& player, uint16_t port) { player.gus.Config.port = port; }
+void SetGusDma(Player& player, uint8_t dma) { player.gus.Config.dma = dma; }
+void SetGusIrq(Player& player, uint8_t irq) { player.gus.Config.irq = irq; }
 
 }  // namespace zorvan::player

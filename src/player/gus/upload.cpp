@@ -54,7 +54,7 @@ constexpr uint32_t kFullBufferFirstPart = 0xFFE0;
 
 uint32_t UploadBuffer() { return uint32_t{kScratchSegment} << 4; }
 
-unsigned DmaChannel(const Player& player) { return player.gus.config.dma & 7u; }
+unsigned DmaChannel(const Player& player) { return player.gus.Config.dma & 7u; }
 
 // Programs one channel of the controller for a memory-to-device transfer.
 void ProgramController(Player& player, unsigned channel, uint16_t addressRegister,
@@ -133,7 +133,7 @@ void MoveToBufferStart(Player& player, uint32_t from, uint32_t count) {
 
 // One block from the buffer's start, by DMA while the load still uses it.
 void SendBlock(Player& player, uint32_t address, uint32_t count, bool wide, bool invert) {
-  if (player.gus.useDma != 0) {
+  if (player.gus.UseDma != 0) {
     DmaBlockTransfer(player, address, count, wide, invert);
   } else {
     WriteBufferBytes(player, address, count, invert ? 0x80 : 0, wide);
@@ -184,7 +184,7 @@ bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wid
   player.platform.EnableInterrupts();
 
   if (!finished) {
-    player.gus.useDma = 0;
+    player.gus.UseDma = 0;
     WriteBufferBytes(player, address, count, invert ? 0x80 : 0, wide);
   }
   return finished;
@@ -192,17 +192,17 @@ bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wid
 
 void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, bool invert) {
   // Past the end of card memory the card would wrap onto the first samples.
-  if (address >= kCardMemoryBytes || player.gus.config.port == 0) return;
+  if (address >= kCardMemoryBytes || player.gus.Config.port == 0) return;
   const uint32_t room = kCardMemoryBytes - address;
   const uint32_t bytes = count == 0 ? 0x10000 : count;
   GusState& gus = player.gus;
   // Only channels 1..7 exist for the card.
-  if (gus.config.dma == 0 || gus.config.dma > 7) gus.useDma = 0;
-  if (gus.useDma != 0 && gus.DmaPrimed == 0) {
+  if (gus.Config.dma == 0 || gus.Config.dma > 7) gus.UseDma = 0;
+  if (gus.UseDma != 0 && gus.DmaPrimed == 0) {
     gus.DmaPrimed = 1;
-    if (!PrimeDma(player)) gus.useDma = 0;
+    if (!PrimeDma(player)) gus.UseDma = 0;
   }
-  if (gus.useDma == 0) {
+  if (gus.UseDma == 0) {
     // The top bit of each sample, as the card's DMA engine flips it: every byte of 8-bit data,
     // the high byte of each 16-bit sample.
     WriteBufferBytes(player, address, std::min(bytes, room), invert ? 0x80 : 0, wide);

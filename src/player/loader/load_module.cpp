@@ -84,7 +84,7 @@ PlayerError LoadModule(Player& player, std::string_view fileName, uint32_t offse
   // DOS sees the name up to its first zero byte, as a zero-terminated copy would end there.
   std::string name(fileName.substr(0, kFileNameLimit));
   name.resize(std::strlen(name.c_str()));
-  player.gus.useDma = (useDma != 0 && player.gus.config.dma != 0) ? 1 : 0;
+  player.gus.UseDma = (useDma != 0 && player.gus.Config.dma != 0) ? 1 : 0;
 
   LoaderState& loader = player.loader;
   loader.moduleStart = offset;

@@ -42,7 +42,7 @@ TEST(AllocateSequential, SamplesFollowEachOtherWithTheSpareByteAndDmaAlignment) 
   // clang-format on
   for (const Case& c : cases) {
     GusFixture f;
-    f.player.gus.useDma = c.useDma;
+    f.player.gus.UseDma = c.useDma;
     f.player.song.BankUsage = c.before;
     SampleRecord sample = Sample(c.length, 0, 16);
     sample.loopMode = 1;
@@ -84,7 +84,7 @@ TEST(AllocateInBank, PlacesReducesOrRefuses) {
 
   for (const Case& c : cases) {
     GusFixture f;
-    f.player.gus.useDma = 1;
+    f.player.gus.UseDma = 1;
     f.player.song.BankUsage = c.before;
     SampleRecord sample = c.sample;
     sample.cardStart = 0x12345;

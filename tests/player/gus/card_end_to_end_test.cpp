@@ -25,8 +25,8 @@ constexpr uint32_t kBuffer = uint32_t{kScratchSegment} << 4;
 struct CardRig : GusFixture {
   CardRig(uint16_t dma, uint16_t irq) {
     machine.Bus().StopRecording();
-    player.gus.config.dma = dma;
-    player.gus.config.irq = irq;
+    player.gus.Config.dma = dma;
+    player.gus.Config.irq = irq;
     player.song.channelCount = 4;
     player.song.songLength = 1;
     player.song.initialSpeed = 6;
@@ -64,11 +64,11 @@ TEST(CardEndToEnd, UploadedSamplesReadBackByteExactFromCardMemory) {
   };
   for (const Case& c : cases) {
     CardRig rig(c.dma, 7);
-    rig.player.gus.useDma = c.dma != 0 ? 1 : 0;
+    rig.player.gus.UseDma = c.dma != 0 ? 1 : 0;
     const std::vector<uint8_t> bytes = FillBuffer(rig.machine.Memory(), c.count);
     const bool wide = c.dma >= 4;  // 16-bit samples on the word channels
     UploadSample(rig.player, c.address, static_cast<uint16_t>(c.count), wide, c.invert);
-    EXPECT_EQ(rig.player.gus.useDma, c.dma != 0 ? 1 : 0) << c.what;  // no transfer was lost
+    EXPECT_EQ(rig.player.gus.UseDma, c.dma != 0 ? 1 : 0) << c.what;  // no transfer was lost
 
     const auto dram = rig.machine.Card().Dram();
     uint32_t wrong = 0;

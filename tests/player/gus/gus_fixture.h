@@ -16,7 +16,7 @@ struct GusFixture {
   static constexpr uint16_t kPort = 0x240;
 
   GusFixture() {
-    player.gus.config.port = kPort;
+    player.gus.Config.port = kPort;
     machine.Bus().StartRecording(&log);
   }
 

@@ -31,8 +31,8 @@ test::CardScript ResetScript(uint8_t activeVoices, uint8_t dmaLatch, uint8_t irq
 TEST(ResetCard, FourChannelsRunFourteenVoices) {
   GusFixture f;
   f.player.song.channelCount = 4;
-  f.player.gus.config.dma = 1;
-  f.player.gus.config.irq = 7;
+  f.player.gus.Config.dma = 1;
+  f.player.gus.Config.irq = 7;
   f.player.gus.DmaPrimed = 1;
   ResetCard(f.player);
   // Before playback has built the volume table the start volume is 0 + 20000.
@@ -45,8 +45,8 @@ TEST(ResetCard, FourChannelsRunFourteenVoices) {
 TEST(ResetCard, ThirtyTwoChannelsRunThirtyTwoVoices) {
   GusFixture f;
   f.player.song.channelCount = 32;
-  f.player.gus.config.dma = 5;
-  f.player.gus.config.irq = 11;
+  f.player.gus.Config.dma = 5;
+  f.player.gus.Config.irq = 11;
   BuildScaledVolumeTable(f.player.gus, 64);
   ResetCard(f.player);
   // 4000h + 20000 = 8E20h once the table is built.
@@ -57,8 +57,8 @@ TEST(ResetCard, ThirtyTwoChannelsRunThirtyTwoVoices) {
 TEST(ResetCard, LinesAndChannelsTheCardCannotRouteGetLatchZero) {
   GusFixture f;
   f.player.song.channelCount = 20;
-  f.player.gus.config.dma = 200;
-  f.player.gus.config.irq = 19;
+  f.player.gus.Config.dma = 200;
+  f.player.gus.Config.irq = 19;
   ResetCard(f.player);
   EXPECT_EQ(f.Compare(ResetScript(20, 0, 0, 0x4E20)), "");
   EXPECT_EQ(f.player.gus.FrequencyConstant, 474580u);
@@ -66,7 +66,7 @@ TEST(ResetCard, LinesAndChannelsTheCardCannotRouteGetLatchZero) {
 
 TEST(ResetCard, NoPortMeansNoAccess) {
   GusFixture f;
-  f.player.gus.config.port = 0;
+  f.player.gus.Config.port = 0;
   f.player.song.channelCount = 8;
   ResetCard(f.player);
   EXPECT_TRUE(f.log.empty());

@@ -104,13 +104,13 @@ TEST(Ultrasnd, WalkEndsInAnUnterminatedBlock) {
 
 TEST(Ultrasnd, SettersStoreWithoutTouchingPorts) {
   GusFixture f;
-  EXPECT_EQ(f.player.gus.config.port, GusFixture::kPort);
+  EXPECT_EQ(f.player.gus.Config.port, GusFixture::kPort);
   SetGusIrq(f.player, 11);
   SetGusDma(f.player, 5);
   SetGusPort(f.player, 0x260);
-  EXPECT_EQ(f.player.gus.config.irq, 11);
-  EXPECT_EQ(f.player.gus.config.dma, 5);
-  EXPECT_EQ(f.player.gus.config.port, 0x260);
+  EXPECT_EQ(f.player.gus.Config.irq, 11);
+  EXPECT_EQ(f.player.gus.Config.dma, 5);
+  EXPECT_EQ(f.player.gus.Config.port, 0x260);
   EXPECT_TRUE(f.log.empty());
 }
 

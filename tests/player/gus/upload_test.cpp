@@ -58,8 +58,8 @@ void ExpectPriming(test::CardScript& s, unsigned channel) {
 
 struct DmaFixture : GusFixture {
   explicit DmaFixture(uint16_t channel, bool primed = true) {
-    player.gus.config.dma = channel;
-    player.gus.useDma = 1;
+    player.gus.Config.dma = channel;
+    player.gus.UseDma = 1;
     player.gus.DmaPrimed = primed ? 1 : 0;
     // The card's DMA latch routed to the channel, as ResetCard leaves it.
     constexpr uint8_t kLatchCode[8] = {0, 1, 0, 2, 0, 3, 4, 5};
@@ -179,7 +179,7 @@ TEST(UploadSample, LostDmaTransferIsWrittenByteByByteAndTheLoadGoesOnWithoutDma)
   f.machine.Memory().Write8(kBuffer, 0x12);
   f.machine.Memory().Write8(kBuffer + 1, 0x34);
   UploadSample(f.player, 0x100, 2, false, true);
-  EXPECT_EQ(f.player.gus.useDma, 0);
+  EXPECT_EQ(f.player.gus.UseDma, 0);
   EXPECT_TRUE(f.machine.InterruptsEnabled());
   // After the given-up transfer: mask the channel, stop the card's DMA, acknowledge, then bytes.
   ASSERT_GT(f.log.size(), 17u);
