@@ -25,7 +25,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using player::Player;
 
-
 double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
 // The key: value fields, in the order they are printed.
@@ -38,7 +37,8 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   for (unsigned i = 0; i < song.instrumentCount; ++i)
     samples += player::ReadInstrument(memory, song.instruments[i].Linear()).sampleCount;
   Json fields;
-  fields["format"] = FormatName(song.format);
+  fields["format"] = player::FormatName(song.format);
+  fields["variant"] = PrintableName(song.variant);
   fields["title"] = PrintableName(song.title);
   fields["channels"] = song.channelCount;
   fields["file_channels"] = song.fileChannelCount;

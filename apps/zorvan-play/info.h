@@ -26,16 +26,6 @@ std::string PrintableName(const std::array<char, N>& bytes) {
   return frontend::Cp437ToUtf8(text);
 }
 
-// The format's short name ("MOD", "S3M", "XM", "IT"), or "none".
-inline std::string_view FormatName(player::ModuleFormat format) {
-  switch (format) {
-    case player::ModuleFormat::kMod: return "MOD";
-    case player::ModuleFormat::kS3m: return "S3M";
-    case player::ModuleFormat::kXm: return "XM";
-    case player::ModuleFormat::kIt: return "IT";
-    default: return "none";
-  }
-}
 
 // Loads each file on a fresh machine built from the options and prints what was loaded: "key:
 // value" lines, one block per file, or with `json` one JSON object per file per line (the same

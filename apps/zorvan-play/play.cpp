@@ -14,6 +14,7 @@
 #include "hosts/sdl_audio.h"
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
+#include "player/loader/load_module.h"
 #include "player/playback.h"
 #include "pattern_view.h"
 #include "render.h"

@@ -7,6 +7,7 @@
 #include "info.h"
 #include "pattern_view.h"
 #include "machine/gf1/gf1_card.h"
+#include "player/loader/load_module.h"
 #include "player/player.h"
 
 namespace zorvan::play {
@@ -61,7 +62,7 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   for (uint32_t used : song.BankUsage) cardBytes += used;
   char buffer[200];
   std::snprintf(buffer, sizeof buffer, "  %s, %u channels, card %.0f Hz, %u KB used",
-                std::string(FormatName(song.format)).c_str(), unsigned{song.channelCount},
+                std::string(player::FormatName(song.format)).c_str(), unsigned{song.channelCount},
                 source.Machine().Card().OutputRateHz(), cardBytes / 1024);
   std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;

@@ -44,6 +44,7 @@ while IFS=$'\t' read -r path format signature channels details bytes; do
   case $format in
     MOD)
       [[ $(value "$out" song_length) == "$(get songlen)" ]] || fail "$path: song_length"
+      [[ $(value "$out" variant) == "$signature" ]] || fail "$path: variant $(value "$out" variant)"
       [[ $(value "$out" samples) == "$(get samples_used)" ]] || fail "$path: samples"
       [[ $(value "$out" speed) == 6 && $(value "$out" tempo) == 125 ]] || fail "$path: speed/tempo" ;;
     XM)

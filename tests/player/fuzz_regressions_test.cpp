@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
-#include "fuzz_cases.h"
+#include "format_shapers.h"
 
 namespace zorvan {
 namespace {
@@ -26,7 +27,11 @@ TEST(FuzzRegressions, EveryKeptInputLoadsAndPlaysCleanly) {
   for (const std::filesystem::path& path : inputs) {
     SCOPED_TRACE(path.filename().string());
     std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // An input kept from a loader's own target (load_stm-crash-...) is shaped as that target
+    // shaped it.
+    const std::string name = path.filename().string();
+    fuzz::ShapeFor(name.substr(0, name.find('-')), bytes);
     EXPECT_TRUE(fuzz::LoadCase(bytes.data(), bytes.size()));
     EXPECT_TRUE(fuzz::PlayCase(bytes.data(), bytes.size()));
   }

@@ -53,6 +53,44 @@ TEST_F(LoadModuleTest, ResultCodesOfTheFront) {
   }
 }
 
+TEST_F(LoadModuleTest, EachFormatIsNamedWithItsVariant) {
+  test_support::ModLayout flt8;
+  flt8.signature = "FLT8";
+  flt8.channels = 8;
+  flt8.pairedPatterns = true;
+  flt8.samples.resize(1);
+  flt8.samples[0].lengthWords = 600;
+  test_support::S3mLayout s3m;
+  s3m.instruments = {test_support::S3mInstrument{}};
+  s3m.instruments[0].data.assign(1200, 0x80);
+  test_support::Layout669 extended;
+  extended.extended = true;
+  extended.samples.resize(1);
+  extended.samples[0].data.assign(800, 0x80);
+  const struct {
+    Bytes bytes;
+    ModuleFormat format;
+    const char* name;
+    const char* variant;
+  } cases[] = {
+      {test_support::BuildMod(flt8), ModuleFormat::kMod, "MOD", "FLT8"},
+      {test_support::BuildS3m(s3m), ModuleFormat::kS3m, "S3M", "Scream Tracker 3.20"},
+      {test_support::BuildXm(XmWithOneSample(10)), ModuleFormat::kXm, "XM", "builder 1.04"},
+      {test_support::BuildStm({}), ModuleFormat::kStm, "STM", "!Scream! 2.21"},
+      {test_support::BuildMtm({}), ModuleFormat::kMtm, "MTM", "1.0"},
+      {test_support::Build669(extended), ModuleFormat::k669, "669", "extended"},
+      {test_support::BuildPtm({}), ModuleFormat::kPtm, "PTM", "2.03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(c.bytes), PlayerError::kOk);
+    EXPECT_EQ(song().format, c.format);
+    EXPECT_EQ(FormatName(song().format), c.name);
+    EXPECT_STREQ(song().variant.data(), c.variant);
+    ReleaseSongStores(*player);
+  }
+}
+
 TEST_F(LoadModuleTest, MissingFileGivesOneAndTouchesNothing) {
   const uint16_t freeBefore = machine.DosMem().LargestFree();
   std::filesystem::create_directory(folder / "songs");

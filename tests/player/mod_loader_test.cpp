@@ -26,7 +26,11 @@ TEST_F(ModLoaderTest, SignatureGivesTheChannelCount) {
       {"OCTA", PlayerError::kOk, 8}, {"6CHN", PlayerError::kOk, 6}, {"10CH", PlayerError::kOk, 10},
       {"32CH", PlayerError::kOk, 32}, {"0CHN", PlayerError::kUnknownFormat, 0},
       {"99CH", PlayerError::kUnknownFormat, 0}, {"33CH", PlayerError::kUnknownFormat, 0},
-      {"M.K!", PlayerError::kUnknownFormat, 0},
+      {"M.K!", PlayerError::kUnknownFormat, 0}, {"M&K!", PlayerError::kOk, 4},
+      {"N.T.", PlayerError::kOk, 4}, {"EXO4", PlayerError::kOk, 4}, {"EXO8", PlayerError::kOk, 8},
+      {"CD61", PlayerError::kOk, 6}, {"CD81", PlayerError::kOk, 8}, {"OKTA", PlayerError::kOk, 8},
+      {"TDZ1", PlayerError::kOk, 1}, {"TDZ3", PlayerError::kOk, 3}, {"1CHN", PlayerError::kOk, 1},
+      {"01CH", PlayerError::kOk, 1}, {"TDZ0", PlayerError::kUnknownFormat, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signature);
@@ -38,6 +42,7 @@ TEST_F(ModLoaderTest, SignatureGivesTheChannelCount) {
     ASSERT_EQ(Load(test_support::BuildMod(layout)), c.result);
     if (c.result != PlayerError::kOk) continue;
     EXPECT_EQ(song().format, ModuleFormat::kMod);
+    EXPECT_STREQ(song().variant.data(), c.signature);
     EXPECT_EQ(song().fileChannelCount, c.channels);
     EXPECT_EQ(song().channelCount, c.channels);
     EXPECT_EQ(Row(0, 0)[c.channels - 1].note, 0x40);
@@ -98,6 +103,89 @@ TEST_F(ModLoaderTest, SampleHeadersBecomeRecords) {
   EXPECT_EQ(b.periodScale, 4096u);
   // With DMA each sample takes its length, one spare byte, rounded up to 32.
   EXPECT_EQ(b.cardStart, 224u);
+}
+
+TEST_F(ModLoaderTest, PairedPatternsPutTheSecondHalfBesideTheFirst) {
+  ModLayout layout;
+  layout.signature = "FLT8";
+  layout.channels = 8;
+  layout.pairedPatterns = true;
+  layout.songLength = 3;
+  layout.orders[0] = 2;  // the halves 2 and 3: 8-channel pattern 1
+  layout.orders[1] = 0;
+  layout.orders[2] = 2;
+  layout.samples = {SampleOfWords(8, 0x20)};
+  layout.cells = {ModCell{1, 3, 1, 428, 1, 0xF, 3}, ModCell{1, 3, 6, 214, 1, 0, 0},
+                  ModCell{0, 63, 7, 856, 1, 0, 0}};
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
+  EXPECT_EQ(song().orders[0], 1);
+  EXPECT_EQ(song().orders[1], 0);
+  EXPECT_EQ(song().patternCount, 2);
+  EXPECT_EQ(song().channelCount, 8);
+  EXPECT_EQ(Row(1, 3)[1], (RowCell{0x40, 0, effect::SetSpeed, 3, kNoVolume}));
+  EXPECT_EQ(Row(1, 3)[6].note, 0x50);
+  EXPECT_EQ(Row(0, 63)[7].note, 0x30);
+  // The sample data follows all four halves.
+  EXPECT_EQ(CardBytes(Sample(0).cardStart, 2), (std::vector<uint8_t>{0x20, 0x21}));
+}
+
+ModLayout SoundtrackerSong() {
+  ModLayout layout;
+  layout.sampleHeaders = 15;
+  layout.songLength = 2;
+  layout.orders[1] = 1;
+  layout.samples = {SampleOfWords(8, 0x30), SampleOfWords(100, 0)};
+  layout.cells = {ModCell{1, 2, 3, 428, 2, 0xC, 0x20}};
+  return layout;
+}
+
+TEST_F(ModLoaderTest, FifteenSampleModWithoutATagLoads) {
+  ModLayout layout = SoundtrackerSong();
+  // Loop start 40 bytes (20 words) with 80 words of loop: only in bytes does it fit the 100 words.
+  layout.samples[1].loopStartWords = 40;
+  layout.samples[1].loopLengthWords = 80;
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
+  EXPECT_EQ(song().format, ModuleFormat::kMod);
+  EXPECT_STREQ(song().variant.data(), "15 samples");
+  EXPECT_EQ(song().instrumentCount, 15);
+  EXPECT_EQ(song().patternCount, 2);
+  EXPECT_EQ(Row(1, 2)[3], (RowCell{0x40, 1, effect::None, 0, 0x20}));
+  EXPECT_EQ(CardBytes(Sample(0).cardStart, 2), (std::vector<uint8_t>{0x30, 0x31}));
+  EXPECT_EQ(Sample(1).loopStart, 40u);
+  EXPECT_EQ(Sample(1).length, 200u);
+
+  // A loop that fits in words stays in words.
+  layout.samples[1].loopStartWords = 10;
+  ReleaseSongStores(*player);
+  ASSERT_EQ(Load(test_support::BuildMod(layout)), PlayerError::kOk);
+  EXPECT_EQ(Sample(1).loopStart, 20u);
+}
+
+TEST_F(ModLoaderTest, WithoutATagOnlyAPlausibleHeaderIsAMod) {
+  const test_support::Bytes good = test_support::BuildMod(SoundtrackerSong());
+  struct Case {
+    const char* name;
+    size_t at;  // byte changed
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"finetune byte above 15", 20 + 30 * 4 + 24, 0x10}, {"volume 65", 20 + 30 * 14 + 25, 65},
+      {"length beyond 64 KB", 20 + 30 * 2 + 22, 0x80},     {"song length 0", 470, 0},
+      {"song length 129", 470, 129},                      {"order 128", 472 + 127, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::Bytes bytes = good;
+    bytes[c.at] = c.value;
+    if (c.at == 20 + 30 * 2 + 22) bytes[c.at + 1] = 1;
+    EXPECT_EQ(Load(bytes), PlayerError::kUnknownFormat);
+  }
+  // Text is never taken for a module, however long.
+  std::string text;
+  while (text.size() < 4000) text += "if [ -f module.mod ]; then\n\tplay module.mod\nfi\n";
+  EXPECT_EQ(Load(test_support::Bytes(text.begin(), text.end())), PlayerError::kUnknownFormat);
+  // Cut inside its patterns, it is corrupted.
+  EXPECT_EQ(Load(test_support::Bytes(good.begin(), good.begin() + 1500)), PlayerError::kCorruptedModule);
 }
 
 TEST(ModCells, PeriodsBecomeNotes) {

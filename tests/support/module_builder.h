@@ -33,12 +33,16 @@ struct ModCell {
 
 struct ModLayout {
   std::string title = "test";
-  std::string signature = "M.K.";
-  unsigned channels = 4;  // cells per row as stored
+  std::string signature = "M.K.";  // not written with 15 sample headers
+  unsigned sampleHeaders = 31;     // 31, or 15 for the tag-less kind
+  unsigned channels = 4;           // cells per row as stored
+  // 8 channels stored as two 4-channel patterns side by side, the orders naming the halves
+  // (0, 2, 4, ...); ModCell::pattern still counts 8-channel patterns.
+  bool pairedPatterns = false;
   uint8_t songLength = 1;
   uint8_t restart = 0;
   std::array<uint8_t, 128> orders{};
-  std::vector<ModSample> samples;  // up to 31; the rest are empty
+  std::vector<ModSample> samples;  // up to sampleHeaders; the rest are empty
   std::vector<ModCell> cells;
 };
 
@@ -146,5 +150,136 @@ struct XmLayout {
 };
 
 Bytes BuildXm(const XmLayout& layout);
+
+// --- STM -------------------------------------------------------------------------------------
+struct StmSample {
+  std::string name;
+  Bytes data;  // as stored
+  uint16_t loopStart = 0, loopEnd = 0xFFFF;  // 0xFFFF: no loop
+  uint8_t volume = 64;
+  uint16_t c2Rate = 8363;
+};
+
+struct StmCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0xFF;  // octave high nibble, semitone low
+  uint8_t instrument = 0;  // 1-based
+  uint8_t volume = 65;     // 65 = none
+  uint8_t command = 0, parameter = 0;
+};
+
+struct StmLayout {
+  std::string title = "test";
+  std::string tracker = "!Scream!";
+  uint8_t versionMinor = 21;
+  uint8_t tempo = 0x60;
+  uint8_t globalVolume = 64;
+  std::vector<uint8_t> orders = {0};  // the rest of the 128 entries end the list
+  unsigned patternCount = 1;
+  std::vector<StmSample> samples;  // up to 31
+  std::vector<StmCell> cells;
+};
+
+Bytes BuildStm(const StmLayout& layout);
+
+// --- MTM -------------------------------------------------------------------------------------
+struct MtmSample {
+  std::string name;
+  Bytes data;  // unsigned bytes
+  uint32_t loopStart = 0, loopEnd = 0;
+  uint8_t finetune = 0, volume = 64, attribute = 0;  // attribute bit 0: 16-bit
+};
+
+struct MtmCell {
+  unsigned row = 0;
+  uint8_t pitch = 0;       // 0 = none
+  uint8_t instrument = 0;  // 1-based
+  uint8_t effect = 0, parameter = 0;
+};
+
+struct MtmLayout {
+  std::string title = "test";
+  uint8_t version = 0x10;
+  uint8_t channels = 4;
+  uint8_t rowsPerTrack = 64;
+  std::array<uint8_t, 32> pans{};
+  std::vector<MtmSample> samples;
+  std::vector<uint8_t> orders = {0};
+  std::vector<std::vector<MtmCell>> tracks;                // track k + 1
+  std::vector<std::array<uint16_t, 32>> patternTracks = {{}};  // per pattern, per channel
+  std::string comment;
+};
+
+Bytes BuildMtm(const MtmLayout& layout);
+
+// --- 669 -------------------------------------------------------------------------------------
+struct Sample669 {
+  std::string name;
+  Bytes data;  // unsigned bytes
+  uint32_t loopStart = 0, loopEnd = 0xFFFFF;  // an end past the data: no loop
+};
+
+struct Cell669 {
+  unsigned pattern = 0, row = 0, channel = 0;
+  int note = -1;           // 12 x octave + semitone; -1 none
+  uint8_t instrument = 0;  // 0-based
+  int volume = -1;         // 0..15; -1 none (only without a note)
+  int command = -1;        // 0 = a .. 7 = h; -1 none
+  uint8_t value = 0;
+};
+
+struct Layout669 {
+  bool extended = false;  // "JN" instead of "if"
+  std::string message = "test";
+  std::vector<Sample669> samples;
+  unsigned patternCount = 1;
+  std::vector<uint8_t> orders = {0};  // ended by FFh
+  uint8_t loopOrder = 0;
+  std::array<uint8_t, 128> tempos = [] {
+    std::array<uint8_t, 128> tempos{};
+    tempos.fill(4);
+    return tempos;
+  }();
+  std::array<uint8_t, 128> breaks = [] {
+    std::array<uint8_t, 128> breaks{};
+    breaks.fill(63);
+    return breaks;
+  }();
+  std::vector<Cell669> cells;
+};
+
+Bytes Build669(const Layout669& layout);
+
+// --- PTM -------------------------------------------------------------------------------------
+struct PtmSample {
+  uint8_t type = 1;  // 1 sample; bit 2 loop, bit 3 ping-pong, bit 4 16-bit
+  std::string name;
+  std::vector<int8_t> values;  // the builder writes them as deltas
+  uint8_t volume = 64;
+  uint16_t c4Rate = 8363;
+  uint32_t loopStart = 0, loopEnd = 0;
+};
+
+struct PtmCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  int note = -1;  // 1..120, 254 cut; -1 none
+  uint8_t instrument = 0;
+  int command = -1;  // -1 none
+  uint8_t parameter = 0;
+  int volume = -1;  // -1 none
+};
+
+struct PtmLayout {
+  std::string title = "test";
+  uint16_t version = 0x0203;
+  uint16_t channels = 4;
+  std::array<uint8_t, 32> pans{};
+  std::vector<uint8_t> orders = {0};
+  unsigned patternCount = 1;
+  std::vector<PtmSample> samples;
+  std::vector<PtmCell> cells;
+};
+
+Bytes BuildPtm(const PtmLayout& layout);
 
 }  // namespace zorvan::test_support

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "player/gus/card_memory.h"
 #include "player/loader/loaders.h"
@@ -14,57 +14,76 @@ namespace zorvan::player {
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-// Channels named by the MOD signature at 1080, or 0 when it is none the model can hold.
-uint8_t ModChannelsFromSignature(const std::array<uint8_t, LoaderState::kHeaderBytes>& header) {
-  const uint8_t* tag = header.data() + 1080;
-  if (std::memcmp(tag, "M.K.", 4) == 0 || std::memcmp(tag, "M!K!", 4) == 0 ||
-      std::memcmp(tag, "FLT4", 4) == 0)
-    return 4;
-  if (std::memcmp(tag, "OCTA", 4) == 0) return 8;
-  unsigned channels = 0;
-  if (std::memcmp(tag + 1, "CHN", 3) == 0 && IsDigit(tag[0])) {
-    channels = tag[0] - '0';
-  } else if (std::memcmp(tag + 2, "CH", 2) == 0 && IsDigit(tag[0]) && IsDigit(tag[1])) {
-    channels = (tag[0] - '0') * 10u + (tag[1] - '0');
-  }
-  // 0CHN or 99CH name no channel count the model holds: not a MOD of ours.
-  return channels >= 1 && channels <= kMaxChannels ? static_cast<uint8_t>(channels) : 0;
+bool IsS3m(const ByteReader& header, uint16_t) {
+  return header.U8At(44) == 'S' && header.U8At(45) == 'C' && header.U8At(46) == 'R' && header.U8At(47) == 'M';
 }
+
+bool IsIt(const ByteReader& header, uint16_t) {
+  return header.U8At(0) == 'I' && header.U8At(1) == 'M' && header.U8At(2) == 'P' && header.U8At(3) == 'M';
+}
+
+bool IsXm(const ByteReader& header, uint16_t) {
+  // The space that follows in XM files is not compared.
+  static constexpr std::string_view kId = "Extended Module:";
+  for (size_t i = 0; i < kId.size(); ++i)
+    if (header.U8At(i) != static_cast<uint8_t>(kId[i])) return false;
+  return true;
+}
+
+// One format the front knows: how its first bytes look and what loads it. The first entry that
+// recognises the header decides.
+struct FormatEntry {
+  ModuleFormat format;
+  bool (*recognise)(const ByteReader& header, uint16_t headerBytes);
+  void (*load)(Player& player, uint16_t headerBytes);
+};
+
+constexpr FormatEntry kFormats[] = {
+    {ModuleFormat::kMod, IsTaggedMod, LoadMod},
+    {ModuleFormat::kS3m, IsS3m, [](Player& player, uint16_t) { LoadS3m(player); }},
+    {ModuleFormat::kXm, IsXm, LoadXm},
+    {ModuleFormat::kIt, IsIt, LoadIt},
+    {ModuleFormat::kStm, IsStm, LoadStm},
+    {ModuleFormat::kMtm, IsMtm, LoadMtm},
+    {ModuleFormat::k669, Is669, Load669},
+    {ModuleFormat::kPtm, IsPtm, LoadPtm},
+    // Last: a 15-sample MOD has no tag, only sample headers and orders that fit one.
+    {ModuleFormat::kMod, IsSoundtrackerMod, LoadMod},
+};
 
 void RunFormatLoader(Player& player) {
   LoaderState& loader = player.loader;
   const uint16_t got = ReadModuleStart(player);
-  const auto& header = loader.header;
+  const ByteReader header(loader.header);
+  player.song.variant.fill('\0');
   player.song.channelVolumes = 0;  // IT's alone; its loader sets them
   player.song.keyOffFades = 0;
   player.song.voiceCount = 0;
   player.song.message.clear();
-  // A MOD cannot be shorter than its header; an S3M or XM may be, and its loader says what of the
-  // first bytes it needs (covered by SmallModulesLoadAndCutOnesAreCorrupted).
-  if (got == LoaderState::kHeaderBytes) {
-    if (const uint8_t channels = ModChannelsFromSignature(header)) {
-      player.song.format = ModuleFormat::kMod;
-      LoadMod(player, channels);
-      return;
-    }
+  for (const FormatEntry& entry : kFormats) {
+    if (!entry.recognise(header, got)) continue;
+    player.song.format = entry.format;
+    entry.load(player, got);
+    return;
   }
-  if (std::memcmp(header.data() + 44, "SCRM", 4) == 0) {
-    player.song.format = ModuleFormat::kS3m;
-    LoadS3m(player);
-  } else if (std::memcmp(header.data(), "Extended Module:", 16) == 0) {
-    player.song.format = ModuleFormat::kXm;
-    LoadXm(player, got);
-  } else if (std::memcmp(header.data(), "IMPM", 4) == 0) {
-    player.song.format = ModuleFormat::kIt;
-    LoadIt(player, got);
-  } else {
-    loader.result = PlayerError::kUnknownFormat;
-  }
+  loader.result = PlayerError::kUnknownFormat;
 }
 
 }  // namespace
+
+std::string_view FormatName(ModuleFormat format) {
+  switch (format) {
+    case ModuleFormat::kMod: return "MOD";
+    case ModuleFormat::kS3m: return "S3M";
+    case ModuleFormat::kXm: return "XM";
+    case ModuleFormat::kIt: return "IT";
+    case ModuleFormat::kStm: return "STM";
+    case ModuleFormat::kMtm: return "MTM";
+    case ModuleFormat::k669: return "669";
+    case ModuleFormat::kPtm: return "PTM";
+    default: return "none";
+  }
+}
 
 void ReleaseSongStores(Player& player) {
   ReleaseStore(player, player.loader.instrumentStore);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "player/gus/card_fit.h"
+#include "player/gus/card_memory.h"
 #include "player/loader/module_file.h"
 #include "player/loader/row_packer.h"
 #include "player/player.h"
@@ -27,6 +29,11 @@ void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count) {
   song.title.fill('\0');
   for (size_t i = 0; i < count && i + 1 < song.title.size(); ++i)
     song.title[i] = static_cast<char>(header.U8At(at + i));
+}
+
+void SetVariant(Song& song, std::string_view text) {
+  song.variant.fill('\0');
+  std::copy_n(text.begin(), std::min(text.size(), song.variant.size() - 1), song.variant.begin());
 }
 
 void ClearCardUsage(Song& song) {
@@ -101,6 +108,67 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
 void FinishInstrument(Player& player, uint32_t bytes) {
   player.loader.instrumentWrite += bytes;
   player.song.instrumentBytes += bytes;
+}
+
+void LoadSamplePoints(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
+                      SampleCoding coding) {
+  // Samples longer than the scratch buffer are read and uploaded in pieces of this size.
+  constexpr uint32_t kPiece = 0x8000;
+  const bool placed = sample.cardStart != kNoCardPlace;
+  const bool unsignedData = coding == SampleCoding::kUnsigned;
+  const uint8_t halvings = player.notes.RateHalvings(instrument, 0);
+  SampleNote& note = player.notes.Of(instrument, 0);
+  const uint32_t played = note.length;  // as the file gives it
+  const uint32_t pieceBytes = fileBytes <= 0xFFFF ? fileBytes : kPiece;
+  uint8_t value = 0;  // the running sum of deltas
+  bool fileEnded = false;
+  BeginSampleData(player, instrument, 0);
+  for (uint32_t done = 0; done < fileBytes; done += pieceBytes) {
+    const uint32_t piece = std::min(pieceBytes, fileBytes - done);
+    const std::span<uint8_t> bytes = ScratchBytes(player, piece);
+    uint16_t arrived = 0;
+    if (!fileEnded) {
+      arrived = ReadSampleData(player, kScratch, static_cast<uint16_t>(piece));
+      fileEnded = arrived < piece;
+    } else if (placed && played > done) {
+      // Once the file has ended nothing more is read: what of the sample plays is silence.
+      note.missingBytes += piece;
+    } else {
+      note.missingBytes += fileBytes - done;
+      break;
+    }
+    if (coding == SampleCoding::kSignedDeltas)
+      for (uint8_t& byte : bytes.first(arrived)) byte = value = static_cast<uint8_t>(value + byte);
+    // Silence for what did not arrive: 80h in unsigned data, 0 otherwise.
+    std::fill(bytes.begin() + arrived, bytes.end(), unsignedData ? uint8_t{0x80} : uint8_t{0});
+    const uint32_t share = played > done ? std::min(piece, played - done) : 0;
+    const uint32_t points = HalveRate(ScratchBytes(player, share), halvings, unsignedData);
+    if (placed && points > 0)
+      UploadSample(player, sample.cardStart + (done >> halvings), static_cast<uint16_t>(points), false,
+                   unsignedData);
+  }
+  EndSampleData(player);
+}
+
+void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, SampleCoding coding) {
+  // The scratch buffer must lie in memory the player holds while data passes through it.
+  const StoreBlock hold = BeginStore(player);
+  if (hold.segment == 0) return;
+  machine::AddressSpace& memory = player.platform.Memory();
+  for (unsigned i = 0; i < player.song.instrumentCount && i < fileBytes.size(); ++i) {
+    const uint32_t at = player.song.instruments[i].Linear();
+    if (ReadInstrument(memory, at).sampleCount == 0) {
+      SkipModule(player, fileBytes[i]);
+      continue;
+    }
+    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
+    SampleRecord sample = ReadSample(memory, sampleAt);
+    PlaceSample(player, i, 0, sample);
+    WriteSample(memory, sampleAt, sample);
+    LoadSamplePoints(player, i, sample, fileBytes[i], coding);
+  }
+  uint16_t segment = hold.segment;
+  ReleaseStore(player, segment);
 }
 
 }  // namespace zorvan::player

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "player/loader/byte_reader.h"
 #include "player/loader/song.h"
@@ -12,13 +13,25 @@ namespace zorvan::player {
 
 struct Player;
 
+// The format recognisers: each looks at the module's first `headerBytes` bytes (at most 1084).
+bool IsTaggedMod(const ByteReader& header, uint16_t headerBytes);
+bool IsSoundtrackerMod(const ByteReader& header, uint16_t headerBytes);
+bool IsStm(const ByteReader& header, uint16_t headerBytes);
+bool IsMtm(const ByteReader& header, uint16_t headerBytes);
+bool Is669(const ByteReader& header, uint16_t headerBytes);
+bool IsPtm(const ByteReader& header, uint16_t headerBytes);
+
 // The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
 // the load's result; the front has opened the file and read up to 1084 bytes into the header
 // buffer (a MOD's whole header; `headerBytes` of an XM's).
-void LoadMod(Player& player, uint8_t fileChannels);
+void LoadMod(Player& player, uint16_t headerBytes);
 void LoadS3m(Player& player);
 void LoadXm(Player& player, uint16_t headerBytes);
 void LoadIt(Player& player, uint16_t headerBytes);
+void LoadStm(Player& player, uint16_t headerBytes);
+void LoadMtm(Player& player, uint16_t headerBytes);
+void Load669(Player& player, uint16_t headerBytes);
+void LoadPtm(Player& player, uint16_t headerBytes);
 // Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
 // holds; the rest is passed over in the file) and returns the size.
 uint32_t ReadSizedBlock(Player& player);
@@ -34,6 +47,8 @@ void RefuseBeyondLimits(Player& player);
 // Values every loader sets the same way.
 void SetLrrlPanning(Song& song);
 void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count);
+// Names the kind of its format the file is, cut to what the field holds.
+void SetVariant(Song& song, std::string_view text);
 void ClearCardUsage(Song& song);
 // A transposition in semitones as the model's relative note: octave (high nibble, signed) and
 // semitone (low nibble).
@@ -56,5 +71,19 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
                          const EnvelopeBlock* envelope);
 // Advances the write position past an instrument with its sample records.
 void FinishInstrument(Player& player, uint32_t bytes);
+
+// How a format stores its 8-bit sample points.
+enum class SampleCoding : uint8_t { kSigned, kUnsigned, kSignedDeltas };
+
+// Reads sample 0 of `instrument` (`fileBytes` from the file position, placed on the card already)
+// and uploads the bytes that play, at the rate the card fit gives it. Once the file has ended
+// nothing more is read: what of the sample plays is silence, the rest counts as missing.
+void LoadSamplePoints(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
+                      SampleCoding coding);
+
+// After both stores are complete: places each instrument's sample on the card in turn and reads
+// its data from the file position on, the samples lying one after another in `fileBytes[i]` bytes
+// each (passed over for an instrument left without a sample).
+void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, SampleCoding coding);
 
 }  // namespace zorvan::player

@@ -25,6 +25,8 @@ bool ModPanning(uint8_t value, uint8_t& position) {
   return true;
 }
 
+}  // namespace
+
 void ConvertModEffect(uint8_t command, uint8_t parameter, RowCell& cell) {
   const uint8_t x = parameter >> 4;
   const uint8_t y = parameter & 0x0F;
@@ -54,8 +56,6 @@ void ConvertModEffect(uint8_t command, uint8_t parameter, RowCell& cell) {
     default: set(command, parameter); break;  // 1, 2, 3, 4, 7, 9, A, B keep their numbers
   }
 }
-
-}  // namespace
 
 RowCell ConvertModCell(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
   RowCell cell;

@@ -57,6 +57,10 @@ static_assert(kModPeriodNotes[906] == 0x2B && kModPeriodNotes[856] == 0x30 &&
 // Note of a MOD period (0 = no note); periods of 907 and more are halved an octave at a time.
 uint8_t ModPeriodToNote(uint16_t period);
 
+// Converts a MOD command (0..F) with its parameter into the cell's effect, or into its volume for
+// the set-volume command; the formats that took over the MOD's commands share it.
+void ConvertModEffect(uint8_t command, uint8_t parameter, RowCell& cell);
+
 // Converts one 4-byte MOD pattern cell.
 RowCell ConvertModCell(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
 

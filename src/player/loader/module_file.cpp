@@ -89,6 +89,11 @@ uint16_t ReadModule(Player& player, machine::FarPointer destination, uint16_t co
   return CountRead(player, player.platform.DosRead(player.loader.fileHandle, destination, count), count);
 }
 
+uint16_t ReadModuleAvailable(Player& player, machine::FarPointer destination, uint16_t count) {
+  if (count == 0) return 0;
+  return Delivered(player, player.platform.DosRead(player.loader.fileHandle, destination, count));
+}
+
 uint16_t ReadModuleHeader(Player& player, size_t at, uint16_t count) {
   auto& header = player.loader.header;
   at = std::min(at, header.size());

@@ -19,6 +19,10 @@ bool OpenModuleFile(Player& player, std::string_view fileName);
 void SeekModule(Player& player, uint32_t position);
 // Reads `count` bytes at the file pointer into emulated memory; returns the bytes delivered.
 uint16_t ReadModule(Player& player, machine::FarPointer destination, uint16_t count);
+// Reads up to `count` bytes at the file pointer into emulated memory and returns the bytes
+// delivered; a file that ends first does not mark the load (for data whose length the format
+// only tells by where it ends: the caller decides whether what arrived is complete).
+uint16_t ReadModuleAvailable(Player& player, machine::FarPointer destination, uint16_t count);
 // Reads `count` bytes into the header buffer at `at` (clipped to the buffer).
 uint16_t ReadModuleHeader(Player& player, size_t at, uint16_t count);
 // Fills the header buffer from the module's start, zero past what the file holds, and returns the

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <iterator>
 
 #include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
@@ -69,6 +71,20 @@ void ReadS3mOrders(Song& song, const ByteReader& header, const S3mTables& tables
   }
 }
 
+// The tracker that wrote the file and its version, from the created-with word.
+void SetS3mVariant(Song& song, uint16_t createdWith) {
+  static constexpr const char* kTrackers[] = {"", "Scream Tracker", "Imago Orpheus", "Impulse Tracker",
+                                              "Schism Tracker", "OpenMPT"};
+  const unsigned tracker = createdWith >> 12;
+  char text[24];
+  if (tracker >= 1 && tracker < std::size(kTrackers)) {
+    std::snprintf(text, sizeof text, "%s %x.%02x", kTrackers[tracker], (createdWith >> 8) & 0x0Fu, createdWith & 0xFFu);
+  } else {
+    std::snprintf(text, sizeof text, "tracker %04Xh", unsigned{createdWith});
+  }
+  SetVariant(song, text);
+}
+
 // Reads the song header; false when the file is beyond what the model holds.
 bool ReadS3mHeader(Player& player, S3mTables& tables) {
   Song& song = player.song;
@@ -92,6 +108,7 @@ bool ReadS3mHeader(Player& player, S3mTables& tables) {
   song.tempoMode = 1;
   ClearCardUsage(song);
   SetTitle(song, header, 0, 28);
+  SetS3mVariant(song, header.U16At(kS3mTrackerVersion));
   song.patternLastRow.fill(kS3mRows - 1);
   song.instrumentCount = static_cast<uint16_t>(tables.instrumentCount);
   song.storedPatternCount = static_cast<uint16_t>(tables.patternCount);

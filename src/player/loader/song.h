@@ -37,7 +37,17 @@ inline constexpr uint16_t kScratchSegment = 0x9000;
 inline constexpr uint32_t kScratchLinear = uint32_t{kScratchSegment} << 4;
 inline constexpr uint32_t kScratchBytes = 0x10000;
 
-enum class ModuleFormat : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3, kIt = 4 };
+enum class ModuleFormat : uint8_t {
+  kNone = 0,
+  kMod = 1,
+  kS3m = 2,
+  kXm = 3,
+  kIt = 4,
+  kStm = 5,
+  kMtm = 6,
+  k669 = 7,
+  kPtm = 8,
+};
 
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
 inline constexpr uint8_t kNoteC4 = 0x40;
@@ -128,6 +138,7 @@ static_assert(PeriodScaleFromRate(8363) == 4096);
 
 struct Song {
   ModuleFormat format = ModuleFormat::kNone;
+  std::array<char, 24> variant{};  // which kind of its format: a MOD's tag, a tracker version
   std::array<char, 29> title{};    // zero-padded
   uint16_t fileChannelCount = 0;   // channels per row as the file declares them
   uint16_t channelCount = 0;       // highest channel with data in any stored row, plus one

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
@@ -34,6 +36,17 @@ bool WithinLimits(const ByteReader& header) {
          header.U16At(kXmPatterns) <= kMaxPatterns && header.U16At(kXmInstruments) <= kMaxInstruments;
 }
 
+// The tracker that wrote the file, as it names itself at 38, and the format's version.
+void SetXmVariant(Song& song, const ByteReader& header) {
+  std::string text;
+  for (size_t i = 0; i < 20 && header.U8At(38 + i) != 0; ++i) text += static_cast<char>(header.U8At(38 + i));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  char version[8];
+  const unsigned word = header.U16At(kXmVersion);
+  std::snprintf(version, sizeof version, "%u.%02x", word >> 8, word & 0xFF);
+  SetVariant(song, text.empty() ? version : text + " " + version);
+}
+
 void SetXmSongValues(Song& song, const ByteReader& header) {
   song.initialGlobalVolume = 64;
   song.maxPeriod = 27392;
@@ -46,6 +59,7 @@ void SetXmSongValues(Song& song, const ByteReader& header) {
   ClearCardUsage(song);
   SetLrrlPanning(song);
   SetTitle(song, header, kXmTitle, 20);
+  SetXmVariant(song, header);
   song.songLength = header.U16At(kXmSongLength);
   song.restartOrder = header.U16At(kXmRestart);
   song.fileChannelCount = header.U16At(kXmChannels);
