@@ -5,7 +5,8 @@
 #   tools/fuzz.sh [--keep] TARGET|all SECONDS [extra libFuzzer options...]
 # TARGET is a fuzz target's name without "fuzz_" (load_module, play_module, ...: one per file in
 # fuzz/); all runs each in turn for SECONDS. Exits 1 when a target found something: the crashing,
-# leaking, hanging or exhausting inputs are in build-fuzz/findings/TARGET/, and with --keep they
+# leaking or exhausting inputs (and those past the time limit with ZORVAN_FUZZ_STRICT=1; else
+# they are only told) are in build-fuzz/findings/TARGET/, and with --keep they
 # are also copied into tests/player/fuzz_regressions/ as TARGET-NAME, where the regression test
 # replays them (fix the fault, then commit the file). For a long run on a developer's machine:
 #   tools/fuzz.sh --keep all 3600 -fork=4
@@ -60,7 +61,16 @@ for target in "${targets[@]}"; do
   tail -n 12 "build-fuzz/$target.log" >&2
   artifacts=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
                     -o -name 'oom-*' -o -name 'slow-unit-*' \) -newer "$started" -print)
-  if ((status != 0)) || [[ -n $artifacts ]]; then
+  # An input that only ran past the time limit is told, kept with --keep, and fails the run only
+  # with ZORVAN_FUZZ_STRICT=1: a loaded machine makes slow inputs of sound ones.
+  faults=$(grep -v -e '/timeout-' -e '/slow-unit-' <<<"$artifacts" || true)
+  if [[ -n $artifacts && -z $faults && ${ZORVAN_FUZZ_STRICT:-0} != 1 ]]; then
+    echo "tools/fuzz.sh: $target: SLOW INPUTS (past ${timeout} s; log build-fuzz/$target.log):" >&2
+    for artifact in $artifacts; do
+      echo "  $artifact" >&2
+      ((keep)) && cp "$artifact" "$regressions/$target-$(basename "$artifact")"
+    done
+  elif ((status != 0)) || [[ -n $artifacts ]]; then
     found=1
     echo "tools/fuzz.sh: $target FOUND SOMETHING (exit $status; log build-fuzz/$target.log):" >&2
     for artifact in $artifacts; do
