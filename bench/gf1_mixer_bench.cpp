@@ -49,8 +49,8 @@ void Gf1Mixer(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
   state.counters["realtime"] =
       benchmark::Counter(double(total) / machine.Card().OutputRateHz(), benchmark::Counter::kIsRate);
-  state.counters["s_per_voice_frame"] = benchmark::Counter(
-      double(total) * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_voice_frame"] =
+      benchmark::Counter(double(total) * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Gf1Mixer)->ArgNames({"voices", "wide", "loop"})->ArgsProduct({{4, 14, 32}, {0, 1}, {0, 1, 2}});
 

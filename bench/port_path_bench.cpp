@@ -94,8 +94,8 @@ void CardTimerInterrupt(benchmark::State& state) {
     machine.Card().TakeFrames(frames);
   }
   if (handler.interrupts == 0) state.SkipWithError("the timer never interrupted");
-  state.counters["s_per_interrupt"] =
-      benchmark::Counter(double(handler.interrupts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_interrupt"] = benchmark::Counter(
+      double(handler.interrupts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(CardTimerInterrupt);
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "player/playback_timer.h"
 #include "player/module_run.h"
+#include "player/playback_timer.h"
 #include "player/song_scan.h"
 
 namespace zorvan::player {
@@ -29,8 +29,7 @@ void ScanModule(benchmark::State& state, const char* name) {
   state.counters["song_s_per_cpu_s"] = benchmark::Counter(songSeconds, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(ScanModule, mod_4ch, "debian/circuslinux-data/finally.mod")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanModule, mod_4ch, "debian/circuslinux-data/finally.mod")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanModule, s3m_14ch, "debian/gweled/autonom.s3m")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanModule, s3m_16ch, "debian/bb/bb.s3m")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanModule, xm_8ch, "debian/dodgindiamond2/bgm1.xm")->Unit(benchmark::kMillisecond);

@@ -38,7 +38,8 @@ constexpr double kLeastRejectionDb = 92;
 
 // A linear-phase lowpass of 2 × half + 1 taps, equiripple in its two bands (frequencies in cycles
 // per tap); empty if the exchange does not settle.
-std::vector<double> DesignLowpass(int half, double passEdge, double stopEdge, double stopWeight, int density) {
+std::vector<double> DesignLowpass(int half, double passEdge, double stopEdge, double stopWeight,
+                                  int density) {
   const int cosines = half + 1;
   std::vector<double> grid;  // as x = cos(2π f)
   std::vector<double> desired;
@@ -147,7 +148,8 @@ std::vector<double> DesignLowpass(int half, double passEdge, double stopEdge, do
     const int taps = 2 * half + 1;
     std::vector<double> response(half + 1);
     for (int k = 0; k <= half; ++k) {
-      response[k] = interpolate(xs, interpolation, values, cosines, std::cos(2 * std::numbers::pi * k / taps));
+      response[k] =
+          interpolate(xs, interpolation, values, cosines, std::cos(2 * std::numbers::pi * k / taps));
     }
     std::vector<double> filter(taps);
     for (int m = 0; m <= half; ++m) {

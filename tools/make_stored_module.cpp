@@ -59,8 +59,9 @@ std::string CppSource(const Bytes& bytes) {
     text += std::to_string(bytes[k]);
     text += k + 1 == bytes.size() ? "\n" : (k % 24 == 23 ? ",\n" : ",");
   }
-  text += "};\n\n}  // namespace\n\nstd::span<const uint8_t> StoredModule() { return kStoredModule; }\n\n"
-          "}  // namespace zorvan::intro\n";
+  text +=
+      "};\n\n}  // namespace\n\nstd::span<const uint8_t> StoredModule() { return kStoredModule; }\n\n"
+      "}  // namespace zorvan::intro\n";
   return text;
 }
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   bool written = true;
   if (!cppPath.empty()) written = WriteFile(cppPath, CppSource(bytes)) && written;
   if (!xmPath.empty())
-    written = WriteFile(xmPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-              written;
+    written =
+        WriteFile(xmPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+        written;
   return written ? 0 : 1;
 }

@@ -25,9 +25,8 @@ std::optional<zorvan::frontend::TextFont> LoadFont() {
 
 // Sets the program's stack aside and returns to the page; the page's resume() brings it back
 // exactly here. Only one show per module can wait like this at a time.
-EM_JS(void, zorvan_wait_for_page, (), {
-  Asyncify.handleSleep(function(wakeUp) { Module["zorvanResume"] = wakeUp; });
-});
+EM_JS(void, zorvan_wait_for_page, (),
+      { Asyncify.handleSleep(function(wakeUp) { Module["zorvanResume"] = wakeUp; }); });
 
 }  // namespace
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "media/display_render.h"
-#include "media/psf_font.h"
 #include "machine/host.h"
 #include "machine/machine.h"
-#include "web/page_audio.h"
+#include "media/display_render.h"
+#include "media/psf_font.h"
 #include "web/key_queue.h"
+#include "web/page_audio.h"
 
 namespace zorvan::platform {
 class Platform;

@@ -32,7 +32,9 @@ size_t AddWhileBelow(double& sum, double step, size_t count, double limit) {
     size_t run = 0;
     if (sum >= step && !tie) {
       // Additions i = 0, 1, ... of the run start below the limit and end below the binade's top.
-      const auto fits = [&](size_t n) { return sum + double(n) * amount < top && sum + double(n - 1) * amount < limit; };
+      const auto fits = [&](size_t n) {
+        return sum + double(n) * amount < top && sum + double(n - 1) * amount < limit;
+      };
       run = static_cast<size_t>(std::min((top - sum) / amount, double(count - added)));
       while (run > 0 && !fits(run)) --run;
       run = std::min(run, count - added);

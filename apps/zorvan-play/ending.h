@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "sound/audio_sink.h"
 #include "options.h"
 #include "player/song_scan.h"
+#include "sound/audio_sink.h"
 
 namespace zorvan::play {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "load_report.h"
-#include "media/cp437.h"
 #include "machine/machine.h"
+#include "media/cp437.h"
 #include "platform/platform.h"
 #include "player/gus/config.h"
 #include "player/listening_load.h"
@@ -93,7 +93,8 @@ void AddSongTables(Player& player, Json& fields) {
     const player::InstrumentRecord instrument = player::ReadInstrument(memory, at);
     Json samples = Json::array();
     for (unsigned s = 0; s < instrument.sampleCount; ++s) {
-      const player::SampleRecord sample = player::ReadSample(memory, player::SampleRecordAddress(memory, at, s));
+      const player::SampleRecord sample =
+          player::ReadSample(memory, player::SampleRecordAddress(memory, at, s));
       const bool looped = (sample.loopMode & 1) != 0;
       const player::SampleNote& note = player.notes.Of(i, s);
       const std::string reduction = SampleReduction(note);
@@ -117,7 +118,8 @@ void AddSongTables(Player& player, Json& fields) {
 
 std::string RecordText(const Json& record) {
   std::string text;
-  for (const auto& [key, value] : record.items()) text += (text.empty() ? "" : ",") + key + "=" + value.dump();
+  for (const auto& [key, value] : record.items())
+    text += (text.empty() ? "" : ",") + key + "=" + value.dump();
   return text;
 }
 
@@ -164,8 +166,9 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
   player::SetGusIrq(*player, machine.Config().gusIrq);
   std::error_code ignored;
   const bool directory = std::filesystem::is_directory(file, ignored);
-  const player::PlayerError result =
-      directory ? player::PlayerError::kFileNotFound : player::LoadForListening(machine, *player, file, 1, options.load);
+  const player::PlayerError result = directory
+                                         ? player::PlayerError::kFileNotFound
+                                         : player::LoadForListening(machine, *player, file, 1, options.load);
   Json fields;
   fields["file"] = file;
   fields["result"] = unsigned(result);

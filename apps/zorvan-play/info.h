@@ -26,7 +26,6 @@ std::string PrintableName(const std::array<char, N>& bytes) {
   return frontend::Cp437ToUtf8(text);
 }
 
-
 // Loads each file on a fresh machine built from the options and prints what was loaded: "key:
 // value" lines, one block per file, or with `json` one JSON object per file per line (the same
 // fields plus the instruments, their samples and the order table). The duration is one pass from

@@ -59,8 +59,9 @@ void AddSongOptions(CLI::App& app, play::PlayOptions& play) {
       ->check(frontend::NumberRange(0, 86400));
   app.add_option("--start-order", play.startOrder, "start at this order instead of 0")
       ->check(frontend::NumberRange(0, 255));
-  app.add_option("--subsong", play.subsong,
-                 "play or render the Nth subsong (0, the default, is the song from order 0; --info lists them)")
+  app.add_option(
+         "--subsong", play.subsong,
+         "play or render the Nth subsong (0, the default, is the song from order 0; --info lists them)")
       ->check(frontend::NumberRange(0, 255));
   app.add_option("--start", play.startSeconds, "live play: start this many seconds into the song")
       ->check(frontend::FiniteNumber())
@@ -165,7 +166,8 @@ int Run(const Request& request) {
     if (play.loops == 0 && !play.seconds) return refuse("--loops 0 renders for ever: give --seconds too");
     return play::RenderBatch(play, signals);
   }
-  if (request.formatGiven) return refuse("--format goes with --output-dir; -o takes the format from the file's name");
+  if (request.formatGiven)
+    return refuse("--format goes with --output-dir; -o takes the format from the file's name");
   if (!play.output.empty()) {
     if (play.files.size() > 1) return refuse("-o takes one module; --output-dir takes several");
     if (play.loops == 0 && !play.seconds) return refuse("--loops 0 renders for ever: give --seconds too");

@@ -7,7 +7,8 @@ namespace zorvan::play {
 std::optional<frontend::AudioFileFormat> OutputFormatOf(const std::string& path, std::string& error) {
   if (path == "-") return frontend::AudioFileFormat::kRaw;
   const std::optional<frontend::AudioFileFormat> format = frontend::AudioFileFormatOf(path);
-  if (!format) error = path + ": unknown output format (write .wav, .flac or .raw, or - for raw samples on stdout)";
+  if (!format)
+    error = path + ": unknown output format (write .wav, .flac or .raw, or - for raw samples on stdout)";
   return format;
 }
 

@@ -16,7 +16,8 @@ constexpr const char* kEffectColour = "\x1b[35m";
 constexpr const char* kPlain = "\x1b[39m";
 
 std::string NoteText(uint8_t note) {
-  static constexpr const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+  static constexpr const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                           "F#", "G-", "G#", "A-", "A#", "B-"};
   if (note == player::kNoNote) return "...";
   if (note == player::kKeyOff) return "===";
   if ((note & 0x0F) > 11) return "???";
@@ -27,15 +28,20 @@ std::string NoteText(uint8_t note) {
 // ones as E with their number, the XM-only ones by their letters.
 std::string EffectText(uint8_t code, uint8_t parameter) {
   char text[8];
-  if (code == player::effect::None) return parameter == 0 ? "..." : (std::snprintf(text, sizeof text, ".%02X", parameter), text);
+  if (code == player::effect::None)
+    return parameter == 0 ? "..." : (std::snprintf(text, sizeof text, ".%02X", parameter), text);
   if (code <= 0x0F) {
     std::snprintf(text, sizeof text, "%X%02X", code, parameter);
   } else if (code <= 0x1F) {
     std::snprintf(text, sizeof text, "E%X%X", code - 0x10, parameter & 0x0F);
   } else {
     using namespace player::effect;
-    const char letter = code == Tremor ? 'T' : code == SetGlobalVolume ? 'G' : code == FineVibrato ? 'U'
-                      : code == GlobalVolumeSlide ? 'H' : code == SetEnvelopePosition ? 'L' : 'X';
+    const char letter = code == Tremor                ? 'T'
+                        : code == SetGlobalVolume     ? 'G'
+                        : code == FineVibrato         ? 'U'
+                        : code == GlobalVolumeSlide   ? 'H'
+                        : code == SetEnvelopePosition ? 'L'
+                                                      : 'X';
     if (code == ExtraFinePortaUp || code == ExtraFinePortaDown) {
       std::snprintf(text, sizeof text, "X%u%X", code == ExtraFinePortaUp ? 1u : 2u, parameter & 0x0F);
     } else {
@@ -76,8 +82,8 @@ std::string PatternCell(const player::RowCell& cell, bool colour) {
   return text;
 }
 
-std::vector<std::string> PatternLines(player::Player& player, unsigned order, unsigned row, int rows, int columns,
-                                      int& firstChannel) {
+std::vector<std::string> PatternLines(player::Player& player, unsigned order, unsigned row, int rows,
+                                      int columns, int& firstChannel) {
   const player::Song& song = player.song;
   const int channels = std::min<int>(song.channelCount, player::kMaxChannels);
   const int perPage = PatternChannelsPerPage(columns);

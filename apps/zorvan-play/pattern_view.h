@@ -25,7 +25,7 @@ std::string PatternCell(const player::RowCell& cell, bool colour);
 // lines of rows with `row` (the row playing) in the middle, in reverse video, and rows outside the
 // pattern blank. The channels from `firstChannel` that fit in `columns` (firstChannel is brought
 // to the page that holds it, in range).
-std::vector<std::string> PatternLines(player::Player& player, unsigned order, unsigned row, int rows, int columns,
-                                      int& firstChannel);
+std::vector<std::string> PatternLines(player::Player& player, unsigned order, unsigned row, int rows,
+                                      int columns, int& firstChannel);
 
 }  // namespace zorvan::play

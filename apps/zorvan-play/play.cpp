@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "ending.h"
-#include "sound/audio_sink.h"
-#include "sound/gain_stage.h"
 #include "hosts/sdl_audio.h"
+#include "hosts/stop_signals.h"
 #include "info.h"
 #include "machine/gf1/gf1_card.h"
+#include "pattern_view.h"
 #include "player/loader/load_module.h"
 #include "player/playback.h"
-#include "pattern_view.h"
 #include "render.h"
-#include "source.h"
-#include "hosts/stop_signals.h"
 #include "song_clock.h"
+#include "sound/audio_sink.h"
+#include "sound/gain_stage.h"
+#include "source.h"
 #include "status_display.h"
 #include "terminal.h"
 #include "terminal_signals.h"
@@ -61,10 +61,12 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kQuit) return After::kQuit;
   if (key == Key::kNextFile) return After::kNext;
   if (key == Key::kPreviousFile) return After::kPrevious;
-  if (key == Key::kNextSubsong && source.run && source.subsong + 1 < source.subsongCount) return After::kNextSubsong;
+  if (key == Key::kNextSubsong && source.run && source.subsong + 1 < source.subsongCount)
+    return After::kNextSubsong;
   if (key == Key::kPreviousSubsong && source.subsong > 0) return After::kPreviousSubsong;
   if (key == Key::kPause) state.paused = !state.paused;
-  for (const auto [toggle, view] : {std::pair{Key::kToggleNames, View::kNames}, {Key::kTogglePattern, View::kPattern},
+  for (const auto [toggle, view] : {std::pair{Key::kToggleNames, View::kNames},
+                                    {Key::kTogglePattern, View::kPattern},
                                     {Key::kToggleInstruments, View::kInstruments}}) {
     if (key == toggle) {
       state.view = state.view == view ? View::kMeters : view;
@@ -98,7 +100,7 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
 struct LiveOutput {
   frontend::SdlAudioOutput& audio;
   LiveVolume& volume;
-  RawTerminal& terminal;   // the status lines when it is active, else a line on each new order
+  RawTerminal& terminal;  // the status lines when it is active, else a line on each new order
   TerminalSignals& terminalSignals;
 };
 
@@ -110,7 +112,8 @@ void ShowStatus(LiveOutput& live, const std::string& file, Source& source, doubl
   const TerminalEvents events = live.terminalSignals.Poll(live.terminal);
   if (live.terminal.Active()) {
     if (events.resized || events.continued) status.Restart();
-    if (step % 10 == 0 || events.resized || events.continued) status.Draw(live.terminal, file, source, seconds, state);
+    if (step % 10 == 0 || events.resized || events.continued)
+      status.Draw(live.terminal, file, source, seconds, state);
   } else if (source.run && source.run->Order() != lastOrder) {
     lastOrder = source.run->Order();
     std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source.run->SongLength()}, seconds);
@@ -140,7 +143,8 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       after = After::kQuit;
       break;
     }
-    if (const std::optional<After> ends = HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal)) {
+    if (const std::optional<After> ends =
+            HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal)) {
       after = *ends;
       break;
     }
@@ -152,11 +156,13 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       gain.Drain(machine.Card(), fade);
     }
     ShowStatus(live, file, source, clock.Seconds(source), state, status, lastOrder, step);
-    while (live.audio.QueuedSeconds() > kQueueTargetSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (live.audio.QueuedSeconds() > kQueueTargetSeconds)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (after == After::kNext && source.Finished()) {
     gain.Finish(fade);
-    while (live.audio.QueuedSeconds() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the end play out
+    while (live.audio.QueuedSeconds() > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the end play out
   }
   if (source.run) source.run->Stop();
   return after;

@@ -14,11 +14,11 @@
 
 #include "ending.h"
 #include "hosts/audio_file.h"
+#include "hosts/stop_signals.h"
+#include "output_file.h"
 #include "sound/audio_sink.h"
 #include "sound/gain_stage.h"
-#include "output_file.h"
 #include "source.h"
-#include "hosts/stop_signals.h"
 
 namespace zorvan::play {
 namespace {
@@ -60,8 +60,9 @@ class Progress {
 
 frontend::AudioFileFormat FormatForLength(frontend::AudioFileFormat format, double seconds, double rateHz) {
   const double bytes = seconds * rateHz * 4;
-  return format == frontend::AudioFileFormat::kWav && bytes > kWavLimitBytes ? frontend::AudioFileFormat::kRf64
-                                                                            : format;
+  return format == frontend::AudioFileFormat::kWav && bytes > kWavLimitBytes
+             ? frontend::AudioFileFormat::kRf64
+             : format;
 }
 
 std::string CannotWrite(const std::string& output, const std::string& cause) {
@@ -95,7 +96,8 @@ unsigned ReportFailures(const std::vector<RenderOutcome>& outcomes) {
       ++failed;
     }
   }
-  if (failed > 0) std::cerr << kProgramName << ": " << failed << " of " << outcomes.size() << " files failed\n";
+  if (failed > 0)
+    std::cerr << kProgramName << ": " << failed << " of " << outcomes.size() << " files failed\n";
   return failed;
 }
 
@@ -186,7 +188,8 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
   std::error_code made;
   std::filesystem::create_directories(options.outputDir, made);
   if (made) {
-    std::cerr << kProgramName << ": " << options.outputDir << ": cannot make the folder: " << made.message() << '\n';
+    std::cerr << kProgramName << ": " << options.outputDir << ": cannot make the folder: " << made.message()
+              << '\n';
     return 1;
   }
   const size_t count = options.files.size();
@@ -200,14 +203,16 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
     for (size_t i; (i = next.fetch_add(1)) < count;) {
       if (stop) break;
       if (outcomes[i].error.empty()) {
-        outcomes[i] = RenderOne(options, options.files[i], outputs[i], *format, [&stop] { return stop.load(); }, {});
+        outcomes[i] =
+            RenderOne(options, options.files[i], outputs[i], *format, [&stop] { return stop.load(); }, {});
       }
       audioSeconds.fetch_add(outcomes[i].audioSeconds);
       ++done;
     }
   };
   const unsigned jobs = std::clamp<unsigned>(
-      options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()), 1, static_cast<unsigned>(count));
+      options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()), 1,
+      static_cast<unsigned>(count));
   std::vector<std::thread> threads;
   for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
   const bool terminal = isatty(2) != 0;
@@ -219,7 +224,8 @@ int RenderBatch(const PlayOptions& options, StopSignals& signals) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (finished != shown || terminal) {
       const double audio = audioSeconds.load();
-      std::fprintf(stderr, terminal ? "\r%zu/%zu files, %.1f audio s per s" : "%zu/%zu files, %.1f audio s per s\n",
+      std::fprintf(stderr,
+                   terminal ? "\r%zu/%zu files, %.1f audio s per s" : "%zu/%zu files, %.1f audio s per s\n",
                    finished, count, wall > 0 ? audio / wall : 0.0);
       shown = finished;
     }

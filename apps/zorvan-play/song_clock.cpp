@@ -17,14 +17,15 @@ SongClock::SongClock(const PlayOptions& options, Source& source) : options_(opti
   if (options.startOrder == 0) {
     songSeconds_ = fromStart.SecondsFor(Passes(options));
     if (options.startSeconds > 0) {
-      const double reached = player::RunSongTo(source.run->PlayerContext(), source.firstOrder, options.startSeconds,
-                                               options.playback.useCardTimer);
+      const double reached = player::RunSongTo(source.run->PlayerContext(), source.firstOrder,
+                                               options.startSeconds, options.playback.useCardTimer);
       Place(source, nullptr, reached, options.loops > 0 ? std::optional(songSeconds_) : std::nullopt);
     }
     return;
   }
   player::Player& player = source.run->PlayerContext();
-  songSeconds_ = player::ScanSong(player, 0, options.playback.useCardTimer, Passes(options)).SecondsFor(Passes(options));
+  songSeconds_ =
+      player::ScanSong(player, 0, options.playback.useCardTimer, Passes(options)).SecondsFor(Passes(options));
   MoveTo(source, nullptr, fromStart);
 }
 
@@ -37,7 +38,8 @@ void SongClock::MoveTo(Source& source, FadeOut* fade, const player::SongScan& fr
 }
 
 void SongClock::Place(Source& source, FadeOut* fade, double seconds, std::optional<double> end) {
-  if (options_.seconds) end = std::min(end.value_or(seconds + *options_.seconds), seconds + *options_.seconds);
+  if (options_.seconds)
+    end = std::min(end.value_or(seconds + *options_.seconds), seconds + *options_.seconds);
   source.seconds = end;
   source.startNs = source.Machine().Now() - static_cast<machine::TimeNs>(seconds * 1e9);
   if (fade) fade->MoveTo(seconds, end);
@@ -47,8 +49,8 @@ void SongClock::SeekSeconds(Source& source, FadeOut& fade, double seconds) {
   if (!source.run) return;
   const bool ends = source.seconds.has_value();
   if (ends && options_.loops > 0) seconds = std::min(seconds, songSeconds_);
-  const double reached =
-      player::RunSongTo(source.run->PlayerContext(), source.firstOrder, seconds, options_.playback.useCardTimer);
+  const double reached = player::RunSongTo(source.run->PlayerContext(), source.firstOrder, seconds,
+                                           options_.playback.useCardTimer);
   Place(source, &fade, reached, ends && options_.loops > 0 ? std::optional(songSeconds_) : std::nullopt);
 }
 
@@ -62,9 +64,10 @@ void SongClock::SetLooping(Source& source, FadeOut& fade, bool looping) {
   }
   // The end of the pass playing now: passes enough to reach past it.
   const player::SongScan first = source.run->Scan();
-  const unsigned passes = Passes(options_) + static_cast<unsigned>(now / std::max(1.0, first.passSeconds)) + 2;
-  const player::SongScan scan =
-      player::ScanSong(source.run->PlayerContext(), source.firstOrder, options_.playback.useCardTimer, passes);
+  const unsigned passes =
+      Passes(options_) + static_cast<unsigned>(now / std::max(1.0, first.passSeconds)) + 2;
+  const player::SongScan scan = player::ScanSong(source.run->PlayerContext(), source.firstOrder,
+                                                 options_.playback.useCardTimer, passes);
   double end = scan.SecondsFor(passes);
   for (const double passEnd : scan.passEndSeconds) {
     if (passEnd > now) {
@@ -79,7 +82,8 @@ void SongClock::SetLooping(Source& source, FadeOut& fade, bool looping) {
 void SongClock::Seek(Source& source, FadeOut& fade, uint16_t order) {
   if (!source.run || order >= source.run->SongLength()) return;
   player::Player& player = source.run->PlayerContext();
-  const player::SongScan fromOrder = player::ScanSong(player, order, options_.playback.useCardTimer, Passes(options_));
+  const player::SongScan fromOrder =
+      player::ScanSong(player, order, options_.playback.useCardTimer, Passes(options_));
   player::PlayFromOrder(player, order);
   MoveTo(source, &fade, fromOrder);
 }

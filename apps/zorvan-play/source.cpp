@@ -28,7 +28,8 @@ bool StartSubsong(const PlayOptions& options, const std::string& file, Source& s
   source.run = std::make_unique<player::ModuleRun>(options.machine);
   const player::PlayerError result =
       source.run->Start(file, options.playback, source.firstOrder, options.loops, options.load);
-  if (result != player::PlayerError::kOk) error = file + ": " + std::string(player::PlayerErrorMessage(result));
+  if (result != player::PlayerError::kOk)
+    error = file + ": " + std::string(player::PlayerErrorMessage(result));
   return result == player::PlayerError::kOk;
 }
 
@@ -52,14 +53,14 @@ std::optional<Source> OpenSource(const PlayOptions& options, const std::string& 
     return std::nullopt;
   }
   source.run = std::make_unique<player::ModuleRun>(options.machine);
-  const player::PlayerError result =
-      source.run->Start(file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops,
-                        options.load);
+  const player::PlayerError result = source.run->Start(
+      file, options.playback, static_cast<uint16_t>(options.startOrder), options.loops, options.load);
   if (result != player::PlayerError::kOk) {
     error = file + ": " + std::string(player::PlayerErrorMessage(result));
     return std::nullopt;
   }
-  for (const std::string& warning : {CutWarning(source.run->PlayerContext()), FitWarning(source.run->PlayerContext())})
+  for (const std::string& warning :
+       {CutWarning(source.run->PlayerContext()), FitWarning(source.run->PlayerContext())})
     if (!warning.empty()) std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), warning.c_str());
   if (!StartSubsong(options, file, source, error)) return std::nullopt;
   if (options.startOrder >= source.run->SongLength()) {

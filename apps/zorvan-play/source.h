@@ -5,9 +5,9 @@
 #include <string>
 
 #include "card_tone.h"
-#include "sound/gain_stage.h"
 #include "options.h"
 #include "player/module_run.h"
+#include "sound/gain_stage.h"
 
 namespace zorvan::play {
 
@@ -23,7 +23,9 @@ struct Source {
   unsigned subsong = 0;  // which of them plays
 
   machine::Machine& Machine() { return run ? run->Machine() : *bare; }
-  bool Finished() { return seconds && Machine().Now() >= startNs + static_cast<machine::TimeNs>(*seconds * 1e9); }
+  bool Finished() {
+    return seconds && Machine().Now() >= startNs + static_cast<machine::TimeNs>(*seconds * 1e9);
+  }
 };
 
 // Loads and starts `file` at the options' start order (or at their subsong's first order), or programs the tone when the options

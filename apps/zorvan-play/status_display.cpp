@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "info.h"
-#include "pattern_view.h"
 #include "machine/gf1/gf1_card.h"
+#include "pattern_view.h"
 #include "player/loader/load_module.h"
 #include "player/player.h"
 
@@ -23,7 +23,8 @@ std::string Cut(const std::string& text, int columns) {
   for (int glyphs = 0; at < text.size(); ++at) {
     if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // inside a glyph
     if (text[at] == '\x1b') {
-      while (at + 1 < text.size() && !(text[at + 1] >= 0x40 && text[at + 1] <= 0x7E && text[at + 1] != '[')) ++at;
+      while (at + 1 < text.size() && !(text[at + 1] >= 0x40 && text[at + 1] <= 0x7E && text[at + 1] != '['))
+        ++at;
       ++at;  // onto the final byte
       continue;
     }
@@ -67,8 +68,9 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;
   const unsigned order = source.run->Order();
-  std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s%s",
-                order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
+  std::snprintf(buffer, sizeof buffer,
+                "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s%s", order,
+                unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
                 unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
                 state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
   if (source.subsongCount > 1) {
@@ -80,9 +82,11 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
 }
 
 // "NNN name  K samples" for each instrument of the song.
-void AddInstrumentLines(machine::Machine& machine, const player::Song& song, std::vector<std::string>& lines) {
+void AddInstrumentLines(machine::Machine& machine, const player::Song& song,
+                        std::vector<std::string>& lines) {
   for (unsigned i = 0; i < song.instrumentCount; ++i) {
-    const player::InstrumentRecord record = player::ReadInstrument(machine.Memory(), song.instruments[i].Linear());
+    const player::InstrumentRecord record =
+        player::ReadInstrument(machine.Memory(), song.instruments[i].Linear());
     char text[64];
     std::snprintf(text, sizeof text, "%3u %-28s %2u sample%s", i + 1, PrintableName(record.name).c_str(),
                   unsigned{record.sampleCount}, record.sampleCount == 1 ? "" : "s");
@@ -97,8 +101,8 @@ size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::ve
   const size_t before = lines.size();
   const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
   if (state.view == View::kPattern && patternRows >= 2) {
-    for (std::string& line : PatternLines(player, source.run->Order(), source.run->Row(), patternRows, size.columns,
-                                          state.firstChannel)) {
+    for (std::string& line : PatternLines(player, source.run->Order(), source.run->Row(), patternRows,
+                                          size.columns, state.firstChannel)) {
       lines.push_back(std::move(line));
     }
     return 0;
@@ -124,7 +128,8 @@ std::string ShownFileName(const std::string& file) {
   std::string shown;
   for (size_t i = 0; i < file.size(); ++i) {
     const auto byte = static_cast<unsigned char>(file[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < file.size() && (static_cast<unsigned char>(file[i + 1]) & 0xE0) == 0x80;
+    const bool c1 =
+        byte == 0xC2 && i + 1 < file.size() && (static_cast<unsigned char>(file[i + 1]) & 0xE0) == 0x80;
     if (c1) ++i;
     shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : file[i];
   }
@@ -138,8 +143,8 @@ std::string Clock(double seconds) {
   return text;
 }
 
-std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, size_t count, TerminalSize size,
-                                  int& scroll) {
+std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, size_t count,
+                                  TerminalSize size, int& scroll) {
   const size_t rows = static_cast<size_t>(std::max(1, size.rows - 1));
   const size_t others = lines.size() - count;
   const size_t shown = rows > others ? std::min(count, rows - others) : 0;
@@ -168,11 +173,12 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
   const TerminalSize size = terminal.Size();
   const size_t count = AddViewLines(source, state, size, lines);
   // The keys, the most wanted first, as a narrow terminal cuts the line.
-  lines.emplace_back(state.view == View::kPattern
-                         ? "q quit  space pause  <- -> channels  pgup pgdn order  [ ] 10 s  { } 60 s  l loop  "
-                           "n p file  1-9 0 mute  v i s views  + - volume"
-                         : "q quit  space pause  <- -> order  [ ] 10 s  { } 60 s  l loop  n p file  1-9 0 mute  "
-                           "i v s views  + - volume  up down list");
+  lines.emplace_back(
+      state.view == View::kPattern
+          ? "q quit  space pause  <- -> channels  pgup pgdn order  [ ] 10 s  { } 60 s  l loop  "
+            "n p file  1-9 0 mute  v i s views  + - volume"
+          : "q quit  space pause  <- -> order  [ ] 10 s  { } 60 s  l loop  n p file  1-9 0 mute  "
+            "i v s views  + - volume  up down list");
   lines = FitLines(std::move(lines), list, count, size, state.listScroll);
 
   std::string text;

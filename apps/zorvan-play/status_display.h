@@ -21,9 +21,9 @@ struct LiveState {
   bool paused = false;
   View view = View::kMeters;
   bool looping = false;  // the song repeats, no end
-  int listScroll = 0;   // first line of a list longer than the terminal shown
+  int listScroll = 0;    // first line of a list longer than the terminal shown
   int firstChannel = 0;  // of the pattern view's page
-  double gain = 1.0;    // the live volume
+  double gain = 1.0;     // the live volume
 };
 
 // A file name as it may be drawn: control characters (C0, DEL and, in UTF-8, C1) as '?', so a
@@ -37,8 +37,8 @@ std::string Clock(double seconds);
 // `rows` − 1 that fit without scrolling the terminal: the lines from `list` on (a list of `count`
 // lines that ends `after` lines before the last) are the ones that give way, scrolled to
 // `scroll`, which is brought in range.
-std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, size_t count, TerminalSize size,
-                                  int& scroll);
+std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, size_t count,
+                                  TerminalSize size, int& scroll);
 
 // The status block, redrawn in place on the terminal: the cursor goes back up over the lines
 // drawn last time. After a resize or a stop the screen is cleared and the block starts again at

@@ -14,23 +14,43 @@ constexpr int kSequenceWaitMs = 30;
 
 std::optional<KeyPress> KeyOf(unsigned char byte) {
   switch (byte) {
-    case ' ': return KeyPress{Key::kPause};
-    case 'n': return KeyPress{Key::kNextFile};
-    case 'p': return KeyPress{Key::kPreviousFile};
-    case 'q': return KeyPress{Key::kQuit};
-    case '+': case '=': return KeyPress{Key::kLouder};
-    case '-': return KeyPress{Key::kSofter};
-    case 'i': return KeyPress{Key::kToggleNames};
-    case 'v': return KeyPress{Key::kTogglePattern};
-    case 's': return KeyPress{Key::kToggleInstruments};
-    case 'l': return KeyPress{Key::kToggleLoop};
-    case '<': case ',': return KeyPress{Key::kPreviousSubsong};
-    case '>': case '.': return KeyPress{Key::kNextSubsong};
-    case '[': return KeyPress{.key = Key::kSeekSeconds, .seconds = -10};
-    case ']': return KeyPress{.key = Key::kSeekSeconds, .seconds = 10};
-    case '{': return KeyPress{.key = Key::kSeekSeconds, .seconds = -60};
-    case '}': return KeyPress{.key = Key::kSeekSeconds, .seconds = 60};
-    case '0': return KeyPress{Key::kMuteChannel, 9};
+    case ' ':
+      return KeyPress{Key::kPause};
+    case 'n':
+      return KeyPress{Key::kNextFile};
+    case 'p':
+      return KeyPress{Key::kPreviousFile};
+    case 'q':
+      return KeyPress{Key::kQuit};
+    case '+':
+    case '=':
+      return KeyPress{Key::kLouder};
+    case '-':
+      return KeyPress{Key::kSofter};
+    case 'i':
+      return KeyPress{Key::kToggleNames};
+    case 'v':
+      return KeyPress{Key::kTogglePattern};
+    case 's':
+      return KeyPress{Key::kToggleInstruments};
+    case 'l':
+      return KeyPress{Key::kToggleLoop};
+    case '<':
+    case ',':
+      return KeyPress{Key::kPreviousSubsong};
+    case '>':
+    case '.':
+      return KeyPress{Key::kNextSubsong};
+    case '[':
+      return KeyPress{.key = Key::kSeekSeconds, .seconds = -10};
+    case ']':
+      return KeyPress{.key = Key::kSeekSeconds, .seconds = 10};
+    case '{':
+      return KeyPress{.key = Key::kSeekSeconds, .seconds = -60};
+    case '}':
+      return KeyPress{.key = Key::kSeekSeconds, .seconds = 60};
+    case '0':
+      return KeyPress{Key::kMuteChannel, 9};
     default:
       if (byte >= '1' && byte <= '9') return KeyPress{Key::kMuteChannel, byte - '1'};
       return std::nullopt;
@@ -105,13 +125,20 @@ std::optional<KeyPress> RawTerminal::ReadKey() {
   if (!next(sequence[0])) return KeyPress{Key::kQuit};
   if (sequence[0] != '[' || !next(sequence[1])) return std::nullopt;
   switch (sequence[1]) {
-    case 'A': return KeyPress{Key::kScrollUp};
-    case 'B': return KeyPress{Key::kScrollDown};
-    case 'C': return KeyPress{Key::kNextOrder};
-    case 'D': return KeyPress{Key::kPreviousOrder};
-    case '5': return next(sequence[2]) && sequence[2] == '~' ? std::optional(KeyPress{Key::kPageUp}) : std::nullopt;
-    case '6': return next(sequence[2]) && sequence[2] == '~' ? std::optional(KeyPress{Key::kPageDown}) : std::nullopt;
-    default: return std::nullopt;
+    case 'A':
+      return KeyPress{Key::kScrollUp};
+    case 'B':
+      return KeyPress{Key::kScrollDown};
+    case 'C':
+      return KeyPress{Key::kNextOrder};
+    case 'D':
+      return KeyPress{Key::kPreviousOrder};
+    case '5':
+      return next(sequence[2]) && sequence[2] == '~' ? std::optional(KeyPress{Key::kPageUp}) : std::nullopt;
+    case '6':
+      return next(sequence[2]) && sequence[2] == '~' ? std::optional(KeyPress{Key::kPageDown}) : std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

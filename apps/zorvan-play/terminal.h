@@ -9,16 +9,26 @@ namespace zorvan::play {
 
 // Keys the live player answers.
 enum class Key {
-  kPause, kPreviousOrder, kNextOrder, kNextFile, kPreviousFile, kQuit, kLouder, kSofter,
+  kPause,
+  kPreviousOrder,
+  kNextOrder,
+  kNextFile,
+  kPreviousFile,
+  kQuit,
+  kLouder,
+  kSofter,
   kMuteChannel,  // digits 1-9 and 0: channels 1 to 10
   kToggleNames,
-  kScrollUp, kScrollDown,  // the arrows up and down: a list longer than the terminal
+  kScrollUp,
+  kScrollDown,  // the arrows up and down: a list longer than the terminal
   kTogglePattern,
   kToggleInstruments,
-  kPageUp, kPageDown,      // the previous and next order in every view
-  kSeekSeconds,            // [ ] 10 s back and on, { } 60 s
+  kPageUp,
+  kPageDown,     // the previous and next order in every view
+  kSeekSeconds,  // [ ] 10 s back and on, { } 60 s
   kToggleLoop,
-  kPreviousSubsong, kNextSubsong,  // < >
+  kPreviousSubsong,
+  kNextSubsong,  // < >
 };
 
 struct KeyPress {

@@ -42,8 +42,10 @@ std::optional<int> VideoRun::Start(const std::string& path, int framesPerSecond,
   }
   // The encoder opens the temporary file by its name.
   file_.CloseDescriptor();
-  error = encoder_.Open(
-      {.path = file_.TemporaryPath(), .name = path, .container = *container, .framesPerSecond = framesPerSecond});
+  error = encoder_.Open({.path = file_.TemporaryPath(),
+                         .name = path,
+                         .container = *container,
+                         .framesPerSecond = framesPerSecond});
   if (!error.empty()) {
     std::cerr << "zorvan: --video: " << error << '\n';
     return 1;
@@ -70,9 +72,9 @@ void VideoRun::ShowProgress(int64_t pictures, machine::TimeNs now, bool last) {
   const double seconds = static_cast<double>(now) / 1e9;
   const double wallSeconds = std::chrono::duration<double>(wallNow - wallStart_).count();
   const double speed = wallSeconds > 0 ? seconds / wallSeconds : 0;
-  std::fprintf(stderr, "%svideo: %6.1f s of ~%.0f s, %lld frames, %.1fx real time%s",
-               terminal_ ? "\r" : "", seconds, std::max(expectedSeconds_, seconds),
-               static_cast<long long>(pictures), speed, terminal_ && !last ? "" : "\n");
+  std::fprintf(stderr, "%svideo: %6.1f s of ~%.0f s, %lld frames, %.1fx real time%s", terminal_ ? "\r" : "",
+               seconds, std::max(expectedSeconds_, seconds), static_cast<long long>(pictures), speed,
+               terminal_ && !last ? "" : "\n");
   std::fflush(stderr);
 }
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "sound/card_audio.h"
 #include "hosts/replacing_file.h"
 #include "hosts/video_encoder.h"
 #include "hosts/video_recorder.h"
 #include "machine/machine.h"
+#include "sound/card_audio.h"
 
 namespace zorvan::app {
 

@@ -2,9 +2,9 @@
 
 #include "machine/bios.h"
 #include "player/gus/config.h"
-#include "player/playback_timer.h"
 #include "player/loader/load_module.h"
 #include "player/playback.h"
+#include "player/playback_timer.h"
 
 namespace zorvan::console {
 

@@ -30,7 +30,7 @@ struct SoundConsole {
 
   platform::Platform& platform;
   std::unique_ptr<player::Player> player;  // the player's state is large: it lives on the heap
-  std::string ConsoleTitle;                 // nothing sets it: the bar shows no title
+  std::string ConsoleTitle;                // nothing sets it: the bar shows no title
   xms::XmsState xms;
 };
 

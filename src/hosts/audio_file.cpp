@@ -17,10 +17,14 @@ namespace {
 
 int SndFileFormat(AudioFileFormat format) {
   switch (format) {
-    case AudioFileFormat::kFlac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case AudioFileFormat::kRaw: return SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
-    case AudioFileFormat::kRf64: return SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
-    case AudioFileFormat::kWav: break;
+    case AudioFileFormat::kFlac:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioFileFormat::kRaw:
+      return SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+    case AudioFileFormat::kRf64:
+      return SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+    case AudioFileFormat::kWav:
+      break;
   }
   return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 }
@@ -131,7 +135,8 @@ void AudioFileWriter::FlushPending() {
   if (file_ == nullptr || pending_.empty()) return;
   const sf_count_t count = static_cast<sf_count_t>(pending_.size() / 2);
   if (settings_.format == AudioFileFormat::kWav &&
-      (framesWritten_ + count) * kBytesPerFrame > settings_.wavLimitBytes - kWavHeaderRoom && !SwitchToRf64()) {
+      (framesWritten_ + count) * kBytesPerFrame > settings_.wavLimitBytes - kWavHeaderRoom &&
+      !SwitchToRf64()) {
     pending_.clear();
     return;
   }
@@ -162,7 +167,8 @@ int AudioFileWriter::Close() {
   file_ = nullptr;
   if (closed != 0) Fail(kAudioWriteFailed, errno);
   // The descriptor's close has the last word on whether the data was kept.
-  if (descriptor_ >= 0 && settings_.closeDescriptor && ::close(descriptor_) != 0) Fail(kAudioWriteFailed, errno);
+  if (descriptor_ >= 0 && settings_.closeDescriptor && ::close(descriptor_) != 0)
+    Fail(kAudioWriteFailed, errno);
   descriptor_ = -1;
   return error_;
 }

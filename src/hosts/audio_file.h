@@ -23,8 +23,8 @@ std::optional<AudioFileFormat> AudioFileFormatOf(const std::string& path);
 struct AudioFileSettings {
   std::string path;  // for messages only when `descriptor` is given
   AudioFileFormat format = AudioFileFormat::kWav;
-  int rateHz = 0;  // 0: the card's own rate (rounded to whole hertz); else e.g. 44100 or 48000
-  int descriptor = -1;  // >= 0: write to this open file instead of creating `path`
+  int rateHz = 0;               // 0: the card's own rate (rounded to whole hertz); else e.g. 44100 or 48000
+  int descriptor = -1;          // >= 0: write to this open file instead of creating `path`
   bool closeDescriptor = true;  // close `descriptor` with the file
   // A WAV whose sizes would pass what 32 bits hold goes on as RF64 in the file this opens for
   // writing (the writer closes it): what was written is copied over first. Without it such a

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "machine/machine.h"
 #include "machine/host.h"
+#include "machine/machine.h"
 
 namespace zorvan::frontend {
 
@@ -15,8 +15,8 @@ std::string VirtualTimeText(machine::TimeNs ns) {
   return text;
 }
 
-FrameRecorder::FrameRecorder(machine::Machine& machine, std::string directory,
-                             machine::TimeNs everyNs, Renderer render)
+FrameRecorder::FrameRecorder(machine::Machine& machine, std::string directory, machine::TimeNs everyNs,
+                             Renderer render)
     : machine_(machine),
       directory_(std::move(directory)),
       everyNs_(everyNs > 0 ? everyNs : machine::kNsPerSecond),

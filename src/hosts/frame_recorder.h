@@ -22,8 +22,7 @@ class FrameRecorder final : public machine::ScheduledDevice {
  public:
   using Renderer = std::function<RgbImage(machine::Machine&)>;
 
-  FrameRecorder(machine::Machine& machine, std::string directory, machine::TimeNs everyNs,
-                Renderer render);
+  FrameRecorder(machine::Machine& machine, std::string directory, machine::TimeNs everyNs, Renderer render);
 
   machine::TimeNs NextEventNs() const override { return nextNs_; }
   void AdvanceTo(machine::TimeNs now) override;

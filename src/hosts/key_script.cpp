@@ -45,9 +45,7 @@ std::optional<double> ParseSeconds(std::string_view text) {
   return value;
 }
 
-machine::TimeNs ToNs(double seconds) {
-  return static_cast<machine::TimeNs>(std::llround(seconds * 1e9));
-}
+machine::TimeNs ToNs(double seconds) { return static_cast<machine::TimeNs>(std::llround(seconds * 1e9)); }
 
 bool ParseEntry(std::string_view entry, std::vector<KeyEvent>& events, std::string* error) {
   const auto fail = [&](std::string_view why) {

@@ -34,8 +34,9 @@ void RealTimePacer::PaceOnAudio() {
 
 void RealTimePacer::Pace(machine::TimeNs now) {
   if (audio_ != nullptr && audio_->IsOpen()) return PaceOnAudio();
-  const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - wallStart_).count();
+  const auto wallNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart_)
+          .count();
   const machine::TimeNs aheadNs = (now - virtualStart_) - wallNs;
   if (aheadNs > 0) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(aheadNs));

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "media/cp437.h"
 #include "hosts/frame_recorder.h"
-#include "media/graphics_render.h"
 #include "hosts/png_writer.h"
+#include "media/cp437.h"
+#include "media/graphics_render.h"
 
 namespace zorvan::frontend {
 
@@ -17,8 +17,8 @@ std::string TextScreenDump(machine::Machine& machine) {
   const int columns = bios.Columns();
   char header[96];
   std::snprintf(header, sizeof header, "time %s s, mode %02Xh, cursor %d,%d\n",
-                VirtualTimeText(machine.Now()).c_str(), unsigned{bios.VideoMode()},
-                cursor.column + 1, cursor.row + 1);
+                VirtualTimeText(machine.Now()).c_str(), unsigned{bios.VideoMode()}, cursor.column + 1,
+                cursor.row + 1);
   std::string out = header;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
@@ -62,8 +62,7 @@ bool ScreenDumper::DumpBeforeModeSwitch(machine::Machine& machine) {
   std::snprintf(name, sizeof name, "/%04d.png", count_ + 1);
   const std::string path = directory_ + name;
   const RgbImage image = RenderGraphicsScreen(
-      machine.Memory().View(kGraphicsMemory, kGraphicsWidth * kGraphicsHeight),
-      machine.Dac().PaletteRgb());
+      machine.Memory().View(kGraphicsMemory, kGraphicsWidth * kGraphicsHeight), machine.Dac().PaletteRgb());
   const std::pair<std::string, std::string> texts[] = {{"virtual-time", VirtualTimeText(machine.Now())}};
   if (!WritePng(path, image, texts)) {
     if (failedPath_.empty()) failedPath_ = path;

@@ -40,8 +40,8 @@ struct SdlAudioOutput::Api {
     return library != nullptr && Find(initSubSystem, "SDL_InitSubSystem") &&
            Find(quitSubSystem, "SDL_QuitSubSystem") && Find(openAudioDevice, "SDL_OpenAudioDevice") &&
            Find(closeAudioDevice, "SDL_CloseAudioDevice") && Find(pauseAudioDevice, "SDL_PauseAudioDevice") &&
-           Find(queueAudio, "SDL_QueueAudio") && Find(getQueuedAudioSize, "SDL_GetQueuedAudioSize") && Find(getError, "SDL_GetError") &&
-           Find(wasInit, "SDL_WasInit") && Find(quit, "SDL_Quit");
+           Find(queueAudio, "SDL_QueueAudio") && Find(getQueuedAudioSize, "SDL_GetQueuedAudioSize") &&
+           Find(getError, "SDL_GetError") && Find(wasInit, "SDL_WasInit") && Find(quit, "SDL_Quit");
   }
 };
 
@@ -98,7 +98,8 @@ void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   // An empty queue while playing means the device has been fed silence since the last frames
   // ran out: one dropout, however long. It is heard only when the sound that ran out was not
   // silence itself (the card's frames tell).
-  if (playing_ && api_->getQueuedAudioSize(device_) == 0) ++(lastQueuedSilent_ ? silentUnderruns_ : underruns_);
+  if (playing_ && api_->getQueuedAudioSize(device_) == 0)
+    ++(lastQueuedSilent_ ? silentUnderruns_ : underruns_);
   if (count > 0) {
     lastQueuedSilent_ = std::all_of(frames.begin(), frames.end(), [](int16_t s) { return s == 0; });
   }

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "media/display_render.h"
 #include "hosts/frontend_host.h"
-#include "media/psf_font.h"
 #include "hosts/real_time_pacer.h"
 #include "hosts/window_scaling.h"
+#include "media/display_render.h"
+#include "media/psf_font.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -70,8 +70,7 @@ class SdlDisplay {
 // program with exit code 0.
 class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
  public:
-  WindowHost(machine::Machine& machine, HostOptions options, std::ostream& errors,
-             SdlDisplay& display);
+  WindowHost(machine::Machine& machine, HostOptions options, std::ostream& errors, SdlDisplay& display);
 
   // From now on the clock follows the sound device (see RealTimePacer), which pauses with the show.
   void PaceOn(SdlAudioOutput& audio) {
@@ -89,7 +88,6 @@ class WindowHost final : public FrontendHost, public machine::ScheduledDevice {
   void AdvanceTo(machine::TimeNs now) override;
 
  private:
-
   machine::Machine& machine_;
   SdlDisplay& display_;
   machine::TimeNs nextFrameNs_ = 0;

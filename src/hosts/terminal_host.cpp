@@ -29,18 +29,22 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The key a byte from the terminal stands for.
 std::optional<KeyName> KeyOfByte(uint8_t byte) {
   switch (byte) {
-    case kEscape: return LookUpKey("esc");
+    case kEscape:
+      return LookUpKey("esc");
     case '\r':
-    case '\n': return LookUpKey("enter");
-    case ' ': return LookUpKey("space");
-    default: return LookUpKey(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    case '\n':
+      return LookUpKey("enter");
+    case ' ':
+      return LookUpKey("space");
+    default:
+      return LookUpKey(std::string_view(reinterpret_cast<const char*>(&byte), 1));
   }
 }
 
 }  // namespace
 
-TerminalHost::TerminalHost(machine::Machine& machine, HostOptions options, std::ostream& errors,
-                           int inputFd, int outputFd, TerminalColors colors)
+TerminalHost::TerminalHost(machine::Machine& machine, HostOptions options, std::ostream& errors, int inputFd,
+                           int outputFd, TerminalColors colors)
     : FrontendHost(machine, std::move(options), errors),
       machine_(machine),
       inputFd_(inputFd),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <termios.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -59,7 +59,7 @@ class TerminalHost final : public FrontendHost, public machine::ScheduledDevice 
   RealTimePacer pacer_;
   machine::TimeNs nextFrameNs_;
   machine::TimeNs nextDrawNs_ = 0;  // the output's budget allows the next picture from here
-  std::vector<Release> releases_;  // keys to let go of, a terminal telling presses only
+  std::vector<Release> releases_;   // keys to let go of, a terminal telling presses only
   std::string out_;
   int64_t bytesWritten_ = 0;
   int shownRows_ = 25;

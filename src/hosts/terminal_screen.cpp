@@ -92,7 +92,8 @@ void AppendRgb(std::string& out, uint32_t rgb) {
 }  // namespace
 
 TerminalColors TerminalColorsFromEnvironment(const char* colorterm) {
-  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+  if (colorterm != nullptr &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return TerminalColors::kTrueColor;
   }
   return TerminalColors::k256;

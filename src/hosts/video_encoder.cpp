@@ -114,7 +114,8 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
 std::string VideoEncoder::OpenVideo(const VideoSettings& settings) {
   const ContainerChoice choice = ChoiceOf(settings.container);
   const AVCodec* codec = avcodec_find_encoder_by_name(choice.videoEncoder);
-  if (codec == nullptr) return std::string("the video encoder ") + choice.videoEncoder + " is missing from this FFmpeg";
+  if (codec == nullptr)
+    return std::string("the video encoder ") + choice.videoEncoder + " is missing from this FFmpeg";
   video_ = avcodec_alloc_context3(codec);
   video_->width = kVideoWidth;
   video_->height = kVideoHeight;
@@ -159,7 +160,8 @@ std::string VideoEncoder::OpenVideo(const VideoSettings& settings) {
 std::string VideoEncoder::OpenAudio(const VideoSettings& settings) {
   const ContainerChoice choice = ChoiceOf(settings.container);
   const AVCodec* codec = avcodec_find_encoder_by_name(choice.audioEncoder);
-  if (codec == nullptr) return std::string("the audio encoder ") + choice.audioEncoder + " is missing from this FFmpeg";
+  if (codec == nullptr)
+    return std::string("the audio encoder ") + choice.audioEncoder + " is missing from this FFmpeg";
   audio_ = avcodec_alloc_context3(codec);
   audio_->sample_rate = settings.audioRateHz;
   audio_->sample_fmt = SampleFormatFor(codec);
@@ -200,7 +202,8 @@ void VideoEncoder::WritePicture(const DisplayFrame& frame, int64_t index) {
                                  kVideoHeight, video_->pix_fmt, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
                                  nullptr, nullptr, nullptr);
   if (scaler_ == nullptr) return Fail("cannot scale the picture", 0);
-  if (const int code = av_frame_make_writable(picture_); code < 0) return Fail("cannot encode a picture", code);
+  if (const int code = av_frame_make_writable(picture_); code < 0)
+    return Fail("cannot encode a picture", code);
   const uint8_t* source[] = {reinterpret_cast<const uint8_t*>(frame.pixels.data())};
   const int sourceStride[] = {frame.width * 4};
   sws_scale(scaler_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/audio_sink.h"
 #include "media/display_render.h"
+#include "sound/audio_sink.h"
 #include "sound/stereo_resampler.h"
 
 struct AVFormatContext;
@@ -94,12 +94,12 @@ class VideoEncoder final : public AudioSink {
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
   SwrContext* converter_ = nullptr;
-  int audioFrameSize_ = 0;             // frames in one block the audio encoder takes
+  int audioFrameSize_ = 0;  // frames in one block the audio encoder takes
   FixedRateStream rate_;
   std::vector<int16_t> pendingAudio_;  // interleaved, at the file's rate, not yet encoded
   int64_t audioPts_ = 0;               // audio frames encoded so far
   int64_t picturesWritten_ = 0;
-  std::string error_;                  // the first failure
+  std::string error_;  // the first failure
 };
 
 }  // namespace zorvan::frontend

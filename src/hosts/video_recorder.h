@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "media/display_render.h"
-#include "media/psf_font.h"
 #include "hosts/video_encoder.h"
 #include "machine/device.h"
+#include "media/display_render.h"
+#include "media/psf_font.h"
 
 namespace zorvan::machine {
 class Machine;

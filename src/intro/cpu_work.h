@@ -18,9 +18,12 @@ enum class CpuWork {
 
 constexpr machine::TimeNs CpuWorkNs(CpuWork work) {
   switch (work) {
-    case CpuWork::kPlasmaFrame: return 20 * machine::kNsPerMs;
-    case CpuWork::kBlobStep: return 12 * machine::kNsPerMs;
-    case CpuWork::kScreenFill: return 4 * machine::kNsPerMs;
+    case CpuWork::kPlasmaFrame:
+      return 20 * machine::kNsPerMs;
+    case CpuWork::kBlobStep:
+      return 12 * machine::kNsPerMs;
+    case CpuWork::kScreenFill:
+      return 4 * machine::kNsPerMs;
   }
   return 0;
 }

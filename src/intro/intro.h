@@ -17,14 +17,14 @@ struct Intro {
 
   platform::Platform& platform;
   console::SoundConsole console;  // the start-up console and the player behind the music
-  uint8_t MusicEnabled = 0;  // 0 or 1: the viewer answered Y
-  uint8_t CellChar = 0;      // the question's key, later the character ReadScreenCell read
-  uint8_t CellAttr = 0;      // the attribute ReadScreenCell read
-  uint16_t ScenePhase = 0;   // plasma phase, then blob pass; picks the flash's ramp
+  uint8_t MusicEnabled = 0;       // 0 or 1: the viewer answered Y
+  uint8_t CellChar = 0;           // the question's key, later the character ReadScreenCell read
+  uint8_t CellAttr = 0;           // the attribute ReadScreenCell read
+  uint16_t ScenePhase = 0;        // plasma phase, then blob pass; picks the flash's ramp
   SineTable BlobSine{};
   SineTable PlasmaSine{};
-  BlobBytes BlobImage{};     // the 64x64 image from "64_blob.raw"
-  DebuggerState debugger;    // the debugger scene's variables
+  BlobBytes BlobImage{};        // the 64x64 image from "64_blob.raw"
+  DebuggerState debugger;       // the debugger scene's variables
   bool moduleFileMade = false;  // the host's note: the module file was created and not deleted yet
 };
 

@@ -2,8 +2,7 @@
 
 namespace zorvan::intro {
 
-void DrawPlasmaRow(const SineTable& sine, uint16_t t, unsigned y,
-                   std::span<uint8_t, kScreenWidth> row) {
+void DrawPlasmaRow(const SineTable& sine, uint16_t t, unsigned y, std::span<uint8_t, kScreenWidth> row) {
   // Table indices wrap at 256 and the products at 65536, as the 8- and 16-bit registers do.
   auto P = [&sine](unsigned index) -> unsigned { return sine[index & 0xFF]; };
   for (unsigned x = 0; x < kScreenWidth; ++x) {

@@ -12,9 +12,7 @@ inline constexpr int kScreenRows = 25;
 using ScreenImage = std::array<uint8_t, kScreenColumns * kScreenRows * 2>;
 
 // Offsets of a cell's two bytes, from a 1-based column and row.
-constexpr int CellCharOffset(int column, int row) {
-  return ((row - 1) * kScreenColumns + (column - 1)) * 2;
-}
+constexpr int CellCharOffset(int column, int row) { return ((row - 1) * kScreenColumns + (column - 1)) * 2; }
 constexpr int CellAttrOffset(int column, int row) { return CellCharOffset(column, row) + 1; }
 
 }  // namespace zorvan::intro

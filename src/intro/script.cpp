@@ -1,9 +1,9 @@
 #include <string_view>
 
+#include "intro/debugger_scene.h"
 #include "intro/intro.h"
 #include "intro/module_extraction.h"
 #include "intro/primitives.h"
-#include "intro/debugger_scene.h"
 #include "intro/scenes_320x200.h"
 #include "intro/screens.h"
 

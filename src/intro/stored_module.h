@@ -6,7 +6,6 @@
 
 namespace zorvan::intro {
 
-
 // The song the intro carries: an XM file exactly as written to console::ModuleFileName.
 std::span<const uint8_t> StoredModule();
 

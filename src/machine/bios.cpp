@@ -100,18 +100,18 @@ CursorPosition Bios::GetCursorPosition(uint8_t page) const {
           memory.Read8(BdaAddress(bda::kCursorPositions + 2 * page))};
 }
 
-void Bios::ScrollUp(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left,
-                    uint8_t bottom, uint8_t right) {
+void Bios::ScrollUp(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) {
   ScrollRows(true, lines, blankAttribute, top, left, bottom, right);
 }
 
-void Bios::ScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left,
-                      uint8_t bottom, uint8_t right) {
+void Bios::ScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right) {
   ScrollRows(false, lines, blankAttribute, top, left, bottom, right);
 }
 
-void Bios::ScrollRows(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                      uint8_t bottom, uint8_t right) {
+void Bios::ScrollRows(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right) {
   if (!machine_.Video().Mode().text) return;
   const int lastRow = std::min<int>(bottom, Rows() - 1);
   const int lastColumn = std::min<int>(right, Columns() - 1);
@@ -127,8 +127,7 @@ void Bios::ScrollRows(bool up, uint8_t lines, uint8_t attribute, uint8_t top, ui
     const int source = up ? row + shift : row - shift;
     const bool fromWindow = up ? source <= lastRow : source >= top;
     for (int column = left; column <= lastColumn; ++column) {
-      const uint16_t cell =
-          fromWindow ? memory.Read16(TextCellAddress(source, column)) : blank;
+      const uint16_t cell = fromWindow ? memory.Read16(TextCellAddress(source, column)) : blank;
       memory.Write16(TextCellAddress(row, column), cell);
     }
   }
@@ -137,8 +136,8 @@ void Bios::ScrollRows(bool up, uint8_t lines, uint8_t attribute, uint8_t top, ui
 uint16_t Bios::ReadCharAttr(uint8_t page) const {
   const CursorPosition at = GetCursorPosition(page);
   const uint32_t pageBase = uint32_t{page & 7u} * machine_.Memory().Read16(BdaAddress(bda::kPageBytes));
-  const uint32_t cell = machine_.Video().Mode().memoryBase + pageBase +
-                        2 * (uint32_t{at.row} * Columns() + at.column);
+  const uint32_t cell =
+      machine_.Video().Mode().memoryBase + pageBase + 2 * (uint32_t{at.row} * Columns() + at.column);
   return machine_.Memory().Read16(cell);
 }
 
@@ -184,8 +183,8 @@ uint16_t Bios::Rows() const {
 
 uint32_t Bios::TextCellAddress(int row, int column) const {
   const AddressSpace& memory = machine_.Memory();
-  const uint32_t pageBase = uint32_t{memory.Read8(BdaAddress(bda::kActivePage)) & 7u} *
-                            memory.Read16(BdaAddress(bda::kPageBytes));
+  const uint32_t pageBase =
+      uint32_t{memory.Read8(BdaAddress(bda::kActivePage)) & 7u} * memory.Read16(BdaAddress(bda::kPageBytes));
   return machine_.Video().Mode().memoryBase + pageBase +
          2 * (static_cast<uint32_t>(row) * Columns() + static_cast<uint32_t>(column));
 }

@@ -10,28 +10,28 @@ class Machine;
 // Offsets in the BIOS data area at segment 0040h.
 namespace bda {
 inline constexpr uint32_t kBase = 0x400;
-inline constexpr uint16_t kEquipment = 0x10;        // word
-inline constexpr uint16_t kMemoryKb = 0x13;         // word
-inline constexpr uint16_t kShiftFlags = 0x17;       // byte: 0 right shift, 1 left shift, 2 ctrl, 3 alt
-inline constexpr uint16_t kKeyHead = 0x1A;          // word: offset in segment 40h of the next key
-inline constexpr uint16_t kKeyTail = 0x1C;          // word: where the next key goes
-inline constexpr uint16_t kKeyBufferStart = 0x1E;   // 16 words up to 3Dh
+inline constexpr uint16_t kEquipment = 0x10;       // word
+inline constexpr uint16_t kMemoryKb = 0x13;        // word
+inline constexpr uint16_t kShiftFlags = 0x17;      // byte: 0 right shift, 1 left shift, 2 ctrl, 3 alt
+inline constexpr uint16_t kKeyHead = 0x1A;         // word: offset in segment 40h of the next key
+inline constexpr uint16_t kKeyTail = 0x1C;         // word: where the next key goes
+inline constexpr uint16_t kKeyBufferStart = 0x1E;  // 16 words up to 3Dh
 inline constexpr uint16_t kKeyBufferEnd = 0x3E;
-inline constexpr uint16_t kVideoMode = 0x49;        // byte
-inline constexpr uint16_t kColumns = 0x4A;          // word
-inline constexpr uint16_t kPageBytes = 0x4C;        // word
-inline constexpr uint16_t kPageOffset = 0x4E;       // word
-inline constexpr uint16_t kCursorPositions = 0x50;  // 8 words: column low byte, row high byte
-inline constexpr uint16_t kCursorEndLine = 0x60;    // byte
-inline constexpr uint16_t kCursorStartLine = 0x61;  // byte
-inline constexpr uint16_t kActivePage = 0x62;       // byte
-inline constexpr uint16_t kCrtcPort = 0x63;         // word
-inline constexpr uint16_t kTimerTicks = 0x6C;       // dword, 18.2 Hz since midnight
-inline constexpr uint16_t kMidnightFlag = 0x70;     // byte
+inline constexpr uint16_t kVideoMode = 0x49;          // byte
+inline constexpr uint16_t kColumns = 0x4A;            // word
+inline constexpr uint16_t kPageBytes = 0x4C;          // word
+inline constexpr uint16_t kPageOffset = 0x4E;         // word
+inline constexpr uint16_t kCursorPositions = 0x50;    // 8 words: column low byte, row high byte
+inline constexpr uint16_t kCursorEndLine = 0x60;      // byte
+inline constexpr uint16_t kCursorStartLine = 0x61;    // byte
+inline constexpr uint16_t kActivePage = 0x62;         // byte
+inline constexpr uint16_t kCrtcPort = 0x63;           // word
+inline constexpr uint16_t kTimerTicks = 0x6C;         // dword, 18.2 Hz since midnight
+inline constexpr uint16_t kMidnightFlag = 0x70;       // byte
 inline constexpr uint16_t kKeyBufferStartPtr = 0x80;  // word
 inline constexpr uint16_t kKeyBufferEndPtr = 0x82;    // word
-inline constexpr uint16_t kRowsMinusOne = 0x84;     // byte
-inline constexpr uint16_t kCharHeight = 0x85;       // word
+inline constexpr uint16_t kRowsMinusOne = 0x84;       // byte
+inline constexpr uint16_t kCharHeight = 0x85;         // word
 }  // namespace bda
 
 // Timer ticks per day at 1193182 / 65536 Hz.
@@ -64,8 +64,8 @@ class Bios {
   // `lines` (0 blanks the window); the corners are clipped to the screen.
   void ScrollUp(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left, uint8_t bottom,
                 uint8_t right);
-  void ScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left,
-                  uint8_t bottom, uint8_t right);
+  void ScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left, uint8_t bottom,
+                  uint8_t right);
   uint16_t ReadCharAttr(uint8_t page) const;  // AH=08h: attribute high, character low
   void WriteTeletype(uint8_t character);      // AH=0Eh on the active page
 
@@ -87,8 +87,8 @@ class Bios {
 
  private:
   void KeyboardInterrupt();
-  void ScrollRows(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                  uint8_t bottom, uint8_t right);
+  void ScrollRows(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                  uint8_t right);
 
   Machine& machine_;
 };

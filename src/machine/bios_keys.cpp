@@ -12,15 +12,13 @@ uint32_t BdaAddress(uint16_t offset) { return bda::kBase + offset; }
 // Characters of the set-1 scan codes 00h-39h, without and with shift; 0 = no character (the
 // key still reaches the buffer as its scan code, as cursor and function keys do).
 constexpr std::array<char, 0x3A> kPlain = {
-    0,    0x1B, '1', '2', '3',  '4', '5', '6', '7', '8', '9', '0', '-', '=', 0x08, 0x09,
-    'q',  'w',  'e', 'r', 't',  'y', 'u', 'i', 'o', 'p', '[', ']', 0x0D, 0, 'a', 's',
-    'd',  'f',  'g', 'h', 'j',  'k', 'l', ';', '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v',
-    'b',  'n',  'm', ',', '.',  '/', 0,   '*', 0,   ' '};
+    0,    0x1B, '1', '2',  '3', '4', '5', '6', '7',  '8', '9', '0', '-', '=', 0x08, 0x09, 'q', 'w', 'e', 'r',
+    't',  'y',  'u', 'i',  'o', 'p', '[', ']', 0x0D, 0,   'a', 's', 'd', 'f', 'g',  'h',  'j', 'k', 'l', ';',
+    '\'', '`',  0,   '\\', 'z', 'x', 'c', 'v', 'b',  'n', 'm', ',', '.', '/', 0,    '*',  0,   ' '};
 constexpr std::array<char, 0x3A> kShifted = {
-    0,    0x1B, '!', '@', '#',  '$', '%', '^', '&', '*', '(', ')', '_', '+', 0x08, 0,
-    'Q',  'W',  'E', 'R', 'T',  'Y', 'U', 'I', 'O', 'P', '{', '}', 0x0D, 0, 'A', 'S',
-    'D',  'F',  'G', 'H', 'J',  'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
-    'B',  'N',  'M', '<', '>',  '?', 0,   '*', 0,   ' '};
+    0,   0x1B, '!', '@', '#', '$', '%', '^', '&',  '*', '(', ')', '_', '+', 0x08, 0,   'Q', 'W', 'E', 'R',
+    'T', 'Y',  'U', 'I', 'O', 'P', '{', '}', 0x0D, 0,   'A', 'S', 'D', 'F', 'G',  'H', 'J', 'K', 'L', ':',
+    '"', '~',  0,   '|', 'Z', 'X', 'C', 'V', 'B',  'N', 'M', '<', '>', '?', 0,    '*', 0,   ' '};
 
 constexpr uint8_t kLeftShift = 0x2A;
 constexpr uint8_t kRightShift = 0x36;
@@ -28,15 +26,22 @@ constexpr uint8_t kCtrl = 0x1D;
 constexpr uint8_t kAlt = 0x38;
 
 // Keys without a character that still give a key code: F1-F10 and the cursor block.
-constexpr bool IsCodeOnlyKey(uint8_t scan) { return scan >= 0x3B && scan <= 0x53 && scan != 0x45 && scan != 0x46; }
+constexpr bool IsCodeOnlyKey(uint8_t scan) {
+  return scan >= 0x3B && scan <= 0x53 && scan != 0x45 && scan != 0x46;
+}
 
 uint8_t ModifierBit(uint8_t scan) {
   switch (scan) {
-    case kRightShift: return 0x01;
-    case kLeftShift: return 0x02;
-    case kCtrl: return 0x04;
-    case kAlt: return 0x08;
-    default: return 0;
+    case kRightShift:
+      return 0x01;
+    case kLeftShift:
+      return 0x02;
+    case kCtrl:
+      return 0x04;
+    case kAlt:
+      return 0x08;
+    default:
+      return 0;
   }
 }
 
@@ -68,8 +73,10 @@ void Bios::KeyboardInterrupt() {
   } else if (pressed && code != 0xE0) {
     char character = 0;
     if (scan < kPlain.size()) character = (flags & 0x03) ? kShifted[scan] : kPlain[scan];
-    if ((flags & 0x04) && character >= 'a' && character <= 'z') character = static_cast<char>(character & 0x1F);
-    if ((flags & 0x04) && character >= 'A' && character <= 'Z') character = static_cast<char>(character & 0x1F);
+    if ((flags & 0x04) && character >= 'a' && character <= 'z')
+      character = static_cast<char>(character & 0x1F);
+    if ((flags & 0x04) && character >= 'A' && character <= 'Z')
+      character = static_cast<char>(character & 0x1F);
     if (character != 0 || IsCodeOnlyKey(scan)) {
       StoreKey(static_cast<uint16_t>((scan << 8) | static_cast<uint8_t>(character)));
     }

@@ -155,8 +155,7 @@ std::optional<DmaController::Unit> DmaController::PullUnit(int channel) {
   } else {
     value = machine_.Memory().Read8((uint32_t{state.page} << 16) | state.address);
   }
-  state.address = static_cast<uint16_t>((state.mode & kAddressDown) ? state.address - 1
-                                                                      : state.address + 1);
+  state.address = static_cast<uint16_t>((state.mode & kAddressDown) ? state.address - 1 : state.address + 1);
   const bool terminalCount = state.count-- == 0;
   if (terminalCount) {
     chips_[(channel & 7) >> 2].status |= static_cast<uint8_t>(1 << (channel & 3));

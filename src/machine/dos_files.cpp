@@ -19,12 +19,16 @@ namespace {
 // What the host's refusal means to DOS when it concerns the last part of a name.
 uint16_t DosErrorFromErrno(int error) {
   switch (error) {
-    case ENOENT: return kDosErrorFileNotFound;
+    case ENOENT:
+      return kDosErrorFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return kDosErrorPathNotFound;
+    case ENAMETOOLONG:
+      return kDosErrorPathNotFound;
     case EMFILE:
-    case ENFILE: return kDosErrorTooManyOpenFiles;
-    default: return kDosErrorAccessDenied;  // ELOOP included: the name is a link
+    case ENFILE:
+      return kDosErrorTooManyOpenFiles;
+    default:
+      return kDosErrorAccessDenied;  // ELOOP included: the name is a link
   }
 }
 
@@ -73,8 +77,8 @@ Place Resolve(const std::string& currentDirectory, std::string_view name, uint16
     place.error = kDosErrorPathNotFound;
     return place;
   }
-  place.directory =
-      HostFd(::open(currentDirectory.empty() ? "." : currentDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  place.directory = HostFd(
+      ::open(currentDirectory.empty() ? "." : currentDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   size_t start = 0;
   while (place.directory.Get() >= 0) {
     const size_t end = std::min(path.find('/', start), path.size());
@@ -279,7 +283,8 @@ DosFileResult DosFiles::Delete(std::string_view name) {
     return Failure(DosErrorFromErrno(errno));
   if (!Reachable(status, true)) return Failure(kDosErrorAccessDenied);
   // Removing an entry never follows a link, so a swap after the look removes no more than it.
-  if (::unlinkat(place.directory.Get(), place.entry.c_str(), 0) != 0) return Failure(DosErrorFromErrno(errno));
+  if (::unlinkat(place.directory.Get(), place.entry.c_str(), 0) != 0)
+    return Failure(DosErrorFromErrno(errno));
   return {true, 0, 0};
 }
 

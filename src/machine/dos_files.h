@@ -50,17 +50,17 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
-  DosFileResult Open(std::string_view name, uint8_t accessMode);         // 3Dh
-  DosFileResult Create(std::string_view name);                           // 3Ch
-  DosFileResult Read(uint16_t handle, uint32_t linear, uint16_t count);  // 3Fh
+  DosFileResult Open(std::string_view name, uint8_t accessMode);            // 3Dh
+  DosFileResult Create(std::string_view name);                              // 3Ch
+  DosFileResult Read(uint16_t handle, uint32_t linear, uint16_t count);     // 3Fh
   DosFileResult ReadHost(uint16_t handle, std::span<uint8_t> destination);  // 3Fh, count <= 65535
   // 40h; 0 truncates. A full disk (or a write the host refuses) ends the write early: the value is
   // the count that reached the file, as DOS tells it.
   DosFileResult Write(uint16_t handle, uint32_t linear, uint16_t count);
-  DosFileResult Seek(uint16_t handle, uint32_t position);                // 42h, from the start
+  DosFileResult Seek(uint16_t handle, uint32_t position);  // 42h, from the start
   // 3Eh; the handle is free afterwards, and data the host could not keep gives a write fault (29).
   DosFileResult Close(uint16_t handle);
-  DosFileResult Delete(std::string_view name);                           // 41h
+  DosFileResult Delete(std::string_view name);  // 41h
   int OpenCount() const;
   // The host moves the machine to another directory; open files stay open.
   void SetCurrentDirectory(std::string hostDirectory) { currentDirectory_ = std::move(hostDirectory); }

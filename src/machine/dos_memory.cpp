@@ -15,15 +15,13 @@ constexpr uint32_t kDefaultImageBytes = 0x18000;
 
 }  // namespace
 
-DosMemory::DosMemory(Machine& machine) : memory_(machine.Memory()) {
-  LoadProgram(kDefaultImageBytes);
-}
+DosMemory::DosMemory(Machine& machine) : memory_(machine.Memory()) { LoadProgram(kDefaultImageBytes); }
 
 ProgramLayout DosMemory::LoadProgram(uint32_t imageBytes) {
   using L = ProgramLayout;
   const uint32_t imageParagraphs = ParagraphsFor(imageBytes);
-  const uint32_t programParagraphs = L::kPrefixParagraphs + imageParagraphs +
-                                     ParagraphsFor(L::kStackBytes) + ParagraphsFor(L::kHeapBytes);
+  const uint32_t programParagraphs =
+      L::kPrefixParagraphs + imageParagraphs + ParagraphsFor(L::kStackBytes) + ParagraphsFor(L::kHeapBytes);
   ProgramLayout layout;
   layout.environmentSegment = L::kArenaSegment + 1;
   layout.prefixSegment = static_cast<uint16_t>(layout.environmentSegment + L::kEnvironmentParagraphs + 1);
@@ -36,8 +34,8 @@ ProgramLayout DosMemory::LoadProgram(uint32_t imageBytes) {
   blocks_.clear();
   blocks_.push_back({layout.environmentSegment, L::kEnvironmentParagraphs, layout.prefixSegment});
   blocks_.push_back({layout.prefixSegment, static_cast<uint16_t>(programParagraphs), layout.prefixSegment});
-  blocks_.push_back({layout.firstFreeSegment,
-                     static_cast<uint16_t>(L::kTopSegment - layout.firstFreeSegment), 0});
+  blocks_.push_back(
+      {layout.firstFreeSegment, static_cast<uint16_t>(L::kTopSegment - layout.firstFreeSegment), 0});
   WriteControlBlocks();
   return layout;
 }
@@ -63,8 +61,7 @@ void DosMemory::Split(size_t index, uint16_t paragraphs) {
   block.paragraphs = paragraphs;
   if (rest == 0) return;
   // A single left-over paragraph is just the new control block of an empty free block.
-  const Block tail{static_cast<uint16_t>(block.segment + paragraphs + 1),
-                   static_cast<uint16_t>(rest - 1), 0};
+  const Block tail{static_cast<uint16_t>(block.segment + paragraphs + 1), static_cast<uint16_t>(rest - 1), 0};
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index) + 1, tail);
   MergeFreeNeighbours(index + 1);
 }
@@ -73,11 +70,13 @@ void DosMemory::MergeFreeNeighbours(size_t index) {
   // Merge with the following free block, then let the previous free block swallow this one.
   if (blocks_[index].owner != 0) return;
   if (index + 1 < blocks_.size() && blocks_[index + 1].owner == 0) {
-    blocks_[index].paragraphs = static_cast<uint16_t>(blocks_[index].paragraphs + blocks_[index + 1].paragraphs + 1);
+    blocks_[index].paragraphs =
+        static_cast<uint16_t>(blocks_[index].paragraphs + blocks_[index + 1].paragraphs + 1);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
   }
   if (index > 0 && blocks_[index - 1].owner == 0) {
-    blocks_[index - 1].paragraphs = static_cast<uint16_t>(blocks_[index - 1].paragraphs + blocks_[index].paragraphs + 1);
+    blocks_[index - 1].paragraphs =
+        static_cast<uint16_t>(blocks_[index - 1].paragraphs + blocks_[index].paragraphs + 1);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(index));
   }
 }

@@ -18,19 +18,19 @@ inline constexpr uint16_t kDosErrorInvalidBlock = 9;
 // environment block and the program's own block (prefix, image, stack and heap) lie below the
 // free area, which runs from below paragraph 9000h up to A000h.
 struct ProgramLayout {
-  static constexpr uint16_t kArenaSegment = 0x0800;      // first memory control block
+  static constexpr uint16_t kArenaSegment = 0x0800;         // first memory control block
   static constexpr uint16_t kEnvironmentParagraphs = 0x40;  // 1 KB of environment strings
-  static constexpr uint16_t kPrefixParagraphs = 0x10;    // the 256-byte program prefix
+  static constexpr uint16_t kPrefixParagraphs = 0x10;       // the 256-byte program prefix
   static constexpr uint32_t kStackBytes = 41'700;
   static constexpr uint32_t kHeapBytes = 54'000;
-  static constexpr uint16_t kTopSegment = 0xA000;        // end of conventional memory
+  static constexpr uint16_t kTopSegment = 0xA000;  // end of conventional memory
 
   uint16_t environmentSegment = 0;  // first paragraph of the environment strings
   uint16_t prefixSegment = 0;       // the program's PSP, also the owner of its blocks
   uint16_t imageSegment = 0;        // code and data, right after the prefix
   uint16_t stackSegment = 0;
   uint16_t heapSegment = 0;
-  uint16_t firstFreeSegment = 0;    // first paragraph of the free area (after its control block)
+  uint16_t firstFreeSegment = 0;  // first paragraph of the free area (after its control block)
 };
 
 // One result of a memory call: the segment on success, the DOS error code and the largest block

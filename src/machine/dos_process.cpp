@@ -32,9 +32,8 @@ std::string ProgramName(std::string_view commandLine) {
 std::string UltrasndValue(const MachineConfig& config) {
   if (!config.ultrasnd.empty()) return config.ultrasnd;
   char text[32];
-  std::snprintf(text, sizeof text, "%X,%u,%u,%u,%u", unsigned{config.gusPort},
-                unsigned{config.gusDma}, unsigned{config.gusDma}, unsigned{config.gusIrq},
-                unsigned{config.gusIrq});
+  std::snprintf(text, sizeof text, "%X,%u,%u,%u,%u", unsigned{config.gusPort}, unsigned{config.gusDma},
+                unsigned{config.gusDma}, unsigned{config.gusIrq}, unsigned{config.gusIrq});
   return text;
 }
 
@@ -120,8 +119,7 @@ std::optional<std::string> DosProcess::EnvironmentValue(std::string_view name) c
       continue;
     }
     if (entry.empty()) break;  // the double zero ends the variables
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=') {
       return entry.substr(name.size() + 1);
     }
     entry.clear();

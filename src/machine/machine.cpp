@@ -17,8 +17,7 @@ InterruptHandler EndOfInterrupt(Machine& machine, bool slave) {
 
 }  // namespace
 
-Machine::Machine(MachineConfig config)
-    : config_(std::move(config)), bus_(clock_) {}
+Machine::Machine(MachineConfig config) : config_(std::move(config)), bus_(clock_) {}
 
 bool Machine::InstallDefaultVectors() {
   bus_.Attach(pic_, 0x20, 0x21);

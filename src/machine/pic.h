@@ -52,7 +52,7 @@ class Pic final : public IoDevice {
     uint8_t mask = 0;       // IMR
     uint8_t lineLevel = 0;  // the input lines as devices drive them
     uint8_t vectorBase = 0;
-    uint8_t initStep = 0;   // 0 = operating; 2..4 = the next ICW expected
+    uint8_t initStep = 0;  // 0 = operating; 2..4 = the next ICW expected
     bool expectIcw4 = false;
     bool readInService = false;
   };

@@ -18,8 +18,7 @@ constexpr TimeNs kExactTicksNs = kNsPerSecond / 2;
 // What the BIOS does 18.2 times a second on IRQ 0.
 void BiosTimerTick(Machine& machine) {
   AddressSpace& memory = machine.Memory();
-  uint32_t ticks = memory.Read16(kTimeOfDayAddress) |
-                   (uint32_t{memory.Read16(kTimeOfDayAddress + 2)} << 16);
+  uint32_t ticks = memory.Read16(kTimeOfDayAddress) | (uint32_t{memory.Read16(kTimeOfDayAddress + 2)} << 16);
   if (++ticks >= kTicksPerDay) {
     ticks = 0;
     memory.Write8(kMidnightFlagAddress, 1);

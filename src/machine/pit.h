@@ -44,13 +44,13 @@ class Pit final : public IoDevice, public ScheduledDevice {
 
   Machine& machine_;
   uint8_t mode_ = 3;
-  uint8_t accessMode_ = 3;     // 1 low byte, 2 high byte, 3 low then high
+  uint8_t accessMode_ = 3;  // 1 low byte, 2 high byte, 3 low then high
   bool writeHighNext_ = false;
   bool readHighNext_ = false;
   uint16_t latchedCount_ = 0;
   bool countLatched_ = false;
   uint16_t pendingLow_ = 0;
-  uint32_t divisor_ = 0;       // as written; 0 means 65536
+  uint32_t divisor_ = 0;  // as written; 0 means 65536
   bool counting_ = false;
   bool output_ = false;
   TimeNs startNs_ = 0;

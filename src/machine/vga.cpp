@@ -57,8 +57,8 @@ TextCursor Vga::Cursor() const {
   cursor.lastLine = crtc_[kCursorEnd] & 0x1F;
   // Bit 5 of the start register switches the cursor off; so does a start below the end of the
   // cell or a location off the screen.
-  cursor.visible = mode_.text && (crtc_[kCursorStart] & 0x20) == 0 &&
-                   cursor.firstLine < kCellLines && cursor.row < mode_.rows;
+  cursor.visible = mode_.text && (crtc_[kCursorStart] & 0x20) == 0 && cursor.firstLine < kCellLines &&
+                   cursor.row < mode_.rows;
   if (cursor.lastLine >= kCellLines) cursor.lastLine = kCellLines - 1;
   return cursor;
 }

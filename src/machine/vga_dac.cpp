@@ -29,12 +29,36 @@ constexpr void FillHueCircle(DacPalette& palette, int first, const std::array<ui
     const int k = step % 4;
     uint8_t r = 0, g = 0, b = 0;
     switch (phase) {
-      case 0: r = v[k]; g = v[0]; b = v[4]; break;
-      case 1: r = v[4]; g = v[0]; b = v[4 - k]; break;
-      case 2: r = v[4]; g = v[k]; b = v[0]; break;
-      case 3: r = v[4 - k]; g = v[4]; b = v[0]; break;
-      case 4: r = v[0]; g = v[4]; b = v[k]; break;
-      default: r = v[0]; g = v[4 - k]; b = v[4]; break;
+      case 0:
+        r = v[k];
+        g = v[0];
+        b = v[4];
+        break;
+      case 1:
+        r = v[4];
+        g = v[0];
+        b = v[4 - k];
+        break;
+      case 2:
+        r = v[4];
+        g = v[k];
+        b = v[0];
+        break;
+      case 3:
+        r = v[4 - k];
+        g = v[4];
+        b = v[0];
+        break;
+      case 4:
+        r = v[0];
+        g = v[4];
+        b = v[k];
+        break;
+      default:
+        r = v[0];
+        g = v[4 - k];
+        b = v[4];
+        break;
     }
     palette[first + step] = {r, g, b};
   }
@@ -50,13 +74,18 @@ constexpr DacPalette MakeStandardPalette256() {
   DacPalette palette{};
   constexpr DacPalette text = MakeTextPalette();
   for (int c = 0; c < 16; ++c) palette[c] = text[kTextPaletteIndex[c]];
-  constexpr std::array<uint8_t, 16> grey = {0, 5, 8, 11, 14, 17, 20, 24,
-                                            28, 32, 36, 40, 45, 50, 56, 63};
+  constexpr std::array<uint8_t, 16> grey = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) palette[16 + i] = {grey[i], grey[i], grey[i]};
   constexpr std::array<std::array<uint8_t, 5>, 9> circles = {{
-      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+      {0, 16, 31, 47, 63},
+      {31, 39, 47, 55, 63},
+      {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},
+      {14, 17, 21, 24, 28},
+      {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},
+      {8, 10, 12, 14, 16},
+      {11, 12, 13, 15, 16},
   }};
   for (int c = 0; c < 9; ++c) FillHueCircle(palette, 32 + 24 * c, circles[c]);
   return palette;

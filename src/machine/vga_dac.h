@@ -60,9 +60,9 @@ class VgaDac : public IoDevice {
   uint8_t pixelMask_ = 0xFF;
   uint8_t writeIndex_ = 0;
   uint8_t readIndex_ = 0;
-  uint8_t component_ = 0;      // 0..2: which of red, green, blue comes next
-  bool lastWasRead_ = false;   // the DAC state bits read back from 3C7h
-  DacColor pending_{};         // the entry being written, committed after the third byte
+  uint8_t component_ = 0;     // 0..2: which of red, green, blue comes next
+  bool lastWasRead_ = false;  // the DAC state bits read back from 3C7h
+  DacColor pending_{};        // the entry being written, committed after the third byte
 };
 
 // The standard palettes, exposed so renderers and tests can compare against them.
@@ -70,12 +70,9 @@ const DacPalette& StandardPalette256();
 const DacPalette& StandardPaletteText();
 // The attribute controller's palette registers after a text mode set: colour c shows DAC entry
 // kTextPaletteIndex[c] (0-5, 14h, 7, 38h-3Fh).
-inline constexpr std::array<uint8_t, 16> kTextPaletteIndex = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+inline constexpr std::array<uint8_t, 16> kTextPaletteIndex = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                              0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-inline constexpr uint8_t SixBitTo8(uint8_t v) {
-  return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
+inline constexpr uint8_t SixBitTo8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 }  // namespace zorvan::machine

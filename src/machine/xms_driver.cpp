@@ -150,7 +150,8 @@ uint16_t XmsDriver::LargestFreeKb() const {
 }
 
 int XmsDriver::HandlesInUse() const {
-  return static_cast<int>(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.used; }));
+  return static_cast<int>(
+      std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.used; }));
 }
 
 }  // namespace zorvan::machine

@@ -24,9 +24,7 @@ void Platform::BiosScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top
   machine_.BiosServices().ScrollDown(lines, blankAttribute, top, left, bottom, right);
 }
 
-uint16_t Platform::BiosReadCharAttr(uint8_t page) {
-  return machine_.BiosServices().ReadCharAttr(page);
-}
+uint16_t Platform::BiosReadCharAttr(uint8_t page) { return machine_.BiosServices().ReadCharAttr(page); }
 
 uint16_t Platform::BiosReadKey() {
   const std::optional<uint16_t> key = machine_.BiosServices().ReadKey();

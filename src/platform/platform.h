@@ -28,9 +28,9 @@ inline constexpr int kNoMoreInputExitCode = 3;
 // Result of a DOS call: carry clear (ok) with a value, or carry set with a DOS error code.
 struct DosResult {
   bool ok = false;
-  uint16_t value = 0;      // handle, segment, byte count... when ok
-  uint16_t error = 0;      // DOS error code when not ok
-  uint16_t largest = 0;    // allocate/resize failures: the largest block available, paragraphs
+  uint16_t value = 0;    // handle, segment, byte count... when ok
+  uint16_t error = 0;    // DOS error code when not ok
+  uint16_t largest = 0;  // allocate/resize failures: the largest block available, paragraphs
 };
 
 // The calls the system makes: ports, interrupts, BIOS, DOS and the run-time library's text
@@ -76,13 +76,13 @@ class Platform {
   machine::TimeNs NowNs() const { return machine_.Now(); }
 
   // --- BIOS services (bios_services.cpp) ---------------------------------------------------
-  void BiosSetVideoMode(uint8_t mode);                       // INT 10h AH=00h
-  void BiosSetCursorShape(uint8_t startLine, uint8_t endLine);  // INT 10h AH=01h
-  void BiosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column);  // AH=02h, 0-based
+  void BiosSetVideoMode(uint8_t mode);                                      // INT 10h AH=00h
+  void BiosSetCursorShape(uint8_t startLine, uint8_t endLine);              // INT 10h AH=01h
+  void BiosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column);    // AH=02h, 0-based
   void BiosGetCursorPosition(uint8_t page, uint8_t& row, uint8_t& column);  // AH=03h
   // AH=07h: scroll the window (rows top..bottom, columns left..right, 0-based) down by `lines`.
-  void BiosScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left,
-                      uint8_t bottom, uint8_t right);
+  void BiosScrollDown(uint8_t lines, uint8_t blankAttribute, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right);
   uint16_t BiosReadCharAttr(uint8_t page);  // AH=08h: attribute in the high byte
   uint16_t BiosReadKey();                   // INT 16h AH=00h: scan code high, character low
   uint8_t BiosVideoMode();                  // the byte at 0040:0049
@@ -105,9 +105,7 @@ class Platform {
   void SeedRandomFromClock();
   // Lets a test script the random numbers: while a source is set, RandomBelow(n) returns what
   // it gives for n (held below n) and the generator stands still.
-  void SetRandomSource(std::function<uint32_t(uint32_t)> source) {
-    randomSource_ = std::move(source);
-  }
+  void SetRandomSource(std::function<uint32_t(uint32_t)> source) { randomSource_ = std::move(source); }
   uint32_t MemoryAvailable();
   uint8_t TextAttribute() const { return console_.textAttribute; }
 
@@ -135,9 +133,9 @@ class Platform {
   void ScreenAboutToChange() { machine_.HostSide().ScreenAboutToChange(machine_); }
 
   // --- DOS files (dos_services.cpp) --------------------------------------------------------
-  DosResult DosOpen(std::string_view name, uint8_t accessMode);  // 3Dh, value = handle
-  DosResult DosCreate(std::string_view name);                    // 3Ch, value = handle
-  DosResult DosRead(uint16_t handle, FarPointer destination, uint16_t count);   // 3Fh
+  DosResult DosOpen(std::string_view name, uint8_t accessMode);                // 3Dh, value = handle
+  DosResult DosCreate(std::string_view name);                                  // 3Ch, value = handle
+  DosResult DosRead(uint16_t handle, FarPointer destination, uint16_t count);  // 3Fh
   // 3Fh into the program's own storage (state the system keeps in host structs).
   DosResult DosRead(uint16_t handle, std::span<uint8_t> destination);
   // 40h as the run-time library's check sees it: a short count fails with kDiskWriteError.

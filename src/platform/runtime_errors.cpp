@@ -9,21 +9,36 @@ namespace {
 
 std::string_view IoErrorText(uint16_t error) {
   switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "file access denied";
-    case 6: return "invalid file handle";
-    case 12: return "invalid file access code";
-    case 15: return "invalid drive number";
-    case 29: return "write fault";
-    case 100: return "disk read error";
-    case 101: return "disk write error";
-    case 102: return "file not assigned";
-    case 103: return "file not open";
-    case 104: return "file not open for input";
-    case 105: return "file not open for output";
-    default: return "I/O error";
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "file access denied";
+    case 6:
+      return "invalid file handle";
+    case 12:
+      return "invalid file access code";
+    case 15:
+      return "invalid drive number";
+    case 29:
+      return "write fault";
+    case 100:
+      return "disk read error";
+    case 101:
+      return "disk write error";
+    case 102:
+      return "file not assigned";
+    case 103:
+      return "file not open";
+    case 104:
+      return "file not open for input";
+    case 105:
+      return "file not open for output";
+    default:
+      return "I/O error";
   }
 }
 

@@ -15,23 +15,17 @@ constexpr int kMaxRows = 25;
 
 }  // namespace
 
-int Platform::WindowColumns() {
-  return std::clamp<int>(machine_.BiosServices().Columns(), 1, kMaxColumns);
-}
+int Platform::WindowColumns() { return std::clamp<int>(machine_.BiosServices().Columns(), 1, kMaxColumns); }
 
-int Platform::WindowRows() {
-  return std::clamp<int>(machine_.BiosServices().Rows(), 1, kMaxRows);
-}
+int Platform::WindowRows() { return std::clamp<int>(machine_.BiosServices().Rows(), 1, kMaxRows); }
 
 void Platform::SetTextColor(uint8_t color) {
   // Colours 16 and up carry the blink bit along (colour + 128 in the classic notation).
-  console_.textAttribute =
-      static_cast<uint8_t>((console_.textAttribute & 0x70) | (color & 0x8F));
+  console_.textAttribute = static_cast<uint8_t>((console_.textAttribute & 0x70) | (color & 0x8F));
 }
 
 void Platform::SetTextBackground(uint8_t color) {
-  console_.textAttribute =
-      static_cast<uint8_t>((console_.textAttribute & 0x8F) | ((color & 0x07) << 4));
+  console_.textAttribute = static_cast<uint8_t>((console_.textAttribute & 0x8F) | ((color & 0x07) << 4));
 }
 
 void Platform::MoveCursor(int column, int row) {
@@ -70,8 +64,7 @@ void Platform::ConsoleOutput(uint8_t character, int& column, int& row) {
     }
   }
   if (row > WindowRows()) {
-    machine_.BiosServices().ScrollUp(1, console_.textAttribute, 0, 0,
-                                     static_cast<uint8_t>(WindowRows() - 1),
+    machine_.BiosServices().ScrollUp(1, console_.textAttribute, 0, 0, static_cast<uint8_t>(WindowRows() - 1),
                                      static_cast<uint8_t>(WindowColumns() - 1));
     row = WindowRows();
   }
@@ -96,8 +89,7 @@ void Platform::WriteLine(std::string_view text) {
 
 void Platform::ClearScreen() {
   ScreenAboutToChange();
-  machine_.BiosServices().ScrollUp(0, console_.textAttribute, 0, 0,
-                                   static_cast<uint8_t>(WindowRows() - 1),
+  machine_.BiosServices().ScrollUp(0, console_.textAttribute, 0, 0, static_cast<uint8_t>(WindowRows() - 1),
                                    static_cast<uint8_t>(WindowColumns() - 1));
   machine_.BiosServices().SetCursorPosition(0, 0, 0);
 }

@@ -4,9 +4,9 @@
 
 #include "player/engine/engine.h"
 #include "player/gus/config.h"
-#include "player/playback_timer.h"
 #include "player/loader/load_module.h"
 #include "player/playback.h"
+#include "player/playback_timer.h"
 
 namespace zorvan::player {
 

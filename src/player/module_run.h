@@ -16,9 +16,9 @@ namespace zorvan::player {
 
 // The three bytes a program hands to StartPlayback.
 struct PlaybackSettings {
-  uint8_t volumeScale = 255;  // 255 = by the song's channel count, else v gives (v + 16) / 64
-  int8_t panSeparation = 36;  // default pans sit this far left and right of the centre
-  uint8_t useCardTimer = 1;   // 1 = the card's timer drives playback, 0 = the PC timer
+  uint8_t volumeScale = 255;        // 255 = by the song's channel count, else v gives (v + 16) / 64
+  int8_t panSeparation = 36;        // default pans sit this far left and right of the centre
+  uint8_t useCardTimer = 1;         // 1 = the card's timer drives playback, 0 = the PC timer
   RuleSet rules = RuleSet::kIntro;  // the rules the effects play by (set up after the load)
 };
 
@@ -59,8 +59,8 @@ class ModuleRun {
 
   machine::Machine& Machine() { return *machine_; }
   Player& PlayerContext() { return *player_; }
-  uint16_t Order() const;   // index of the order playing
-  uint16_t Row() const;     // row last decoded
+  uint16_t Order() const;  // index of the order playing
+  uint16_t Row() const;    // row last decoded
   uint16_t SongLength() const;
   // The passes from the start order, found before playback started.
   const SongScan& Scan() const { return scan_; }

@@ -1,8 +1,8 @@
 #include "player/playback.h"
 
 #include "player/engine/engine.h"
-#include "player/playback_timer.h"
 #include "player/loader/load_module.h"
+#include "player/playback_timer.h"
 #include "player/player.h"
 
 namespace zorvan::player {

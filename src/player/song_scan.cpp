@@ -243,7 +243,8 @@ std::vector<uint16_t> FindSubsongs(Player& player, uint8_t cardTimer) {
     StartAt(player, start, timing);
     ScanClock clock;
     Places places;
-    while (NextRowStart(player, clock, budget) == Step::kRowStart && places.insert(PlaceOf(player, key)).second) {
+    while (NextRowStart(player, clock, budget) == Step::kRowStart &&
+           places.insert(PlaceOf(player, key)).second) {
       if (player.engine.orderToDecode < length) played[player.engine.orderToDecode] = true;
     }
     played[start] = true;

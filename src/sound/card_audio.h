@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/audio_sink.h"
 #include "machine/device.h"
+#include "sound/audio_sink.h"
 
 namespace zorvan::machine {
 class Machine;

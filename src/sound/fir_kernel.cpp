@@ -32,7 +32,8 @@ struct BlockReads {
   const std::array<int32_t, 2>* spans;
 };
 
-BlockReads ReadsOf(const FirBank& bank, const float* left, const float* right, int64_t origin, int64_t block) {
+BlockReads ReadsOf(const FirBank& bank, const float* left, const float* right, int64_t origin,
+                   int64_t block) {
   const int64_t first = BlockFirstInput(bank, block) - origin;
   const auto pattern = static_cast<size_t>(block % bank.patterns);
   return {left + first, right + first,
@@ -95,7 +96,8 @@ namespace {
 template <int kFirst, int kLast>
 [[gnu::target("avx2"), gnu::always_inline]] inline void AddInputs(const float* left, const float* right,
                                                                   const float* coefficients, int32_t from,
-                                                                  int32_t to, __m256* sumsLeft, __m256* sumsRight) {
+                                                                  int32_t to, __m256* sumsLeft,
+                                                                  __m256* sumsRight) {
   const float* c = coefficients + from * kBlockFrames;
   for (int32_t i = from; i < to; ++i, c += kBlockFrames) {
     const __m256 inLeft = _mm256_broadcast_ss(left + i);
@@ -170,10 +172,9 @@ namespace {
 
 // As AddInputs, into the two 16-output vectors of a block.
 template <int kFirst, int kLast>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void AddWideInputs(const float* left, const float* right,
-                                                                         const float* coefficients, int32_t from,
-                                                                         int32_t to, __m512* sumsLeft,
-                                                                         __m512* sumsRight) {
+[[gnu::target("avx512f"), gnu::always_inline]] inline void AddWideInputs(
+    const float* left, const float* right, const float* coefficients, int32_t from, int32_t to,
+    __m512* sumsLeft, __m512* sumsRight) {
   const float* c = coefficients + from * kBlockFrames;
   for (int32_t i = from; i < to; ++i, c += kBlockFrames) {
     const __m512 inLeft = _mm512_set1_ps(left[i]);
@@ -230,10 +231,12 @@ template <int kFirst, int kLast>
     clipped = _mm512_mask_add_epi32(clipped, _mm512_cmpneq_epi32_mask(l, leftSample), clipped, one);
     clipped = _mm512_mask_add_epi32(clipped, _mm512_cmpneq_epi32_mask(r, rightSample), clipped, one);
     // A frame is one 32-bit word, left in its low half.
-    const __m512i pairs = _mm512_or_si512(_mm512_slli_epi32(rightSample, 16), _mm512_and_si512(leftSample, lowHalf));
+    const __m512i pairs =
+        _mm512_or_si512(_mm512_slli_epi32(rightSample, 16), _mm512_and_si512(leftSample, lowHalf));
     _mm512_storeu_si512(out, pairs);
   }
-  return static_cast<uint32_t>(_mm512_reduce_add_epi32(clipped)) + ToInt16Avx2(left + i, right + i, frames - i, out);
+  return static_cast<uint32_t>(_mm512_reduce_add_epi32(clipped)) +
+         ToInt16Avx2(left + i, right + i, frames - i, out);
 }
 
 #else

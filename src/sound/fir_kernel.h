@@ -33,7 +33,7 @@ struct CacheLineAllocator {
 };
 
 struct FirBank {
-  int64_t up = 1;    // output frames per `down` input frames
+  int64_t up = 1;  // output frames per `down` input frames
   int64_t down = 1;
   int64_t firstOffset = 0;  // a block's first input, from the base input of its first output
   int inputs = 0;           // inputs a block reads

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <type_traits>
 
-#include "sound/fir_prototypes.h"
 #include "machine/avx2_clones.h"
+#include "sound/fir_prototypes.h"
 
 namespace zorvan::frontend {
 
@@ -104,7 +104,8 @@ namespace {
 
 // Interleaved levels times `scale` into the two channels' floats. The AVX2 clone is chosen at
 // load time where the processor has it; both round the same.
-ZORVAN_AVX2_CLONES void SplitScaled(const int32_t* input, size_t frames, double scale, float* left, float* right) {
+ZORVAN_AVX2_CLONES void SplitScaled(const int32_t* input, size_t frames, double scale, float* left,
+                                    float* right) {
   for (size_t i = 0; i < frames; ++i) {
     left[i] = static_cast<float>(input[2 * i] * scale);
     right[i] = static_cast<float>(input[2 * i + 1] * scale);
@@ -116,16 +117,19 @@ ZORVAN_AVX2_CLONES void SplitScaled(const int32_t* input, size_t frames, double 
 template <typename Sample>
 void FirResampler::Append(std::span<const Sample> input, double scale, std::vector<int16_t>& output) {
   const size_t frames = input.size() / 2;
-  ProcessFilled(frames, [&](float* left, float* right) {
-    if constexpr (std::is_same_v<Sample, float>) {
-      for (size_t i = 0; i < frames; ++i) {
-        left[i] = input[2 * i];
-        right[i] = input[2 * i + 1];
-      }
-    } else {
-      SplitScaled(input.data(), frames, scale, left, right);
-    }
-  }, output);
+  ProcessFilled(
+      frames,
+      [&](float* left, float* right) {
+        if constexpr (std::is_same_v<Sample, float>) {
+          for (size_t i = 0; i < frames; ++i) {
+            left[i] = input[2 * i];
+            right[i] = input[2 * i + 1];
+          }
+        } else {
+          SplitScaled(input.data(), frames, scale, left, right);
+        }
+      },
+      output);
 }
 
 void FirResampler::Process(std::span<const float> input, std::vector<int16_t>& output) {
@@ -160,7 +164,8 @@ void FirResampler::Filter(int64_t lastFrame, std::vector<int16_t>& output) {
   if (blocks == 0) return;
   outLeft_.resize(static_cast<size_t>(blocks) * kBlockFrames);
   outRight_.resize(static_cast<size_t>(blocks) * kBlockFrames);
-  filterBlocks_(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks, outLeft_.data(), outRight_.data());
+  filterBlocks_(bank_, left_.data(), right_.data(), origin_, nextBlock_, blocks, outLeft_.data(),
+                outRight_.data());
   nextBlock_ += blocks;
   const int64_t frames = std::min(blocks * kBlockFrames, lastFrame - produced_);
   const size_t first = output.size();

@@ -62,12 +62,12 @@ class FirResampler {
   FirBank bank_;
   decltype(&FilterBlocksPlain) filterBlocks_ = FilterBlocksPlain;
   decltype(&ToInt16Plain) toInt16_ = ToInt16Plain;
-  std::vector<float> left_;   // inputs from origin_ on
+  std::vector<float> left_;  // inputs from origin_ on
   std::vector<float> right_;
   int64_t origin_ = 0;
-  int64_t received_ = 0;    // input frames so far
-  int64_t nextBlock_ = 0;   // the first block not yet filtered
-  int64_t produced_ = 0;    // output frames so far
+  int64_t received_ = 0;   // input frames so far
+  int64_t nextBlock_ = 0;  // the first block not yet filtered
+  int64_t produced_ = 0;   // output frames so far
   std::vector<float> outLeft_;
   std::vector<float> outRight_;
   uint64_t clipped_ = 0;

@@ -94,7 +94,8 @@ uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right
 // clips it the same); the pack to 16 bits saturates, which is the clipping.
 [[gnu::target("avx2")]] inline __m256 ScaleFour(__m128i four, __m256d factor) {
   const __m256d product = _mm256_mul_pd(_mm256_cvtepi32_pd(four), factor);
-  const __m256d held = _mm256_min_pd(_mm256_max_pd(product, _mm256_set1_pd(-65536.0)), _mm256_set1_pd(65536.0));
+  const __m256d held =
+      _mm256_min_pd(_mm256_max_pd(product, _mm256_set1_pd(-65536.0)), _mm256_set1_pd(65536.0));
   return _mm256_castpd_ps(_mm256_add_pd(held, _mm256_set1_pd(6755399441055744.0)));  // 1.5 × 2^52
 }
 
@@ -125,10 +126,10 @@ uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right
     const __m256i* const at = reinterpret_cast<const __m256i*>(levels + i);
     const __m256i first = ScaleEight(_mm256_loadu_si256(at), factors);
     const __m256i second = ScaleEight(_mm256_loadu_si256(at + 1), factors);
-    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
-                                                     _mm256_cmpgt_epi32(lowest, first)));
-    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
-                                                     _mm256_cmpgt_epi32(lowest, second)));
+    clips = _mm256_add_epi32(
+        clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest), _mm256_cmpgt_epi32(lowest, first)));
+    clips = _mm256_add_epi32(
+        clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest), _mm256_cmpgt_epi32(lowest, second)));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
   }
@@ -175,10 +176,10 @@ uint32_t MixToInt16(int64_t* mix, int from, int end, int64_t left, int64_t right
   for (; i + 8 <= end; i += 8) {
     const __m256i first = ScaleEightHeld(LevelsOfFourFrames(mix + 2 * i, held), bound, factors);
     const __m256i second = ScaleEightHeld(LevelsOfFourFrames(mix + 2 * i + 8, held), bound, factors);
-    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest),
-                                                     _mm256_cmpgt_epi32(lowest, first)));
-    clips = _mm256_add_epi32(clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest),
-                                                     _mm256_cmpgt_epi32(lowest, second)));
+    clips = _mm256_add_epi32(
+        clips, _mm256_add_epi32(_mm256_cmpgt_epi32(first, highest), _mm256_cmpgt_epi32(lowest, first)));
+    clips = _mm256_add_epi32(
+        clips, _mm256_add_epi32(_mm256_cmpgt_epi32(second, highest), _mm256_cmpgt_epi32(lowest, second)));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
     for (int part = 0; part < 4; ++part) {
@@ -238,9 +239,10 @@ void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
       from = stretch.end;
     }
   } else if (OpenResampler(rateHz) && fir_.IsOpen()) {
-    fir_.ProcessFilled(mix.size() / 2, [&](float* left, float* right) {
-      SplitMix(mix.data(), stretches, factor_ / 32768, left, right);
-    }, out_);
+    fir_.ProcessFilled(
+        mix.size() / 2,
+        [&](float* left, float* right) { SplitMix(mix.data(), stretches, factor_ / 32768, left, right); },
+        out_);
   } else {
     wide_.resize(mix.size());
     machine::gf1::WindowToLevels(mix.data(), stretches, wide_.data());
@@ -270,7 +272,8 @@ void GainStage::Scale(std::span<const int32_t> wide, double rateHz) {
 }
 
 bool GainStage::OpenResampler(double rateHz) {
-  if ((fir_.IsOpen() && fir_.InputHz() == rateHz) || (resampler_.IsOpen() && resampler_.InputHz() == rateHz)) {
+  if ((fir_.IsOpen() && fir_.InputHz() == rateHz) ||
+      (resampler_.IsOpen() && resampler_.InputHz() == rateHz)) {
     return true;
   }
   FinishInto(out_);

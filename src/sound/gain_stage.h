@@ -47,7 +47,8 @@ class GainStage final : machine::Gf1Card::WindowConsumer {
  private:
   // From its first drain on the card hands each window over as it finishes, and it becomes the
   // sink's samples at once, waiting in out_ for the drain.
-  void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const machine::gf1::HeldStretch> stretches) override;
+  void TakeWindow(double rateHz, std::span<int64_t> mix,
+                  std::span<const machine::gf1::HeldStretch> stretches) override;
   // 32-bit levels at rateHz to the sink's samples, appended to out_.
   void Scale(std::span<const int32_t> wide, double rateHz);
   // Whichever resampler takes rateHz to the sink's rate, opened afresh (the one before finished

@@ -86,7 +86,8 @@ bool StereoResampler::Finish(std::vector<int16_t>& output) {
 bool FixedRateStream::Convert(std::span<const int16_t> frames, double rateHz, std::vector<int16_t>& output) {
   if (SameRate(rateHz, outputHz_)) {
     const bool flushed = Finish(output);
-    output.insert(output.end(), frames.begin(), frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
+    output.insert(output.end(), frames.begin(),
+                  frames.begin() + static_cast<ptrdiff_t>(frames.size() / 2 * 2));
     return flushed;
   }
   bool ok = true;

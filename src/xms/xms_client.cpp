@@ -16,8 +16,7 @@ constexpr uint8_t kQueryFree = 0x08;
 constexpr uint8_t kAllocate = 0x09;
 constexpr uint8_t kFree = 0x0A;
 
-machine::Registers CallDriver(platform::Platform& p, const XmsState& xms, uint8_t function,
-                              uint16_t dx = 0) {
+machine::Registers CallDriver(platform::Platform& p, const XmsState& xms, uint8_t function, uint16_t dx = 0) {
   machine::Registers in;
   in.ax = static_cast<uint16_t>(function << 8);
   in.dx = dx;

@@ -13,10 +13,10 @@ inline constexpr uint16_t kMaxXmsBlocks = 10;
 // What the client knows of the extended-memory driver and the blocks it holds.
 struct XmsState {
   platform::FarPointer XmsDriverEntry{};
-  uint16_t XmsVersion = 0;        // BCD: high byte major, low byte minor (0300h = 3.00)
+  uint16_t XmsVersion = 0;  // BCD: high byte major, low byte minor (0300h = 3.00)
   uint16_t XmsTotalFreeKb = 0;
   uint16_t XmsLargestFreeKb = 0;
-  uint16_t XmsLastHandle = 0;     // from the last allocation that succeeded
+  uint16_t XmsLastHandle = 0;                            // from the last allocation that succeeded
   std::array<uint16_t, kMaxXmsBlocks + 1> XmsHandles{};  // 1..10; entry 0 unused
 };
 

@@ -62,12 +62,17 @@ const std::string kMemory = "[ base memory available  : 54000 bytes";
 TEST(SoundConsole, EveryStepReportsOkAndTheModuleIsOnTheCard) {
   ConsoleRun run({}, intro::StoredModule());
   EXPECT_EQ(run.Startup(), std::nullopt);
-  const std::vector<std::string> expected = {
-      kBar, "", kMemory, "",
-      "[ initializing xms... version 3.00", "[ total free xms : 15296 kb",
-      "[ largest free xms block : 15296 kb", "",
-      "[ initializing sound system... ok", "[ extracting music... ok",
-      "[ uploading samples to gus... ok"};
+  const std::vector<std::string> expected = {kBar,
+                                             "",
+                                             kMemory,
+                                             "",
+                                             "[ initializing xms... version 3.00",
+                                             "[ total free xms : 15296 kb",
+                                             "[ largest free xms block : 15296 kb",
+                                             "",
+                                             "[ initializing sound system... ok",
+                                             "[ extracting music... ok",
+                                             "[ uploading samples to gus... ok"};
   EXPECT_EQ(run.Rows(), expected);
   EXPECT_EQ(TextAttr(*run.machine, 0, 0), 0x1F);
   EXPECT_EQ(TextAttr(*run.machine, 0, 79), 0x1F);
@@ -127,16 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SoundConsoleFailure,
     ::testing::Values(
         FailureCase{"NoDriver", WithoutXms(), {}, {kBar, "", kMemory, "", "[ no xms driver found!"}, 0},
-        FailureCase{"TwelveKb", WithXmsKb(12), {},
+        FailureCase{"TwelveKb",
+                    WithXmsKb(12),
+                    {},
                     {"[ initializing xms... version 3.00", "[ total free xms : 12 kb",
-                     "[ largest free xms block : 12 kb", "[ XMS memory allocation error"}, 0},
-        FailureCase{"RoomForOneBlock", WithXmsKb(100), {},
-                    {"[ largest free xms block : 100 kb", "[ XMS memory allocation error"}, 1},
-        FailureCase{"NotAModule", {}, std::vector<uint8_t>(2000, 0x55),
+                     "[ largest free xms block : 12 kb", "[ XMS memory allocation error"},
+                    0},
+        FailureCase{"RoomForOneBlock",
+                    WithXmsKb(100),
+                    {},
+                    {"[ largest free xms block : 100 kb", "[ XMS memory allocation error"},
+                    1},
+        FailureCase{"NotAModule",
+                    {},
+                    std::vector<uint8_t>(2000, 0x55),
                     {"[ initializing sound system... ok", "[ extracting music... ok",
-                     "[ uploading samples to gus...unknown module format"}, 2},
-        FailureCase{"CutShort", {}, StoredModuleCut(50000),
-                    {"[ uploading samples to gus...corrupted module"}, 2}),
+                     "[ uploading samples to gus...unknown module format"},
+                    2},
+        FailureCase{
+            "CutShort", {}, StoredModuleCut(50000), {"[ uploading samples to gus...corrupted module"}, 2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SoundConsole, ShutdownDrawsAFreshHeaderAndGivesTheExtendedMemoryBack) {
@@ -158,8 +172,7 @@ TEST(SoundConsole, SyncWaitsForOrderThreeAndGivesUpWhenTheSongStands) {
     bool reached;
   };
   // No card at 220h, and a line the card cannot put its interrupt on: the song never starts.
-  for (const Case c : {Case{"240,1,1,7,7", true}, Case{"220,1,1,7,7", false},
-                       Case{"240,1,1,9,9", false}}) {
+  for (const Case c : {Case{"240,1,1,7,7", true}, Case{"220,1,1,7,7", false}, Case{"240,1,1,9,9", false}}) {
     SCOPED_TRACE(c.ultrasnd);
     machine::MachineConfig config;
     config.ultrasnd = c.ultrasnd;

@@ -10,17 +10,15 @@ namespace zorvan::frontend {
 namespace {
 
 TEST(FrameRecorder, TakesAFrameAtEveryMultipleOfTheInterval) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "zorvan_frame_recorder_test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zorvan_frame_recorder_test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   machine::Machine machine;
   std::vector<machine::TimeNs> renderedAt;
-  FrameRecorder recorder(machine, dir.string(), 10 * machine::kNsPerMs,
-                         [&renderedAt](machine::Machine& m) {
-                           renderedAt.push_back(m.Now());
-                           return RgbImage{1, 1, {1, 2, 3}};
-                         });
+  FrameRecorder recorder(machine, dir.string(), 10 * machine::kNsPerMs, [&renderedAt](machine::Machine& m) {
+    renderedAt.push_back(m.Now());
+    return RgbImage{1, 1, {1, 2, 3}};
+  });
   machine.AddScheduledDevice(recorder);
   machine.Advance(25 * machine::kNsPerMs);
   EXPECT_EQ(recorder.FramesWritten(), 3);

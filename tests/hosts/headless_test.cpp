@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include "media/cp437.h"
 #include "hosts/frontend_host.h"
 #include "intro/intro.h"
+#include "media/cp437.h"
 #include "support/scratch_folder.h"
 
 namespace zorvan::frontend {
@@ -27,7 +27,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
 
 // The intro reads its blob image from the folder the build put it in.
 machine::MachineConfig InRunDirectory() {
@@ -81,8 +80,8 @@ TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
   EXPECT_NE(ending[19].find("You have been watchin' Zorvanquelitrimbasco"), std::string::npos);
 
   const std::string lines = errors.str();
-  for (std::string_view scene : {"question", "scroll", "welcome", "jokes", "debugger", "plasma",
-                                 "titles", "blobs", "greetings", "ending"}) {
+  for (std::string_view scene : {"question", "scroll", "welcome", "jokes", "debugger", "plasma", "titles",
+                                 "blobs", "greetings", "ending"}) {
     EXPECT_NE(lines.find(std::string("  ") + std::string(scene) + "\n"), std::string::npos) << scene;
   }
   EXPECT_EQ(lines.find("synchro"), std::string::npos);
@@ -98,8 +97,7 @@ TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
   EXPECT_NEAR(startMs["question"], 0, 1);
   EXPECT_NEAR(startMs["scroll"], 500, 1);
   EXPECT_NEAR(startMs["welcome"] - startMs["scroll"], 25 * 110, 1.5);
-  EXPECT_NEAR(startMs["jokes"] - startMs["welcome"],
-              2 * delayMs(700) + 2 * delayMs(100) + delayMs(750), 1.5);
+  EXPECT_NEAR(startMs["jokes"] - startMs["welcome"], 2 * delayMs(700) + 2 * delayMs(100) + delayMs(750), 1.5);
   EXPECT_NEAR(startMs["plasma"] - startMs["debugger"], 107 * delayMs(40), 1.5);
 
   // Each centred text stays on its cleared screen for exactly its pause: from the clear (dumped
@@ -115,12 +113,14 @@ TEST_F(HeadlessDumps, WholeShowWithNoDumpsQuestionWelcomeAndEnding) {
     const std::string header = Lines(ReadFile(dump)).front();
     if (header.find("mode 01h") == std::string::npos) continue;
     const double ms = std::stod(header.substr(5)) * 1000;
-    if (header.ends_with("cursor 1,1")) clearedMs = ms;
-    else shownMs.push_back(ms - clearedMs);
+    if (header.ends_with("cursor 1,1"))
+      clearedMs = ms;
+    else
+      shownMs.push_back(ms - clearedMs);
   }
-  const std::vector<int> pauses = {1500, 1800, 1500, 1500, 400, 1500,      // jokes
-                                   2250, 1900, 2500,                       // titles
-                                   700, 700, 700, 700, 700, 1000, 900, 1400};  // greetings
+  const std::vector<int> pauses = {1500, 1800, 1500, 1500, 400, 1500,              // jokes
+                                   2250, 1900, 2500,                               // titles
+                                   700,  700,  700,  700,  700, 1000, 900, 1400};  // greetings
   ASSERT_EQ(shownMs.size(), pauses.size());
   for (size_t i = 0; i < pauses.size(); ++i) EXPECT_NEAR(shownMs[i], delayMs(pauses[i]), 0.01) << i;
 }

@@ -29,8 +29,8 @@ std::vector<Key> EveryScriptKey() {
       const char c = row.letters[i];
       const uint16_t scan = static_cast<uint16_t>((row.firstScan + i) << 8);
       keys.push_back({std::string(1, c), static_cast<uint16_t>(scan | c)});
-      keys.push_back({std::string(1, static_cast<char>(c - 'a' + 'A')),
-                      static_cast<uint16_t>(scan | (c - 'a' + 'A'))});
+      keys.push_back(
+          {std::string(1, static_cast<char>(c - 'a' + 'A')), static_cast<uint16_t>(scan | (c - 'a' + 'A'))});
     }
   }
   const std::string digits = "1234567890";

@@ -2,8 +2,8 @@
 // device (the sound library's dummy driver plays in time and sounds nothing).
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -34,7 +34,8 @@ std::string WriteSong(const test_support::ScratchFolder& folder) {
   layout.cells = {{.pattern = 0, .row = 0, .channel = 0, .effect = 0xF, .parameter = 2}};
   const test_support::Bytes bytes = test_support::BuildMod(layout);
   const std::string path = (folder / "song.mod").string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -43,7 +44,8 @@ std::string WriteSong(const test_support::ScratchFolder& folder) {
 // "STOPPED" and, on a line typed, puts it in the foreground again and continues it.
 class LiveSession {
  public:
-  LiveSession(const std::string& module, int columns, int rows) : vterm_(vterm_new(rows, columns), vterm_free) {
+  LiveSession(const std::string& module, int columns, int rows)
+      : vterm_(vterm_new(rows, columns), vterm_free) {
     vterm_set_utf8(vterm_.get(), 1);
     screen_ = vterm_obtain_screen(vterm_.get());
     vterm_screen_reset(screen_, 1);
@@ -86,7 +88,9 @@ class LiveSession {
   bool ReadUntilText(const std::string& text, size_t from = 0) {
     return ReadUntil([&](const std::string& seen) { return seen.find(text) != std::string::npos; }, from);
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   void Resize(int columns, int rows) {
     vterm_set_size(vterm_.get(), rows, columns);
     winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};

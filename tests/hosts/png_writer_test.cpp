@@ -7,9 +7,9 @@
 #include <string>
 
 #include "hosts/frame_recorder.h"
-#include "media/graphics_render.h"
 #include "hosts/png_writer.h"
 #include "hosts/screen_dump.h"
+#include "media/graphics_render.h"
 #include "platform/platform.h"
 
 namespace zorvan::frontend {
@@ -36,8 +36,7 @@ bool ReadPng(const std::string& path, ReadBack& out) {
   out.image.height = static_cast<int>(png_get_image_height(png, info));
   out.image.pixels.resize(static_cast<size_t>(out.image.width) * out.image.height * 3);
   for (int y = 0; y < out.image.height; ++y) {
-    png_read_row(png, out.image.pixels.data() + static_cast<size_t>(y) * out.image.width * 3,
-                 nullptr);
+    png_read_row(png, out.image.pixels.data() + static_cast<size_t>(y) * out.image.width * 3, nullptr);
   }
   png_read_end(png, info);
   png_textp texts = nullptr;
@@ -56,8 +55,7 @@ TEST(PngWriter, GraphicsScreenRoundTripsWithItsTextChunk) {
   palette[1] = {255, 0, 0};
   palette[255] = {1, 2, 3};
   const RgbImage image = RenderGraphicsScreen(pixels, palette);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "zorvan_png_writer_test.png").string();
+  const std::string path = (std::filesystem::temp_directory_path() / "zorvan_png_writer_test.png").string();
   const std::pair<std::string, std::string> texts[] = {{"virtual-time", "12.500000"}};
   ASSERT_TRUE(WritePng(path, image, texts));
   ReadBack back;
@@ -75,8 +73,7 @@ TEST(PngWriter, RefusesAnUnwritablePathAndAMismatchedImage) {
   RgbImage image{2, 2, std::vector<uint8_t>(12, 0)};
   EXPECT_FALSE(WritePng("/nonexistent-dir/x.png", image));
   image.pixels.resize(11);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "zorvan_png_bad_test.png").string();
+  const std::string path = (std::filesystem::temp_directory_path() / "zorvan_png_bad_test.png").string();
   EXPECT_FALSE(WritePng(path, image));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -104,8 +101,8 @@ TEST(ScreenDumper, KeepsTheGraphicsScreenBeforeAModeSwitch) {
   ASSERT_TRUE(ReadPng((dir / "0002.png").string(), back));
   EXPECT_EQ(back.image.width, 320);
   EXPECT_EQ(back.image.height, 200);
-  const RgbImage expected = RenderGraphicsScreen(
-      machine.Memory().View(kGraphicsMemory, 64000), machine.Dac().PaletteRgb());
+  const RgbImage expected =
+      RenderGraphicsScreen(machine.Memory().View(kGraphicsMemory, 64000), machine.Dac().PaletteRgb());
   EXPECT_EQ(back.image.pixels, expected.pixels);
   EXPECT_EQ(back.image.pixels[back.image.pixels.size() - 3], 255);
   EXPECT_EQ(back.image.pixels[back.image.pixels.size() - 2], 0);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "media/cp437.h"
 #include "hosts/terminal_screen.h"
+#include "media/cp437.h"
 #include "support/intro_run.h"
 #include "support/scratch_folder.h"
 
@@ -94,8 +94,12 @@ TEST(TerminalScreen, PaletteOf256ColoursWhenTheTerminalHasNoTrueColour) {
   EXPECT_EQ(TerminalColorsFromEnvironment("truecolor"), TerminalColors::kTrueColor);
   EXPECT_EQ(TerminalColorsFromEnvironment("24bit"), TerminalColors::kTrueColor);
   EXPECT_EQ(TerminalColorsFromEnvironment(nullptr), TerminalColors::k256);
-  for (const auto& [rgb, index] : {std::pair{0x000000u, 16}, {0xFFFFFFu, 231}, {0x00AAAAu, 37},
-                                   {0xAA0000u, 124}, {0x555555u, 240}, {0xFF5555u, 203}}) {
+  for (const auto& [rgb, index] : {std::pair{0x000000u, 16},
+                                   {0xFFFFFFu, 231},
+                                   {0x00AAAAu, 37},
+                                   {0xAA0000u, 124},
+                                   {0x555555u, 240},
+                                   {0xFF5555u, 203}}) {
     EXPECT_EQ(Xterm256Index(rgb), index) << std::hex << rgb;
   }
   Emulator emulator;

@@ -14,10 +14,10 @@ extern "C" {
 #include <map>
 #include <set>
 
-#include "sound/card_audio.h"
 #include "hosts/psf_font_file.h"
 #include "hosts/video_encoder.h"
 #include "hosts/video_recorder.h"
+#include "sound/card_audio.h"
 #include "support/intro_run.h"
 #include "support/scratch_folder.h"
 
@@ -176,7 +176,8 @@ TEST(Video, LosslessFileHoldsTheShowsPicturesAndSoundAtTheirVirtualTimes) {
 
 TEST(Video, SharedFileIsH264AndAacShownAtFourToThreeAndRepeatsBitForBit) {
   test_support::ScratchFolder folder;
-  const double endSeconds = double(EncodeShortShow((folder / "one.mp4").string(), VideoContainer::kMp4)) / 1e9;
+  const double endSeconds =
+      double(EncodeShortShow((folder / "one.mp4").string(), VideoContainer::kMp4)) / 1e9;
   EncodeShortShow((folder / "two.mp4").string(), VideoContainer::kMp4);
   const ProbedVideo video = Probe((folder / "one.mp4").string(), false);
   ASSERT_EQ(video.streams.size(), 2u);

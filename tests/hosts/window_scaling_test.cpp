@@ -25,12 +25,14 @@ TEST(WindowScaling, PictureAtFourToThreeByTheWholeFactorsEachModeAsks) {
       {WindowScaling::kSharp, 720, 400, 400, 300, {0, 0, 400, 300, 1, 1}},
   };
   for (const Case& c : cases) {
-    const PicturePlacement place = PlacePicture(c.scaling, c.sourceWidth, c.sourceHeight, c.windowWidth, c.windowHeight);
+    const PicturePlacement place =
+        PlacePicture(c.scaling, c.sourceWidth, c.sourceHeight, c.windowWidth, c.windowHeight);
     const auto tuple = [](const PicturePlacement& p) {
       return std::tuple(p.x, p.y, p.width, p.height, p.factorX, p.factorY);
     };
-    EXPECT_EQ(tuple(place), tuple(c.expected)) << int(c.scaling) << " " << c.sourceWidth << "x" << c.sourceHeight
-                                               << " in " << c.windowWidth << "x" << c.windowHeight;
+    EXPECT_EQ(tuple(place), tuple(c.expected))
+        << int(c.scaling) << " " << c.sourceWidth << "x" << c.sourceHeight << " in " << c.windowWidth << "x"
+        << c.windowHeight;
   }
   EXPECT_EQ(WindowScalingOf("integer"), WindowScaling::kInteger);
   EXPECT_EQ(WindowScalingOf("bilinear"), std::nullopt);

@@ -18,9 +18,8 @@ TEST(DrawBlob, AddsAboveOneHundredTwentyEightAndSaturates) {
     uint8_t blobByte, pixel, expected;
   };
   const Case cases[] = {
-      {0, 77, 77},    {100, 77, 77},  {128, 77, 77},  // transparent
-      {129, 77, 78},  {200, 10, 82},
-      {255, 200, 255},  // 200 + 127 stops at 255, never wraps to 71
+      {0, 77, 77},     {100, 77, 77}, {128, 77, 77},    // transparent
+      {129, 77, 78},   {200, 10, 82}, {255, 200, 255},  // 200 + 127 stops at 255, never wraps to 71
       {255, 128, 255},
   };
   for (const Case& c : cases) {
@@ -71,8 +70,7 @@ TEST(BlobPosition, StaysOnScreenAndEndsEachPassWhereItBegan) {
 }
 
 TEST(BlobPalette, BlueCurveSamples) {
-  const std::pair<int, int> blues[] = {{0, 3}, {23, 0}, {40, 0}, {56, 0}, {128, 13}, {200, 38},
-                                       {255, 61}};
+  const std::pair<int, int> blues[] = {{0, 3}, {23, 0}, {40, 0}, {56, 0}, {128, 13}, {200, 38}, {255, 61}};
   for (const auto& [i, blue] : blues) EXPECT_EQ(BlobPaletteEntry(i).blue, blue) << i;
   EXPECT_NE(BlobPaletteEntry(22).blue, 0);
   EXPECT_NE(BlobPaletteEntry(57).blue, 0);

@@ -150,10 +150,10 @@ TEST_F(DebuggerSceneTest, EventRollThresholds) {
   for (const Case& c : cases) {
     StartDebuggerScene(intro);
     Queue(8000, {c.roll});
-    Queue(12, {2});    // register cx on row 5
-    Queue(8, {0});     // flag c on row 3
+    Queue(12, {2});  // register cx on row 5
+    Queue(8, {0});   // flag c on row 3
     Queue(9000, {1234});
-    Queue(4, {1});     // stack value on row 21
+    Queue(4, {1});  // stack value on row 21
     DebuggerStep(intro);
     EXPECT_EQ(Attr(66, 5) == kBright, c.registerLit) << c.roll;
     EXPECT_EQ(Char(79, 3) == '1', c.flagFlipped) << c.roll;

@@ -105,12 +105,12 @@ TEST(Music, AModuleNameThatCannotBeWrittenEndsWithTheRuntimeReport) {
        [](const ScratchFolder& folder, const std::filesystem::path& outside) {
          std::filesystem::create_hard_link(outside, folder / kModuleName);
        }},
-      {"directory", [](const ScratchFolder& folder, const std::filesystem::path&) {
+      {"directory",
+       [](const ScratchFolder& folder, const std::filesystem::path&) {
          std::filesystem::create_directory(folder / kModuleName);
        }},
-      {"pipe", [](const ScratchFolder& folder, const std::filesystem::path&) {
-         ::mkfifo((folder / kModuleName).c_str(), 0600);
-       }},
+      {"pipe", [](const ScratchFolder& folder,
+                  const std::filesystem::path&) { ::mkfifo((folder / kModuleName).c_str(), 0600); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

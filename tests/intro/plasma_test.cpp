@@ -18,8 +18,7 @@ TEST(Plasma, PixelsOfSomeFrames) {
     uint8_t expected;
   };
   const Case cases[] = {
-      {0, 0, 0, 126},     {319, 199, 0, 166},    {200, 150, 2098, 193},
-      {17, 3, 60, 201},   {255, 100, 1440, 129},
+      {0, 0, 0, 126}, {319, 199, 0, 166}, {200, 150, 2098, 193}, {17, 3, 60, 201}, {255, 100, 1440, 129},
   };
   std::vector<uint8_t> screen(kScreenPixels, 0xAA);
   for (const Case& c : cases) {

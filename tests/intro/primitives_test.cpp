@@ -78,9 +78,9 @@ TEST(PollEscape, SeesOnlyAnEscapeMakeCodeOnThePort) {
     bool ends;
   };
   const Case cases[] = {
-      {{0x01}, true},           // held
-      {{0x01, 0x81}, false},    // released: the break code replaced it
-      {{0x01, 0x31}, false},    // another key came after it
+      {{0x01}, true},         // held
+      {{0x01, 0x81}, false},  // released: the break code replaced it
+      {{0x01, 0x31}, false},  // another key came after it
       {{0x31, 0xB1, 0x01}, true},
   };
   for (const Case& c : cases) {
@@ -105,8 +105,11 @@ TEST(SetCursorVisible, UnderlineByAdapterAndHiddenShape) {
     bool on;
     uint8_t start, end;
   };
-  const Case cases[] = {{3, true, 0x06, 0x07}, {1, true, 0x06, 0x07}, {7, true, 0x0B, 0x0C},
-                        {3, false, 0x20, 0x20}, {7, false, 0x20, 0x20}};
+  const Case cases[] = {{3, true, 0x06, 0x07},
+                        {1, true, 0x06, 0x07},
+                        {7, true, 0x0B, 0x0C},
+                        {3, false, 0x20, 0x20},
+                        {7, false, 0x20, 0x20}};
   for (const Case& c : cases) {
     IntroRun run("");
     SetVideoMode(run.Intro(), c.mode);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "intro/blob_image_file.h"
 #include "intro/blobs.h"
@@ -23,9 +23,7 @@ using test_support::IntroRun;
 
 constexpr uint32_t kGraphicsMemory = 0xA0000;
 
-machine::DacColor DacEntry(machine::Machine& machine, int index) {
-  return machine.Dac().Entries()[index];
-}
+machine::DacColor DacEntry(machine::Machine& machine, int index) { return machine.Dac().Entries()[index]; }
 
 using Screen = std::vector<uint8_t>;
 
@@ -37,14 +35,11 @@ std::span<uint8_t, kScreenPixels> View(Screen& screen) {
 // display refresh sees it, whatever the program is doing at that moment.
 class ScreenSampler final : public machine::ScheduledDevice {
  public:
-  ScreenSampler(machine::Machine& machine, machine::TimeNs fromNs, machine::TimeNs everyNs,
-                size_t count)
+  ScreenSampler(machine::Machine& machine, machine::TimeNs fromNs, machine::TimeNs everyNs, size_t count)
       : machine_(machine), nextNs_(fromNs), everyNs_(everyNs), count_(count) {
     machine.AddScheduledDevice(*this);
   }
-  machine::TimeNs NextEventNs() const override {
-    return samples.size() < count_ ? nextNs_ : machine::kNever;
-  }
+  machine::TimeNs NextEventNs() const override { return samples.size() < count_ ? nextNs_ : machine::kNever; }
   void AdvanceTo(machine::TimeNs now) override {
     const auto screen = machine_.Memory().View(kGraphicsMemory, kScreenPixels);
     for (; nextNs_ <= now && samples.size() < count_; nextNs_ += everyNs_) {
@@ -69,13 +64,13 @@ TEST(WhiteFlash, RampByScenePhaseAndNoneAtExactly700Or1400) {
     DacColor entry0, entry63, entry255;
   };
   const Case cases[] = {
-      {0, {0, 0, 16}, {15, 0, 16}, {63, 0, 16}},      // red
+      {0, {0, 0, 16}, {15, 0, 16}, {63, 0, 16}},  // red
       {699, {0, 0, 16}, {15, 0, 16}, {63, 0, 16}},
-      {700, white, white, white},                     // none: the palette stays white
-      {701, {0, 1, 0}, {0, 1, 15}, {0, 1, 63}},       // blue
+      {700, white, white, white},                // none: the palette stays white
+      {701, {0, 1, 0}, {0, 1, 15}, {0, 1, 63}},  // blue
       {1399, {0, 1, 0}, {0, 1, 15}, {0, 1, 63}},
       {1400, white, white, white},
-      {1401, {0, 0, 16}, {15, 0, 31}, {63, 0, 15}},   // violet
+      {1401, {0, 0, 16}, {15, 0, 31}, {63, 0, 15}},  // violet
       {2100, {0, 0, 16}, {15, 0, 31}, {63, 0, 15}},
       {65535, {0, 0, 16}, {15, 0, 31}, {63, 0, 15}},
   };
@@ -180,8 +175,7 @@ TEST(RunPlasma, HalfwayThroughAFrameTheNewOneReachesTheMiddleRow) {
   Screen older(kScreenPixels), newer(kScreenPixels);
   DrawPlasmaFrame(sine, 2094, View(older));
   DrawPlasmaFrame(sine, 2096, View(newer));
-  std::copy(older.begin(), older.end(),
-            run.Machine().Memory().View(kGraphicsMemory, kScreenPixels).begin());
+  std::copy(older.begin(), older.end(), run.Machine().Memory().View(kGraphicsMemory, kScreenPixels).begin());
   run.Intro().ScenePhase = 2096;
   const machine::TimeNs halfway = run.Machine().Now() + CpuWorkNs(CpuWork::kPlasmaFrame) / 2;
   ScreenSampler sampler(run.Machine(), halfway + 50 * machine::kNsPerUs, 1, 1);
@@ -207,8 +201,7 @@ TEST(RunBlobScene, TheDisplayShowsTheFadedScreenMostOfTheTime) {
   FillSineTable(run.Intro().BlobSine);
   const machine::TimeNs start = run.Machine().Now();
   // From a little after the set-up, for twelve steps, at times that fall all over the steps.
-  ScreenSampler sampler(run.Machine(), start + 20 * machine::kNsPerMs, 700 * machine::kNsPerUs,
-                        206);
+  ScreenSampler sampler(run.Machine(), start + 20 * machine::kNsPerMs, 700 * machine::kNsPerUs, 206);
   RunBlobScene(run.Intro());
   ASSERT_EQ(sampler.samples.size(), 206u);
 
@@ -225,9 +218,8 @@ TEST(RunBlobScene, TheDisplayShowsTheFadedScreenMostOfTheTime) {
   }
   int faded = 0;
   for (size_t i = 0; i < sampler.samples.size(); ++i) {
-    const auto state = std::find_if(states.begin(), states.end(), [&](const auto& entry) {
-      return entry.first == sampler.samples[i];
-    });
+    const auto state = std::find_if(states.begin(), states.end(),
+                                    [&](const auto& entry) { return entry.first == sampler.samples[i]; });
     ASSERT_NE(state, states.end()) << "sample " << i << " is no state of a step";
     if (state->second == State::kFaded) ++faded;
   }
@@ -260,8 +252,7 @@ TEST(RunBlobScene, ThreePassesOfModelledStepsScaledBySpeed) {
 class BlobImageFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::path(::testing::TempDir()) /
-                ("zorvan_blob_" + std::to_string(::getpid()));
+    directory = std::filesystem::path(::testing::TempDir()) / ("zorvan_blob_" + std::to_string(::getpid()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     config.currentDirectory = directory.string();

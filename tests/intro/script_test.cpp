@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include "intro/scenes_320x200.h"
 #include "intro/screens.h"
@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, Welcome,
     ::testing::Values(WelcomeCase{"n@0.5", 0, {"question", "scroll", "welcome", "jokes"}},
                       WelcomeCase{"N@0.5", 0, {"question", "scroll", "welcome", "jokes"}},
-                      WelcomeCase{"y@0.5", 1, {"question", "music", "scroll", "welcome", "synchro", "jokes"}}));
+                      WelcomeCase{
+                          "y@0.5", 1, {"question", "music", "scroll", "welcome", "synchro", "jokes"}}));
 
 TEST(Script, TheScrollTakesTwentyFiveStepsOf110Ms) {
   IntroRun run("n@0.5", "welcome");
@@ -121,7 +122,8 @@ TEST(Ending, FillsTwentyFourRowsWithoutScrolling) {
 }
 
 TEST(Ending, LogoLinesHaveTheirLengthsAndCharacters) {
-  constexpr size_t kLengths[kLogoLineCount] = {67, 65, 72, 70, 72, 74, 79, 76, 75, 75, 71, 73, 67, 68, 41, 63};
+  constexpr size_t kLengths[kLogoLineCount] = {67, 65, 72, 70, 72, 74, 79, 76,
+                                               75, 75, 71, 73, 67, 68, 41, 63};
   const std::string_view art = "$sS,'. \xDB\xDC\xDF\xE1\xE4";
   const std::string_view stars = " \xF8\xE9";
   for (int line = 0; line < kLogoLineCount; ++line) {
@@ -138,10 +140,10 @@ struct EscapeCase {
 
 TEST(Script, EscapeEndsTheShowOnlyWhileItIsStillTheLastScanCode) {
   const EscapeCase cases[] = {
-      {"n@0.5,esc@7+3", "jokes"},          // held through a joke's pause
+      {"n@0.5,esc@7+3", "jokes"},  // held through a joke's pause
       {"n@0.5,esc@16+1", "debugger"},
-      {"n@0.5,esc@1+0.5", "greetings"},    // released during the scroll: never seen
-      {"esc@0.2+2,n@0.5", "greetings"},    // at the question: swallowed, released before a poll
+      {"n@0.5,esc@1+0.5", "greetings"},  // released during the scroll: never seen
+      {"esc@0.2+2,n@0.5", "greetings"},  // at the question: swallowed, released before a poll
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -42,10 +42,17 @@ TEST(StoredModule, HeaderCarriesTheFactsTheShowWaitsOn) {
     size_t offset;
     unsigned value;
   };
-  const Field fields[] = {{"version", 58, 0x0104},      {"header size", 60, 276}, {"header size high", 62, 0},
-                          {"song length", 64, kOrders}, {"restart", 66, 0},       {"channels", 68, 8},
-                          {"patterns", 70, 10},         {"instruments", 72, 21},  {"flags", 74, 0},
-                          {"tempo", 76, 3},             {"BPM", 78, 146}};
+  const Field fields[] = {{"version", 58, 0x0104},
+                          {"header size", 60, 276},
+                          {"header size high", 62, 0},
+                          {"song length", 64, kOrders},
+                          {"restart", 66, 0},
+                          {"channels", 68, 8},
+                          {"patterns", 70, 10},
+                          {"instruments", 72, 21},
+                          {"flags", 74, 0},
+                          {"tempo", 76, 3},
+                          {"BPM", 78, 146}};
   for (const Field& field : fields) EXPECT_EQ(Word(bytes, field.offset), field.value) << field.name;
   EXPECT_TRUE(std::equal(std::begin(kOrderTable), std::end(kOrderTable), bytes.begin() + 80));
 }
@@ -128,7 +135,8 @@ TEST_F(StoredModuleLoad, PlaysTheWholeOrderListBelowFullScaleAtTheIntrosVolume) 
 
 TEST(StoredModule, GeneratorWritesTheSameBytesAgain) {
   const std::string out =
-      (std::filesystem::temp_directory_path() / ("zorvan-stored-" + std::to_string(::getpid()) + ".xm")).string();
+      (std::filesystem::temp_directory_path() / ("zorvan-stored-" + std::to_string(::getpid()) + ".xm"))
+          .string();
   const std::string command = std::string("\"") + ZORVAN_STORED_MODULE_GENERATOR + "\" --xm \"" + out + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream file(out, std::ios::binary);

@@ -77,10 +77,10 @@ TEST(Bios, CursorShapeReachesTheAdapterInSixteenLineCells) {
     int first, last;
   };
   const Case cases[] = {
-      {0x03, 0x06, 0x07, true, 13, 14},   // the underline of colour modes
-      {0x07, 0x0B, 0x0C, true, 13, 14},   // the underline of the monochrome mode
-      {0x03, 0x20, 0x20, false, 0, 0},    // bit 5: no cursor
-      {0x03, 0x00, 0x0F, true, 0, 15},    // given in 16-line units already
+      {0x03, 0x06, 0x07, true, 13, 14},  // the underline of colour modes
+      {0x07, 0x0B, 0x0C, true, 13, 14},  // the underline of the monochrome mode
+      {0x03, 0x20, 0x20, false, 0, 0},   // bit 5: no cursor
+      {0x03, 0x00, 0x0F, true, 0, 15},   // given in 16-line units already
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(int{c.start}));
@@ -101,7 +101,8 @@ TEST(Bios, CursorShapeReachesTheAdapterInSixteenLineCells) {
 TEST(Bios, ScrollDownPastTheLastRowMovesTheWholeScreenDown) {
   Machine machine;
   Bios& bios = machine.BiosServices();
-  for (int row = 0; row < 25; ++row) machine.Memory().Write16(bios.TextCellAddress(row, 0), 0x1E00 | ('A' + row));
+  for (int row = 0; row < 25; ++row)
+    machine.Memory().Write16(bios.TextCellAddress(row, 0), 0x1E00 | ('A' + row));
   bios.ScrollDown(1, 0x00, 0, 0, 25, 79);  // one row past the screen, as the opening scroll asks
   EXPECT_EQ(machine.Memory().Read16(bios.TextCellAddress(0, 0)), 0x0020);
   for (int row = 1; row < 25; ++row) {
@@ -113,7 +114,8 @@ TEST(Bios, ScrollWindowsKeepTheirOutsideAndZeroLinesBlanks) {
   Machine machine;
   Bios& bios = machine.BiosServices();
   for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) machine.Memory().Write16(bios.TextCellAddress(row, column), 0x0700 | 'x');
+    for (int column = 0; column < 80; ++column)
+      machine.Memory().Write16(bios.TextCellAddress(row, column), 0x0700 | 'x');
   }
   bios.ScrollUp(0, 0x1F, 2, 3, 4, 5);
   EXPECT_EQ(machine.Memory().Read16(bios.TextCellAddress(2, 3)), 0x1F20);

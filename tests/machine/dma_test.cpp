@@ -50,7 +50,8 @@ TEST(Dma, UploadThroughTheControllerLandsInCardMemory) {
     machine.Out8(ports.Port(0x000), 0x08);  // latches on, the next latch write is the DMA latch
     machine.Out8(ports.Port(0x00B), c.latch);
     constexpr uint32_t kBuffer = 0x90000;
-    for (uint32_t i = 0; i < c.bytes; ++i) machine.Memory().Write8(kBuffer + i, static_cast<uint8_t>(i * 7 + 3));
+    for (uint32_t i = 0; i < c.bytes; ++i)
+      machine.Memory().Write8(kBuffer + i, static_cast<uint8_t>(i * 7 + 3));
     ProgramChannel(machine, c.channel, kBuffer, c.bytes);
     const bool wideChannel = c.channel >= 4;
     const uint32_t start = wideChannel ? (c.cardByte & 0xC0000) | ((c.cardByte & 0x3FFFF) >> 1) : c.cardByte;

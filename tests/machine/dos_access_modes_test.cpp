@@ -29,8 +29,8 @@ TEST(DosAccessModes, EachModeReadsOrWritesOrBoth) {
       {7, kDosErrorInvalidAccessCode, false, false},
   };
   // The machine's disk is a fresh folder holding one file.
-  const std::filesystem::path disk = std::filesystem::temp_directory_path() /
-                                     ("zorvan-access-" + std::to_string(::getpid()));
+  const std::filesystem::path disk =
+      std::filesystem::temp_directory_path() / ("zorvan-access-" + std::to_string(::getpid()));
   std::filesystem::create_directories(disk);
   const std::filesystem::path name = disk / "file.bin";
   MachineConfig config;

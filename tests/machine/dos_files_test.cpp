@@ -22,8 +22,8 @@ std::string Contents(const std::filesystem::path& path) {
 // A machine whose current directory is the folder "c" of a fresh folder; the folder around it
 // is outside the machine's reach.
 struct DosFilesFixture : ::testing::Test {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("zorvan-dosfiles-" + std::to_string(::getpid()));
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zorvan-dosfiles-" + std::to_string(::getpid()));
   std::filesystem::path disk = MadeFolder(folder / "c");
   Machine machine{InFolder(disk)};
   DosFiles& files = machine.Files();

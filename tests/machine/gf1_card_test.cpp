@@ -91,8 +91,12 @@ TEST(Gf1Card, WideFramesAreTheSumTheDacClips) {
     ports.PowerUp();
     for (int i = 0; i <= 64; ++i) ports.PokeDram(i, static_cast<uint8_t>(i < 32 ? 0x7F : 0x90));
     for (uint8_t voice = 0; voice < 4; ++voice) {
-      ports.StartVoice(voice, {.start = 0, .loop = 0, .end = 64, .frequency = uint16_t(1024 + 300 * voice),
-                               .volume = 0xFF00, .pan = 7});
+      ports.StartVoice(voice, {.start = 0,
+                               .loop = 0,
+                               .end = 64,
+                               .frequency = uint16_t(1024 + 300 * voice),
+                               .volume = 0xFF00,
+                               .pan = 7});
     }
     machine.Advance(20 * kNsPerMs);
     if (takeWide) {

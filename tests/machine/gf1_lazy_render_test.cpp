@@ -25,12 +25,14 @@ std::vector<int16_t> Render(bool noise) {
   ports.PowerUp();
   for (uint32_t i = 0; i < 0x800; ++i) ports.PokeDram(i, static_cast<uint8_t>((i * 37) ^ (i >> 3)));
   ports.StartVoice(0, {.start = 0x100, .loop = 0x100, .end = 0x180, .frequency = 1500, .mode = 0x28});
-  ports.StartVoice(1, {.start = 0x200, .loop = 0x200, .end = 0x400, .frequency = 800, .volume = 0x8000, .pan = 12});
+  ports.StartVoice(
+      1, {.start = 0x200, .loop = 0x200, .end = 0x400, .frequency = 800, .volume = 0x8000, .pan = 12});
   ports.Write8(0x06, 0x3F);
   ports.Write8(0x07, 0x40);
   ports.Write8(0x08, 0xE0);
   ports.Write8(0x0D, 0x18);  // loop back and forth between the bounds
-  ports.StartVoice(2, {.start = 0x400, .loop = 0x400, .end = 0x600, .frequency = 3000, .pan = 3, .mode = 0x00});
+  ports.StartVoice(2,
+                   {.start = 0x400, .loop = 0x400, .end = 0x600, .frequency = 3000, .pan = 3, .mode = 0x00});
   ports.StartVoice(3, {.start = 0x650, .loop = 0x650, .end = 0x650, .frequency = 0, .pan = 9, .mode = 0x03});
   std::vector<int16_t> frames;
   const auto take = [&] {
@@ -44,7 +46,7 @@ std::vector<int16_t> Render(bool noise) {
       ports.Write8(0x45, 0x00);
       ports.Read8(0x8F);
       ports.SelectVoice(static_cast<uint8_t>((step + 1) % 4));
-      ports.Read16(0x8A);  // that voice's address as of now
+      ports.Read16(0x8A);                                           // that voice's address as of now
       if (step % 50 == 0) ports.PokeDram(0x700 + step / 50, 0x55);  // a byte no voice plays
     }
     if (step % 7 == 0) {

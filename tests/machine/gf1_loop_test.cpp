@@ -50,13 +50,14 @@ TEST(Gf1Loop, LoopsKeepTheirPitchAtFractionalSteps) {
     for (int i = 0; i < kLoop; ++i) {
       // Forward: one cycle of a sine rising through zero mid-loop. Ping-pong: a ramp, which
       // played there and back is one cycle of a triangle.
-      const double value = c.mode == 0x08 ? -100 * std::sin(2 * std::numbers::pi * i / kLoop)
-                                          : -100 + 200.0 * i / kLoop;
+      const double value =
+          c.mode == 0x08 ? -100 * std::sin(2 * std::numbers::pi * i / kLoop) : -100 + 200.0 * i / kLoop;
       ports.PokeDram(kStart + i, static_cast<uint8_t>(static_cast<int8_t>(std::lround(value))));
     }
     ports.PokeDram(kStart + kLoop, 90);  // not the loop start's byte
-    ports.StartVoice(0, {.start = kStart, .loop = kStart, .end = kStart + kLoop,
-                         .frequency = c.frequency, .mode = c.mode});
+    ports.StartVoice(
+        0,
+        {.start = kStart, .loop = kStart, .end = kStart + kLoop, .frequency = c.frequency, .mode = c.mode});
     ports.Take();
     const double rate = machine.Card().OutputRateHz();
     machine.Advance(static_cast<TimeNs>(2 * kNsPerSecond));

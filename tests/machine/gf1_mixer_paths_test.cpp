@@ -36,12 +36,17 @@ const PathCase kCases[] = {
     {"BytesDownwards", {.start = 0x6F0, .loop = 0x100, .end = 0x700, .frequency = 1500, .mode = 0x48}},
     {"BytesOneShot", {.start = 0x100, .loop = 0x100, .end = 0x300, .frequency = 700, .mode = 0x00}},
     {"BytesTopOfMemory", {.start = 0xFFF00, .loop = 0xFFF00, .end = 0xFFFFF, .frequency = 1100}},
-    {"BytesRampingUp", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1337, .volume = 0x4000}, 0x08},
-    {"BytesRampingWhileStopped", {.start = 0x200, .loop = 0x200, .end = 0x200, .frequency = 0, .volume = 0x4000, .mode = 0x03}, 0x18},
+    {"BytesRampingUp",
+     {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1337, .volume = 0x4000},
+     0x08},
+    {"BytesRampingWhileStopped",
+     {.start = 0x200, .loop = 0x200, .end = 0x200, .frequency = 0, .volume = 0x4000, .mode = 0x03},
+     0x18},
     {"WordsSlowLoop", {.start = 0x80, .loop = 0x90, .end = 0x380, .frequency = 500, .mode = 0x0C}},
     {"WordsFastStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 6000, .mode = 0x0C}},
     {"WordsPingPong", {.start = 0x80, .loop = 0x100, .end = 0x380, .frequency = 2300, .mode = 0x1C}},
-    {"WordsAcrossBankEnd", {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 900, .mode = 0x0C}},
+    {"WordsAcrossBankEnd",
+     {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 900, .mode = 0x0C}},
 };
 
 std::vector<int16_t> RenderCase(const PathCase& c, GusMixer mixer) {

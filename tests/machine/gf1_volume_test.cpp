@@ -22,8 +22,8 @@ TEST(Gf1Volume, RampTakesItsIncrementEveryOneEightOrSixtyFourFrames) {
     uint8_t rate;
     int frames;  // from 400h to E00h: ceil(A00h / increment) updates of the rate's period
   };
-  for (const Case c : {Case{0x1F, 83}, Case{0x3F, 41}, Case{0x5F, 83 * 8}, Case{0x81, 2560 * 64},
-                       Case{0xC8, 320 * 512}}) {
+  for (const Case c :
+       {Case{0x1F, 83}, Case{0x3F, 41}, Case{0x5F, 83 * 8}, Case{0x81, 2560 * 64}, Case{0xC8, 320 * 512}}) {
     Machine machine;
     Gf1Ports ports(machine);
     ports.PowerUp();

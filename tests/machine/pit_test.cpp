@@ -9,8 +9,7 @@ constexpr uint32_t kTimeOfDay = bda::kBase + bda::kTimerTicks;
 constexpr uint32_t kMidnightFlag = bda::kBase + bda::kMidnightFlag;
 
 uint32_t TimeOfDay(const Machine& machine) {
-  return machine.Memory().Read16(kTimeOfDay) |
-         (uint32_t{machine.Memory().Read16(kTimeOfDay + 2)} << 16);
+  return machine.Memory().Read16(kTimeOfDay) | (uint32_t{machine.Memory().Read16(kTimeOfDay + 2)} << 16);
 }
 
 TEST(Pit, DivisorGivesItsInterruptRate) {

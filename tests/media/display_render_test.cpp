@@ -16,7 +16,9 @@ TextFont LastDotFont() {
   return font;
 }
 
-uint32_t Pixel(const DisplayFrame& frame, int x, int y) { return frame.pixels[static_cast<size_t>(y) * frame.width + x]; }
+uint32_t Pixel(const DisplayFrame& frame, int x, int y) {
+  return frame.pixels[static_cast<size_t>(y) * frame.width + x];
+}
 
 TEST(DisplayRender, NinthDotRepeatsTheEighthOnlyForLineDrawingCharacters) {
   machine::Machine machine;
@@ -68,8 +70,13 @@ TEST(DisplayRender, CursorAndBlinkingTextFollowTheGivenTime) {
     int frame;
     bool cursor, text;  // the cursor toggles every 8 frames, blinking text every 16
   };
-  const Case cases[] = {{0, true, true}, {7, true, true}, {8, false, true}, {16, true, false},
-                        {31, false, false}, {32, true, true}, {70 * 3600 + 8, false, true}};
+  const Case cases[] = {{0, true, true},
+                        {7, true, true},
+                        {8, false, true},
+                        {16, true, false},
+                        {31, false, false},
+                        {32, true, true},
+                        {70 * 3600 + 8, false, true}};
   for (const Case& c : cases) {
     DisplayFrame frame;
     RenderDisplay(machine, LastDotFont(), frame, c.frame * kFrame + kFrame / 2);
@@ -100,7 +107,7 @@ TEST(PsfFont, TheConsoleFontLoadsInCodePageOrderAndBadBytesAreRefused) {
   }
   EXPECT_FALSE(LoadPsfFont("/nonexistent/font.psf.gz"));
   EXPECT_FALSE(ParsePsfFont(""));
-  EXPECT_FALSE(ParsePsfFont(std::string("\x36\x04\x00\x10", 4)));              // glyphs missing
+  EXPECT_FALSE(ParsePsfFont(std::string("\x36\x04\x00\x10", 4)));                            // glyphs missing
   EXPECT_FALSE(ParsePsfFont(std::string("\x36\x04\x00\x08", 4) + std::string(2048, '\0')));  // 8x8
   std::string table = std::string("\x36\x04\x02\x10", 4) + std::string(4096, '\x11');
   table += std::string("\x41\x00", 2);  // a table cut short inside the first glyph's entry

@@ -12,8 +12,8 @@ namespace zorvan::platform {
 namespace {
 
 struct DosServices : ::testing::Test {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("zorvan-dosservices-" + std::to_string(::getpid()));
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zorvan-dosservices-" + std::to_string(::getpid()));
   machine::Machine machine{InFolder(folder)};
   Platform platform{machine};
 

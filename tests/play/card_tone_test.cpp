@@ -45,7 +45,8 @@ TEST(CardTone, VoiceProgrammedThroughThePortsSoundsItsPitchOnBothSides) {
     ASSERT_GE(frames.size(), 2u * 88000);
     EXPECT_LT(std::abs(frames[0]) + std::abs(frames[1]), 64) << "fades in from silence";
     for (int side = 0; side < 2; ++side) {
-      EXPECT_NEAR(MeasuredTone(frames, side, rateHz) / tone.playedHz, 1.0, 0.001) << hz << " Hz, side " << side;
+      EXPECT_NEAR(MeasuredTone(frames, side, rateHz) / tone.playedHz, 1.0, 0.001)
+          << hz << " Hz, side " << side;
       EXPECT_GT(Peak(frames, side), 4000) << hz << " Hz, side " << side;
     }
   }
@@ -66,9 +67,10 @@ TEST(CardTone, MachineWithoutACardIsLeftAlone) {
 // The player's command line records the tone: `zorvan-play --tone 440 -o tone.wav`.
 TEST(CardTone, ZorvanPlayRecordsTheToneToAWavFile) {
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("zorvan_tone_" + std::to_string(::getpid()) + ".wav")).string();
-  const std::string command = std::string(ZORVAN_PLAY_BINARY) + " --tone 440 --seconds 1.5 --gus-port 220 -o " +
-                              path + " 2>/dev/null";
+      (std::filesystem::temp_directory_path() / ("zorvan_tone_" + std::to_string(::getpid()) + ".wav"))
+          .string();
+  const std::string command = std::string(ZORVAN_PLAY_BINARY) +
+                              " --tone 440 --seconds 1.5 --gus-port 220 -o " + path + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

@@ -23,7 +23,8 @@ TEST(PatternView, CellsAsATrackerWritesThem) {
     const char* text;
   } cases[] = {
       {RowCell{}, "... .. .. ..."},
-      {RowCell{.note = 0x40, .instrument = 0, .effect = fx::SetSpeed, .parameter = 6, .volume = 0x40}, "C-4 01 40 F06"},
+      {RowCell{.note = 0x40, .instrument = 0, .effect = fx::SetSpeed, .parameter = 6, .volume = 0x40},
+       "C-4 01 40 F06"},
       {RowCell{.note = 0x3B, .instrument = 11, .effect = fx::PatternLoop, .parameter = 2}, "B-3 12 .. E62"},
       {RowCell{.note = player::kKeyOff, .effect = fx::ExtraFinePortaDown, .parameter = 3}, "=== .. .. X23"},
       {RowCell{.effect = fx::SetGlobalVolume, .parameter = 0x20}, "... .. .. G20"},
@@ -45,12 +46,14 @@ TEST(PatternView, TheHighlightedRowIsTheRowTheEnginePlays) {
   }
   layout.cells.push_back({.pattern = 0, .row = 0, .channel = 1, .effect = 0xF, .parameter = 1});
   for (unsigned row = 0; row < 64; ++row) {
-    layout.cells.push_back({.pattern = 0, .row = row, .period = 428, .instrument = static_cast<uint8_t>(1 + row % 3)});
+    layout.cells.push_back(
+        {.pattern = 0, .row = row, .period = 428, .instrument = static_cast<uint8_t>(1 + row % 3)});
   }
   test_support::ScratchFolder folder;
   const std::string path = (folder / "rows.mod").string();
   const test_support::Bytes bytes = test_support::BuildMod(layout);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   player::ModuleRun run;
   ASSERT_EQ(run.Start(path), player::PlayerError::kOk);
   std::vector<int16_t> frames;

@@ -25,12 +25,10 @@ TEST(StatusFit, LongListsScrollInsideTheTerminal) {
     int scroll, scrolled;
     const char* firstChannel;
   } cases[] = {
-      {{80, 24}, 0, 0, "c1"},     // 23 lines: 19 channels
-      {{80, 24}, 5, 5, "c6"},
-      {{80, 24}, 99, 13, "c14"},  // the last page, c14..c32
-      {{80, 24}, -3, 0, "c1"},
-      {{60, 15}, 99, 22, "c23"},  // 14 lines: 10 channels
-      {{80, 60}, 7, 0, "c1"},     // all fit
+      {{80, 24}, 0, 0, "c1"},                              // 23 lines: 19 channels
+      {{80, 24}, 5, 5, "c6"},  {{80, 24}, 99, 13, "c14"},  // the last page, c14..c32
+      {{80, 24}, -3, 0, "c1"}, {{60, 15}, 99, 22, "c23"},  // 14 lines: 10 channels
+      {{80, 60}, 7, 0, "c1"},                              // all fit
   };
   for (const auto& test : cases) {
     int scroll = test.scroll;
@@ -45,8 +43,8 @@ TEST(StatusFit, LongListsScrollInsideTheTerminal) {
 
 TEST(StatusFit, LinesCutToTheColumnsTheirGlyphsTake) {
   int scroll = 0;
-  const std::vector<std::string> lines =
-      FitLines({std::string(100, 'x'), "[▁▂▃▄▅▆▇█]", "\x1b[7m  3 \x1b[36m01\x1b[39m tail"}, 0, 0, {6, 10}, scroll);
+  const std::vector<std::string> lines = FitLines(
+      {std::string(100, 'x'), "[▁▂▃▄▅▆▇█]", "\x1b[7m  3 \x1b[36m01\x1b[39m tail"}, 0, 0, {6, 10}, scroll);
   EXPECT_EQ(lines[0], "xxxxxx");
   EXPECT_EQ(lines[1], "[▁▂▃▄▅");
   EXPECT_EQ(lines[2], "\x1b[7m  3 \x1b[36m01\x1b[39m");  // a colour change takes no column
@@ -54,7 +52,9 @@ TEST(StatusFit, LinesCutToTheColumnsTheirGlyphsTake) {
 
 TEST(StatusFit, FileNamesSendTheTerminalNoCommands) {
   EXPECT_EQ(ShownFileName("songs/ä \x1b]0;title\x07.mod"), "songs/ä ?]0;title?.mod");
-  EXPECT_EQ(ShownFileName("a\xc2\x9b" "31mb\x7f"), "a?31mb?");
+  EXPECT_EQ(ShownFileName("a\xc2\x9b"
+                          "31mb\x7f"),
+            "a?31mb?");
 }
 
 }  // namespace

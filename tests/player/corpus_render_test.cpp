@@ -39,8 +39,7 @@ std::vector<std::string> CorpusModules() {
 // Byte address in card memory of a voice address.
 uint32_t VoiceByteAddress(const machine::gf1::Gf1Voice& voice, int32_t address) {
   const uint32_t sample = machine::gf1::SampleAddress(address);
-  return (voice.control & machine::gf1::kVoice16Bit) ? machine::gf1::WordAddressToByte(sample)
-                                                      : sample;
+  return (voice.control & machine::gf1::kVoice16Bit) ? machine::gf1::WordAddressToByte(sample) : sample;
 }
 
 struct Rendered {
@@ -76,9 +75,7 @@ int Peak(const std::vector<int16_t>& frames) {
 
 // Behaviour-test modules whose few notes are meant to be barely or not at all audible (a channel
 // that never names an instrument stays silent).
-bool MayBeSilent(const std::string& file) {
-  return file.find("/openmpt/test.") != std::string::npos;
-}
+bool MayBeSilent(const std::string& file) { return file.find("/openmpt/test.") != std::string::npos; }
 
 TEST(CorpusRender, EveryModuleSoundsInsideCardMemory) {
   if (!CorpusPresent()) {
@@ -133,8 +130,8 @@ TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
   if (!CorpusPresent()) {
     GTEST_SKIP() << kNoCorpus;
   }
-  for (const char* name : {"micromod/Strange.mod", "debian/gweled/autonom.s3m",
-                           "debian/dodgindiamond2/bgm1.xm"}) {
+  for (const char* name :
+       {"micromod/Strange.mod", "debian/gweled/autonom.s3m", "debian/dodgindiamond2/bgm1.xm"}) {
     SCOPED_TRACE(name);
     const std::string file = std::string(ZORVAN_CORPUS_DIR) + "/" + name;
     ModuleRun first;

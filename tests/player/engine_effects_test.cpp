@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "player/engine/engine.h"
 #include "player/engine/pitch.h"
 #include "player/engine/tables.h"
-#include "player/engine/engine.h"
 
 namespace zorvan::player::test {
 namespace {
@@ -30,8 +30,7 @@ struct EffectRig : EngineRig {
 struct EffectFixture : ::testing::Test, EffectRig {};
 
 TEST_F(EffectFixture, ArpeggioCyclesBaseThenYThenX) {
-  Play({{{0, Note(kC4, 0, effect::Arpeggio, 0x47)}},
-        {{0, Note(0x44, 0, effect::Arpeggio, 0x00)}}});
+  Play({{{0, Note(kC4, 0, effect::Arpeggio, 0x47)}}, {{0, Note(0x44, 0, effect::Arpeggio, 0x00)}}});
   const std::array<uint16_t, 3> expected = {Frequency(0, 4), Frequency(7, 4), Frequency(4, 4)};
   EXPECT_EQ(Ch(0).arpeggioFrequency, expected);
   std::vector<uint16_t> steps = {Ch(0).arpeggioStep};
@@ -137,8 +136,7 @@ TEST(EngineEffects, VolumeEffectsByTick) {
   };
   const Case cases[] = {
       {"note cut EC3", Note(kC4, 0, effect::NoteCut, 3), {64, 64, 64, 0, 0, 0}},
-      {"note delay ED2 with volume 20h", Note(kC4, 0, effect::NoteDelay, 2, 0x20),
-       {0, 0, 32, 32, 32, 32}},
+      {"note delay ED2 with volume 20h", Note(kC4, 0, effect::NoteDelay, 2, 0x20), {0, 0, 32, 32, 32, 32}},
       {"volume slide down 2", Note(kC4, 0, effect::VolumeSlide, 0x02), {64, 62, 60, 58, 56, 54}},
       {"volume column slide down 2", Note(kC4, 0, effect::None, 0, 0x52), {64, 62, 60, 58, 56, 54}},
       {"fine volume down 4", Note(kC4, 0, effect::FineVolumeDown, 4), {60, 60, 60, 60, 60, 60}},
@@ -237,12 +235,17 @@ TEST(EngineEffects, TonePortamentoByTickInBothModes) {
   };
   constexpr uint8_t kE4 = 0x44;
   const Case cases[] = {
-      {"period mode, C-4 to E-4 at 10h", false, Note(kE4, kNoInstrument, effect::TonePorta, 0x10),
+      {"period mode, C-4 to E-4 at 10h",
+       false,
+       Note(kE4, kNoInstrument, effect::TonePorta, 0x10),
        {1712, 1648, 1584, 1520, 1456, 1392, 1392, 1359, 1359, 1359, 1359, 1359}},
-      {"period mode, a large speed stops at the target", false,
+      {"period mode, a large speed stops at the target",
+       false,
        Note(kE4, kNoInstrument, effect::TonePorta, 0xFF),
        {1712, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359, 1359}},
-      {"linear mode, C-4 to E-4 at 10h", true, Note(kE4, kNoInstrument, effect::TonePorta, 0x10),
+      {"linear mode, C-4 to E-4 at 10h",
+       true,
+       Note(kE4, kNoInstrument, effect::TonePorta, 0x10),
        {3072, 3136, 3200, 3264, 3328, 3328, 3328, 3328, 3328, 3328, 3328, 3328}},
       {"period mode, no note: stays on the note played", false, Effect(effect::TonePorta, 0x10),
        std::vector<int>(12, 1712)},
@@ -306,9 +309,7 @@ TEST(EngineEffects, VibratoWithAColumnTonePortamento) {
     SCOPED_TRACE(linear);
     EffectRig rig;
     rig.song.linearFrequencies = linear ? 1 : 0;
-    rig.Play({{{0, Note(kC4)}},
-              {{0, Note(0x44, kNoInstrument, effect::Vibrato, 0x48, 0xE8)}},
-              {}});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x44, kNoInstrument, effect::Vibrato, 0x48, 0xE8)}}, {}});
     rig.Ticks(5);
     const int pitch = PitchOf(rig.Ch(0), linear);
     for (int t = 0; t < 12; ++t) {
@@ -318,8 +319,7 @@ TEST(EngineEffects, VibratoWithAColumnTonePortamento) {
       if (t == 1 && !linear) {
         // C-4 to E-4 is 353 in period, less than the speed of 8 x 16 x 4: the tick's whole way.
         const int vibrato = (kSineTable[16] * 8) >> 5;
-        EXPECT_EQ(rig.Ch(0).vibratoFrequency,
-                  CardFrequency(332528, NotePeriod(4096, 4, 4) + vibrato));
+        EXPECT_EQ(rig.Ch(0).vibratoFrequency, CardFrequency(332528, NotePeriod(4096, 4, 4) + vibrato));
       }
     }
   }
@@ -355,8 +355,7 @@ TEST_F(EffectFixture, ColumnVibratoGivesThePitchBackOnTheNextRow) {
 }
 
 TEST_F(EffectFixture, ColumnMemoryLeavesTheRowEffectAlone) {
-  Play({{{0, Note(kC4, 0, effect::VolumeSlide, 0x20, 0x10)}},
-        {{0, Effect(effect::PortaDown, 0x03, 0x80)}}});
+  Play({{{0, Note(kC4, 0, effect::VolumeSlide, 0x20, 0x10)}}, {{0, Effect(effect::PortaDown, 0x03, 0x80)}}});
   Ticks(6);
   // The column's fine slide of 0 takes the memory (20h) for itself ...
   EXPECT_EQ(Ch(0).volume, 16 + 5 * 2 + 0x20);
@@ -446,8 +445,7 @@ TEST(EngineEffects, KeyOffUnderTonePortamentoOrNoteDelay) {
   const Case cases[] = {
       {"plain", Note(kKeyOff, kNoInstrument), {0, 0, 0, 0, 0, 0}},
       {"tone portamento", Note(kKeyOff, kNoInstrument, effect::TonePorta, 0x10), {0, 0, 0, 0, 0, 0}},
-      {"column tone portamento", Note(kKeyOff, kNoInstrument, effect::None, 0, 0xE4),
-       {0, 0, 0, 0, 0, 0}},
+      {"column tone portamento", Note(kKeyOff, kNoInstrument, effect::None, 0, 0xE4), {0, 0, 0, 0, 0, 0}},
       {"note delay 2", Note(kKeyOff, kNoInstrument, effect::NoteDelay, 2), {64, 64, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -475,8 +473,8 @@ TEST(EngineEffects, FinetuneRetunesTheNoteOfItsRow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameter);
     EffectRig rig;
-    rig.Play({{{0, Note(kC4, 0, effect::SetFinetune, c.parameter)}},
-              {{0, Effect(effect::SetFinetune, 0x00)}}});
+    rig.Play(
+        {{{0, Note(kC4, 0, effect::SetFinetune, c.parameter)}}, {{0, Effect(effect::SetFinetune, 0x00)}}});
     const uint32_t scale = PeriodScaleFromRate(FinetuneRateTable[128 + c.finetune]);
     EXPECT_EQ(rig.Ch(0).periodScale, scale);
     EXPECT_EQ(rig.Ch(0).period, NotePeriod(scale, 0, 4));

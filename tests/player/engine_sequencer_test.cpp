@@ -54,8 +54,8 @@ TEST_F(SequencerFixture, PatternDelayPlaysRowThreeTimesStartingNoNotes) {
 TEST_F(SequencerFixture, PatternLoopsRepeatTheirRows) {
   AddPattern({{}, {{0, Effect(effect::PatternLoop, 0)}}, {{0, Effect(effect::PatternLoop, 2)}}}, 4);
   Start();
-  EXPECT_EQ(Walk(9), (std::vector<Position>{{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 1},
-                                            {0, 2}, {0, 3}, {0, 0}}));
+  EXPECT_EQ(Walk(9),
+            (std::vector<Position>{{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 3}, {0, 0}}));
 }
 
 TEST(EngineSequencer, LoopJumpsTakeHighestChannelAndTheSongWideLoopWins) {
@@ -97,8 +97,7 @@ TEST(EngineSequencer, PositionJumpAndBreakRules) {
       {"break on the last order goes to order 0", Effect(effect::PatternBreak, 2), {0, 2}},
       {"break row 64 becomes 63", Effect(effect::PatternBreak, 64), {0, 63}},
       {"position jump to order 1", Effect(effect::PositionJump, 1), {1, 0}},
-      {"position jump past the end goes to the restart order", Effect(effect::PositionJump, 9),
-       {1, 0}},
+      {"position jump past the end goes to the restart order", Effect(effect::PositionJump, 9), {1, 0}},
       {"the last pattern ending normally goes to the restart order", RowCell{}, {1, 0}},
   };
   for (const Case& c : cases) {
@@ -141,7 +140,7 @@ TEST(EngineStart, SongChannelsGetTheirStartValuesAndTheOthersStayCleared) {
     rig.song.defaultChannelPanning[2] = kPanRight;
     rig.song.defaultChannelPanning[3] = kPanExplicit | 3;
     rig.song.defaultChannelPanning[4] = kPanRight;  // past the song's channels
-    rig.engine.channels[5].volume = 9;  // a leftover of an earlier song
+    rig.engine.channels[5].volume = 9;              // a leftover of an earlier song
     InitEngineVariables(rig.player);
     InitChannels(rig.player, c.separation);
     for (int i = 0; i < 4; ++i) {

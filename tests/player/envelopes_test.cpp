@@ -92,7 +92,8 @@ TEST(Envelopes, KeyOffAndFadeout) {
     EnvelopeRig rig;
     EnvelopeBlock block = Envelope({{0, 64}, {1, 64}}, c.flags);
     block.fadeout = 0x1000;
-    rig.Play(block, {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Note(kC4, kNoInstrument)}}}, 3);
+    rig.Play(block, {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Note(kC4, kNoInstrument)}}},
+             3);
     rig.Ticks(3);
     std::vector<int> volumes = {rig.Ch(0).volume};
     std::vector<int> levels = {rig.Ch(0).volumeLevel};
@@ -162,9 +163,7 @@ TEST(Envelopes, DelayedNoteStartsWithItsInstrumentOnItsTick) {
   };
   const Case cases[] = {
       {"envelope run down", {{{0, Note(kC4)}}, {}, {}, {}, delayed}, 0},
-      {"fade-out ended",
-       {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {}, {}, delayed},
-       0x8000},
+      {"fade-out ended", {{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {}, {}, delayed}, 0x8000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

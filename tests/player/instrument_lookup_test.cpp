@@ -32,7 +32,7 @@ TEST(InstrumentLookup, MissingInstrumentPutsThePreviousBackAndSilences) {
   EXPECT_EQ(rig.Ch(0).volume, 0);
   EXPECT_EQ(rig.Ch(0).voiceStart, 0u);
   EXPECT_EQ(rig.Ch(0).voiceAction, 2);  // the note still restarts the voice, silent
-  rig.Ticks(1);  // a note alone looks the restored instrument up again
+  rig.Ticks(1);                         // a note alone looks the restored instrument up again
   EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
   EXPECT_EQ(rig.Ch(0).periodScale, 4096u);
 }
@@ -61,9 +61,8 @@ TEST(InstrumentLookup, ToneportamentoKeepsTheSampleWhereTheSongSaysSo) {
     SCOPED_TRACE(int{keeps});
     LookupRig rig;
     rig.song.portaKeepsSample = keeps;
-    rig.AddPattern({{{0, Note(kC4, 0, effect::SetVolume, 10)}},
-                    {{0, Note(0x44, 1, effect::TonePorta, 0x10)}}},
-                   4);
+    rig.AddPattern(
+        {{{0, Note(kC4, 0, effect::SetVolume, 10)}}, {{0, Note(0x44, 1, effect::TonePorta, 0x10)}}}, 4);
     rig.Start();
     rig.Ticks(2);
     EXPECT_EQ(rig.Ch(0).voiceStart, keeps ? 0x1000u : 0x8000u);
@@ -93,7 +92,8 @@ TEST(PatternBreak, RepeatedByAPatternDelayKeepsTheRowItWasEnteredWith) {
   LookupRig rig;
   rig.song.initialSpeed = 2;
   rig.AddPattern({{{0, Effect(effect::PatternBreak, 5)}}}, 8);
-  rig.AddPattern({{}, {}, {}, {}, {}, {{0, Effect(effect::PatternBreak, 9)}, {1, Effect(effect::PatternDelay, 2)}}}, 16);
+  rig.AddPattern(
+      {{}, {}, {}, {}, {}, {{0, Effect(effect::PatternBreak, 9)}, {1, Effect(effect::PatternDelay, 2)}}}, 16);
   rig.song.channelCount = 2;
   rig.Start();
   std::vector<std::pair<int, int>> rows;
@@ -104,8 +104,7 @@ TEST(PatternBreak, RepeatedByAPatternDelayKeepsTheRowItWasEnteredWith) {
   }
   // Order 1 was entered at row 5 by the first break; its break on row 5, repeated by the delay,
   // breaks to row 5 again instead of 9 (and from the last order to order 0).
-  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{
-                      {0, 0}, {1, 5}, {1, 5}, {1, 5}, {0, 5}, {0, 6}, {0, 7}}));
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{0, 0}, {1, 5}, {1, 5}, {1, 5}, {0, 5}, {0, 6}, {0, 7}}));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "player/loader/module_file.h"
-#include "player/module_run.h"
 #include "player/loader_fixture.h"
+#include "player/module_run.h"
 
 namespace zorvan::player {
 namespace {

@@ -16,23 +16,23 @@ struct SongValues {
   std::string title;
   int songLength, restartOrder, initialSpeed, initialTempo, initialGlobalVolume;
   uint32_t minPeriod, maxPeriod;
-  int linearFrequencies, panningEnabled, fastVolumeSlides, portaKeepsSample, offsetPastEndStops,
-      tempoMode;
+  int linearFrequencies, panningEnabled, fastVolumeSlides, portaKeepsSample, offsetPastEndStops, tempoMode;
   friend bool operator==(const SongValues&, const SongValues&) = default;
   friend std::ostream& operator<<(std::ostream& out, const SongValues& v) {
-    return out << v.title << ", length " << v.songLength << ", restart " << v.restartOrder
-               << ", speed " << v.initialSpeed << ", tempo " << v.initialTempo << ", global "
-               << v.initialGlobalVolume << ", periods " << v.minPeriod << ".." << v.maxPeriod
-               << ", linear " << v.linearFrequencies << ", panning " << v.panningEnabled
-               << ", fast slides " << v.fastVolumeSlides << ", porta keeps " << v.portaKeepsSample
-               << ", offset stops " << v.offsetPastEndStops << ", tempo mode " << v.tempoMode;
+    return out << v.title << ", length " << v.songLength << ", restart " << v.restartOrder << ", speed "
+               << v.initialSpeed << ", tempo " << v.initialTempo << ", global " << v.initialGlobalVolume
+               << ", periods " << v.minPeriod << ".." << v.maxPeriod << ", linear " << v.linearFrequencies
+               << ", panning " << v.panningEnabled << ", fast slides " << v.fastVolumeSlides
+               << ", porta keeps " << v.portaKeepsSample << ", offset stops " << v.offsetPastEndStops
+               << ", tempo mode " << v.tempoMode;
   }
 };
 
 SongValues ValuesOf(const Song& s) {
-  return {s.title.data(), s.songLength, s.restartOrder, s.initialSpeed, s.initialTempo,
-          s.initialGlobalVolume, s.minPeriod, s.maxPeriod, s.linearFrequencies, s.panningEnabled,
-          s.fastVolumeSlides, s.portaKeepsSample, s.offsetPastEndStops, s.tempoMode};
+  return {
+      s.title.data(),        s.songLength,       s.restartOrder,       s.initialSpeed,      s.initialTempo,
+      s.initialGlobalVolume, s.minPeriod,        s.maxPeriod,          s.linearFrequencies, s.panningEnabled,
+      s.fastVolumeSlides,    s.portaKeepsSample, s.offsetPastEndStops, s.tempoMode};
 }
 
 // Pan codes of the LRRL pattern over all channels.

@@ -37,9 +37,9 @@ struct LoaderFixture : ::testing::Test {
 
   static std::filesystem::path TestFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("zorvan-loader-" + std::to_string(::getpid()) + "-" +
-                                  test->test_suite_name() + "-" + test->name());
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("zorvan-loader-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
     std::filesystem::create_directories(path);
     return path;
   }
@@ -68,7 +68,9 @@ struct LoaderFixture : ::testing::Test {
   SampleRecord Sample(unsigned i, unsigned s = 0) {
     return ReadSample(memory(), SampleRecordAddress(memory(), InstrumentAt(i), s));
   }
-  EnvelopeBlock Envelope(unsigned i) { return ReadEnvelopeBlock(memory(), EnvelopeBlockAddress(InstrumentAt(i))); }
+  EnvelopeBlock Envelope(unsigned i) {
+    return ReadEnvelopeBlock(memory(), EnvelopeBlockAddress(InstrumentAt(i)));
+  }
 
   // The cells of one stored row.
   std::array<RowCell, kMaxChannels> Row(unsigned pattern, unsigned row) {

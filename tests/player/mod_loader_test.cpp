@@ -5,8 +5,8 @@ namespace zorvan::player {
 namespace {
 
 using test_support::ModCell;
-using test_support::ModSample;
 using test_support::ModLayout;
+using test_support::ModSample;
 using ModLoaderTest = LoaderFixture;
 
 ModSample SampleOfWords(uint16_t words, uint8_t first) {
@@ -22,15 +22,29 @@ TEST_F(ModLoaderTest, SignatureGivesTheChannelCount) {
     PlayerError result;
     unsigned channels;
   } cases[] = {
-      {"M.K.", PlayerError::kOk, 4}, {"M!K!", PlayerError::kOk, 4}, {"FLT4", PlayerError::kOk, 4},
-      {"OCTA", PlayerError::kOk, 8}, {"6CHN", PlayerError::kOk, 6}, {"10CH", PlayerError::kOk, 10},
-      {"32CH", PlayerError::kOk, 32}, {"0CHN", PlayerError::kUnknownFormat, 0},
-      {"99CH", PlayerError::kUnknownFormat, 0}, {"33CH", PlayerError::kUnknownFormat, 0},
-      {"M.K!", PlayerError::kUnknownFormat, 0}, {"M&K!", PlayerError::kOk, 4},
-      {"N.T.", PlayerError::kOk, 4}, {"EXO4", PlayerError::kOk, 4}, {"EXO8", PlayerError::kOk, 8},
-      {"CD61", PlayerError::kOk, 6}, {"CD81", PlayerError::kOk, 8}, {"OKTA", PlayerError::kOk, 8},
-      {"TDZ1", PlayerError::kOk, 1}, {"TDZ3", PlayerError::kOk, 3}, {"1CHN", PlayerError::kOk, 1},
-      {"01CH", PlayerError::kOk, 1}, {"TDZ0", PlayerError::kUnknownFormat, 0},
+      {"M.K.", PlayerError::kOk, 4},
+      {"M!K!", PlayerError::kOk, 4},
+      {"FLT4", PlayerError::kOk, 4},
+      {"OCTA", PlayerError::kOk, 8},
+      {"6CHN", PlayerError::kOk, 6},
+      {"10CH", PlayerError::kOk, 10},
+      {"32CH", PlayerError::kOk, 32},
+      {"0CHN", PlayerError::kUnknownFormat, 0},
+      {"99CH", PlayerError::kUnknownFormat, 0},
+      {"33CH", PlayerError::kUnknownFormat, 0},
+      {"M.K!", PlayerError::kUnknownFormat, 0},
+      {"M&K!", PlayerError::kOk, 4},
+      {"N.T.", PlayerError::kOk, 4},
+      {"EXO4", PlayerError::kOk, 4},
+      {"EXO8", PlayerError::kOk, 8},
+      {"CD61", PlayerError::kOk, 6},
+      {"CD81", PlayerError::kOk, 8},
+      {"OKTA", PlayerError::kOk, 8},
+      {"TDZ1", PlayerError::kOk, 1},
+      {"TDZ3", PlayerError::kOk, 3},
+      {"1CHN", PlayerError::kOk, 1},
+      {"01CH", PlayerError::kOk, 1},
+      {"TDZ0", PlayerError::kUnknownFormat, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signature);
@@ -169,9 +183,12 @@ TEST_F(ModLoaderTest, WithoutATagOnlyAPlausibleHeaderIsAMod) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"finetune byte above 15", 20 + 30 * 4 + 24, 0x10}, {"volume 65", 20 + 30 * 14 + 25, 65},
-      {"length beyond 64 KB", 20 + 30 * 2 + 22, 0x80},     {"song length 0", 470, 0},
-      {"song length 129", 470, 129},                      {"order 128", 472 + 127, 128},
+      {"finetune byte above 15", 20 + 30 * 4 + 24, 0x10},
+      {"volume 65", 20 + 30 * 14 + 25, 65},
+      {"length beyond 64 KB", 20 + 30 * 2 + 22, 0x80},
+      {"song length 0", 470, 0},
+      {"song length 129", 470, 129},
+      {"order 128", 472 + 127, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,11 +209,28 @@ TEST(ModCells, PeriodsBecomeNotes) {
   const struct {
     uint16_t period;
     uint8_t note;
-  } cases[] = {{0, kNoNote}, {906, 0x2B}, {881, 0x2B}, {880, 0x30}, {856, 0x30}, {855, 0x30},
-               {428, 0x40}, {1712, 0x20}, {3424, 0x10}, {57, 0x6B}, {56, 0x6B}, {55, 0x6B},
-               {54, 0x70}, {1, 0x70}, {907, 0x2B},
+  } cases[] = {{0, kNoNote},
+               {906, 0x2B},
+               {881, 0x2B},
+               {880, 0x30},
+               {856, 0x30},
+               {855, 0x30},
+               {428, 0x40},
+               {1712, 0x20},
+               {3424, 0x10},
+               {57, 0x6B},
+               {56, 0x6B},
+               {55, 0x6B},
+               {54, 0x70},
+               {1, 0x70},
+               {907, 0x2B},
                // Between two notes the nearer one; halfway (165) the lower one.
-               {169, 0x54}, {166, 0x54}, {165, 0x54}, {164, 0x55}, {161, 0x55}, {338, 0x44},
+               {169, 0x54},
+               {166, 0x54},
+               {165, 0x54},
+               {164, 0x55},
+               {161, 0x55},
+               {338, 0x44},
                {338 * 4, 0x24}};
   for (const auto& c : cases) EXPECT_EQ(ModPeriodToNote(c.period), c.note) << c.period;
 }
@@ -228,7 +262,8 @@ TEST(ModCells, EffectsAndInstruments) {
   for (const auto& c : cases) {
     const uint8_t b0 = c.instrument & 0xF0, b2 = static_cast<uint8_t>((c.instrument << 4) | c.effect);
     EXPECT_EQ(ConvertModCell(b0, 0, b2, c.parameter), c.cell)
-        << "instrument " << int(c.instrument) << " effect " << int(c.effect) << " parameter " << int(c.parameter);
+        << "instrument " << int(c.instrument) << " effect " << int(c.effect) << " parameter "
+        << int(c.parameter);
   }
 }
 

@@ -103,8 +103,7 @@ TEST(StartPlayback, CardTimerOnALineOfTheSecondController) {
   // Not the timer: nothing is counted, the interrupt is still ended.
   f.status.value = 0;
   f.machine.CallInterrupt(0x73);
-  EXPECT_EQ(f.Compare(f.Script().In8(0x6).ReadReg8(0x8F).PortOut8(0xA0, 0x20).PortOut8(0x20, 0x20)),
-            "");
+  EXPECT_EQ(f.Compare(f.Script().In8(0x6).ReadReg8(0x8F).PortOut8(0xA0, 0x20).PortOut8(0x20, 0x20)), "");
   EXPECT_EQ(f.player.gus.InterruptCount, 1u);
 }
 
@@ -119,8 +118,7 @@ TEST(StartPlayback, VolumeTableScale) {
     PlaybackFixture f(0, c.channels);
     StartPlayback(f.player, c.volumeScale, 36, 0);
     EXPECT_EQ(f.player.gus.ScaledVolumeTable[0], 0x4000);
-    EXPECT_EQ(f.player.gus.ScaledVolumeTable[256], c.full)
-        << c.channels << " " << int{c.volumeScale};
+    EXPECT_EQ(f.player.gus.ScaledVolumeTable[256], c.full) << c.channels << " " << int{c.volumeScale};
     StopPlayback(f.player);
   }
   PlaybackFixture f;
@@ -179,8 +177,7 @@ TEST(StopPlayback, UndoesAStartThatNoInterruptHasReachedYet) {
   test::CardScript s = f.Script();
   s.Out8(0x0, static_cast<uint8_t>(f.player.gus.SavedMixer | 1));
   s.PortOut8(0x43, 0x36).PortOut8(0x40, 0).PortOut8(0x40, 0);
-  for (int voice = 3; voice >= 0; --voice)
-    s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
+  for (int voice = 3; voice >= 0; --voice) s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
   EXPECT_EQ(f.Compare(s), "");
   f.machine.CallInterrupt(0x08);
   EXPECT_EQ(previousCalls, 1);  // the system's handler is back
@@ -214,8 +211,7 @@ TEST(StopPlayback, CardTimerModeMasksTheLineAndRestoresItsVector) {
   s.Out8(0x0, static_cast<uint8_t>(f.player.gus.SavedMixer | 1));
   s.PortIn8(0xA1).PortIn8(0x21).PortOut8(0x21, static_cast<uint8_t>(masks | 0x20));
   s.PortOut8(0xA1, static_cast<uint8_t>(masks >> 8)).Reg8(0x45, 0);
-  for (int voice = 3; voice >= 0; --voice)
-    s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
+  for (int voice = 3; voice >= 0; --voice) s.Voice(static_cast<uint8_t>(voice)).Reg8(0, 3).Reg8(0x0D, 3);
   EXPECT_EQ(f.Compare(s), "");
   EXPECT_EQ(f.player.gus.InterruptCount, 0u);
   f.machine.CallInterrupt(0x0D);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player/playback_timer.h"
 #include "player/loader_fixture.h"
 #include "player/playback.h"
+#include "player/playback_timer.h"
 
 namespace zorvan::player {
 namespace {

@@ -37,14 +37,22 @@ struct PackCase {
 TEST_F(PackerFixture, PacksEachCellKindToItsShortestForm) {
   const PackCase cases[] = {
       {"empty row", 0, RowCell{}, {0x00}},
-      {"effect without parameter", 2, RowCell{kNoNote, kNoInstrument, effect::Vibrato, 0, kNoVolume},
+      {"effect without parameter",
+       2,
+       RowCell{kNoNote, kNoInstrument, effect::Vibrato, 0, kNoVolume},
        {0x42, 0x04, 0x00}},
       {"volume only", 1, RowCell{kNoNote, kNoInstrument, effect::None, 0, 0x20}, {0x81, 0x20, 0x00}},
-      {"note without instrument", 0, RowCell{0x40, kNoInstrument, effect::None, 0, kNoVolume},
+      {"note without instrument",
+       0,
+       RowCell{0x40, kNoInstrument, effect::None, 0, kNoVolume},
        {0x20, 0x40, 0xFF, 0x00}},
-      {"parameter with no effect", 3, RowCell{kNoNote, kNoInstrument, effect::None, 0x37, kNoVolume},
+      {"parameter with no effect",
+       3,
+       RowCell{kNoNote, kNoInstrument, effect::None, 0x37, kNoVolume},
        {0x43, 0xFF, 0x37, 0x00}},
-      {"everything", 31, RowCell{0x52, 3, effect::SetSpeed, 6, 0x40},
+      {"everything",
+       31,
+       RowCell{0x52, 3, effect::SetSpeed, 6, 0x40},
        {0xFF, 0x52, 0x03, 0x8F, 0x06, 0x40, 0x00}},
   };
   for (const PackCase& c : cases) {

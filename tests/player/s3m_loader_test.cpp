@@ -38,13 +38,15 @@ TEST_F(S3mLoaderTest, ChannelSettingsMapChannelsAndPanning) {
   ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
   EXPECT_EQ(song().fileChannelCount, 4);
   EXPECT_EQ(song().panningEnabled, 1);
-  const std::vector<uint8_t> stereo(song().defaultChannelPanning.begin(), song().defaultChannelPanning.begin() + 4);
+  const std::vector<uint8_t> stereo(song().defaultChannelPanning.begin(),
+                                    song().defaultChannelPanning.begin() + 4);
   EXPECT_EQ(stereo, (std::vector<uint8_t>{kPanLeft, kPanLeft, kPanRight, kPanRight}));
   ReleaseSongStores(*player);
 
   layout.masterVolume = 0x30;  // mono
   ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
-  const std::vector<uint8_t> mono(song().defaultChannelPanning.begin(), song().defaultChannelPanning.begin() + 4);
+  const std::vector<uint8_t> mono(song().defaultChannelPanning.begin(),
+                                  song().defaultChannelPanning.begin() + 4);
   EXPECT_EQ(mono, (std::vector<uint8_t>(4, kPanCentre)));
 }
 

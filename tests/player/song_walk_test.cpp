@@ -33,13 +33,13 @@ TEST(SongWalk, EveryWayOutOfAPatternAtSpeedOne) {
     currentOrders.push_back(CurrentOrder(rig.player));
   }
   const std::vector<Position> expected = {
-      {0, 0}, {0, 1},  // a break to row 1 of the next order
-      {1, 1},          // the pattern's end
+      {0, 0}, {0, 1},          // a break to row 1 of the next order
+      {1, 1},                  // the pattern's end
       {2, 0}, {2, 1}, {2, 2},  // on the last row, a break to row 1 of the last order
-      {3, 1},          // the last order's end: the restart order, from row 0
-      {1, 0},          // a jump to order 3
-      {3, 0},          // a break on the last order: order 0, row 2
-      {0, 2},          // the pattern's end
+      {3, 1},                  // the last order's end: the restart order, from row 0
+      {1, 0},                  // a jump to order 3
+      {3, 0},                  // a break on the last order: order 0, row 2
+      {0, 2},                  // the pattern's end
       {1, 0}, {3, 0}, {0, 2},
   };
   EXPECT_EQ(walk, expected);

@@ -18,7 +18,9 @@ TEST(TempoToIncrement, TicksPerSecondAsAPhaseIncrement) {
     uint32_t increment;
   };
   const Case cases[] = {
-      {125, 0, 1250, 0x0A3D70A3}, {125, 0, 1000, 0x0CCCCCCC}, {125, 1, 1250, 0x0A3D70A3},
+      {125, 0, 1250, 0x0A3D70A3},
+      {125, 0, 1000, 0x0CCCCCCC},
+      {125, 1, 1250, 0x0A3D70A3},
       {127, 1, 1000, 0x0CCCCCCC},  // 50 ticks a second
       {127, 0, 1000, 0x0D0E5604},  // 51
       {0, 0, 1250, 0},

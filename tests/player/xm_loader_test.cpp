@@ -6,9 +6,9 @@ namespace {
 
 using test_support::XmCell;
 using test_support::XmInstrument;
+using test_support::XmLayout;
 using test_support::XmPattern;
 using test_support::XmSample;
-using test_support::XmLayout;
 using XmLoaderTest = LoaderFixture;
 
 XmSample Ramp(size_t count, bool is16Bit = false) {
@@ -66,15 +66,23 @@ TEST(XmCells, CellsConvert) {
     RowCell cell;
   } cases[] = {
       {"key-off note", {0x81, 97}, {kKeyOff, kNoInstrument, effect::None, 0, kNoVolume}},
-      {"Kxx keeps its note and tick", {0x99, 49, 0x14, 3}, {0x40, kNoInstrument, effect::KeyOff, 3, kNoVolume}},
+      {"Kxx keeps its note and tick",
+       {0x99, 49, 0x14, 3},
+       {0x40, kNoInstrument, effect::KeyOff, 3, kNoVolume}},
       {"lone parameter", {0x90, 0x37}, {kNoNote, kNoInstrument, effect::Arpeggio, 0x37, kNoVolume}},
       {"type 0 without parameter", {0x88, 0x00}, {kNoNote, kNoInstrument, effect::Arpeggio, 0, kNoVolume}},
-      {"C50 into an empty volume column", {0x98, 0x0C, 0x50}, {kNoNote, kNoInstrument, effect::None, 0, 0x40}},
-      {"C30 with volume 20h", {0x9C, 0x30, 0x0C, 0x30}, {kNoNote, kNoInstrument, effect::SetVolume, 0x30, 0x20}},
+      {"C50 into an empty volume column",
+       {0x98, 0x0C, 0x50},
+       {kNoNote, kNoInstrument, effect::None, 0, 0x40}},
+      {"C30 with volume 20h",
+       {0x9C, 0x30, 0x0C, 0x30},
+       {kNoNote, kNoInstrument, effect::SetVolume, 0x30, 0x20}},
       {"full cell", {96, 1, 0x60, 0x0F, 0x20}, {0x7B, 0, effect::SetTempo, 0x20, 0x50}},
       {"note 98 is none", {0x81, 98}, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
       {"D15", {0x98, 0x0D, 0x15}, {kNoNote, kNoInstrument, effect::PatternBreak, 15, kNoVolume}},
-      {"E8y is a panning slide", {0x98, 0x0E, 0x83}, {kNoNote, kNoInstrument, effect::PanningSlide, 3, kNoVolume}},
+      {"E8y is a panning slide",
+       {0x98, 0x0E, 0x83},
+       {kNoNote, kNoInstrument, effect::PanningSlide, 3, kNoVolume}},
       {"X2y", {0x98, 0x21, 0x25}, {kNoNote, kNoInstrument, effect::ExtraFinePortaDown, 5, kNoVolume}},
       {"G, H, L, P, R, T", {0x98, 0x1B, 0x12}, {kNoNote, kNoInstrument, effect::Retrigger, 0x12, kNoVolume}},
       {"unknown type", {0x98, 0x13, 0x12}, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
@@ -136,7 +144,8 @@ TEST_F(XmLoaderTest, InstrumentsKeepKeyMapEnvelopesAndSamples) {
   EXPECT_EQ(Sample(0, 1).relativeNote, 0x10);
   EXPECT_EQ(Sample(0, 1).loopMode, 0);
   EXPECT_EQ(Instrument(1).sampleCount, 0);
-  EXPECT_EQ(song().instrumentBytes, kInstrumentRecordBytes * 2 + kEnvelopeBlockBytes + 2 * kSampleRecordBytes);
+  EXPECT_EQ(song().instrumentBytes,
+            kInstrumentRecordBytes * 2 + kEnvelopeBlockBytes + 2 * kSampleRecordBytes);
 }
 
 TEST_F(XmLoaderTest, SampleDataIsDeltaDecodedAcrossPiecesAndCutAtTheLoopEnd) {
@@ -166,7 +175,8 @@ TEST_F(XmLoaderTest, SixteenBitSampleTooLargeForABankIsReducedToItsHighBytes) {
   EXPECT_EQ(reduced.storedLength, 150'000u);
   EXPECT_EQ(reduced.length, 150'000u);
   const uint16_t value = static_cast<uint16_t>(static_cast<int16_t>(100'000 * 7));
-  EXPECT_EQ(CardBytes(reduced.cardStart + 100'000, 1), (std::vector<uint8_t>{static_cast<uint8_t>(value >> 8)}));
+  EXPECT_EQ(CardBytes(reduced.cardStart + 100'000, 1),
+            (std::vector<uint8_t>{static_cast<uint8_t>(value >> 8)}));
   const SampleRecord kept = Sample(0, 1);
   EXPECT_EQ(kept.is16Bit, 1);
   EXPECT_EQ(CardBytes(kept.cardStart + 2 * 99, 2), (std::vector<uint8_t>{99 * 7 & 0xFF, 99 * 7 >> 8}));

@@ -57,7 +57,8 @@ std::vector<int16_t> ReadBack(const std::string& path, SF_INFO& info) {
 }
 
 std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("zorvan_" + std::to_string(::getpid()) + "_" + name)).string();
+  return (std::filesystem::temp_directory_path() / ("zorvan_" + std::to_string(::getpid()) + "_" + name))
+      .string();
 }
 
 TEST(AudioFileWriter, RecordsTheCardAtItsOwnRateOrResampled) {
@@ -77,8 +78,9 @@ TEST(AudioFileWriter, RecordsTheCardAtItsOwnRateOrResampled) {
     const double tone = StartTone(machine, c.activeVoices, 3000);
     const std::string path = TempPath(c.name);
     AudioFileWriter writer;
-    ASSERT_EQ(writer.Open({.path = path, .format = c.format, .rateHz = c.rateHz}, machine.Card().OutputRateHz()),
-              kAudioOk);
+    ASSERT_EQ(
+        writer.Open({.path = path, .format = c.format, .rateHz = c.rateHz}, machine.Card().OutputRateHz()),
+        kAudioOk);
     std::vector<int16_t> scratch;
     AudioSink* sinks[] = {&writer};
     for (int i = 0; i < 20; ++i) {  // two seconds in steps, as a frontend drains it
@@ -114,8 +116,9 @@ TEST(AudioFileWriter, KeepsOneRateWhenTheCardChangesItsOwn) {
 
 TEST(AudioFileWriter, UnwritablePathFailsToOpen) {
   AudioFileWriter writer;
-  EXPECT_EQ(writer.Open({.path = "/nonexistent-dir/x.wav", .format = AudioFileFormat::kWav, .rateHz = 0}, 44100),
-            kAudioOpenFailed);
+  EXPECT_EQ(
+      writer.Open({.path = "/nonexistent-dir/x.wav", .format = AudioFileFormat::kWav, .rateHz = 0}, 44100),
+      kAudioOpenFailed);
   EXPECT_EQ(writer.ErrorCause(), "No such file or directory");
   writer.Write(std::vector<int16_t>(64, 0), 44100);  // harmless when not open
   EXPECT_FALSE(writer.IsOpen());
@@ -134,9 +137,12 @@ TEST(AudioFileWriter, AWavThatOutgrowsItsSizesGoesOnAsRf64) {
     std::string error;
     ASSERT_TRUE(file.Create(target, error)) << error;
     AudioFileWriter writer;
-    ASSERT_EQ(writer.Open({.path = target, .format = AudioFileFormat::kWav, .rateHz = 44100,
+    ASSERT_EQ(writer.Open({.path = target,
+                           .format = AudioFileFormat::kWav,
+                           .rateHz = 44100,
                            .descriptor = file.TakeDescriptor(),
-                           .rf64Descriptor = [&file] { return file.Renew(); }, .wavLimitBytes = limit},
+                           .rf64Descriptor = [&file] { return file.Renew(); },
+                           .wavLimitBytes = limit},
                           44100),
               kAudioOk);
     for (int i = 0; i < 3; ++i) writer.Write(ramp, 44100);
@@ -151,12 +157,16 @@ TEST(AudioFileWriter, AWavThatOutgrowsItsSizesGoesOnAsRf64) {
   // Only the target is left in the folder: the WAV it began as is gone.
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path()))
     EXPECT_EQ(entry.path().filename().string().find(".zorvan_" + std::to_string(::getpid()) + "_grows"),
-              std::string::npos) << entry.path();
+              std::string::npos)
+        << entry.path();
   std::filesystem::remove(target);
 
   AudioFileWriter alone;
-  ASSERT_EQ(alone.Open({.path = target, .format = AudioFileFormat::kWav, .rateHz = 44100,
-                        .descriptor = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644), .wavLimitBytes = limit},
+  ASSERT_EQ(alone.Open({.path = target,
+                        .format = AudioFileFormat::kWav,
+                        .rateHz = 44100,
+                        .descriptor = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644),
+                        .wavLimitBytes = limit},
                        44100),
             kAudioOk);
   for (int i = 0; i < 3; ++i) alone.Write(ramp, 44100);

@@ -35,7 +35,8 @@ TEST(CardAudio, DrainsAtFixedVirtualTimesAndLosesNothingBetweenSteps) {
   audio.AddSink(sink);
   stepped.AddScheduledDevice(audio);
   // The program moves the clock in steps of its own, short and long.
-  for (const machine::TimeNs stepNs : {3'000'000, 1, 250'000'000, 6'999'999, 745'000'000}) stepped.Advance(stepNs);
+  for (const machine::TimeNs stepNs : {3'000'000, 1, 250'000'000, 6'999'999, 745'000'000})
+    stepped.Advance(stepNs);
   audio.Drain();
 
   machine::Machine whole;

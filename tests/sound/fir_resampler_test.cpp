@@ -189,7 +189,8 @@ TEST(FirResampler, SweepStaysFlatAndClean) {
       const std::vector<double> heard = Channel(out, 0, first, kPiece);
       const double lowHz = hzPerSecond * double(first) / kOutputHz;
       const double highHz = hzPerSecond * double(first + kPiece) / kOutputHz;
-      SCOPED_TRACE(testing::Message() << voices << " voices, sweep from " << lowHz << " to " << highHz << " Hz");
+      SCOPED_TRACE(testing::Message()
+                   << voices << " voices, sweep from " << lowHz << " to " << highHz << " Hz");
       if (lowHz > 300 && highHz < 0.45 * inputHz) {
         double heardSum = 0, idealSum = 0;
         for (size_t i = 0; i < kPiece; ++i) heardSum += heard[i] * heard[i], idealSum += ideal[i] * ideal[i];
@@ -213,12 +214,13 @@ TEST(FirResampler, SweepStaysFlatAndClean) {
 // is left to the general resampler.
 TEST(FirResampler, TakesTheCardsRatesAndNothingElse) {
   FirResampler resampler;
-  for (int voices = 15; voices <= 32; ++voices) EXPECT_TRUE(resampler.Open(CardHz(voices), kOutputHz)) << voices;
+  for (int voices = 15; voices <= 32; ++voices)
+    EXPECT_TRUE(resampler.Open(CardHz(voices), kOutputHz)) << voices;
   const struct {
     double inputHz;
     double outputHz;
-  } refused[] = {{CardHz(16), 48000}, {44100, 44100}, {48000, 44100}, {CardHz(14), 44100}, {0, 44100},
-                 {44100.5, 48000}, {std::nan(""), 44100}};
+  } refused[] = {{CardHz(16), 48000}, {44100, 44100},   {48000, 44100},       {CardHz(14), 44100},
+                 {0, 44100},          {44100.5, 48000}, {std::nan(""), 44100}};
   for (const auto& rates : refused) {
     EXPECT_FALSE(resampler.Open(rates.inputHz, rates.outputHz)) << rates.inputHz << " to " << rates.outputHz;
     EXPECT_FALSE(resampler.IsOpen());
@@ -251,7 +253,8 @@ TEST(FirResampler, CountsEverySampleItClips) {
   std::vector<int16_t> out;
   resampler.Process(tone.frames, out);
   resampler.Finish(out);
-  const auto atExtremes = std::count_if(out.begin(), out.end(), [](int16_t v) { return v == 32767 || v == -32768; });
+  const auto atExtremes =
+      std::count_if(out.begin(), out.end(), [](int16_t v) { return v == 32767 || v == -32768; });
   EXPECT_GT(atExtremes, 10000);
   EXPECT_EQ(resampler.ClippedSamples(), static_cast<uint64_t>(atExtremes));
 }
@@ -288,7 +291,8 @@ TEST(FirResampler, VectorLoopsGiveThePlainBytes) {
   const std::vector<int16_t> plain = resample(FirResampler::Path::kPlain, plainClipped);
   EXPECT_GT(plainClipped, 0u);
   for (const auto path : {FirResampler::Path::kAvx2, FirResampler::Path::kAvx512}) {
-    if (path == FirResampler::Path::kAvx512 && !FirAvx512Available()) GTEST_SKIP() << "this processor has no AVX-512";
+    if (path == FirResampler::Path::kAvx512 && !FirAvx512Available())
+      GTEST_SKIP() << "this processor has no AVX-512";
     SCOPED_TRACE(path == FirResampler::Path::kAvx2 ? "AVX2" : "AVX-512");
     uint64_t clipped = 0;
     EXPECT_TRUE(resample(path, clipped) == plain);

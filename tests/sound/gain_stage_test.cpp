@@ -27,8 +27,12 @@ void StartLoudVoices(Machine& machine, uint8_t activeVoices) {
     ports.PokeDram(i, static_cast<uint8_t>(static_cast<int8_t>(std::lround(60 * s))));
   }
   for (uint8_t voice = 0; voice < 4; ++voice) {
-    ports.StartVoice(voice, {.start = 0, .loop = 0, .end = 32, .frequency = uint16_t(700 + 211 * voice),
-                             .volume = 0xFF00, .pan = 7});
+    ports.StartVoice(voice, {.start = 0,
+                             .loop = 0,
+                             .end = 32,
+                             .frequency = uint16_t(700 + 211 * voice),
+                             .volume = 0xFF00,
+                             .pan = 7});
   }
 }
 
@@ -122,7 +126,8 @@ TEST(GainStage, ResampledSumKeepsItsLevelAndRepeats) {
     const Recorder again = RunStage({.gainDb = kHalfDb}, 32, outputHz);
     EXPECT_EQ(once.frames, again.frames) << outputHz;
     EXPECT_EQ(clipped, 0u) << outputHz;
-    EXPECT_NEAR(double(once.frames.size()) / double(wide.size()), outputHz / (617400.0 / 32), 0.01) << outputHz;
+    EXPECT_NEAR(double(once.frames.size()) / double(wide.size()), outputHz / (617400.0 / 32), 0.01)
+        << outputHz;
     const auto rms = [](const auto& samples) {
       double sum = 0;
       for (const auto v : samples) sum += double(v) * v;
@@ -137,8 +142,8 @@ TEST(GainStage, ResampledSumKeepsItsLevelAndRepeats) {
 TEST(GainStage, CountsWhatTheResamplerClips) {
   uint64_t clipped = 0;
   const Recorder sink = RunStage({.gainDb = 6}, 32, 44100, &clipped);
-  const auto atExtremes =
-      std::count_if(sink.frames.begin(), sink.frames.end(), [](int16_t v) { return v == 32767 || v == -32768; });
+  const auto atExtremes = std::count_if(sink.frames.begin(), sink.frames.end(),
+                                        [](int16_t v) { return v == 32767 || v == -32768; });
   EXPECT_GT(atExtremes, 100);
   EXPECT_EQ(clipped, static_cast<uint64_t>(atExtremes));
 }

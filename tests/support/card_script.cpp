@@ -21,8 +21,7 @@ std::string Describe(uint16_t port, uint16_t value, uint8_t width, BusDirection 
 }
 
 bool Matches(const machine::BusAccess& seen, const ExpectedAccess& wanted) {
-  return seen.port == wanted.port && seen.width == wanted.width &&
-         seen.direction == wanted.direction &&
+  return seen.port == wanted.port && seen.width == wanted.width && seen.direction == wanted.direction &&
          (wanted.direction == BusDirection::kRead || seen.value == wanted.value);
 }
 
@@ -37,9 +36,7 @@ CardScript& CardScript::Out16(uint16_t offset, uint16_t value) {
   return *this;
 }
 
-CardScript& CardScript::In8(uint16_t offset) {
-  return PortIn8(static_cast<uint16_t>(base_ + offset));
-}
+CardScript& CardScript::In8(uint16_t offset) { return PortIn8(static_cast<uint16_t>(base_ + offset)); }
 
 CardScript& CardScript::PortOut8(uint16_t port, uint8_t value) {
   accesses_.push_back({port, value, 8, BusDirection::kWrite});
@@ -51,13 +48,9 @@ CardScript& CardScript::PortIn8(uint16_t port) {
   return *this;
 }
 
-CardScript& CardScript::Reg8(uint8_t reg, uint8_t value) {
-  return Out8(0x103, reg).Out8(0x105, value);
-}
+CardScript& CardScript::Reg8(uint8_t reg, uint8_t value) { return Out8(0x103, reg).Out8(0x105, value); }
 
-CardScript& CardScript::Reg16(uint8_t reg, uint16_t value) {
-  return Out8(0x103, reg).Out16(0x104, value);
-}
+CardScript& CardScript::Reg16(uint8_t reg, uint16_t value) { return Out8(0x103, reg).Out16(0x104, value); }
 
 CardScript& CardScript::ReadReg8(uint8_t reg) { return Out8(0x103, reg).In8(0x105); }
 
@@ -80,17 +73,15 @@ std::string CompareAccesses(const std::vector<machine::BusAccess>& log, const Ca
   if (first == log.size() && first == wanted.size()) return {};
 
   std::string report = "accesses differ at index " + std::to_string(first) + " (seen " +
-                       std::to_string(log.size()) + ", wanted " + std::to_string(wanted.size()) +
-                       ")\n";
+                       std::to_string(log.size()) + ", wanted " + std::to_string(wanted.size()) + ")\n";
   const std::size_t from = first >= 3 ? first - 3 : 0;
   for (std::size_t i = from; i < first + 4; ++i) {
     const std::string seen =
         i < log.size() ? Describe(log[i].port, log[i].value, log[i].width, log[i].direction) : "-";
-    const std::string want = i < wanted.size() ? Describe(wanted[i].port, wanted[i].value,
-                                                          wanted[i].width, wanted[i].direction)
-                                               : "-";
-    report += (i == first ? "> " : "  ") + std::to_string(i) + ": seen " + seen + "   wanted " +
-              want + "\n";
+    const std::string want =
+        i < wanted.size() ? Describe(wanted[i].port, wanted[i].value, wanted[i].width, wanted[i].direction)
+                          : "-";
+    report += (i == first ? "> " : "  ") + std::to_string(i) + ": seen " + seen + "   wanted " + want + "\n";
   }
   return report;
 }

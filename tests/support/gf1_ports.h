@@ -35,7 +35,8 @@ class Gf1Ports {
   // low registers of a pair (02h/03h, 04h/05h, 0Ah/0Bh).
   void WriteAddress(uint8_t highReg, uint32_t address, uint16_t fraction = 0) {
     Write16(highReg, static_cast<uint16_t>((address >> 7) & 0x1FFF));
-    Write16(static_cast<uint8_t>(highReg + 1), static_cast<uint16_t>(((address & 0x7F) << 9) | (fraction & 0x1FF)));
+    Write16(static_cast<uint8_t>(highReg + 1),
+            static_cast<uint16_t>(((address & 0x7F) << 9) | (fraction & 0x1FF)));
   }
   void PokeDram(uint32_t address, uint8_t value) {
     Write16(0x43, static_cast<uint16_t>(address));

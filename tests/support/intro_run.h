@@ -21,8 +21,7 @@ struct StoppedAtScene {};
 // when a named scene starts, so the screen before that scene can be looked at.
 class IntroRun {
  public:
-  explicit IntroRun(std::string_view keys, std::string stopAt = {},
-                    machine::MachineConfig config = {})
+  explicit IntroRun(std::string_view keys, std::string stopAt = {}, machine::MachineConfig config = {})
       : machine_(std::make_unique<machine::Machine>(InScratchFolder(std::move(config)))),
         platform_(*machine_),
         intro_(platform_),
@@ -60,8 +59,8 @@ class IntroRun {
  private:
   class Host final : public frontend::HeadlessHost {
    public:
-    Host(machine::Machine& machine, frontend::HostOptions options, std::ostream& errors,
-         std::string stopAt, std::vector<std::string>& scenes)
+    Host(machine::Machine& machine, frontend::HostOptions options, std::ostream& errors, std::string stopAt,
+         std::vector<std::string>& scenes)
         : HeadlessHost(machine, std::move(options), errors), stopAt_(std::move(stopAt)), scenes_(scenes) {}
     void SceneStarts(machine::Machine&, std::string_view name) override {
       scenes_.emplace_back(name);

@@ -56,9 +56,15 @@ Bytes PackS3mPattern(const S3mLayout& layout, unsigned pattern) {
       if (cell.pattern != pattern || cell.row != row) continue;
       w.U8((cell.channel & 0x1F) | (cell.hasNote ? 0x20 : 0) | (cell.hasVolume ? 0x40 : 0) |
            (cell.hasCommand ? 0x80 : 0));
-      if (cell.hasNote) { w.U8(cell.note); w.U8(cell.instrument); }
+      if (cell.hasNote) {
+        w.U8(cell.note);
+        w.U8(cell.instrument);
+      }
       if (cell.hasVolume) w.U8(cell.volume);
-      if (cell.hasCommand) { w.U8(cell.command); w.U8(cell.info); }
+      if (cell.hasCommand) {
+        w.U8(cell.command);
+        w.U8(cell.info);
+      }
     }
     w.U8(0);
   }
@@ -122,8 +128,9 @@ Bytes BuildS3m(const S3mLayout& layout) {
   const auto writePatterns = [&] {
     for (unsigned p = 0; p < layout.patternCount; ++p) {
       w.AlignTo16();
-      const uint32_t pointer = p < layout.patternPointerOverride.size() ? layout.patternPointerOverride[p]
-                                                                       : static_cast<uint32_t>(out.size() / 16);
+      const uint32_t pointer = p < layout.patternPointerOverride.size()
+                                   ? layout.patternPointerOverride[p]
+                                   : static_cast<uint32_t>(out.size() / 16);
       w.PutU16(patternPointers + 2 * p, pointer);
       const Bytes packed = PackS3mPattern(layout, p);
       w.U16(static_cast<uint32_t>(packed.size() + 2));  // the length counts its own two bytes
@@ -147,16 +154,18 @@ Bytes PackXmPattern(const XmLayout& layout, const XmPattern& pattern) {
   Writer w(packed);
   for (unsigned row = 0; row < pattern.rows; ++row) {
     for (unsigned channel = 0; channel < layout.channels; ++channel) {
-      const auto cell = std::find_if(pattern.cells.begin(), pattern.cells.end(), [&](const XmCell& c) {
-        return c.row == row && c.channel == channel;
-      });
+      const auto cell = std::find_if(pattern.cells.begin(), pattern.cells.end(),
+                                     [&](const XmCell& c) { return c.row == row && c.channel == channel; });
       if (cell == pattern.cells.end()) {
         w.U8(0x80);
         continue;
       }
       if (cell->fullCell) {
-        w.U8(cell->note); w.U8(cell->instrument); w.U8(cell->volume);
-        w.U8(cell->effect); w.U8(cell->parameter);
+        w.U8(cell->note);
+        w.U8(cell->instrument);
+        w.U8(cell->volume);
+        w.U8(cell->effect);
+        w.U8(cell->parameter);
         continue;
       }
       w.U8(0x80 | cell->fields);
@@ -183,8 +192,10 @@ void WriteXmSampleData(Writer& w, const XmSample& sample) {
   for (int32_t value : sample.values) {
     const int32_t delta = value - previous;
     previous = value;
-    if (sample.is16Bit) w.U16(static_cast<uint32_t>(delta));
-    else w.U8(static_cast<uint32_t>(delta));
+    if (sample.is16Bit)
+      w.U16(static_cast<uint32_t>(delta));
+    else
+      w.U8(static_cast<uint32_t>(delta));
   }
 }
 
@@ -203,10 +214,18 @@ void WriteXmInstrument(Writer& w, const XmInstrument& in) {
     WriteEnvelopePoints(w, in.panning);
     w.U8(static_cast<uint32_t>(in.volume.points.size()));
     w.U8(static_cast<uint32_t>(in.panning.points.size()));
-    w.U8(in.volume.sustain); w.U8(in.volume.loopStart); w.U8(in.volume.loopEnd);
-    w.U8(in.panning.sustain); w.U8(in.panning.loopStart); w.U8(in.panning.loopEnd);
-    w.U8(in.volume.flags); w.U8(in.panning.flags);
-    w.U8(in.vibratoType); w.U8(in.vibratoSweep); w.U8(in.vibratoDepth); w.U8(in.vibratoRate);
+    w.U8(in.volume.sustain);
+    w.U8(in.volume.loopStart);
+    w.U8(in.volume.loopEnd);
+    w.U8(in.panning.sustain);
+    w.U8(in.panning.loopStart);
+    w.U8(in.panning.loopEnd);
+    w.U8(in.volume.flags);
+    w.U8(in.panning.flags);
+    w.U8(in.vibratoType);
+    w.U8(in.vibratoSweep);
+    w.U8(in.vibratoDepth);
+    w.U8(in.vibratoRate);
     w.U16(in.fadeout);
   }
   while (w.Size() < start + size) w.U8(0);
@@ -433,8 +452,14 @@ Bytes BuildPtm(const PtmLayout& layout) {
         if (cell.pattern != p || cell.row != row) continue;
         w.U8((cell.channel & 0x1F) | (cell.note >= 0 ? 0x20 : 0) | (cell.command >= 0 ? 0x40 : 0) |
              (cell.volume >= 0 ? 0x80 : 0));
-        if (cell.note >= 0) { w.U8(static_cast<uint32_t>(cell.note)); w.U8(cell.instrument); }
-        if (cell.command >= 0) { w.U8(static_cast<uint32_t>(cell.command)); w.U8(cell.parameter); }
+        if (cell.note >= 0) {
+          w.U8(static_cast<uint32_t>(cell.note));
+          w.U8(cell.instrument);
+        }
+        if (cell.command >= 0) {
+          w.U8(static_cast<uint32_t>(cell.command));
+          w.U8(cell.parameter);
+        }
         if (cell.volume >= 0) w.U8(static_cast<uint32_t>(cell.volume));
       }
       w.U8(0);

@@ -99,7 +99,7 @@ Bytes BuildS3m(const S3mLayout& layout);
 struct XmSample {
   std::string name;
   bool is16Bit = false;
-  std::vector<int32_t> values;  // decoded sample values; the builder writes them as deltas
+  std::vector<int32_t> values;             // decoded sample values; the builder writes them as deltas
   uint32_t loopStart = 0, loopLength = 0;  // in bytes, as the file counts them
   uint8_t loopType = 0;                    // 0 none, 1 forward, 2 ping-pong
   uint8_t volume = 64;
@@ -154,7 +154,7 @@ Bytes BuildXm(const XmLayout& layout);
 // --- STM -------------------------------------------------------------------------------------
 struct StmSample {
   std::string name;
-  Bytes data;  // as stored
+  Bytes data;                                // as stored
   uint16_t loopStart = 0, loopEnd = 0xFFFF;  // 0xFFFF: no loop
   uint8_t volume = 64;
   uint16_t c2Rate = 8363;
@@ -162,7 +162,7 @@ struct StmSample {
 
 struct StmCell {
   unsigned pattern = 0, row = 0, channel = 0;
-  uint8_t note = 0xFF;  // octave high nibble, semitone low
+  uint8_t note = 0xFF;     // octave high nibble, semitone low
   uint8_t instrument = 0;  // 1-based
   uint8_t volume = 65;     // 65 = none
   uint8_t command = 0, parameter = 0;
@@ -205,7 +205,7 @@ struct MtmLayout {
   std::array<uint8_t, 32> pans{};
   std::vector<MtmSample> samples;
   std::vector<uint8_t> orders = {0};
-  std::vector<std::vector<MtmCell>> tracks;                // track k + 1
+  std::vector<std::vector<MtmCell>> tracks;                    // track k + 1
   std::vector<std::array<uint16_t, 32>> patternTracks = {{}};  // per pattern, per channel
   std::string comment;
 };
@@ -215,7 +215,7 @@ Bytes BuildMtm(const MtmLayout& layout);
 // --- 669 -------------------------------------------------------------------------------------
 struct Sample669 {
   std::string name;
-  Bytes data;  // unsigned bytes
+  Bytes data;                                 // unsigned bytes
   uint32_t loopStart = 0, loopEnd = 0xFFFFF;  // an end past the data: no loop
 };
 

@@ -162,18 +162,18 @@ Wave Hat(Noise& noise, double seconds, double decaySeconds, double rateHz, doubl
 }
 
 Instrument ClosedHat(Noise& noise) {
-  return Plain("closed hat", OneShot("filtered noise", Hat(noise, 0.07, 0.014, kRateHigh, 6500),
-                                     kRateHigh, 64, 156));
+  return Plain("closed hat",
+               OneShot("filtered noise", Hat(noise, 0.07, 0.014, kRateHigh, 6500), kRateHigh, 64, 156));
 }
 
 Instrument OpenHat(Noise& noise) {
-  return Plain("open hat", OneShot("filtered noise", Hat(noise, 0.34, 0.11, kRateHigh, 6000),
-                                   kRateHigh, 64, 104));
+  return Plain("open hat",
+               OneShot("filtered noise", Hat(noise, 0.34, 0.11, kRateHigh, 6000), kRateHigh, 64, 104));
 }
 
 Instrument Crash(Noise& noise) {
-  return Plain("crash", OneShot("noise and metal", Hat(noise, 1.25, 0.42, kRateMid, 2500),
-                                kRateMid, 64, 128));
+  return Plain("crash",
+               OneShot("noise and metal", Hat(noise, 1.25, 0.42, kRateMid, 2500), kRateMid, 64, 128));
 }
 
 Instrument Tom(Noise& noise) {
@@ -188,8 +188,7 @@ Instrument Tom(Noise& noise) {
 Instrument Rim(Noise& noise) {
   BandPass band{kRateHigh, 0.5};
   const Wave wave = Render(0.05, kRateHigh, [&](double t) {
-    return 0.6 * std::sin(2 * kPi * 1720 * t) * Decay(t, 0.006) +
-           band(noise.Next(), 3400) * Decay(t, 0.009);
+    return 0.6 * std::sin(2 * kPi * 1720 * t) * Decay(t, 0.006) + band(noise.Next(), 3400) * Decay(t, 0.009);
   });
   return Plain("rim", OneShot("click", wave, kRateHigh, 64, 84));
 }
@@ -219,8 +218,8 @@ Instrument Bass() {
       wave.push_back(saw + 0.7 * std::sin(2 * kPi * phase));
     }
   }
-  Instrument bass = Plain("bass", Looped(OneShot("pluck", wave, kRateHigh, 50, 128),
-                                         (kCycles - kLoopCycles) * kCycleHigh));
+  Instrument bass =
+      Plain("bass", Looped(OneShot("pluck", wave, kRateHigh, 50, 128), (kCycles - kLoopCycles) * kCycleHigh));
   bass.volumeEnvelope = {{{0, 64}, {8, 54}, {30, 42}, {60, 38}}, 3};
   bass.fadeout = 0x0900;
   return bass;
@@ -288,9 +287,8 @@ Wave Cycle(unsigned points, const std::function<double(double)>& at) {
 
 // One cycle of a frequency-modulated sine (modulator at twice the carrier) that dies away.
 Instrument Bell() {
-  const Wave wave = Cycle(kCycleLow, [](double phase) {
-    return std::sin(2 * kPi * phase + 1.1 * std::sin(4 * kPi * phase));
-  });
+  const Wave wave = Cycle(
+      kCycleLow, [](double phase) { return std::sin(2 * kPi * phase + 1.1 * std::sin(4 * kPi * phase)); });
   Instrument bell = Plain("bell", Looped(OneShot("fm cycle", wave, kRateLow, 44, 128), 0));
   bell.volumeEnvelope = {{{0, 64}, {6, 44}, {30, 18}, {90, 0}}};
   bell.fadeout = 0x0400;
@@ -316,9 +314,7 @@ Instrument Glass() {
 Instrument PulseLead() {
   constexpr unsigned kCycles = 128, kHarmonics = kCycleLow / 2 - 1;
   Wave wave;
-  const auto saw = [](double phase) {
-    return Saw(phase, kHarmonics, [](unsigned) { return 1.0; });
-  };
+  const auto saw = [](double phase) { return Saw(phase, kHarmonics, [](unsigned) { return 1.0; }); };
   for (unsigned c = 0; c < kCycles; ++c) {
     const double width = 0.5 - 0.4 * (0.5 - 0.5 * std::cos(2 * kPi * c / kCycles));
     for (unsigned i = 0; i < kCycleLow; ++i) {

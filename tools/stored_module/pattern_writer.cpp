@@ -93,8 +93,8 @@ void WriteLine(PatternWriter& writer, unsigned channel, const Line& line) {
   }
 }
 
-void WriteEcho(PatternWriter& writer, unsigned channel, const Line& line, unsigned delayRows,
-               uint8_t volume, uint8_t panning) {
+void WriteEcho(PatternWriter& writer, unsigned channel, const Line& line, unsigned delayRows, uint8_t volume,
+               uint8_t panning) {
   const std::vector<std::string_view> tokens = Tokens(line.tokens);
   for (unsigned step = 0; step < kSteps; ++step) {
     const std::string_view token = tokens[step];
@@ -151,7 +151,8 @@ void WriteBass(PatternWriter& writer, unsigned channel, const std::vector<Chord>
         writer.Note(beat + 6, channel, root, kBass, volume * 3 / 4);
       } else {
         for (unsigned sixteenth = 1; sixteenth < 4; ++sixteenth)
-          writer.Note(beat + sixteenth * kRowsPerStep, channel, root, kBass, sixteenth == 2 ? volume : volume * 3 / 4);
+          writer.Note(beat + sixteenth * kRowsPerStep, channel, root, kBass,
+                      sixteenth == 2 ? volume : volume * 3 / 4);
       }
     }
   }

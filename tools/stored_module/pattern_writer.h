@@ -53,10 +53,10 @@ struct PatternWriter {
 // A chord lasting from its row to the next chord (or the pattern's end).
 struct Chord {
   unsigned row;
-  const char* bass;       // root, in the bass's octave
-  const char* low;        // the two pad voices
+  const char* bass;  // root, in the bass's octave
+  const char* low;   // the two pad voices
   const char* high;
-  uint8_t arpeggio;       // offsets above the root: 37h minor, 47h major
+  uint8_t arpeggio;  // offsets above the root: 37h minor, 47h major
 };
 
 // A melody: 32 tokens, one per sixteenth note. "A-5" starts a note, "~A-5" glides to it from the
@@ -71,8 +71,8 @@ struct Line {
 
 void WriteLine(PatternWriter& writer, unsigned channel, const Line& line);
 // The line again `delayRows` later, quieter and placed elsewhere, without its vibrato.
-void WriteEcho(PatternWriter& writer, unsigned channel, const Line& line, unsigned delayRows,
-               uint8_t volume, uint8_t panning);
+void WriteEcho(PatternWriter& writer, unsigned channel, const Line& line, unsigned delayRows, uint8_t volume,
+               uint8_t panning);
 
 // Pad voices on one or two channels (highChannel -1: the low voice only): the first chord starts
 // them, later chords glide to their notes.

@@ -14,10 +14,10 @@ enum Channel : unsigned {
   kSnareChannel = 1,  // snare, clap, crash
   kHatChannel = 2,    // hats
   kBassChannel = 3,
-  kPadChannel = 4,    // the pad's low voice
-  kColourChannel = 5, // the pad's high voice, bell arpeggios or stabs
-  kLeadChannel = 6,   // lead, glass, stabs
-  kEchoChannel = 7,   // the lead again, later and quieter; the riser
+  kPadChannel = 4,     // the pad's low voice
+  kColourChannel = 5,  // the pad's high voice, bell arpeggios or stabs
+  kLeadChannel = 6,    // lead, glass, stabs
+  kEchoChannel = 7,    // the lead again, later and quieter; the riser
 };
 
 constexpr unsigned kEchoRows = 6;  // a dotted eighth
@@ -56,7 +56,9 @@ void Hats(PatternWriter& w, int volume, bool open, bool swing, unsigned fromRow 
     if (open && inBeat == 6) continue;
     const bool offbeat = inBeat == 4;
     w.Note(row, kHatChannel, NoteNumber("C-4"), open && offbeat ? kOpenHat : kClosedHat,
-           offbeat ? volume + 6 : inBeat == 0 ? volume : volume - 5);
+           offbeat       ? volume + 6
+           : inBeat == 0 ? volume
+                         : volume - 5);
     if (swing && (inBeat == 2 || inBeat == 6)) w.Effect(row, kHatChannel, kExtended, kNoteDelay | 1);
   }
 }
@@ -72,18 +74,20 @@ void TomFill(PatternWriter& w, unsigned fromRow) {
 }
 
 // A stab on each of `rows`, pitched on the chord sounding there; `cutRows` are chopped short.
-void Stabs(PatternWriter& w, unsigned channel, const std::vector<Chord>& chords, std::initializer_list<unsigned> rows,
-           std::initializer_list<unsigned> cutRows, int volume) {
-  for (unsigned row : rows) w.Note(row, channel, static_cast<uint8_t>(NoteNumber(ChordAt(chords, row).bass) + 24), kStab, volume);
+void Stabs(PatternWriter& w, unsigned channel, const std::vector<Chord>& chords,
+           std::initializer_list<unsigned> rows, std::initializer_list<unsigned> cutRows, int volume) {
+  for (unsigned row : rows)
+    w.Note(row, channel, static_cast<uint8_t>(NoteNumber(ChordAt(chords, row).bass) + 24), kStab, volume);
   for (unsigned row : cutRows) w.Effect(row, channel, kExtended, kNoteCut | 2);
 }
 
 // The same stabs `delayRows` later, quieter and placed elsewhere.
-void StabEcho(PatternWriter& w, unsigned channel, const std::vector<Chord>& chords, std::initializer_list<unsigned> rows,
-              int volume, unsigned delayRows, uint8_t panning) {
+void StabEcho(PatternWriter& w, unsigned channel, const std::vector<Chord>& chords,
+              std::initializer_list<unsigned> rows, int volume, unsigned delayRows, uint8_t panning) {
   for (unsigned row : rows) {
     if (row + delayRows >= kRows) continue;
-    w.Note(row + delayRows, channel, static_cast<uint8_t>(NoteNumber(ChordAt(chords, row).bass) + 24), kStab, volume);
+    w.Note(row + delayRows, channel, static_cast<uint8_t>(NoteNumber(ChordAt(chords, row).bass) + 24), kStab,
+           volume);
     w.Effect(row + delayRows, channel, kSetPanning, panning);
   }
 }
@@ -129,9 +133,12 @@ Pattern Build() {
   FourOnTheFloor(w, kKickLevel - 2, 56);
   Hats(w, kHatLevel - 2, false, false, 0, 32);
   Hats(w, kHatLevel, true, false, 32, 56);
-  for (unsigned row = 8; row < 32; row += kRowsPerBeat) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel / 2 + row / 2);
-  for (unsigned row = 32; row < 48; row += 4) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel - 10 + (row - 32) / 2);
-  for (unsigned row = 48; row < 56; row += 2) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel - 4 + (row - 48));
+  for (unsigned row = 8; row < 32; row += kRowsPerBeat)
+    w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel / 2 + row / 2);
+  for (unsigned row = 32; row < 48; row += 4)
+    w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel - 10 + (row - 32) / 2);
+  for (unsigned row = 48; row < 56; row += 2)
+    w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel - 4 + (row - 48));
   w.Note(56, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel - 4);
   w.EffectOver(56, kRows, kSnareChannel, kRetrigger, 0x92);
   WriteGrid(w, kBassChannel, kBass, "E-1", kBassLevel, 0, 4, 56);
@@ -140,8 +147,9 @@ Pattern Build() {
   WritePad(w, chords, kPadLevel - 6, kPadChannel, kColourChannel);
   for (unsigned row = 40; row < 52; ++row)
     for (unsigned channel : {kPadChannel, kColourChannel}) w.At(row, channel).volume = kColumnSlideUp | 1;
-  WriteLine(w, kLeadChannel, {"B-4 . . . . . . . . . . . . . . . | E-5 . F-5 . G#5 . A-5 . B-5 . C-6 . D-6 . E-6 .",
-                              kPulseLead, kLeadLevel - 2, 0x42});
+  WriteLine(w, kLeadChannel,
+            {"B-4 . . . . . . . . . . . . . . . | E-5 . F-5 . G#5 . A-5 . B-5 . C-6 . D-6 . E-6 .",
+             kPulseLead, kLeadLevel - 2, 0x42});
   w.Note(30, kEchoChannel, NoteNumber("C-4"), kRiser, kRiserLevel);
   return w.pattern;
 }
@@ -151,7 +159,8 @@ Pattern Build() {
 Pattern Middle() {
   PatternWriter w;
   const std::vector<Chord> chords = {{0, "D-1", "D-4", "F-4", 0x37}, {32, "E-1", "D-4", "G#4", 0x47}};
-  for (unsigned row : {0u, 20u, 32u, 44u, 52u}) w.Note(row, kKickChannel, NoteNumber("C-4"), kKick, kKickLevel);
+  for (unsigned row : {0u, 20u, 32u, 44u, 52u})
+    w.Note(row, kKickChannel, NoteNumber("C-4"), kKick, kKickLevel);
   Backbeat(w, kSnare, kSnareLevel);
   for (unsigned row : {30u, 46u, 62u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel / 3);
   for (unsigned row : {14u, 50u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kRim, kSnareLevel / 2);
@@ -160,7 +169,8 @@ Pattern Middle() {
     const uint8_t root = NoteNumber(chords[k].bass);
     for (unsigned step : {0u, 3u, 4u, 6u, 8u, 11u, 12u, 14u}) {
       const unsigned row = chords[k].row + step * kRowsPerStep;
-      w.Note(row, kBassChannel, static_cast<uint8_t>(step % 4 == 3 ? root + 12 : root), kBass, step % 4 == 0 ? kBassLevel + 2 : kBassLevel - 6);
+      w.Note(row, kBassChannel, static_cast<uint8_t>(step % 4 == 3 ? root + 12 : root), kBass,
+             step % 4 == 0 ? kBassLevel + 2 : kBassLevel - 6);
     }
   }
   WritePad(w, chords, kPadLevel, kPadChannel);
@@ -181,8 +191,9 @@ Pattern Groove() {
   WriteBass(w, kBassChannel, chords, BassStyle::kRolling, kBassLevel);
   WritePad(w, chords, kPadLevel, kPadChannel);
   Stabs(w, kColourChannel, chords, {4, 12, 20, 28, 30, 36, 44, 52, 60, 62}, {28, 60}, kColourLevel);
-  const Line riff = {"A-5 . E-5 . C-5 . E-5 . A-5 . B-5 . C-6 . B-5 . | G-5 . D-5 . B-4 . D-5 . G-5 . A-5 . B-5 . ~D-6 .",
-                     kSawLead, kLeadLevel - 4};
+  const Line riff = {
+      "A-5 . E-5 . C-5 . E-5 . A-5 . B-5 . C-6 . B-5 . | G-5 . D-5 . B-4 . D-5 . G-5 . A-5 . B-5 . ~D-6 .",
+      kSawLead, kLeadLevel - 4};
   WriteLine(w, kLeadChannel, riff);
   WriteEcho(w, kEchoChannel, riff, kEchoRows, kEchoLevel - 1, kEchoPanning);
   return w.pattern;
@@ -221,8 +232,9 @@ Pattern Hook() {
   WriteBass(w, kBassChannel, chords, BassStyle::kOffbeat, kBassLevel);
   WritePad(w, chords, kPadLevel - 2, kPadChannel);
   WriteBellArpeggio(w, kColourChannel, chords, kColourLevel);
-  const Line hook = {"E-5 . . ~A-5 . . G-5 . A-5 . . C-6 . . A-5 . | G-5 . . E-5 . . C-5 . D-5 . . G-5 . . B-5 .",
-                     kPulseLead, kLeadLevel};
+  const Line hook = {
+      "E-5 . . ~A-5 . . G-5 . A-5 . . C-6 . . A-5 . | G-5 . . E-5 . . C-5 . D-5 . . G-5 . . B-5 .",
+      kPulseLead, kLeadLevel};
   WriteLine(w, kLeadChannel, hook);
   WriteEcho(w, kEchoChannel, hook, kEchoRows, kEchoLevel, kEchoPanning);
   return w.pattern;
@@ -254,7 +266,8 @@ Pattern Interlude() {
   const std::vector<Chord> chords = {{0, "A-1", "C-4", "E-4", 0x37}, {32, "E-1", "B-3", "E-4", 0x37}};
   for (unsigned row : {0u, 20u, 32u, 52u}) w.Note(row, kKickChannel, NoteNumber("C-4"), kKick, kKickLevel);
   for (unsigned row : {16u, 48u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kSnare, kSnareLevel);
-  for (unsigned row : {8u, 28u, 40u, 60u}) w.Note(row, kSnareChannel, NoteNumber("C-4"), kRim, kSnareLevel / 2);
+  for (unsigned row : {8u, 28u, 40u, 60u})
+    w.Note(row, kSnareChannel, NoteNumber("C-4"), kRim, kSnareLevel / 2);
   Hats(w, kHatLevel - 2, false, true);
   WriteBass(w, kBassChannel, chords, BassStyle::kHeld, kBassLevel);
   WriteGrid(w, kBassChannel, kBass, "A-2", kBassLevel - 8, 12, 32, 13);
@@ -283,7 +296,8 @@ Pattern Coda() {
   w.EffectOver(32, 40, kLeadChannel, kPortaDown, 0x06);
   w.Note(40, kLeadChannel, kKeyOff, 0);
   const char* last[] = {"E-5", "A-5", "C-6", "E-6"};
-  for (unsigned k = 0; k < 4; ++k) w.Note(k * 4, kEchoChannel, NoteNumber(last[k]), kGlass, kLeadLevel - 8 - 4 * static_cast<int>(k));
+  for (unsigned k = 0; k < 4; ++k)
+    w.Note(k * 4, kEchoChannel, NoteNumber(last[k]), kGlass, kLeadLevel - 8 - 4 * static_cast<int>(k));
   w.Note(32, kEchoChannel, kKeyOff, 0);
   w.Effect(47, kKickChannel, kPatternBreak, 0);
   return w.pattern;
@@ -299,7 +313,7 @@ Song ComposeSong() {
   song.bpm = 146;
   song.orders = {0, 0, 0, 1, 1, 3, 3, 3, 2, 4, 4, 4, 5, 6, 6, 6, 7, 8, 6, 6, 6, 7,
                  8, 1, 1, 1, 0, 0, 0, 0, 0, 7, 8, 7, 8, 6, 6, 6, 7, 0, 0, 0, 0, 9};
-  song.patterns = {Introduction(), Theme(), Build(),  Middle(), Groove(),
+  song.patterns = {Introduction(), Theme(), Build(),  Middle(),    Groove(),
                    Breakdown(),    Hook(),  Answer(), Interlude(), Coda()};
   Noise noise{0x2F6E2B1u};
   song.instruments = MakeInstruments(noise);

@@ -46,13 +46,13 @@ struct Sample {
   std::string name;
   std::vector<int16_t> values;  // 8-bit samples use -128..127
   bool is16Bit = false;
-  uint32_t loopStart = 0;    // in sample points
-  uint32_t loopLength = 0;   // in sample points; 0 = one-shot
-  uint8_t loopType = 0;      // 1 forward, 2 ping-pong
-  uint8_t volume = 64;       // 0..64
-  int8_t finetune = 0;       // 1/128 semitone
-  uint8_t panning = 128;     // 0..255
-  int8_t relativeNote = 0;   // semitones
+  uint32_t loopStart = 0;   // in sample points
+  uint32_t loopLength = 0;  // in sample points; 0 = one-shot
+  uint8_t loopType = 0;     // 1 forward, 2 ping-pong
+  uint8_t volume = 64;      // 0..64
+  int8_t finetune = 0;      // 1/128 semitone
+  uint8_t panning = 128;    // 0..255
+  int8_t relativeNote = 0;  // semitones
 };
 
 struct Instrument {

@@ -142,9 +142,8 @@ double Gf1Card::TakeOutput(std::vector<Sample>& out) {
     // The DAC clips the sum to 16 bits.
     const size_t at = out.size();
     out.resize(at + first.samples);
-    std::transform(output_.begin(), taken, out.begin() + static_cast<ptrdiff_t>(at), [](int32_t level) {
-      return static_cast<int16_t>(std::clamp(level, -32768, 32767));
-    });
+    std::transform(output_.begin(), taken, out.begin() + static_cast<ptrdiff_t>(at),
+                   [](int32_t level) { return static_cast<int16_t>(std::clamp(level, -32768, 32767)); });
     output_.erase(output_.begin(), taken);
   } else if (out.empty() && taken == output_.end()) {
     // Usually the caller takes everything into an empty buffer: the two trade places (the

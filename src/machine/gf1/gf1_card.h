@@ -46,29 +46,54 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // Inline, so that each access of a driver's has its own branch to its port's case.
   uint8_t Read8(uint16_t port) override {
     switch (static_cast<uint16_t>(port - base_)) {
-      case 0x006: return IrqStatus();
-      case 0x008: return TimerStatus();
-      case 0x102: return voiceSelect_;
-      case 0x103: return registerSelect_;
-      case 0x104: return static_cast<uint8_t>(ReadRegister(registerSelect_));
-      case 0x105: return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
-      case 0x107: return ReadDramData();
-      default: return 0xFF;  // write-only or unused: the bus floats high
+      case 0x006:
+        return IrqStatus();
+      case 0x008:
+        return TimerStatus();
+      case 0x102:
+        return voiceSelect_;
+      case 0x103:
+        return registerSelect_;
+      case 0x104:
+        return static_cast<uint8_t>(ReadRegister(registerSelect_));
+      case 0x105:
+        return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
+      case 0x107:
+        return ReadDramData();
+      default:
+        return 0xFF;  // write-only or unused: the bus floats high
     }
   }
   void Write8(uint16_t port, uint8_t value) override {
     switch (static_cast<uint16_t>(port - base_)) {
-      case 0x000: return WriteMixerControl(value);
-      case 0x008: adlibIndex_ = value; return;
-      case 0x009: if (adlibIndex_ == 4) WriteTimerControl(value); return;
-      case 0x00B: return WriteLatch(value);
-      case 0x00F: registerControl_ = value; return;
-      case 0x102: voiceSelect_ = value & 0x1F; return;
-      case 0x103: registerSelect_ = value; return;
-      case 0x104: dataLow_ = value; return;
-      case 0x105: return WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
-      case 0x107: return WriteDram(DramIoAddress(), value);
-      default: return;
+      case 0x000:
+        return WriteMixerControl(value);
+      case 0x008:
+        adlibIndex_ = value;
+        return;
+      case 0x009:
+        if (adlibIndex_ == 4) WriteTimerControl(value);
+        return;
+      case 0x00B:
+        return WriteLatch(value);
+      case 0x00F:
+        registerControl_ = value;
+        return;
+      case 0x102:
+        voiceSelect_ = value & 0x1F;
+        return;
+      case 0x103:
+        registerSelect_ = value;
+        return;
+      case 0x104:
+        dataLow_ = value;
+        return;
+      case 0x105:
+        return WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
+      case 0x107:
+        return WriteDram(DramIoAddress(), value);
+      default:
+        return;
     }
   }
   uint16_t Read16(uint16_t port) override;
@@ -98,7 +123,8 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // for the next window. It is called while the card renders, so it must not touch the machine.
   class WindowConsumer {
    public:
-    virtual void TakeWindow(double rateHz, std::span<int64_t> mix, std::span<const gf1::HeldStretch> stretches) = 0;
+    virtual void TakeWindow(double rateHz, std::span<int64_t> mix,
+                            std::span<const gf1::HeldStretch> stretches) = 0;
 
    protected:
     ~WindowConsumer() = default;
@@ -220,12 +246,12 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   gf1::Gf1Timer timer1_{.stepNs = 80 * kNsPerUs};
   gf1::Gf1Timer timer2_{.stepNs = 320 * kNsPerUs};
 
-  uint8_t dmaControl_ = 0;    // 41h: bit 0 go, 1 DRAM to host, 2 16-bit channel, 5 interrupt at
-                              // terminal count, 6 16-bit data, 7 invert the top bit
-  uint16_t dmaStart_ = 0;     // 42h: DRAM address >> 4 (16-bit channels: word form)
-  uint32_t dmaAddress_ = 0;   // next DRAM byte of a running transfer
-  uint32_t dmaBytes_ = 0;     // bytes moved by it
-  int dmaChannel_ = -1;       // the channel a running transfer asked on
+  uint8_t dmaControl_ = 0;   // 41h: bit 0 go, 1 DRAM to host, 2 16-bit channel, 5 interrupt at
+                             // terminal count, 6 16-bit data, 7 invert the top bit
+  uint16_t dmaStart_ = 0;    // 42h: DRAM address >> 4 (16-bit channels: word form)
+  uint32_t dmaAddress_ = 0;  // next DRAM byte of a running transfer
+  uint32_t dmaBytes_ = 0;    // bytes moved by it
+  int dmaChannel_ = -1;      // the channel a running transfer asked on
   bool dmaInterrupt_ = false;
   uint16_t dramIoAddress_ = 0;
   uint8_t dramIoHigh_ = 0;
@@ -238,7 +264,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   TimeNs epochNs_ = 0;
   int64_t framesSinceEpoch_ = 0;
   TimeNs nextFrameNs_ = FrameDueNs(1);  // when frame framesSinceEpoch_ + 1 is due
-  TimeNs nextWorkNs_ = 0;  // no timer expiry and no armed voice's frame is due before this
+  TimeNs nextWorkNs_ = 0;               // no timer expiry and no armed voice's frame is due before this
   // The voices that neither run nor ramp: their summed level (with the rounding term, in mix
   // units), each one's part of it, a bit for each active voice that moves instead, and a bit for
   // each voice whose part must be looked at again before the level is used.

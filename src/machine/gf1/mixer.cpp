@@ -66,8 +66,8 @@ inline int32_t StepPosition(Gf1Voice& voice, int32_t position, int32_t step) {
 // Frames until the address reaches the boundary it runs towards: the step that gets there is the
 // last of a run.
 inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t step, int limit) {
-  const int64_t distance = (voice.control & kVoiceDown) ? int64_t{position} - voice.loopStart
-                                                         : int64_t{voice.end} - position;
+  const int64_t distance =
+      (voice.control & kVoiceDown) ? int64_t{position} - voice.loopStart : int64_t{voice.end} - position;
   if (distance <= 0) return 1;
   if (int64_t{step} * limit < distance) return limit;  // the usual case, without a division
   const int64_t frames = (distance + step - 1) / step;
@@ -165,7 +165,7 @@ void AdvanceSilent(Gf1Voice& voice, int frames) {
 bool AddHeldLevel(const Gf1Voice& voice, const uint8_t* dram, int64_t& left, int64_t& right) {
   if (voice.Running() || voice.Ramping()) return false;
   const int64_t sample = (voice.control & kVoice16Bit) ? SampleAt<true>(dram, voice.position)
-                                                        : SampleAt<false>(dram, voice.position);
+                                                       : SampleAt<false>(dram, voice.position);
   left += sample * LeftGain(voice);
   right += sample * RightGain(voice);
   return true;

@@ -45,10 +45,10 @@ namespace {
 // Small steps: the eight frames' byte pairs lie within 16 bytes, so one load and one byte shuffle
 // fetch them all. Offsets are counted from the lowest address's byte, in 16 bits.
 [[gnu::target("avx2")]] int32_t MixBytesNear(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
-                                 int32_t delta, int64_t left, int64_t right) {
+                                             int32_t delta, int64_t left, int64_t right) {
   const __m256i gains = Gains(left, right);
-  const __m128i stepOffsets = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(
-                                                  static_cast<int16_t>(delta)));
+  const __m128i stepOffsets =
+      _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(delta)));
   for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta) {
     const int32_t lowest = delta < 0 ? position + 7 * delta : position;
     const uint32_t base = static_cast<uint32_t>(lowest) >> kPositionFractionBits;
@@ -66,9 +66,10 @@ namespace {
 
 // Large steps: each frame's pair is gathered.
 [[gnu::target("avx2")]] int32_t MixBytesFar(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
-                                int32_t delta, int64_t left, int64_t right) {
+                                            int32_t delta, int64_t left, int64_t right) {
   const __m256i gains = Gains(left, right);
-  const __m256i stepOffsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+  const __m256i stepOffsets =
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
   for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta) {
     const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(position), stepOffsets);
     const __m256i addresses = _mm256_srli_epi32(positions, kPositionFractionBits);
@@ -82,10 +83,11 @@ namespace {
 // 16-bit data: a word's successor is the next word unless the word ends its bank, so a group
 // whose words all stay inside their bank is gathered as pairs of words; the first group that
 // does not is left for the plain loop.
-[[gnu::target("avx2")]] int32_t MixWords(const uint8_t* dram, int64_t* mix, int groups, int32_t position, int32_t delta,
-                             int64_t left, int64_t right, int& mixed) {
+[[gnu::target("avx2")]] int32_t MixWords(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
+                                         int32_t delta, int64_t left, int64_t right, int& mixed) {
   const __m256i gains = Gains(left, right);
-  const __m256i stepOffsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+  const __m256i stepOffsets =
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
   const __m256i bankOffset = _mm256_set1_epi32(0x1FFFF);
   mixed = 0;
   for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta) {
@@ -117,7 +119,8 @@ int32_t MixGroupsAvx2(const uint8_t* dram, int64_t* mix, int groups, int32_t pos
     mixed = groups;
     // Seven steps of at most two samples and the pair after the last stay inside 16 bytes.
     constexpr int32_t kNearDelta = 2 << kPositionFractionBits;
-    if (delta >= -kNearDelta && delta <= kNearDelta) return MixBytesNear(dram, mix, groups, position, delta, left, right);
+    if (delta >= -kNearDelta && delta <= kNearDelta)
+      return MixBytesNear(dram, mix, groups, position, delta, left, right);
     return MixBytesFar(dram, mix, groups, position, delta, left, right);
   }
 }
@@ -128,14 +131,16 @@ int32_t MixGroupsAvx2(const uint8_t* dram, int64_t* mix, int groups, int32_t pos
 bool Avx2Available() { return false; }
 
 template <bool kWide>
-int32_t MixGroupsAvx2(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t, int& mixed) {
+int32_t MixGroupsAvx2(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t,
+                      int& mixed) {
   mixed = 0;
   return position;
 }
 
 #endif
 
-template int32_t MixGroupsAvx2<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
+template int32_t MixGroupsAvx2<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
+                                      int&);
 template int32_t MixGroupsAvx2<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
 
 }  // namespace zorvan::machine::gf1

@@ -39,7 +39,8 @@ namespace {
   const __m512i frameIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i steps = _mm512_mullo_epi32(frameIndex, _mm512_set1_epi32(delta));
   // Low halves k × delta; high halves k × delta + 1024 (control) or its negation (weights).
-  const __m512i controlSteps = _mm512_add_epi32(steps, _mm512_slli_epi32(_mm512_add_epi32(steps, _mm512_set1_epi32(1024)), 16));
+  const __m512i controlSteps =
+      _mm512_add_epi32(steps, _mm512_slli_epi32(_mm512_add_epi32(steps, _mm512_set1_epi32(1024)), 16));
   const __m512i weightSteps = _mm512_sub_epi32(steps, _mm512_slli_epi32(steps, 16));
   // Bit offsets, per 64-bit lane of two frames, of the index bytes: 26 and 58 (one on), 10 and 42.
   const __m512i pick = _mm512_set1_epi64(0x2A'00'3A'00'0A'00'1A'00);
@@ -48,23 +49,28 @@ namespace {
   for (int pair = 0; pair < pairs; ++pair, mix += 32, position += 16 * delta) {
     const int32_t lowest = delta < 0 ? position + 15 * delta : position;
     const uint32_t base = static_cast<uint32_t>(lowest) >> kPositionFractionBits;
-    const uint32_t offset = static_cast<uint32_t>(position - static_cast<int32_t>(base << kPositionFractionBits));
-    const __m512i control = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(offset * 0x10001u)), controlSteps);
+    const uint32_t offset =
+        static_cast<uint32_t>(position - static_cast<int32_t>(base << kPositionFractionBits));
+    const __m512i control =
+        _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(offset * 0x10001u)), controlSteps);
     const __m512i weights = _mm512_add_epi32(
-        _mm512_and_si512(_mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(offset + ((0x3FFu - offset) << 16))),
-                                          weightSteps),
-                         fractionMask),
+        _mm512_and_si512(
+            _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(offset + ((0x3FFu - offset) << 16))),
+                             weightSteps),
+            fractionMask),
         weightBias);
-    const __m512i bytes = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dram + base)));
-    const __m512i lanes =
-        _mm512_maskz_permutexvar_epi8(0xAAAAAAAAAAAAAAAAULL, _mm512_multishift_epi64_epi8(pick, control), bytes);
+    const __m512i bytes =
+        _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dram + base)));
+    const __m512i lanes = _mm512_maskz_permutexvar_epi8(0xAAAAAAAAAAAAAAAAULL,
+                                                        _mm512_multishift_epi64_epi8(pick, control), bytes);
     const __m512i samples = _mm512_srai_epi32(_mm512_madd_epi16(lanes, weights), 10);
     for (int quad = 0; quad < 4; ++quad) {
       // The 64-bit lanes' low halves: frames 4 × quad .. 4 × quad + 3, each twice (left, right).
       const int f = 4 * quad;
-      const __m512i spread = _mm512_permutexvar_epi32(
-          _mm512_setr_epi32(f, f, f, f, f + 1, f + 1, f + 1, f + 1, f + 2, f + 2, f + 2, f + 2, f + 3, f + 3, f + 3, f + 3),
-          samples);
+      const __m512i spread =
+          _mm512_permutexvar_epi32(_mm512_setr_epi32(f, f, f, f, f + 1, f + 1, f + 1, f + 1, f + 2, f + 2,
+                                                     f + 2, f + 2, f + 3, f + 3, f + 3, f + 3),
+                                   samples);
       int64_t* const at = mix + 8 * quad;
       _mm512_storeu_si512(at, _mm512_add_epi64(_mm512_loadu_si512(at), _mm512_mul_epi32(spread, gains)));
     }
@@ -100,14 +106,17 @@ int32_t MixGroupsAvx512(const uint8_t* dram, int64_t* mix, int groups, int32_t p
 bool Avx512Available() { return false; }
 
 template <bool kWide>
-int32_t MixGroupsAvx512(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t, int& mixed) {
+int32_t MixGroupsAvx512(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t,
+                        int& mixed) {
   mixed = 0;
   return position;
 }
 
 #endif
 
-template int32_t MixGroupsAvx512<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
-template int32_t MixGroupsAvx512<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
+template int32_t MixGroupsAvx512<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
+                                        int&);
+template int32_t MixGroupsAvx512<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
+                                       int&);
 
 }  // namespace zorvan::machine::gf1

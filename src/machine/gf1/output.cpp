@@ -2,11 +2,11 @@
 #include <bit>
 #include <span>
 
+#include "machine/avx2_clones.h"
 #include "machine/gf1/gf1_card.h"
 #include "machine/gf1/mixer.h"
 #include "machine/gf1/volume.h"
 #include "machine/machine.h"
-#include "machine/avx2_clones.h"
 
 namespace zorvan::machine {
 

@@ -15,9 +15,22 @@ namespace {
 // Registers that take one byte; it is the byte written to (or read from) P+105h.
 constexpr bool IsByteRegister(uint8_t reg) {
   switch (reg) {
-    case 0x00: case 0x06: case 0x07: case 0x08: case 0x0C: case 0x0D: case 0x0E:
-    case 0x41: case 0x44: case 0x45: case 0x46: case 0x47: case 0x48: case 0x49:
-    case 0x4B: case 0x4C:
+    case 0x00:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x41:
+    case 0x44:
+    case 0x45:
+    case 0x46:
+    case 0x47:
+    case 0x48:
+    case 0x49:
+    case 0x4B:
+    case 0x4C:
       return true;
     default:
       return false;
@@ -28,22 +41,38 @@ constexpr bool IsByteRegister(uint8_t reg) {
 
 uint16_t Gf1Card::ReadVoiceRegister(Gf1Voice& voice, uint8_t reg) const {
   switch (reg) {
-    case 0x00: return voice.control;
-    case 0x01: return voice.frequency;
-    case 0x02: return gf1::AddressHighRegister(voice.loopStart);
-    case 0x03: return gf1::AddressLowRegister(voice.loopStart);
-    case 0x04: return gf1::AddressHighRegister(voice.end);
-    case 0x05: return gf1::AddressLowRegister(voice.end);
-    case 0x06: return voice.rampRate;
-    case 0x07: return voice.rampStart;
-    case 0x08: return voice.rampEnd;
-    case 0x09: return static_cast<uint16_t>(voice.volume << 4);
-    case 0x0A: return gf1::AddressHighRegister(voice.position);
-    case 0x0B: return gf1::AddressLowRegister(voice.position);
-    case 0x0C: return voice.pan;
-    case 0x0D: return voice.rampControl;
-    case 0x0E: return activeVoicesRegister_;
-    default: return 0;
+    case 0x00:
+      return voice.control;
+    case 0x01:
+      return voice.frequency;
+    case 0x02:
+      return gf1::AddressHighRegister(voice.loopStart);
+    case 0x03:
+      return gf1::AddressLowRegister(voice.loopStart);
+    case 0x04:
+      return gf1::AddressHighRegister(voice.end);
+    case 0x05:
+      return gf1::AddressLowRegister(voice.end);
+    case 0x06:
+      return voice.rampRate;
+    case 0x07:
+      return voice.rampStart;
+    case 0x08:
+      return voice.rampEnd;
+    case 0x09:
+      return static_cast<uint16_t>(voice.volume << 4);
+    case 0x0A:
+      return gf1::AddressHighRegister(voice.position);
+    case 0x0B:
+      return gf1::AddressLowRegister(voice.position);
+    case 0x0C:
+      return voice.pan;
+    case 0x0D:
+      return voice.rampControl;
+    case 0x0E:
+      return activeVoicesRegister_;
+    default:
+      return 0;
   }
 }
 
@@ -70,17 +99,41 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
         dmaInterrupt_ = false;
         UpdateIrq();
         break;
-      case 0x42: value = dmaStart_; byte = false; break;
-      case 0x43: value = dramIoAddress_; byte = false; break;
-      case 0x44: value = dramIoHigh_; break;
-      case 0x45: value = timerControl_; break;
-      case 0x46: value = timer1_.count; break;
-      case 0x47: value = timer2_.count; break;
-      case 0x48: value = samplingRate_; break;
-      case 0x49: value = samplingControl_ & 0xBF; break;  // no sampling interrupt to clear
-      case 0x4B: value = joystickTrim_; break;
-      case 0x4C: value = reset_; break;
-      default: value = 0xFF; break;
+      case 0x42:
+        value = dmaStart_;
+        byte = false;
+        break;
+      case 0x43:
+        value = dramIoAddress_;
+        byte = false;
+        break;
+      case 0x44:
+        value = dramIoHigh_;
+        break;
+      case 0x45:
+        value = timerControl_;
+        break;
+      case 0x46:
+        value = timer1_.count;
+        break;
+      case 0x47:
+        value = timer2_.count;
+        break;
+      case 0x48:
+        value = samplingRate_;
+        break;
+      case 0x49:
+        value = samplingControl_ & 0xBF;
+        break;  // no sampling interrupt to clear
+      case 0x4B:
+        value = joystickTrim_;
+        break;
+      case 0x4C:
+        value = reset_;
+        break;
+      default:
+        value = 0xFF;
+        break;
     }
   }
   return byte ? static_cast<uint16_t>(value << 8 | value) : value;
@@ -113,26 +166,52 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
       voice.control = static_cast<uint8_t>((voice.control & gf1::kVoiceIrqPending) | (byte & 0x7E) | stopped);
       break;
     }
-    case 0x01: voice.frequency = value; break;
-    case 0x02: voice.loopStart = gf1::WithAddressHigh(voice.loopStart, value); break;
-    case 0x03: voice.loopStart = gf1::WithAddressLow(voice.loopStart, value); break;
-    case 0x04: voice.end = gf1::WithAddressHigh(voice.end, value); break;
-    case 0x05: voice.end = gf1::WithAddressLow(voice.end, value); break;
-    case 0x06: voice.rampRate = byte; break;
-    case 0x07: voice.rampStart = byte; break;
-    case 0x08: voice.rampEnd = byte; break;
-    case 0x09: voice.volume = static_cast<uint16_t>(value >> 4); break;
-    case 0x0A: voice.position = gf1::WithAddressHigh(voice.position, value); break;
-    case 0x0B: voice.position = gf1::WithAddressLow(voice.position, value); break;
-    case 0x0C: voice.pan = byte & 0x0F; break;
+    case 0x01:
+      voice.frequency = value;
+      break;
+    case 0x02:
+      voice.loopStart = gf1::WithAddressHigh(voice.loopStart, value);
+      break;
+    case 0x03:
+      voice.loopStart = gf1::WithAddressLow(voice.loopStart, value);
+      break;
+    case 0x04:
+      voice.end = gf1::WithAddressHigh(voice.end, value);
+      break;
+    case 0x05:
+      voice.end = gf1::WithAddressLow(voice.end, value);
+      break;
+    case 0x06:
+      voice.rampRate = byte;
+      break;
+    case 0x07:
+      voice.rampStart = byte;
+      break;
+    case 0x08:
+      voice.rampEnd = byte;
+      break;
+    case 0x09:
+      voice.volume = static_cast<uint16_t>(value >> 4);
+      break;
+    case 0x0A:
+      voice.position = gf1::WithAddressHigh(voice.position, value);
+      break;
+    case 0x0B:
+      voice.position = gf1::WithAddressLow(voice.position, value);
+      break;
+    case 0x0C:
+      voice.pan = byte & 0x0F;
+      break;
     case 0x0D: {
       const uint8_t stopped = (byte & (gf1::kRampStopped | gf1::kRampStop)) ? gf1::kRampStopped : 0;
       const bool starts = stopped == 0 && !voice.Ramping();
-      voice.rampControl = static_cast<uint8_t>((voice.rampControl & gf1::kRampIrqPending) | (byte & 0x7E) | stopped);
+      voice.rampControl =
+          static_cast<uint8_t>((voice.rampControl & gf1::kRampIrqPending) | (byte & 0x7E) | stopped);
       if (starts) voice.rampCountdown = gf1::RampPeriodFrames(voice.rampRate);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -165,10 +244,18 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       UpdateIrq();  // only active voices interrupt
       NoteNextEvent();
       break;
-    case 0x41: WriteDmaControl(byte); break;
-    case 0x42: dmaStart_ = value; break;
-    case 0x43: dramIoAddress_ = value; break;
-    case 0x44: dramIoHigh_ = byte; break;
+    case 0x41:
+      WriteDmaControl(byte);
+      break;
+    case 0x42:
+      dmaStart_ = value;
+      break;
+    case 0x43:
+      dramIoAddress_ = value;
+      break;
+    case 0x44:
+      dramIoHigh_ = byte;
+      break;
     case 0x45: {
       timerControl_ = byte;
       // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
@@ -179,11 +266,21 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       if (wasRequesting) UpdateIrq();
       break;
     }
-    case 0x46: timer1_.count = byte; break;
-    case 0x47: timer2_.count = byte; break;
-    case 0x48: samplingRate_ = byte; break;
-    case 0x49: samplingControl_ = byte; break;
-    case 0x4B: joystickTrim_ = byte; break;
+    case 0x46:
+      timer1_.count = byte;
+      break;
+    case 0x47:
+      timer2_.count = byte;
+      break;
+    case 0x48:
+      samplingRate_ = byte;
+      break;
+    case 0x49:
+      samplingControl_ = byte;
+      break;
+    case 0x4B:
+      joystickTrim_ = byte;
+      break;
     case 0x4C:
       FlushWindow();  // whether voices move and sound changes here
       held_.stale = ~uint32_t{0};
@@ -192,7 +289,8 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       UpdateIrq();
       NoteNextEvent();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -205,8 +303,14 @@ void Gf1Card::WriteTimerControl(uint8_t value) {
   const TimeNs now = machine_.Now();
   timer1_.masked = (value & 0x40) != 0;
   timer2_.masked = (value & 0x20) != 0;
-  if (value & 0x01) timer1_.Start(now); else timer1_.Stop();
-  if (value & 0x02) timer2_.Start(now); else timer2_.Stop();
+  if (value & 0x01)
+    timer1_.Start(now);
+  else
+    timer1_.Stop();
+  if (value & 0x02)
+    timer2_.Start(now);
+  else
+    timer2_.Stop();
   NoteNextEvent();
 }
 

@@ -12,9 +12,9 @@ struct Gf1Timer {
   TimeNs stepNs = 0;
   uint8_t count = 0;
   bool running = false;
-  bool masked = false;        // keeps the expiry out of the status at P+8
-  bool expired = false;       // status flag at P+8
-  bool interrupt = false;     // status flag at P+6, raised when its interrupt is enabled
+  bool masked = false;     // keeps the expiry out of the status at P+8
+  bool expired = false;    // status flag at P+8
+  bool interrupt = false;  // status flag at P+6, raised when its interrupt is enabled
   TimeNs nextNs = kNever;
 
   TimeNs PeriodNs() const { return (256 - TimeNs{count}) * stepNs; }

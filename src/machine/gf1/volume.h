@@ -22,8 +22,8 @@ inline constexpr std::array<uint32_t, 4096> kVolumeGains = MakeVolumeGains();
 // Volume steps taken off one side for its pan weight i (15 − pan on the left, pan on the right):
 // round(128 × log2(15 / i)); i = 0 mutes the side.
 inline constexpr int kMutedSide = -1;
-inline constexpr std::array<int, 16> kPanAttenuation = {
-    kMutedSide, 500, 372, 297, 244, 203, 169, 141, 116, 94, 75, 57, 41, 26, 13, 0};
+inline constexpr std::array<int, 16> kPanAttenuation = {kMutedSide, 500, 372, 297, 244, 203, 169, 141,
+                                                        116,        94,  75,  57,  41,  26,  13,  0};
 
 constexpr uint32_t SideGain(uint16_t volume, int panWeight) {
   const int attenuation = kPanAttenuation[panWeight & 15];

@@ -27,8 +27,8 @@ void Silence(Channel& channel) {
 
 void CopyEnvelope(ChannelEnvelope& envelope, uint8_t flags, uint8_t pointCount,
                   const std::array<uint16_t, kEnvelopePoints>& x,
-                  const std::array<uint8_t, kEnvelopePoints>& y, uint8_t sustain,
-                  uint8_t loopStart, uint8_t loopEnd) {
+                  const std::array<uint8_t, kEnvelopePoints>& y, uint8_t sustain, uint8_t loopStart,
+                  uint8_t loopEnd) {
   envelope.flags = flags;
   envelope.pointCount = pointCount;
   envelope.x = x;
@@ -48,10 +48,10 @@ void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
   channel.autoVibratoDepth = block.autoVibratoDepth;
   channel.autoVibratoRate = block.autoVibratoRate;
   channel.fadeoutRate = block.fadeout;
-  CopyEnvelope(channel.volEnv, block.volEnvFlags, block.volEnvPointCount, block.volEnvX,
-               block.volEnvY, block.volEnvSustain, block.volEnvLoopStart, block.volEnvLoopEnd);
-  CopyEnvelope(channel.panEnv, block.panEnvFlags, block.panEnvPointCount, block.panEnvX,
-               block.panEnvY, block.panEnvSustain, block.panEnvLoopStart, block.panEnvLoopEnd);
+  CopyEnvelope(channel.volEnv, block.volEnvFlags, block.volEnvPointCount, block.volEnvX, block.volEnvY,
+               block.volEnvSustain, block.volEnvLoopStart, block.volEnvLoopEnd);
+  CopyEnvelope(channel.panEnv, block.panEnvFlags, block.panEnvPointCount, block.panEnvX, block.panEnvY,
+               block.panEnvSustain, block.panEnvLoopStart, block.panEnvLoopEnd);
   channel.volEnv.value = block.volEnvY[0];
   channel.panEnv.value = block.panEnvY[0];
 }
@@ -101,8 +101,8 @@ void LookUpInstrument(Player& player, Channel& channel) {
   const bool hasBlock = record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at);
   EnvelopeBlock block;
   if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
-  const uint8_t key = static_cast<uint8_t>(
-      std::min(channel.noteOctave * 12 + channel.noteSemitone, kKeyCount - 1));
+  const uint8_t key =
+      static_cast<uint8_t>(std::min(channel.noteOctave * 12 + channel.noteSemitone, kKeyCount - 1));
   channel.sampleSlot = hasBlock ? block.SampleForNote(key) : 0;
   if (keepsSample) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
@@ -146,7 +146,8 @@ void StartNote(Player& player, Channel& channel) {
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;
-  if (channel.instrument < kMaxInstruments) channel.newNoteAction = player.song.newNoteAction[channel.instrument];
+  if (channel.instrument < kMaxInstruments)
+    channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
   if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);

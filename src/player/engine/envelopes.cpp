@@ -111,7 +111,6 @@ void VolumeLevel(Player& player, Channel& channel) {
   channel.volumeLevel = static_cast<uint16_t>(std::min<uint64_t>(v >> 12, 256));
 }
 
-
 // With IT's rules a volume envelope that has come to its end (no loop, no sustain holding it)
 // starts the fade-out as a key-off would. Covered by EnvelopeEndStartsTheFade.
 void FadeAtEnvelopeEnd(const Song& song, Channel& channel) {

@@ -10,8 +10,7 @@ namespace {
 constexpr int kLastLinearIndex = (9 * 12 + 11) * 64 + 63;  // B-9, fine 63
 
 uint32_t ClampPeriod(int64_t period, const PitchMode& mode) {
-  return static_cast<uint32_t>(
-      std::max<int64_t>(mode.minPeriod, std::min<int64_t>(period, mode.maxPeriod)));
+  return static_cast<uint32_t>(std::max<int64_t>(mode.minPeriod, std::min<int64_t>(period, mode.maxPeriod)));
 }
 
 // Brings a semitone into 0..11, moving the octave by whole octaves.
@@ -62,9 +61,9 @@ void StartNotePitch(Channel& channel, const PitchMode& mode) {
   }
   // The tone portamento's target is in its own mode's unit: a tone portamento without a note
   // then stays on the note (covered by TonePortamentoByTickInBothModes).
-  channel.portaTarget =
-      mode.linear ? static_cast<uint32_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64)
-                  : channel.period;
+  channel.portaTarget = mode.linear
+                            ? static_cast<uint32_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64)
+                            : channel.period;
   channel.frequency = CardFrequency(mode.frequencyConstant, channel.period);
 }
 
@@ -104,8 +103,7 @@ void UpdatePeriodModePitch(Channel& channel, const PitchMode& mode) {
   PitchFromPeriod(channel, mode);
   if (channel.tonePorta == 1 && channel.glissando != 0) {
     channel.frequency = CardFrequency(
-        mode.frequencyConstant,
-        NotePeriod(channel.periodScale, channel.pitchSemitone, channel.pitchOctave));
+        mode.frequencyConstant, NotePeriod(channel.periodScale, channel.pitchSemitone, channel.pitchOctave));
   }
 }
 
@@ -122,10 +120,9 @@ LinearPitch SplitLinear(int64_t index) {
 }
 
 void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
-  const int64_t index =
-      std::clamp<int64_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64 +
-                              int64_t{channel.pitchFine} - channel.periodDelta,
-                          0, kLastLinearIndex);
+  const int64_t index = std::clamp<int64_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64 +
+                                                int64_t{channel.pitchFine} - channel.periodDelta,
+                                            0, kLastLinearIndex);
   const LinearPitch slid = SplitLinear(index);
   const LinearPitch sounding = SplitLinear(index - channel.autoVibratoDelta);
   if (channel.vibratoMode == 0) {

@@ -8,8 +8,8 @@ namespace zorvan::player {
 
 // What the pitch computation needs from the song and the card.
 struct PitchMode {
-  bool linear = false;                // the song's linear frequency table
-  uint32_t minPeriod = 4;             // period limits of the song
+  bool linear = false;     // the song's linear frequency table
+  uint32_t minPeriod = 4;  // period limits of the song
   uint32_t maxPeriod = 27392;
   uint32_t frequencyConstant = 332528;  // the card's constant for the song's voice count
 };

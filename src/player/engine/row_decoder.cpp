@@ -64,7 +64,8 @@ void DecodeRow(Player& player) {
   DecodePatternRow(player, pattern, engine.rowToDecode, song.rowBuffer);
 }
 
-void DecodePatternRow(Player& player, uint8_t pattern, unsigned row, std::array<RowCell, kMaxChannels>& cells) {
+void DecodePatternRow(Player& player, uint8_t pattern, unsigned row,
+                      std::array<RowCell, kMaxChannels>& cells) {
   const Song& song = player.song;
   cells.fill(RowCell{});
   const FarPointer start = song.patterns[pattern];

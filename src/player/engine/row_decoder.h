@@ -16,6 +16,7 @@ void DecodeRow(Player& player);
 
 // Row `row` of pattern `pattern` into `cells`, decoded as DecodeRow decodes it, with the engine
 // left as it is (for a display of the pattern).
-void DecodePatternRow(Player& player, uint8_t pattern, unsigned row, std::array<RowCell, kMaxChannels>& cells);
+void DecodePatternRow(Player& player, uint8_t pattern, unsigned row,
+                      std::array<RowCell, kMaxChannels>& cells);
 
 }  // namespace zorvan::player

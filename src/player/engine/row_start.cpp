@@ -39,19 +39,16 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
         break;
       }
     }
-    return CardFrequency(mode.frequencyConstant,
-                         NotePeriod(channel.periodScale, semitone, octave));
+    return CardFrequency(mode.frequencyConstant, NotePeriod(channel.periodScale, semitone, octave));
   };
-  channel.arpeggioFrequency = {channel.frequency, frequencyAt(Low(parameter)),
-                               frequencyAt(High(parameter))};
+  channel.arpeggioFrequency = {channel.frequency, frequencyAt(Low(parameter)), frequencyAt(High(parameter))};
 }
 
 // The target of a tone portamento: the row's note with the sample's relative note.
 void SetPortaTarget(Player& player, Channel& channel) {
   if (channel.rowNote >= 0xFD) return;
-  const NotePosition target =
-      NormaliseNote((channel.rowNote & 0x0F) + channel.relativeSemitone,
-                    (channel.rowNote >> 4) + channel.relativeOctave);
+  const NotePosition target = NormaliseNote((channel.rowNote & 0x0F) + channel.relativeSemitone,
+                                            (channel.rowNote >> 4) + channel.relativeOctave);
   if (player.song.linearFrequencies) {
     channel.portaTarget = static_cast<uint32_t>((target.octave * 12 + target.semitone) * 64);
   } else {
@@ -137,8 +134,7 @@ void SetVolume(Player&, Channel& channel, uint8_t parameter) {
 void PatternBreak(Player& player, Channel&, uint8_t parameter) {
   EngineState& engine = player.engine;
   engine.jumpPending = 1;
-  engine.jumpTarget =
-      engine.orderCounter + 1 > player.song.songLength ? uint16_t{0} : engine.orderCounter;
+  engine.jumpTarget = engine.orderCounter + 1 > player.song.songLength ? uint16_t{0} : engine.orderCounter;
   engine.breakRow = engine.breakHold == 1 ? engine.lastBreakRow : std::min<uint16_t>(parameter, 63);
   engine.breakHold = 0;
 }
@@ -186,8 +182,7 @@ void SetFinetune(Player& player, Channel& channel, uint8_t parameter) {
 }
 
 // One loop's steps: parameter 0 marks the loop row, others count the repetitions.
-void LoopStep(uint8_t count, uint16_t decodedRow, uint16_t& loopRow, uint8_t& loopCount,
-              uint8_t& loopJump) {
+void LoopStep(uint8_t count, uint16_t decodedRow, uint16_t& loopRow, uint8_t& loopCount, uint8_t& loopJump) {
   if (count == 0) {
     loopRow = decodedRow;
     return;
@@ -370,10 +365,22 @@ void ColumnSetPanning(Player& p, Channel& c, uint8_t x) { SetPanning(p, c, x * 1
 void ColumnTonePorta(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x * 16); }
 
 constexpr std::array<EffectRoutine, 16> kRowColumnRoutines = {
-    Nothing,         Nothing,          Nothing,        Nothing,
-    Nothing,         ColumnSlideDown,  ColumnSlideUp,  ColumnFineDown,
-    ColumnFineUp,    ColumnVibratoSpeed, ColumnVibratoDepth, ColumnSetPanning,
-    Nothing,         Nothing,          ColumnTonePorta, Nothing,
+    Nothing,
+    Nothing,
+    Nothing,
+    Nothing,
+    Nothing,
+    ColumnSlideDown,
+    ColumnSlideUp,
+    ColumnFineDown,
+    ColumnFineUp,
+    ColumnVibratoSpeed,
+    ColumnVibratoDepth,
+    ColumnSetPanning,
+    Nothing,
+    Nothing,
+    ColumnTonePorta,
+    Nothing,
 };
 
 }  // namespace
@@ -407,21 +414,50 @@ uint16_t RetriggerVolume(uint16_t volume, uint8_t change) {
   const int v = volume;
   int result = v;
   switch (change & 0x0F) {
-    case 1: result = v - 1; break;
-    case 2: result = v - 2; break;
-    case 3: result = v - 4; break;
-    case 4: result = v - 8; break;
-    case 5: result = v - 16; break;
-    case 6: result = v * 2 / 3; break;
-    case 7: result = v / 2; break;
-    case 9: result = v + 1; break;
-    case 0xA: result = v + 2; break;
-    case 0xB: result = v + 4; break;
-    case 0xC: result = v + 8; break;
-    case 0xD: result = v + 16; break;
-    case 0xE: result = v * 3 / 2; break;
-    case 0xF: result = v * 2; break;
-    default: break;
+    case 1:
+      result = v - 1;
+      break;
+    case 2:
+      result = v - 2;
+      break;
+    case 3:
+      result = v - 4;
+      break;
+    case 4:
+      result = v - 8;
+      break;
+    case 5:
+      result = v - 16;
+      break;
+    case 6:
+      result = v * 2 / 3;
+      break;
+    case 7:
+      result = v / 2;
+      break;
+    case 9:
+      result = v + 1;
+      break;
+    case 0xA:
+      result = v + 2;
+      break;
+    case 0xB:
+      result = v + 4;
+      break;
+    case 0xC:
+      result = v + 8;
+      break;
+    case 0xD:
+      result = v + 16;
+      break;
+    case 0xE:
+      result = v * 3 / 2;
+      break;
+    case 0xF:
+      result = v * 2;
+      break;
+    default:
+      break;
   }
   return static_cast<uint16_t>(std::clamp(result, 0, 64));
 }

@@ -38,7 +38,7 @@ constexpr double Exp(double x) {
 
 // Half away from zero, by hand: std::lround is no constexpr.
 constexpr int32_t RoundToInt(double x) {
-  return x >= 0 ? static_cast<int32_t>(x + 0.5)   // NOLINT(bugprone-incorrect-roundings)
+  return x >= 0 ? static_cast<int32_t>(x + 0.5)     // NOLINT(bugprone-incorrect-roundings)
                 : -static_cast<int32_t>(-x + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
@@ -51,8 +51,8 @@ using WaveformTable = std::array<int16_t, kWaveformLength>;
 inline constexpr WaveformTable kSineTable = [] {
   WaveformTable table{};
   for (int i = 0; i < kWaveformLength; ++i) {
-    table[i] = static_cast<int16_t>(
-        table_math::RoundToInt(256 * table_math::Sin(2 * table_math::kPi * i / 256)));
+    table[i] =
+        static_cast<int16_t>(table_math::RoundToInt(256 * table_math::Sin(2 * table_math::kPi * i / 256)));
   }
   return table;
 }();
@@ -95,11 +95,16 @@ inline constexpr WaveformTable kRampUpTable = [] {
 
 constexpr const WaveformTable& WaveformOf(Waveform waveform) {
   switch (waveform) {
-    case Waveform::Sine: return kSineTable;
-    case Waveform::RampDown: return kRampDownTable;
-    case Waveform::Square: return kSquareTable;
-    case Waveform::Random: return kRandomTable;
-    case Waveform::RampUp: return kRampUpTable;
+    case Waveform::Sine:
+      return kSineTable;
+    case Waveform::RampDown:
+      return kRampDownTable;
+    case Waveform::Square:
+      return kSquareTable;
+    case Waveform::Random:
+      return kRandomTable;
+    case Waveform::RampUp:
+      return kRampUpTable;
   }
   return kSineTable;
 }
@@ -109,8 +114,8 @@ inline constexpr int kPitchTableLength = 769;
 inline constexpr std::array<uint16_t, kPitchTableLength> kPitchTable = [] {
   std::array<uint16_t, kPitchTableLength> table{};
   for (int k = 0; k < kPitchTableLength; ++k) {
-    table[k] = static_cast<uint16_t>(
-        table_math::RoundToInt(1712 * table_math::Exp(-k * table_math::kLn2 / 768)));
+    table[k] =
+        static_cast<uint16_t>(table_math::RoundToInt(1712 * table_math::Exp(-k * table_math::kLn2 / 768)));
   }
   return table;
 }();
@@ -119,8 +124,7 @@ inline constexpr std::array<uint16_t, kPitchTableLength> kPitchTable = [] {
 // the Amiga periods P of C..A# in octave 1, else 11 (B).
 inline constexpr int kSemitoneTableLength = 1814;
 inline constexpr std::array<uint8_t, kSemitoneTableLength> kSemitoneTable = [] {
-  constexpr std::array<int, 11> kAmigaPeriods = {856, 808, 762, 720, 678, 640,
-                                                 604, 570, 538, 508, 480};
+  constexpr std::array<int, 11> kAmigaPeriods = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480};
   std::array<uint8_t, kSemitoneTableLength> table{};
   for (int n = 0; n < kSemitoneTableLength; ++n) {
     uint8_t semitone = 11;

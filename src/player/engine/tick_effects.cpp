@@ -15,13 +15,9 @@ namespace {
 
 void Nothing(Player&, Channel&, uint8_t) {}
 
-void PortaUp(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta -= parameter * 4;
-}
+void PortaUp(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta -= parameter * 4; }
 
-void PortaDown(Player&, Channel& channel, uint8_t parameter) {
-  channel.periodDelta += parameter * 4;
-}
+void PortaDown(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta += parameter * 4; }
 
 // Covered by TonePortamentoStopsAtTarget.
 void TonePorta(Player& player, Channel& channel, uint8_t) {
@@ -32,8 +28,8 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
     channel.periodDelta += channel.portaTarget > channel.period ? step : -step;
     return;
   }
-  const uint16_t current = static_cast<uint16_t>(
-      (channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine);
+  const uint16_t current =
+      static_cast<uint16_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine);
   const uint16_t target = static_cast<uint16_t>(channel.portaTarget);
   const uint16_t distance = static_cast<uint16_t>(target > current ? target - current : current - target);
   const int32_t step = std::min(channel.portaSpeed, distance);
@@ -241,10 +237,8 @@ void ColumnPanLeft(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x); }
 void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 16); }
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
-    Nothing,  Nothing,         Nothing,       Nothing,
-    Nothing,  ColumnSlideDown, ColumnSlideUp, Nothing,
-    Nothing,  Nothing,         Vibrato,       Nothing,
-    ColumnPanLeft, ColumnPanRight, TonePorta, Nothing,
+    Nothing, Nothing, Nothing, Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
+    Nothing, Nothing, Vibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
 };
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace {
 void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
   // A sample put on the card at a lower rate is stepped through as much slower: the same pitch.
   const unsigned halvings = channel.rateHalvings;
-  SetVoiceFrequency(player, halvings == 0 ? frequency
-                                          : static_cast<uint16_t>((frequency + (1u << (halvings - 1))) >> halvings));
+  SetVoiceFrequency(player, halvings == 0
+                                ? frequency
+                                : static_cast<uint16_t>((frequency + (1u << (halvings - 1))) >> halvings));
   channel.sentFrequency = frequency;
 }
 
@@ -43,7 +44,8 @@ void UpdateVoice(Player& player, Channel& channel, uint16_t index) {
   const bool sounds = HasPlayableSample(player, channel) && channel.voiceStopped == 0 && !muted;
   const uint16_t level = sounds ? channel.volumeLevel : uint16_t{0};
   RampVoiceVolume(player, SentVolume(player, channel, index), CardVolume(player.gus, level));
-  player.mutedAsSent = muted ? player.mutedAsSent | ChannelBit(index) : player.mutedAsSent & ~ChannelBit(index);
+  player.mutedAsSent =
+      muted ? player.mutedAsSent | ChannelBit(index) : player.mutedAsSent & ~ChannelBit(index);
   if (channel.vibratoMode != 0) {
     SendFrequency(player, channel, channel.vibratoFrequency);
   } else if (channel.arpeggioActive) {

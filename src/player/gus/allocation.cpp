@@ -9,9 +9,7 @@ namespace {
 // DMA block starts must fall on 32-byte boundaries; byte uploads only keep 16-bit data aligned.
 uint32_t Granule(const Player& player) { return player.gus.UseDma != 0 ? 32 : 2; }
 
-uint32_t RoundUp(uint32_t value, uint32_t granule) {
-  return (value + granule - 1) / granule * granule;
-}
+uint32_t RoundUp(uint32_t value, uint32_t granule) { return (value + granule - 1) / granule * granule; }
 
 uint32_t FreeInBank(const Song& song, unsigned bank) {
   return kCardBankBytes - std::min(song.BankUsage[bank], kCardBankBytes);

@@ -66,9 +66,7 @@ inline uint8_t CardIn8(Player& player, uint16_t offset) {
   return base != 0 ? player.platform.In8(static_cast<uint16_t>(base + offset)) : 0;
 }
 
-inline void SelectRegister(Player& player, uint8_t reg) {
-  CardOut8(player, card_port::kRegisterSelect, reg);
-}
+inline void SelectRegister(Player& player, uint8_t reg) { CardOut8(player, card_port::kRegisterSelect, reg); }
 
 inline void WriteRegister8(Player& player, uint8_t reg, uint8_t value) {
   SelectRegister(player, reg);

@@ -18,9 +18,7 @@ namespace zorvan::player {
 inline constexpr uint32_t kNoCardPlace = kCardMemoryBytes;
 
 // Whether a sample record was given a place in card memory.
-inline constexpr bool HasCardPlace(const SampleRecord& sample) {
-  return sample.cardStart < kCardMemoryBytes;
-}
+inline constexpr bool HasCardPlace(const SampleRecord& sample) { return sample.cardStart < kCardMemoryBytes; }
 
 // One byte through the card's memory I/O registers.
 void WriteCardByte(Player& player, uint32_t address, uint8_t value);

@@ -53,8 +53,7 @@ void ResetCard(Player& player) {
   WriteRegister8(player, card_reg::kDmaControl, 0);
   WriteRegister8(player, card_reg::kTimerControl, 0);
   WriteRegister8(player, card_reg::kSamplingControl, 0);
-  WriteRegister8(player, card_reg::kActiveVoices,
-                 static_cast<uint8_t>((gus.ActiveVoices - 1) | 0xC0));
+  WriteRegister8(player, card_reg::kActiveVoices, static_cast<uint8_t>((gus.ActiveVoices - 1) | 0xC0));
 
   CardIn8(player, card_port::kIrqStatus);
   ClearCardInterrupts(player);

@@ -76,8 +76,8 @@ inline constexpr std::array<uint8_t, kCardVoices> ChannelCountFactor = {
 // entry / period = 1024 x played frequency / output rate, the card's frequency-control value.
 // Fewer than 14 voices run at the 14-voice rate.
 inline constexpr std::array<uint32_t, kCardVoices + 1> FrequencyConstantTable = {
-    332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528,  // 0-7
-    332528, 332528, 332528, 332528, 332528, 332528, 332528,          // 8-14
+    332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528,          // 0-7
+    332528, 332528, 332528, 332528, 332528, 332528, 332528,                  // 8-14
     355935, 379909, 403981, 427537, 451216, 474580, 498793, 521869, 547183,  // 15-23
     570604, 593705, 618756, 640372, 663553, 688475, 711870, 736910, 759819,  // 24-32
 };

@@ -57,8 +57,8 @@ uint32_t UploadBuffer() { return uint32_t{kScratchSegment} << 4; }
 unsigned DmaChannel(const Player& player) { return player.gus.Config.dma & 7u; }
 
 // Programs one channel of the controller for a memory-to-device transfer.
-void ProgramController(Player& player, unsigned channel, uint16_t addressRegister,
-                       uint16_t countRegister, uint8_t page) {
+void ProgramController(Player& player, unsigned channel, uint16_t addressRegister, uint16_t countRegister,
+                       uint8_t page) {
   platform::Platform& io = player.platform;
   const DmaChannelPorts ports = PortsOf(channel);
   io.Out8(ports.singleMask, static_cast<uint8_t>(channel | 4));  // masked while programmed
@@ -91,9 +91,7 @@ void AcknowledgeCard(Player& player) {
   CardIn8(player, card_port::kIrqStatus);
 }
 
-uint8_t CardDmaControl(unsigned channel) {
-  return static_cast<uint8_t>((channel & 4) | kCardDmaStart);
-}
+uint8_t CardDmaControl(unsigned channel) { return static_cast<uint8_t>((channel & 4) | kCardDmaStart); }
 
 // Four tiny transfers the card needs after a reset before its first real one. Returns false when
 // one of them never finishes.
@@ -120,8 +118,7 @@ void WriteBufferBytes(Player& player, uint32_t address, uint32_t count, uint8_t 
   const AddressSpace& memory = player.platform.Memory();
   for (uint32_t k = 0; k < count; ++k) {
     const uint8_t flip = (!wideSamples || (k & 1) != 0) ? invertMask : 0;
-    WriteCardByte(player, address + k,
-                  static_cast<uint8_t>(memory.Read8(UploadBuffer() + k) ^ flip));
+    WriteCardByte(player, address + k, static_cast<uint8_t>(memory.Read8(UploadBuffer() + k) ^ flip));
   }
 }
 
@@ -172,8 +169,7 @@ bool DmaBlockTransfer(Player& player, uint32_t address, uint32_t count, bool wid
                     static_cast<uint16_t>(countRegister), static_cast<uint8_t>(physical >> 16));
   // The card counts its DMA start in 16-byte units; on a word channel the offset within the bank
   // is in words.
-  const uint32_t cardAddress =
-      wordChannel ? (address & 0xC0000) | ((address & 0x3FFFF) >> 1) : address;
+  const uint32_t cardAddress = wordChannel ? (address & 0xC0000) | ((address & 0x3FFFF) >> 1) : address;
   WriteRegister16(player, card_reg::kDmaStart, static_cast<uint16_t>(cardAddress >> 4));
   uint8_t control = CardDmaControl(channel);
   if (invert) control |= kCardDmaInvert;
@@ -217,8 +213,7 @@ void UploadSample(Player& player, uint32_t address, uint16_t count, bool wide, b
   // 65536 bytes: all but the last 32, then those 32 from the buffer's start.
   SendSplitAtBank(player, address, kFullBufferFirstPart, wide, invert);
   MoveToBufferStart(player, kFullBufferFirstPart, even - kFullBufferFirstPart);
-  SendSplitAtBank(player, address + kFullBufferFirstPart, even - kFullBufferFirstPart, wide,
-                  invert);
+  SendSplitAtBank(player, address + kFullBufferFirstPart, even - kFullBufferFirstPart, wide, invert);
 }
 
 }  // namespace zorvan::player

@@ -20,9 +20,7 @@ void WriteAddress(Player& player, uint8_t highRegister, uint8_t lowRegister, uin
 
 }  // namespace
 
-void SelectVoice(Player& player, uint8_t voice) {
-  CardOut8(player, card_port::kVoiceSelect, voice);
-}
+void SelectVoice(Player& player, uint8_t voice) { CardOut8(player, card_port::kVoiceSelect, voice); }
 
 void StopVoice(Player& player) {
   WriteRegister8(player, card_reg::kVoiceControl, kStop);

@@ -41,12 +41,8 @@ class ByteReader {
 
   // Field readers at a fixed offset, leaving the position where it was.
   uint8_t U8At(size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
-  uint16_t U16At(size_t at) const {
-    return static_cast<uint16_t>(U8At(at) | (U8At(at + 1) << 8));
-  }
-  uint16_t U16BeAt(size_t at) const {
-    return static_cast<uint16_t>((U8At(at) << 8) | U8At(at + 1));
-  }
+  uint16_t U16At(size_t at) const { return static_cast<uint16_t>(U8At(at) | (U8At(at + 1) << 8)); }
+  uint16_t U16BeAt(size_t at) const { return static_cast<uint16_t>((U8At(at) << 8) | U8At(at + 1)); }
   uint32_t U32At(size_t at) const { return U16At(at) | (uint32_t{U16At(at + 2)} << 16); }
 
   // Copies `destination.size()` bytes from `at`, zero past the end.

@@ -73,15 +73,24 @@ void RunFormatLoader(Player& player) {
 
 std::string_view FormatName(ModuleFormat format) {
   switch (format) {
-    case ModuleFormat::kMod: return "MOD";
-    case ModuleFormat::kS3m: return "S3M";
-    case ModuleFormat::kXm: return "XM";
-    case ModuleFormat::kIt: return "IT";
-    case ModuleFormat::kStm: return "STM";
-    case ModuleFormat::kMtm: return "MTM";
-    case ModuleFormat::k669: return "669";
-    case ModuleFormat::kPtm: return "PTM";
-    default: return "none";
+    case ModuleFormat::kMod:
+      return "MOD";
+    case ModuleFormat::kS3m:
+      return "S3M";
+    case ModuleFormat::kXm:
+      return "XM";
+    case ModuleFormat::kIt:
+      return "IT";
+    case ModuleFormat::kStm:
+      return "STM";
+    case ModuleFormat::kMtm:
+      return "MTM";
+    case ModuleFormat::k669:
+      return "669";
+    case ModuleFormat::kPtm:
+      return "PTM";
+    default:
+      return "none";
   }
 }
 

@@ -21,8 +21,7 @@ void RefuseBeyondLimits(Player& player) {
 
 void SetLrrlPanning(Song& song) {
   static constexpr uint8_t kLrrl[4] = {kPanLeft, kPanRight, kPanRight, kPanLeft};
-  for (size_t c = 0; c < song.defaultChannelPanning.size(); ++c)
-    song.defaultChannelPanning[c] = kLrrl[c % 4];
+  for (size_t c = 0; c < song.defaultChannelPanning.size(); ++c) song.defaultChannelPanning[c] = kLrrl[c % 4];
 }
 
 void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count) {

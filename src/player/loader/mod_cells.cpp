@@ -38,22 +38,37 @@ void ConvertModEffect(uint8_t command, uint8_t parameter, RowCell& cell) {
     case 0x0:
       if (parameter != 0) set(effect::Arpeggio, parameter);
       break;
-    case 0x5: set(parameter ? effect::TonePortaVolumeSlide : effect::TonePorta, parameter); break;
-    case 0x6: set(parameter ? effect::VibratoVolumeSlide : effect::Vibrato, parameter); break;
+    case 0x5:
+      set(parameter ? effect::TonePortaVolumeSlide : effect::TonePorta, parameter);
+      break;
+    case 0x6:
+      set(parameter ? effect::VibratoVolumeSlide : effect::Vibrato, parameter);
+      break;
     case 0x8: {
       uint8_t position = 0;
       if (ModPanning(parameter, position)) set(effect::SetPanning, position);
       break;
     }
-    case 0xC: cell.volume = parameter > 64 ? 64 : parameter; break;
-    case 0xD: set(effect::PatternBreak, static_cast<uint8_t>(10 * x + y)); break;
-    case 0xE:
-      if (x == 0x8) set(effect::SetPanning, static_cast<uint8_t>(y * 17));
-      else if (x == 0xD) set(effect::NoteDelay, static_cast<uint8_t>(y + 0x80));
-      else set(static_cast<uint8_t>(0x10 + x), y);
+    case 0xC:
+      cell.volume = parameter > 64 ? 64 : parameter;
       break;
-    case 0xF: set(parameter < 0x20 ? effect::SetSpeed : effect::SetTempo, parameter); break;
-    default: set(command, parameter); break;  // 1, 2, 3, 4, 7, 9, A, B keep their numbers
+    case 0xD:
+      set(effect::PatternBreak, static_cast<uint8_t>(10 * x + y));
+      break;
+    case 0xE:
+      if (x == 0x8)
+        set(effect::SetPanning, static_cast<uint8_t>(y * 17));
+      else if (x == 0xD)
+        set(effect::NoteDelay, static_cast<uint8_t>(y + 0x80));
+      else
+        set(static_cast<uint8_t>(0x10 + x), y);
+      break;
+    case 0xF:
+      set(parameter < 0x20 ? effect::SetSpeed : effect::SetTempo, parameter);
+      break;
+    default:
+      set(command, parameter);
+      break;  // 1, 2, 3, 4, 7, 9, A, B keep their numbers
   }
 }
 

@@ -9,10 +9,9 @@ namespace zorvan::player {
 
 // Amiga periods of the notes of octaves 3 to 6 (C-3 = 856 .. B-6 = 56).
 inline constexpr std::array<uint16_t, 48> kModReferencePeriods = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
-    107, 101, 95,  90,  85,  80,  75,  71,  67,  63,  60,  56,
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360,
+    339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143,
+    135, 127, 120, 113, 107, 101, 95,  90,  85,  80,  75,  71,  67,  63,  60,  56,
 };
 
 inline constexpr unsigned kModPeriodTableSize = 907;
@@ -48,11 +47,9 @@ inline constexpr std::array<uint8_t, kModPeriodTableSize> kModPeriodNotes = [] {
   return notes;
 }();
 
-static_assert(kModPeriodNotes[906] == 0x2B && kModPeriodNotes[856] == 0x30 &&
-              kModPeriodNotes[855] == 0x30 && kModPeriodNotes[428] == 0x40 &&
-              kModPeriodNotes[169] == 0x54 && kModPeriodNotes[165] == 0x54 &&
-              kModPeriodNotes[164] == 0x55 && kModPeriodNotes[56] == 0x6B &&
-              kModPeriodNotes[54] == 0x70);
+static_assert(kModPeriodNotes[906] == 0x2B && kModPeriodNotes[856] == 0x30 && kModPeriodNotes[855] == 0x30 &&
+              kModPeriodNotes[428] == 0x40 && kModPeriodNotes[169] == 0x54 && kModPeriodNotes[165] == 0x54 &&
+              kModPeriodNotes[164] == 0x55 && kModPeriodNotes[56] == 0x6B && kModPeriodNotes[54] == 0x70);
 
 // Note of a MOD period (0 = no note); periods of 907 and more are halved an octave at a time.
 uint8_t ModPeriodToNote(uint16_t period);

@@ -69,7 +69,8 @@ void SetModSongValues(Player& player, const ByteReader& header, const ModVariant
 uint32_t ModLoopStartWords(const ByteReader& header, size_t at, const ModVariant& variant) {
   const uint32_t words = header.U16BeAt(at + 22), start = header.U16BeAt(at + 26);
   const uint32_t loop = header.U16BeAt(at + 28);
-  if (variant.samples == 15 && loop > 1 && start + loop > words && start / 2 + loop <= words) return start / 2;
+  if (variant.samples == 15 && loop > 1 && start + loop > words && start / 2 + loop <= words)
+    return start / 2;
   return start;
 }
 

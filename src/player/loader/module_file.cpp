@@ -54,7 +54,8 @@ void SeekModule(Player& player, uint32_t position) {
   loader.position = position;
   const uint64_t target = uint64_t{loader.moduleStart} + position;
   uint32_t reached = 0;
-  if (target > UINT32_MAX || !player.platform.DosSeek(loader.fileHandle, static_cast<uint32_t>(target), reached).ok)
+  if (target > UINT32_MAX ||
+      !player.platform.DosSeek(loader.fileHandle, static_cast<uint32_t>(target), reached).ok)
     MarkReadFailure(player);
 }
 

@@ -73,12 +73,13 @@ void ReadS3mOrders(Song& song, const ByteReader& header, const S3mTables& tables
 
 // The tracker that wrote the file and its version, from the created-with word.
 void SetS3mVariant(Song& song, uint16_t createdWith) {
-  static constexpr const char* kTrackers[] = {"", "Scream Tracker", "Imago Orpheus", "Impulse Tracker",
-                                              "Schism Tracker", "OpenMPT"};
+  static constexpr const char* kTrackers[] = {
+      "", "Scream Tracker", "Imago Orpheus", "Impulse Tracker", "Schism Tracker", "OpenMPT"};
   const unsigned tracker = createdWith >> 12;
   char text[24];
   if (tracker >= 1 && tracker < std::size(kTrackers)) {
-    std::snprintf(text, sizeof text, "%s %x.%02x", kTrackers[tracker], (createdWith >> 8) & 0x0Fu, createdWith & 0xFFu);
+    std::snprintf(text, sizeof text, "%s %x.%02x", kTrackers[tracker], (createdWith >> 8) & 0x0Fu,
+                  createdWith & 0xFFu);
   } else {
     std::snprintf(text, sizeof text, "tracker %04Xh", unsigned{createdWith});
   }
@@ -95,8 +96,8 @@ bool ReadS3mHeader(Player& player, S3mTables& tables) {
   tables.instrumentCount = header.U16At(kS3mInstrumentCount);
   tables.patternCount = header.U16At(kS3mPatternCount);
   const bool panTable = header.U8At(kS3mPanTablePresent) == 0xFC;
-  const size_t tableBytes = tables.orderCount + 2 * tables.instrumentCount +
-                            2 * tables.patternCount + (panTable ? 32 : 0);
+  const size_t tableBytes =
+      tables.orderCount + 2 * tables.instrumentCount + 2 * tables.patternCount + (panTable ? 32 : 0);
   if (tables.orderCount > kMaxOrders || tables.instrumentCount > kMaxInstruments ||
       tables.patternCount > kMaxPatterns || kS3mTables + tableBytes > LoaderState::kHeaderBytes)
     return false;
@@ -132,7 +133,8 @@ bool ReadS3mHeader(Player& player, S3mTables& tables) {
     const size_t pans = tables.patternPointers + 2 * tables.patternCount;
     for (unsigned k = 0; k < kMaxChannels; ++k) {
       const uint8_t pan = header.U8At(pans + k);
-      if (tables.channelMap[k] != 0xFF && (pan & 0x20)) song.defaultChannelPanning[tables.channelMap[k]] = pan;
+      if (tables.channelMap[k] != 0xFF && (pan & 0x20))
+        song.defaultChannelPanning[tables.channelMap[k]] = pan;
     }
   }
   return true;

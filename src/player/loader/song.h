@@ -98,7 +98,7 @@ enum Code : uint8_t {
   FineVibrato = 0x24,
   GlobalVolumeSlide = 0x25,
   SetEnvelopePosition = 0x26,
-  KeyOff = 0x27,  // parameter: the tick; the intro's engine reads it as a key-off note at once
+  KeyOff = 0x27,              // parameter: the tick; the intro's engine reads it as a key-off note at once
   SetChannelVolume = 0x28,    // IT: volume 0..64
   ChannelVolumeSlide = 0x29,  // IT: x0 up, 0y down by tick; xF up, Fy down once
   NoteActions = 0x2A,         // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
@@ -118,8 +118,8 @@ struct RowCell {
   uint8_t volume = kNoVolume;
 
   bool IsEmpty() const {
-    return note == kNoNote && instrument == kNoInstrument && effect == effect::None &&
-           parameter == 0 && volume == kNoVolume;
+    return note == kNoNote && instrument == kNoInstrument && effect == effect::None && parameter == 0 &&
+           volume == kNoVolume;
   }
   friend bool operator==(const RowCell&, const RowCell&) = default;
 };
@@ -131,9 +131,7 @@ inline constexpr uint8_t kPanRight = 2;
 inline constexpr uint8_t kPanExplicit = 0x20;  // + position 0..15
 
 // periodScale of a sample whose C-4 rate is `rateHz` (0 counts as 1).
-constexpr uint32_t PeriodScaleFromRate(uint32_t rateHz) {
-  return 34254848u / (rateHz == 0 ? 1u : rateHz);
-}
+constexpr uint32_t PeriodScaleFromRate(uint32_t rateHz) { return 34254848u / (rateHz == 0 ? 1u : rateHz); }
 static_assert(PeriodScaleFromRate(8363) == 4096);
 
 struct Song {
@@ -145,22 +143,22 @@ struct Song {
   uint16_t songLength = 0;         // entries of orders
   std::array<uint8_t, kMaxOrders> orders{};
   uint16_t restartOrder = 0;
-  uint16_t patternCount = 0;        // highest pattern named in orders, plus one
-  uint16_t storedPatternCount = 0;  // patterns the file stores
+  uint16_t patternCount = 0;                           // highest pattern named in orders, plus one
+  uint16_t storedPatternCount = 0;                     // patterns the file stores
   std::array<uint8_t, kMaxPatterns> patternLastRow{};  // rows - 1
   std::array<FarPointer, kMaxPatterns> patterns{};     // first packed row; null = all empty
   uint16_t instrumentCount = 0;
   std::array<FarPointer, kMaxInstruments> instruments{};  // InstrumentRecord in the store
-  uint8_t linearFrequencies = 0;    // 1 = linear frequency table
-  uint8_t initialGlobalVolume = 0;  // 0..64
-  uint8_t initialSpeed = 0;         // ticks per row
-  uint8_t initialTempo = 0;         // BPM
-  uint8_t panningEnabled = 0;       // 1 = the engine sends pan changes to the voices
-  uint8_t fastVolumeSlides = 0;     // 1 = volume slides also act on a row's first tick
-  uint8_t portaKeepsSample = 0;     // 1 = instrument under tone portamento keeps the sample
-  uint8_t tempoMode = 0;            // 1 = S3M tick-rate formula, 0 = MOD/XM
-  uint8_t offsetPastEndStops = 0;   // 1 = a sample offset beyond the end stops the note
-  uint32_t maxPeriod = 0;           // quarter Amiga periods
+  uint8_t linearFrequencies = 0;                          // 1 = linear frequency table
+  uint8_t initialGlobalVolume = 0;                        // 0..64
+  uint8_t initialSpeed = 0;                               // ticks per row
+  uint8_t initialTempo = 0;                               // BPM
+  uint8_t panningEnabled = 0;                             // 1 = the engine sends pan changes to the voices
+  uint8_t fastVolumeSlides = 0;                           // 1 = volume slides also act on a row's first tick
+  uint8_t portaKeepsSample = 0;    // 1 = instrument under tone portamento keeps the sample
+  uint8_t tempoMode = 0;           // 1 = S3M tick-rate formula, 0 = MOD/XM
+  uint8_t offsetPastEndStops = 0;  // 1 = a sample offset beyond the end stops the note
+  uint32_t maxPeriod = 0;          // quarter Amiga periods
   uint32_t minPeriod = 0;
   std::array<uint8_t, kMaxChannels> defaultChannelPanning{};  // pan codes
   // IT's volume rules (both 0 for the other formats, which never read the tables below):
@@ -203,17 +201,17 @@ inline uint16_t CardVoicesOf(const Song& song) {
 struct LoaderState {
   static constexpr unsigned kHeaderBytes = 1084;
 
-  uint16_t fileHandle = 0;     // DOS handle of the open module file
+  uint16_t fileHandle = 0;  // DOS handle of the open module file
   bool fileOpen = false;
-  uint32_t moduleStart = 0;    // byte offset of the module within its file
-  uint32_t position = 0;       // file pointer relative to the module's start
+  uint32_t moduleStart = 0;  // byte offset of the module within its file
+  uint32_t position = 0;     // file pointer relative to the module's start
   PlayerError result = PlayerError::kOk;
-  uint16_t patternStore = 0;     // first paragraph, 0 = none held
-  uint16_t instrumentStore = 0;  // first paragraph, 0 = none held
-  uint32_t patternWrite = 0;     // linear write position in the pattern store
-  uint32_t patternLimit = 0;     // linear address the pattern store may not reach
-  uint32_t instrumentWrite = 0;  // linear write position in the instrument store
-  uint32_t instrumentLimit = 0;  // linear address the instrument store may not reach
+  uint16_t patternStore = 0;                   // first paragraph, 0 = none held
+  uint16_t instrumentStore = 0;                // first paragraph, 0 = none held
+  uint32_t patternWrite = 0;                   // linear write position in the pattern store
+  uint32_t patternLimit = 0;                   // linear address the pattern store may not reach
+  uint32_t instrumentWrite = 0;                // linear write position in the instrument store
+  uint32_t instrumentLimit = 0;                // linear address the instrument store may not reach
   std::array<uint8_t, kHeaderBytes> header{};  // the module's first bytes
 };
 

@@ -28,25 +28,47 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
       return;
     case 0x0C: {
       const uint8_t volume = parameter > 0x40 ? 0x40 : parameter;
-      if (cell.volume == kNoVolume) cell.volume = volume;
-      else set(effect::SetVolume, volume);
+      if (cell.volume == kNoVolume)
+        cell.volume = volume;
+      else
+        set(effect::SetVolume, volume);
       return;
     }
-    case 0x0D: set(effect::PatternBreak, static_cast<uint8_t>(10 * x + y)); return;
+    case 0x0D:
+      set(effect::PatternBreak, static_cast<uint8_t>(10 * x + y));
+      return;
     case 0x0E:
       // An XM finetune nibble counts from 8 = none (E53 is five steps flat); the engine reads the
       // nibble as a signed one, 8..15 negative, so the XM reading moves by eight.
       set(static_cast<uint8_t>(0x10 + x), x == 0x5 ? static_cast<uint8_t>(y ^ 0x08) : y);
       return;
-    case 0x0F: set(parameter >= 0x20 ? effect::SetTempo : effect::SetSpeed, parameter); return;
-    case 0x10: set(effect::SetGlobalVolume, parameter); return;
-    case 0x11: set(effect::GlobalVolumeSlide, parameter); return;
-    case 0x14: set(effect::KeyOff, parameter); return;
-    case 0x15: set(effect::SetEnvelopePosition, parameter); return;
-    case 0x19: set(effect::PanningSlide, parameter); return;
-    case 0x1B: set(effect::Retrigger, parameter); return;
-    case 0x1D: set(effect::Tremor, parameter); return;
-    case 0x21: set(static_cast<uint8_t>(0x20 + x), y); return;
+    case 0x0F:
+      set(parameter >= 0x20 ? effect::SetTempo : effect::SetSpeed, parameter);
+      return;
+    case 0x10:
+      set(effect::SetGlobalVolume, parameter);
+      return;
+    case 0x11:
+      set(effect::GlobalVolumeSlide, parameter);
+      return;
+    case 0x14:
+      set(effect::KeyOff, parameter);
+      return;
+    case 0x15:
+      set(effect::SetEnvelopePosition, parameter);
+      return;
+    case 0x19:
+      set(effect::PanningSlide, parameter);
+      return;
+    case 0x1B:
+      set(effect::Retrigger, parameter);
+      return;
+    case 0x1D:
+      set(effect::Tremor, parameter);
+      return;
+    case 0x21:
+      set(static_cast<uint8_t>(0x20 + x), y);
+      return;
     default:
       if (type <= 0x0B) set(type, parameter);  // 0..B keep their numbers
       return;

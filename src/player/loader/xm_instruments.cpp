@@ -82,8 +82,8 @@ SampleRecord ReadSampleHeader(const ByteReader& in, SampleData& data) {
   sample.loopMode = loopLength == 0 ? 0 : type & 0x03;
   sample.is16Bit = (type >> 4) & 1;
   const uint64_t loopEnd = uint64_t{sample.loopStart} + loopLength;
-  sample.length = (sample.loopMode != 0 && loopEnd <= sample.storedLength)
-                      ? static_cast<uint32_t>(loopEnd) : sample.storedLength;
+  sample.length = (sample.loopMode != 0 && loopEnd <= sample.storedLength) ? static_cast<uint32_t>(loopEnd)
+                                                                           : sample.storedLength;
   data.lengthAsRead = sample.storedLength;
   data.toUpload = sample.length;
   return sample;
@@ -185,7 +185,8 @@ bool LoadXmInstrument(Player& player, unsigned index) {
   }
   // Once the file has ended, the instrument's other samples play as silence too.
   bool fileEnded = false;
-  for (unsigned s = 0; s < record.sampleCount; ++s) fileEnded = LoadSampleData(player, index, s, samples[s], fileEnded);
+  for (unsigned s = 0; s < record.sampleCount; ++s)
+    fileEnded = LoadSampleData(player, index, s, samples[s], fileEnded);
   FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   return !fileEnded;
 }

@@ -144,7 +144,8 @@ void LoadXm(Player& player, uint16_t headerBytes) {
   if (!WithinLimits(header)) return RefuseBeyondLimits(player);
   Song& song = player.song;
   SetXmSongValues(song, header);
-  SeekModule(player, static_cast<uint32_t>(std::min<uint64_t>(kXmHeaderSize + uint64_t{header.U32At(kXmHeaderSize)}, UINT32_MAX)));
+  SeekModule(player, static_cast<uint32_t>(std::min<uint64_t>(
+                         kXmHeaderSize + uint64_t{header.U32At(kXmHeaderSize)}, UINT32_MAX)));
   if (!LoadXmPatterns(player)) return;
   ResetCard(player);
   LoadXmInstruments(player);

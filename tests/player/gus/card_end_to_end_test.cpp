@@ -11,8 +11,8 @@
 #include "gus_fixture.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
-#include "player/playback_timer.h"
 #include "player/module_run.h"
+#include "player/playback_timer.h"
 #include "support/module_builder.h"
 
 namespace zorvan::player {
@@ -79,8 +79,7 @@ TEST(CardEndToEnd, UploadedSamplesReadBackByteExactFromCardMemory) {
     }
     EXPECT_EQ(wrong, 0u) << c.what;
     // The driver's own read path agrees.
-    EXPECT_EQ(ReadCardByte(rig.player, c.address + c.count - 1), dram[c.address + c.count - 1])
-        << c.what;
+    EXPECT_EQ(ReadCardByte(rig.player, c.address + c.count - 1), dram[c.address + c.count - 1]) << c.what;
   }
 }
 

@@ -9,15 +9,13 @@ namespace {
 
 // The whole reset, access by access, for a card with `activeVoices` voices, the given latch codes
 // and starting volume.
-test::CardScript ResetScript(uint8_t activeVoices, uint8_t dmaLatch, uint8_t irqLatch,
-                             uint16_t startVolume) {
+test::CardScript ResetScript(uint8_t activeVoices, uint8_t dmaLatch, uint8_t irqLatch, uint16_t startVolume) {
   test::CardScript s(GusFixture::kPort);
   s.Reg8(0x4C, 0).Delay(60).Reg8(0x4C, 1).Delay(60);
   s.Reg8(0x41, 0).Reg8(0x45, 0).Reg8(0x49, 0);
   s.Reg8(0x0E, static_cast<uint8_t>((activeVoices - 1) | 0xC0));
   s.In8(0x6).ReadReg8(0x41).ReadReg8(0x49).ReadReg8(0x8F);
-  for (int voice = 31; voice >= 0; --voice)
-    s.Voice(static_cast<uint8_t>(voice)).Reg8(0x00, 3).Reg8(0x0D, 3);
+  for (int voice = 31; voice >= 0; --voice) s.Voice(static_cast<uint8_t>(voice)).Reg8(0x00, 3).Reg8(0x0D, 3);
   s.Out8(0xF, 5).Out8(0x0, 3).Out8(0xB, 0).Out8(0xF, 0).Out8(0x0, 3).Out8(0xB, dmaLatch);
   s.Out8(0x0, 0x43).Out8(0xB, irqLatch).Voice(0).Out8(0x0, 9).Voice(0);
   s.ReadReg8(0x41).ReadReg8(0x49).ReadReg8(0x8F);

@@ -33,9 +33,9 @@ TEST(GusTables, ChannelCountFactorByRange) {
     int channels;
     uint8_t factor;
   };
-  for (const Case& c : {Case{1, 64}, Case{5, 64}, Case{6, 63}, Case{9, 62}, Case{11, 61},
-                        Case{13, 60}, Case{14, 59}, Case{18, 58}, Case{19, 57}, Case{25, 56},
-                        Case{26, 55}, Case{29, 55}, Case{30, 54}, Case{32, 54}}) {
+  for (const Case& c :
+       {Case{1, 64}, Case{5, 64}, Case{6, 63}, Case{9, 62}, Case{11, 61}, Case{13, 60}, Case{14, 59},
+        Case{18, 58}, Case{19, 57}, Case{25, 56}, Case{26, 55}, Case{29, 55}, Case{30, 54}, Case{32, 54}}) {
     EXPECT_EQ(ChannelCountFactor[c.channels - 1], c.factor) << c.channels;
   }
 }
@@ -46,10 +46,9 @@ TEST(GusTables, FrequencyControlFromPeriod) {
     uint32_t period;
     uint16_t control;
   };
-  for (const Case& c :
-       {Case{4, 1712, 194}, Case{14, 1712, 194}, Case{14, 856, 388}, Case{32, 1712, 443},
-        // quotients above FFFFh reach the card as their low 16 bits: 83132
-        Case{14, 4, 0x44BC}}) {
+  for (const Case& c : {Case{4, 1712, 194}, Case{14, 1712, 194}, Case{14, 856, 388}, Case{32, 1712, 443},
+                        // quotients above FFFFh reach the card as their low 16 bits: 83132
+                        Case{14, 4, 0x44BC}}) {
     EXPECT_EQ(FrequencyControlValue(FrequencyConstantTable[c.voices], c.period), c.control)
         << c.voices << " voices, period " << c.period;
   }

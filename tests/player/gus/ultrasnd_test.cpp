@@ -34,8 +34,7 @@ Fields ReadFields(const std::vector<std::string>& environment) {
   GusFixture f;
   PlaceEnvironment(f.machine.Memory(), environment);
   ReadUltrasndFrom(f.player, kEnvironmentSegment);
-  return {UltrasndPortField(f.player.gus), UltrasndDmaField(f.player.gus),
-          UltrasndIrqField(f.player.gus)};
+  return {UltrasndPortField(f.player.gus), UltrasndDmaField(f.player.gus), UltrasndIrqField(f.player.gus)};
 }
 
 TEST(Ultrasnd, FieldsFromTheEnvironment) {
@@ -73,8 +72,8 @@ TEST(Ultrasnd, ReadersFindTheValueThroughTheProgramsPrefix) {
     const char* value;
     Fields fields;
   };
-  for (const Case& c : {Case{true, "220,1,1,5,5", {0x220, 1, 5}},
-                        Case{true, "240,5,5,11,11", {0x240, 5, 11}}, Case{false, "", {0, 0, 0}}}) {
+  for (const Case& c : {Case{true, "220,1,1,5,5", {0x220, 1, 5}}, Case{true, "240,5,5,11,11", {0x240, 5, 11}},
+                        Case{false, "", {0, 0, 0}}}) {
     machine::MachineConfig config;
     config.ultrasnd = c.value;
     config.ultrasndPresent = c.present;

@@ -88,8 +88,7 @@ TEST(UploadSample, FirstDmaUploadAfterResetIsPrimedWithFourTinyTransfers) {
 
 TEST(UploadSample, DmaBlockCrossingABankGoesInTwoWithTheRestMovedToTheBufferStart) {
   DmaFixture f(1);
-  for (uint32_t k = 0; k < 0x1000; ++k)
-    f.machine.Memory().Write8(kBuffer + k, static_cast<uint8_t>(k >> 4));
+  for (uint32_t k = 0; k < 0x1000; ++k) f.machine.Memory().Write8(kBuffer + k, static_cast<uint8_t>(k >> 4));
   UploadSample(f.player, 0x3F800, 0x1000, false, false);
   test::CardScript s = f.Script();
   ExpectTransfer(s, 1, 0x800, 0x3F80, 0x21);
@@ -212,9 +211,8 @@ TEST(FixLoopEnds, RepeatsTheLoopStartOrSilencesTheEnd) {
     uint32_t source;  // first byte copied to cardStart + length, or kZeros when zeros are written
   };
   const Case cases[] = {
-      {0, 100, 0, 0, 0, kZeros},       {0x1000, 100, 40, 1, 0, 0x1028},
-      {0x1000, 100, 40, 2, 2, 0x1028}, {0x2000, 200, 50, 1, 1, 0x2032},
-      {0x2000, 200, 50, 2, 1, 0x20C6},  // ping-pong 16-bit: its last sample
+      {0, 100, 0, 0, 0, kZeros},       {0x1000, 100, 40, 1, 0, 0x1028}, {0x1000, 100, 40, 2, 2, 0x1028},
+      {0x2000, 200, 50, 1, 1, 0x2032}, {0x2000, 200, 50, 2, 1, 0x20C6},  // ping-pong 16-bit: its last sample
       {0x2000, 200, 0, 0, 1, kZeros},
   };
   for (const Case& c : cases) {
@@ -239,8 +237,7 @@ TEST(FixLoopEnds, RepeatsTheLoopStartOrSilencesTheEnd) {
     test::CardScript s = f.Script();
     const int bytes = c.is16Bit == 1 ? 2 : 1;
     for (int i = 0; i < bytes; ++i) {
-      if (c.source != kZeros)
-        s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
+      if (c.source != kZeros) s.Reg16(0x43, static_cast<uint16_t>(c.source + i)).Reg8(0x44, 0).In8(0x107);
       // Card memory starts cleared, so a copied byte is 0 too.
       s.Reg16(0x43, static_cast<uint16_t>(target + i)).Reg8(0x44, 0).Out8(0x107, 0x00);
     }

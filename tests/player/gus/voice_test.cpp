@@ -24,8 +24,7 @@ TEST(Voice, PositionRegistersForEightAndSixteenBitData) {
   };
   for (const Case& c :
        {Case{0x12345, false, 0x12345, 0x0246, 0x8A00}, Case{0x40010, true, 0x40008, 0x0800, 0x1000},
-        Case{0xFFFFF, false, 0xFFFFF, 0x1FFF, 0xFE00},
-        Case{0xFFFFE, true, 0xDFFFF, 0x1BFF, 0xFE00}}) {
+        Case{0xFFFFF, false, 0xFFFFF, 0x1FFF, 0xFE00}, Case{0xFFFFE, true, 0xDFFFF, 0x1BFF, 0xFE00}}) {
     GusFixture f;
     EXPECT_EQ(CardAddress(c.byteAddress, c.sixteenBit), c.cardAddress);
     SetVoicePosition(f.player, CardAddress(c.byteAddress, c.sixteenBit));
@@ -105,9 +104,7 @@ TEST(Voice, RampToSilenceGoesDownToTheTablesSilenceEntry) {
   GusFixture f;
   f.player.gus.ScaledVolumeTable[0] = 0x4000;
   RampVoiceToSilence(f.player, 0xCDA5);
-  EXPECT_EQ(
-      f.Compare(f.Script().Reg8(0x0D, 3).Reg16(0x07, 0x4000).Reg16(0x08, 0xCDA5).Reg8(0x0D, 0x40)),
-      "");
+  EXPECT_EQ(f.Compare(f.Script().Reg8(0x0D, 3).Reg16(0x07, 0x4000).Reg16(0x08, 0xCDA5).Reg8(0x0D, 0x40)), "");
 }
 
 }  // namespace
