@@ -75,7 +75,8 @@ Json MessageLines(const std::string& message) {
   while (start < message.size()) {
     const size_t end = std::min(message.find_first_of("\r\n", start), message.size());
     std::array<char, 256> line{};
-    std::copy_n(message.begin() + start, std::min(end - start, line.size() - 1), line.begin());
+    std::copy_n(message.begin() + static_cast<std::ptrdiff_t>(start), std::min(end - start, line.size() - 1),
+                line.begin());
     lines.push_back(PrintableName(line));
     start = end + 1;
   }

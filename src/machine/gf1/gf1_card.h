@@ -162,6 +162,9 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   // Ports and registers (registers.cpp).
   uint16_t ReadRegister(uint8_t reg);
   void WriteRegister(uint8_t reg, uint16_t value);
+  // The voice register `reg` of the selected voice; the timers' enables (register 45h).
+  void WriteSelectedVoice(uint8_t reg, uint16_t value);
+  void WriteTimerEnables(uint8_t byte);
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
   void WriteVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg, uint16_t value);
   uint8_t ReadIrqSource();

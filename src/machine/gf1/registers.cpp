@@ -215,24 +215,38 @@ void Gf1Card::WriteVoiceRegister(Gf1Voice& voice, uint8_t reg, uint16_t value) {
   }
 }
 
+void Gf1Card::WriteSelectedVoice(uint8_t reg, uint16_t value) {
+  // The voice and the held level reach now under the old settings; the held level is summed
+  // again when the voice was one of them or comes to rest.
+  const int index = voiceSelect_;
+  RenderVoice(index);
+  AddHeldLevel();
+  const bool wasMoving = (held_.moving >> index) & 1;
+  const uint32_t wasArmed = armedVoices_;
+  Gf1Voice& voice = voices_[index];
+  WriteVoiceRegister(voice, reg, value);
+  UpdateArmed(index);
+  if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.stale |= uint32_t{1} << index;
+  if (armedVoices_ & ~wasArmed) NoteNextEvent();  // visited each frame from now on
+}
+
+void Gf1Card::WriteTimerEnables(uint8_t byte) {
+  timerControl_ = byte;
+  // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
+  // Nothing else here moves the line, and the driver sets the enable again at once.
+  const bool wasRequesting = timer1_.interrupt || timer2_.interrupt;
+  if (!(byte & 0x04)) timer1_.interrupt = false;
+  if (!(byte & 0x08)) timer2_.interrupt = false;
+  if (wasRequesting) UpdateIrq();
+}
+
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
   // The voices, the voice count and the reset change what the card plays: the frames so far first.
   if (reg <= 0x0E || reg == 0x4C) RenderTo(machine_.Now());
   if (reg < 0x0E) {  // voice registers keep their pending interrupts: the line stays as it is
-    // The voice and the held level reach now under the old settings; the held level is summed
-    // again when the voice was one of them or comes to rest.
-    const int index = voiceSelect_;
-    RenderVoice(index);
-    AddHeldLevel();
-    const bool wasMoving = (held_.moving >> index) & 1;
-    const uint32_t wasArmed = armedVoices_;
-    Gf1Voice& voice = voices_[index];
-    WriteVoiceRegister(voice, reg, value);
-    UpdateArmed(index);
-    if (!wasMoving || (!voice.Running() && !voice.Ramping())) held_.stale |= uint32_t{1} << index;
-    if (armedVoices_ & ~wasArmed) NoteNextEvent();  // visited each frame from now on
+    WriteSelectedVoice(reg, value);
     return;
   }
   switch (reg) {
@@ -256,16 +270,9 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
     case 0x44:
       dramIoHigh_ = byte;
       break;
-    case 0x45: {
-      timerControl_ = byte;
-      // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
-      // Nothing else here moves the line, and the driver sets the enable again at once.
-      const bool wasRequesting = timer1_.interrupt || timer2_.interrupt;
-      if (!(byte & 0x04)) timer1_.interrupt = false;
-      if (!(byte & 0x08)) timer2_.interrupt = false;
-      if (wasRequesting) UpdateIrq();
+    case 0x45:
+      WriteTimerEnables(byte);
       break;
-    }
     case 0x46:
       timer1_.count = byte;
       break;

@@ -127,9 +127,8 @@ void PlayerTick(Player& player) {
     TempoToIncrement(player, engine.tempo);
     engine.pendingTempo = 0;
   }
-  if (engine.speed == 0) {
-    EffectTick(player);
-  } else if (--engine.tickCountdown == 0) {
+  // At speed 0 no row comes: every tick is an effect tick and the countdown stands still.
+  if (engine.speed != 0 && --engine.tickCountdown == 0) {
     RowTick(player);
   } else {
     EffectTick(player);
