@@ -55,7 +55,7 @@ std::optional<int> VideoRun::Start(const std::string& path, int framesPerSecond,
   terminal_ = isatty(STDERR_FILENO) != 0;
   wallStart_ = lastShown_ = std::chrono::steady_clock::now();
   recorder_ = std::make_unique<frontend::VideoRecorder>(
-      machine, encoder_, std::move(*font), framesPerSecond,
+      machine, encoder_, *font, framesPerSecond,
       [this](int64_t pictures, machine::TimeNs now) { ShowProgress(pictures, now, false); });
   machine.AddScheduledDevice(*recorder_);
   audio.AddSink(encoder_);

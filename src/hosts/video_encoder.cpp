@@ -256,7 +256,7 @@ std::string VideoEncoder::Close() {
   Encode(audio_, audioStream_, nullptr);
   if (const int code = av_write_trailer(format_); code < 0) Fail("cannot finish the video file", code);
   if (const int code = avio_closep(&format_->pb); code < 0) Fail("cannot finish the video file", code);
-  const std::string failure = error_;
+  std::string failure = error_;
   Free();
   return failure;
 }

@@ -10,7 +10,7 @@ VideoRecorder::VideoRecorder(machine::Machine& machine, VideoEncoder& encoder, T
                              int framesPerSecond, Progress progress)
     : machine_(machine),
       encoder_(encoder),
-      font_(std::move(font)),
+      font_(font),
       framesPerSecond_(framesPerSecond > 0 ? framesPerSecond : 70),
       progress_(std::move(progress)),
       startNs_(machine.Now()) {}

@@ -37,7 +37,7 @@ inline int64_t SampleAt(const uint8_t* dram, uint32_t address, int32_t position)
     return first + (((second - first) * fraction) >> 9);
   } else {
     const int64_t pair = LoadSample16(dram + address);  // this byte and the next
-    const int64_t first = static_cast<int8_t>(pair);
+    const int64_t first = static_cast<int8_t>(pair);  // NOLINT(bugprone-signed-char-misuse): a signed sample
     const int64_t second = pair >> 8;
     // (second - first) × 256 × fraction / 512, without the scaling round trip. The address's
     // fraction bits 9-1 are the fraction doubled, so one shift by 2 does the division by 2 and
