@@ -36,15 +36,9 @@ constexpr uint8_t k669Tempo = 78;
 bool IsExtended669(const ByteReader& header) { return header.U8At(0) == 'J' && header.U8At(1) == 'N'; }
 
 void Set669SongValues(Song& song, const ByteReader& header) {
-  song.maxPeriod = 27392;
-  song.minPeriod = 4;
+  SetAmigaPeriodRules(song);
   song.initialGlobalVolume = 64;
   song.initialTempo = k669Tempo;
-  song.panningEnabled = 1;
-  song.fastVolumeSlides = 0;
-  song.linearFrequencies = 0;
-  song.portaKeepsSample = 0;
-  song.tempoMode = 0;
   song.offsetPastEndStops = 1;
   song.fileChannelCount = k669Channels;
   song.instrumentCount = header.U8At(k669SampleCount);

@@ -19,6 +19,16 @@ void RefuseBeyondLimits(Player& player) {
   if (player.loader.result == PlayerError::kOk) player.loader.result = PlayerError::kUnknownFormat;
 }
 
+void SetAmigaPeriodRules(Song& song) {
+  song.maxPeriod = 27392;
+  song.minPeriod = 4;
+  song.panningEnabled = 1;
+  song.fastVolumeSlides = 0;
+  song.linearFrequencies = 0;
+  song.portaKeepsSample = 0;
+  song.tempoMode = 0;
+}
+
 void SetLrrlPanning(Song& song) {
   static constexpr uint8_t kLrrl[4] = {kPanLeft, kPanRight, kPanRight, kPanLeft};
   for (size_t c = 0; c < song.defaultChannelPanning.size(); ++c) song.defaultChannelPanning[c] = kLrrl[c % 4];

@@ -46,6 +46,10 @@ void RefuseBeyondLimits(Player& player);
 
 // Values every loader sets the same way.
 void SetLrrlPanning(Song& song);
+// The rules of the Amiga trackers' formats and those made after them: Amiga periods within the
+// trackers' range, panning on, volume slides from the second tick, no linear frequencies, a
+// portamento that takes the new sample, the MOD/XM tick rate.
+void SetAmigaPeriodRules(Song& song);
 void SetTitle(Song& song, const ByteReader& header, size_t at, size_t count);
 // Names the kind of its format the file is, cut to what the field holds.
 void SetVariant(Song& song, std::string_view text);

@@ -34,16 +34,10 @@ void SetModVariantName(Song& song, const ByteReader& header, const ModVariant& v
 
 void SetModSongValues(Player& player, const ByteReader& header, const ModVariant& variant) {
   Song& song = player.song;
-  song.maxPeriod = 27392;
-  song.minPeriod = 4;
+  SetAmigaPeriodRules(song);
   song.initialGlobalVolume = 64;
   song.initialSpeed = 6;
   song.initialTempo = 125;
-  song.panningEnabled = 1;
-  song.fastVolumeSlides = 0;
-  song.linearFrequencies = 0;
-  song.portaKeepsSample = 0;
-  song.tempoMode = 0;
   song.offsetPastEndStops = 1;
   song.fileChannelCount = variant.channels;
   ClearCardUsage(song);

@@ -54,16 +54,10 @@ MtmLayout MtmLayoutOf(const ByteReader& header) {
 }
 
 void SetMtmSongValues(Song& song, const ByteReader& header, const MtmLayout& layout) {
-  song.maxPeriod = 27392;
-  song.minPeriod = 4;
+  SetAmigaPeriodRules(song);
   song.initialGlobalVolume = 64;
   song.initialSpeed = 6;
   song.initialTempo = 125;
-  song.panningEnabled = 1;
-  song.fastVolumeSlides = 0;
-  song.linearFrequencies = 0;
-  song.portaKeepsSample = 0;
-  song.tempoMode = 0;
   song.offsetPastEndStops = 1;
   song.restartOrder = 0;
   song.fileChannelCount = header.U8At(kMtmChannels);

@@ -33,16 +33,10 @@ constexpr uint16_t kPtmMaxPackedPattern = kPtmRows * (32 * 6 + 1);
 constexpr uint8_t kPtmNoteCut = 254;
 
 void SetPtmSongValues(Song& song, const ByteReader& header) {
-  song.maxPeriod = 27392;
-  song.minPeriod = 4;
+  SetAmigaPeriodRules(song);
   song.initialGlobalVolume = 64;
   song.initialSpeed = 6;
   song.initialTempo = 125;
-  song.panningEnabled = 1;
-  song.fastVolumeSlides = 0;
-  song.linearFrequencies = 0;
-  song.portaKeepsSample = 0;
-  song.tempoMode = 0;
   song.offsetPastEndStops = 0;
   song.restartOrder = 0;
   song.fileChannelCount = header.U16At(kPtmChannels);

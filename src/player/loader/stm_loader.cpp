@@ -34,17 +34,11 @@ constexpr unsigned kStmMaxPatterns = 64;
 constexpr uint16_t kStmNoLoop = 0xFFFF;
 
 void SetStmSongValues(Song& song, const ByteReader& header) {
-  song.maxPeriod = 27392;
-  song.minPeriod = 4;
+  SetAmigaPeriodRules(song);
   song.initialGlobalVolume = std::min<uint8_t>(header.U8At(kStmGlobalVolume), 64);
   const uint8_t speed = header.U8At(kStmTempo) >> 4;
   song.initialSpeed = speed == 0 ? 1 : speed;
   song.initialTempo = 125;
-  song.panningEnabled = 1;
-  song.fastVolumeSlides = 0;
-  song.linearFrequencies = 0;
-  song.portaKeepsSample = 0;
-  song.tempoMode = 0;
   song.offsetPastEndStops = 0;
   song.restartOrder = 0;
   song.fileChannelCount = kStmChannels;
