@@ -175,18 +175,23 @@ class PlayerPage {
     this.showPattern(status.row);
   }
 
+  // The rows around `row`, redrawn only when the row or the pattern changes.
   showPattern(row) {
     const pattern = $("pattern");
-    if (pattern.classList.contains("hidden")) return;
+    if (pattern.classList.contains("hidden") || (row === this.patternRow && this.patternLines === this.patternShown)) return;
+    this.patternRow = row;
+    this.patternShown = this.patternLines;
+    if (!this.patternParts) {
+      this.patternParts = [document.createTextNode(""), document.createElement("span"), document.createTextNode("")];
+      this.patternParts[1].className = "playing";
+      pattern.replaceChildren(...this.patternParts);
+    }
     const half = (kPatternRows - 1) / 2;
-    const lines = [];
-    for (let r = row - half; r <= row + half; ++r) lines.push(r >= 0 && r < this.patternLines.length ? this.patternLines[r] : "");
-    pattern.innerHTML = "";
-    pattern.append(lines.slice(0, half).join("\n") + "\n");
-    const playing = document.createElement("span");
-    playing.className = "playing";
-    playing.textContent = lines[half];
-    pattern.append(playing, "\n" + lines.slice(half + 1).join("\n"));
+    const line = (r) => (r >= 0 && r < this.patternLines.length ? this.patternLines[r] : "");
+    const lines = (from, to) => Array.from({ length: to - from }, (_, i) => line(from + i)).join("\n");
+    this.patternParts[0].data = lines(row - half, row) + "\n";
+    this.patternParts[1].textContent = line(row);
+    this.patternParts[2].data = "\n" + lines(row + 1, row + half + 1);
   }
 
   // The keys of zorvan-play's live play.

@@ -13,6 +13,8 @@ const kRateHz = 44100;
 const kLeadSeconds = 0.25;
 const kStepMs = 20;
 const kTickMs = 15;
+// The page hears what is playing this often at most.
+const kStatusEveryMs = 40;
 
 class PlayerWorker {
   constructor(module) {
@@ -30,6 +32,8 @@ class PlayerWorker {
     this.sentFrames = 0;
     this.pattern = -1;      // the pattern the page has the text of
     this.endedTold = false;
+    this.lastHeard = null;  // the status heard since the page was last told
+    this.toldAt = 0;
     setInterval(() => this.tick(), kTickMs);
   }
 
@@ -77,7 +81,7 @@ class PlayerWorker {
 
   // Frames the worklet holds now, as far as its last report and the time since tell.
   queuedFrames() {
-    if (!this.report) return 0;
+    if (!this.report) return this.sentSinceReport;
     const elapsed = (performance.now() - this.report.at) / 1000 * kRateHz;
     return Math.max(0, this.report.queuedFrames - elapsed) + this.sentSinceReport;
   }
@@ -85,7 +89,12 @@ class PlayerWorker {
   tick() {
     if (!this.loaded || !this.feed) return;
     if (!this.paused) this.fill();
-    this.tellHeard(this.heardStatus());
+    const status = this.heardStatus();
+    if (status) this.lastHeard = status;
+    if (this.lastHeard && performance.now() - this.toldAt >= kStatusEveryMs) {
+      this.tellHeard(this.lastHeard);
+      this.lastHeard = null;
+    }
   }
 
   fill() {
@@ -122,7 +131,7 @@ class PlayerWorker {
   }
 
   tellHeard(status) {
-    if (!status) return;
+    this.toldAt = performance.now();
     postMessage({ type: "status", status });
     if (status.pattern !== this.pattern) {
       this.pattern = status.pattern;
