@@ -5,7 +5,8 @@
 // dropped, so the sound never drifts from the page's clock. Reports what it received.
 //   The player page sends chunks without `startFrame` instead, each to play right after the one
 // before (or at once when the queue has run dry), through a port of their own ({port}) that
-// hears the reports too; {flush: true} drops what is queued (a pause, a jump in the song).
+// hears the reports too; {flush: true} drops what is queued (a pause, a jump in the song, the
+// end), and until frames come again, silence is no underrun.
 "use strict";
 
 const kJoinFrames = Math.round(sampleRate * 0.02);
@@ -18,6 +19,7 @@ class CardPlayer extends AudioWorkletProcessor {
     this.queuedEnd = null;   // context frame after the last queued frame
     this.stats = { receivedFrames: 0, nonSilentFrames: 0, playedFrames: 0, underruns: 0, queuedFrames: 0 };
     this.blocks = 0;
+    this.idle = false;       // nothing is meant to play (the page flushed)
     this.feeds = [this.port];
     this.port.onmessage = (event) => this.receive(event.data);
   }
@@ -31,8 +33,10 @@ class CardPlayer extends AudioWorkletProcessor {
     if (flush) {
       this.queue = [];
       this.queuedEnd = null;
+      this.idle = true;
     }
     if (!frames) return;
+    this.idle = false;
     if (startFrame === undefined) startFrame = Math.max(this.queuedEnd ?? 0, currentFrame);
     for (let i = 0; i < frames.length; i += 2) {
       if (frames[i] !== 0 || frames[i + 1] !== 0) ++this.stats.nonSilentFrames;
@@ -64,7 +68,7 @@ class CardPlayer extends AudioWorkletProcessor {
       this.queue.shift();
     }
     this.stats.playedFrames += played;
-    if (played < left.length && this.stats.receivedFrames > 0) ++this.stats.underruns;
+    if (played < left.length && this.stats.receivedFrames > 0 && !this.idle) ++this.stats.underruns;
     this.stats.queuedFrames = this.queuedEnd === null ? 0 : Math.max(0, this.queuedEnd - blockEnd);
     if (++this.blocks % kReportEveryBlocks === 0) {
       for (const feed of this.feeds) feed.postMessage(this.stats);

@@ -25,8 +25,9 @@ struct WebRender {
 };
 
 // Tells the worker how far a render has got.
-EM_JS(void, zorvan_render_progress, (double seconds, double total),
-      { if (Module["onRenderProgress"]) Module["onRenderProgress"](seconds, total); });
+EM_JS(void, zorvan_render_progress, (double seconds, double total), {
+  if (Module["onRenderProgress"]) Module["onRenderProgress"](seconds, total);
+});
 
 }  // namespace
 
@@ -47,7 +48,9 @@ EMSCRIPTEN_KEEPALIVE int zorvan_player_play(PagePlayer* page, double ms) {
   page->player.Play(static_cast<zorvan::machine::TimeNs>(ms * 1e6));
   return static_cast<int>(page->player.Frames().size() / 2);
 }
-EMSCRIPTEN_KEEPALIVE const int16_t* zorvan_player_frames(PagePlayer* page) { return page->player.Frames().data(); }
+EMSCRIPTEN_KEEPALIVE const int16_t* zorvan_player_frames(PagePlayer* page) {
+  return page->player.Frames().data();
+}
 EMSCRIPTEN_KEEPALIVE int zorvan_player_finished(PagePlayer* page) { return page->player.Finished() ? 1 : 0; }
 
 // JSON texts, valid until the next call of the same function.
@@ -64,11 +67,15 @@ EMSCRIPTEN_KEEPALIVE const char* zorvan_player_pattern(PagePlayer* page, int ord
   return page->pattern.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void zorvan_player_seek_order(PagePlayer* page, int order) { page->player.SeekOrder(order); }
+EMSCRIPTEN_KEEPALIVE void zorvan_player_seek_order(PagePlayer* page, int order) {
+  page->player.SeekOrder(order);
+}
 EMSCRIPTEN_KEEPALIVE void zorvan_player_seek_seconds(PagePlayer* page, double seconds) {
   page->player.SeekSeconds(seconds);
 }
-EMSCRIPTEN_KEEPALIVE void zorvan_player_set_looping(PagePlayer* page, int on) { page->player.SetLooping(on != 0); }
+EMSCRIPTEN_KEEPALIVE void zorvan_player_set_looping(PagePlayer* page, int on) {
+  page->player.SetLooping(on != 0);
+}
 EMSCRIPTEN_KEEPALIVE void zorvan_player_toggle_mute(PagePlayer* page, int channel) {
   page->player.ToggleMute(static_cast<unsigned>(channel));
 }
@@ -83,7 +90,9 @@ EMSCRIPTEN_KEEPALIVE WebRender* zorvan_render(const char* path) {
 }
 EMSCRIPTEN_KEEPALIVE const char* zorvan_render_error(WebRender* render) { return render->error.c_str(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* zorvan_render_bytes(WebRender* render) { return render->wav.data(); }
-EMSCRIPTEN_KEEPALIVE double zorvan_render_size(WebRender* render) { return static_cast<double>(render->wav.size()); }
+EMSCRIPTEN_KEEPALIVE double zorvan_render_size(WebRender* render) {
+  return static_cast<double>(render->wav.size());
+}
 EMSCRIPTEN_KEEPALIVE void zorvan_render_destroy(WebRender* render) { delete render; }
 
 }  // extern "C"

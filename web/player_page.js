@@ -19,6 +19,7 @@ class PlayerPage {
   constructor() {
     this.worker = new Worker("player_worker.js");
     this.worker.onmessage = (event) => this.hear(event.data);
+    this.worker.onerror = (event) => this.showError(`zorvan-play: the player stopped: ${event.message}`);
     this.audio = null;
     this.audioStarting = false;
     this.audioStats = { receivedFrames: 0, nonSilentFrames: 0, playedFrames: 0, underruns: 0 };
@@ -105,6 +106,7 @@ class PlayerPage {
       this.current = index;
     }
     this.song = song;
+    this.songSeconds = null;
     this.looping = false;
     this.showError("");
     $("song").classList.remove("hidden");
@@ -159,7 +161,9 @@ class PlayerPage {
     $("flags").textContent = (status.looping ? "  [loop]" : "") + (this.paused ? "  [paused]" : "");
     const seek = $("seek");
     if (!this.seeking) {
-      seek.max = status.total ?? Math.max(status.seconds, 1);
+      // A song looping has no end: the bar keeps the length it had.
+      if (status.total !== null) this.songSeconds = status.total;
+      seek.max = Math.max(this.songSeconds ?? 0, status.seconds, 1);
       seek.value = status.seconds;
       $("order-seek").value = status.order;
     }
@@ -196,7 +200,7 @@ class PlayerPage {
 
   // The keys of zorvan-play's live play.
   press(event) {
-    if (event.ctrlKey || event.metaKey || event.altKey || event.target instanceof HTMLInputElement) return;
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
     const status = this.status;
     const seconds = (by) => status && this.key("seconds", { seconds: status.seconds + by });
     const order = (by) => status && this.key("order", { order: Math.max(0, status.order + by) });
@@ -267,6 +271,12 @@ class PlayerPage {
       link.textContent = `${name} (${(data.wav.byteLength / 1048576).toFixed(1)} MB)`;
       state.append(link);
       link.click();
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      $("render").disabled = false;
+      state.textContent = "";
+      this.showError(`zorvan-play: ${entry.name}: the render failed: ${event.message}`);
     };
     worker.postMessage({ name: entry.name, bytes: entry.bytes.slice(0) });
   }

@@ -76,6 +76,7 @@ class PlayerWorker {
       case "mute": m._zorvan_player_toggle_mute(h, message.channel); break;
       case "gain": this.gain = message.gain; break;
     }
+    if (this.loaded && this.feed && !this.paused) this.fill();  // what was dropped, made again at once
     this.tellHeard(this.status());
   }
 
@@ -103,6 +104,7 @@ class PlayerWorker {
       if (m._zorvan_player_finished(this.handle)) {
         if (!this.endedTold && queued === 0) {
           this.endedTold = true;
+          this.feed.postMessage({ flush: true });
           postMessage({ type: "ended" });
         }
         return;

@@ -141,8 +141,8 @@ std::string WebPlayer::SongJson() {
   char numbers[160];
   std::snprintf(numbers, sizeof numbers,
                 "\"channels\":%u,\"cardHz\":%.1f,\"songLength\":%u,\"subsong\":%u,\"subsongs\":%u,",
-                unsigned{song.channelCount}, source_->Machine().Card().OutputRateHz(), unsigned{song.songLength},
-                source_->subsong, source_->subsongCount);
+                unsigned{song.channelCount}, source_->Machine().Card().OutputRateHz(),
+                unsigned{song.songLength}, source_->subsong, source_->subsongCount);
   return "{\"file\":" + Quoted(name_) + ",\"title\":" + Quoted(play::PrintableName(song.title)) +
          ",\"format\":" + Quoted(std::string(player::FormatName(song.format))) + "," + numbers +
          "\"instruments\":[" + instruments + "]}";
@@ -169,8 +169,8 @@ std::string WebPlayer::StatusJson() {
                 "\"total\":%s,\"looping\":%s,\"muted\":%u,\"ended\":%s,",
                 order, unsigned{song.orders[order % song.orders.size()]}, unsigned{source_->run->Row()},
                 unsigned{player.engine.speed}, unsigned{player.engine.tempo}, clock_->Seconds(*source_),
-                source_->seconds ? std::to_string(*source_->seconds).c_str() : "null", looping_ ? "true" : "false",
-                player.mutedChannels, Finished() ? "true" : "false");
+                source_->seconds ? std::to_string(*source_->seconds).c_str() : "null",
+                looping_ ? "true" : "false", player.mutedChannels, Finished() ? "true" : "false");
   return numbers + std::string("\"meters\":[") + meters + "],\"instruments\":[" + playing + "]}";
 }
 
@@ -211,8 +211,9 @@ void WebPlayer::ToggleMute(unsigned channel) {
   if (source_ && channel < 32) source_->run->PlayerContext().mutedChannels ^= 1u << channel;
 }
 
-std::optional<std::vector<uint8_t>> RenderWav(const std::string& path, std::string& error,
-                                              const std::function<void(double seconds, double total)>& progress) {
+std::optional<std::vector<uint8_t>> RenderWav(
+    const std::string& path, std::string& error,
+    const std::function<void(double seconds, double total)>& progress) {
   const play::PlayOptions options = DefaultPlayOptions();
   std::optional<play::Source> source = play::OpenSource(options, path, error);
   if (!source) return std::nullopt;

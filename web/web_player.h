@@ -70,7 +70,8 @@ class WebPlayer {
 
 // zorvan-play -o NAME.wav of `path` with its defaults, into memory: the WAV file's bytes, or
 // nothing with zorvan-play's message in `error`. `progress` hears of each step.
-std::optional<std::vector<uint8_t>> RenderWav(const std::string& path, std::string& error,
-                                              const std::function<void(double seconds, double total)>& progress);
+std::optional<std::vector<uint8_t>> RenderWav(
+    const std::string& path, std::string& error,
+    const std::function<void(double seconds, double total)>& progress);
 
 }  // namespace zorvan::web

@@ -42,7 +42,7 @@ async function playerLoad(browser) {
     const page = await browser.newPage();
     await page.goto(`${url}player.html?module=${encodeURIComponent(basename(args.module))}`);
     await page.waitForFunction(() => window.zorvanPlayer?.song() !== null);
-    await page.click("#drop");
+    await page.mouse.click(5, 5);  // a click on the page, away from its controls
     await page.waitForFunction(() => zorvanPlayer.audio().nonSilentFrames > 0);
     const busy = await busyTime(page);
     const since = { wall: performance.now() / 1000, busy: await busy() };

@@ -103,7 +103,7 @@ try {
         `the page shows the title and order count of --info (${JSON.stringify(shown)}, ` +
         `--info: ${JSON.stringify([expected.title, expected.song_length])})`);
 
-  await page.click("#drop");
+  await page.mouse.click(5, 5);  // a click on the page, away from its controls
   state = await waitFor(page, "the worklet gets the song after a click", (s) => s.audio.nonSilentFrames > 44100, 15000);
   check(state.audio.nonSilentFrames > 44100 && state.status.order >= 0,
         `the worklet gets non-silent frames (${JSON.stringify(state.audio)})`);
