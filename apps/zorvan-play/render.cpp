@@ -12,13 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "ending.h"
 #include "hosts/audio_file.h"
 #include "hosts/stop_signals.h"
 #include "output_file.h"
 #include "render_pass.h"
-#include "sound/audio_sink.h"
-#include "sound/gain_stage.h"
 #include "source.h"
 
 namespace zorvan::play {
@@ -127,8 +124,8 @@ RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, co
     return outcome;
   }
   const PassOutcome pass = RenderPass(
-      options, *source, writer.FileRateHz(), writer, [&writer] { return writer.Error() == frontend::kAudioOk; },
-      stopRequested, progress);
+      options, *source, writer.FileRateHz(), writer,
+      [&writer] { return writer.Error() == frontend::kAudioOk; }, stopRequested, progress);
   outcome.stopped = pass.stopped;
   outcome.audioSeconds = pass.audioSeconds;
   if (writer.Close() != frontend::kAudioOk) {
