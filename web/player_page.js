@@ -29,6 +29,7 @@ class PlayerPage {
     this.song = null;
     this.status = null;
     this.error = "";
+    this.warnings = [];      // what zorvan-play said while the song being opened loaded
     this.gain = 1;
     this.paused = false;
     this.looping = false;
@@ -67,6 +68,7 @@ class PlayerPage {
   // Plays `entry` (index -1: a new file, kept only if it loads).
   open(entry, index, subsong = 0) {
     this.pending = { entry, index };
+    this.warnings = [];
     this.worker.postMessage({ type: "open", name: entry.name, bytes: entry.bytes.slice(0), subsong });
   }
 
@@ -80,6 +82,7 @@ class PlayerPage {
     switch (message.type) {
       case "song": this.songStarts(message.song); break;
       case "refused": this.refused(message); break;
+      case "warning": this.warnings.push(message.text); break;
       case "status": this.showStatus(message.status); break;
       case "pattern": this.patternLines = message.text.split("\n"); break;
       case "ended": if (this.current + 1 < this.playlist.length) this.play(this.current + 1); break;
@@ -109,6 +112,7 @@ class PlayerPage {
     this.songSeconds = null;
     this.looping = false;
     this.showError("");
+    $("warning").textContent = this.warnings.join("\n");
     $("song").classList.remove("hidden");
     $("render").disabled = false;
     $("title").textContent = song.title || "(no title)";
@@ -191,9 +195,10 @@ class PlayerPage {
       pattern.replaceChildren(...this.patternParts);
     }
     const half = (kPatternRows - 1) / 2;
+    const header = "    " + Array.from({ length: this.song.channels }, (_, c) => String(c + 1).padEnd(13) + "|").join("");
     const line = (r) => (r >= 0 && r < this.patternLines.length ? this.patternLines[r] : "");
     const lines = (from, to) => Array.from({ length: to - from }, (_, i) => line(from + i)).join("\n");
-    this.patternParts[0].data = lines(row - half, row) + "\n";
+    this.patternParts[0].data = header + "\n" + lines(row - half, row) + "\n";
     this.patternParts[1].textContent = line(row);
     this.patternParts[2].data = "\n" + lines(row + 1, row + half + 1);
   }

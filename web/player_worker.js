@@ -2,8 +2,9 @@
 // page's main thread, so a busy picture never stalls the sound. It keeps the audio worklet a
 // little ahead through a port of its own, and tells the page what is playing as it is heard.
 //   page -> worker: {type: "open", name, bytes, subsong}, {type: "port", port}, {type: "key", ...}
-//   worker -> page: {type: "ready"}, {type: "song", song, pattern}, {type: "refused", name, error},
-//                   {type: "status", status}, {type: "pattern", order, text}, {type: "ended"}
+//   worker -> page: {type: "ready"}, {type: "song", song}, {type: "refused", name, error},
+//                   {type: "warning", text}, {type: "status", status}, {type: "pattern", text},
+//                   {type: "ended"}
 "use strict";
 
 importScripts("zorvan-play.js");
@@ -152,7 +153,9 @@ class PlayerWorker {
 
 let player = null;
 const waiting = [];
-ZorvanPlayModule().then((module) => {
+// What zorvan-play says on stderr as a song loads (a file cut short, a song fitted to the card)
+// goes to the page as it is.
+ZorvanPlayModule({ printErr: (text) => postMessage({ type: "warning", text }) }).then((module) => {
   player = new PlayerWorker(module);
   postMessage({ type: "ready" });
   for (const message of waiting.splice(0)) handle(message);

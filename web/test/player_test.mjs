@@ -87,7 +87,7 @@ writeFileSync(join(folder, "notes.txt"), "These are notes, not a module.\n".repe
 const addressed = join(folder, basename(kAddressed));
 const expected = info(addressed);
 const nativeWav = join(folder, "native.wav");
-execFileSync(resolve(args["zorvan-play"]), ["-o", nativeWav, addressed], { stdio: ["ignore", "ignore", "inherit"] });
+execFileSync(resolve(args["zorvan-play"]), ["-o", nativeWav, addressed], { stdio: ["ignore", "ignore", "pipe"] });
 const nativeHash = sha256(readFileSync(nativeWav));
 
 const { server, url } = await serve(folder);
