@@ -287,14 +287,8 @@ class PlayerPage {
   }
 }
 
-async function main() {
-  const page = new PlayerPage();
-  const start = () => page.startAudio();
-  window.addEventListener("pointerdown", start);
-  window.addEventListener("keydown", (event) => {
-    start();
-    page.press(event);
-  });
+// The drop zone, the file picker, the buttons and the bars.
+function connectControls(page, start) {
   const drop = $("drop");
   drop.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -315,18 +309,25 @@ async function main() {
   $("next").addEventListener("click", () => page.play(page.current + 1));
   $("pause").addEventListener("click", () => page.togglePause());
   $("render").addEventListener("click", () => page.renderCurrent());
-  const seek = $("seek");
-  seek.addEventListener("input", () => { page.seeking = true; });
-  seek.addEventListener("change", () => {
-    page.seeking = false;
-    page.key("seconds", { seconds: Number(seek.value) });
+  for (const [id, key] of [["seek", "seconds"], ["order-seek", "order"]]) {
+    const bar = $(id);
+    bar.addEventListener("input", () => { page.seeking = true; });
+    bar.addEventListener("change", () => {
+      page.seeking = false;
+      page.key(key, { [key]: Number(bar.value) });
+    });
+  }
+}
+
+async function main() {
+  const page = new PlayerPage();
+  const start = () => page.startAudio();
+  window.addEventListener("pointerdown", start);
+  window.addEventListener("keydown", (event) => {
+    start();
+    page.press(event);
   });
-  const orderSeek = $("order-seek");
-  orderSeek.addEventListener("input", () => { page.seeking = true; });
-  orderSeek.addEventListener("change", () => {
-    page.seeking = false;
-    page.key("order", { order: Number(orderSeek.value) });
-  });
+  connectControls(page, start);
   // What a test or a curious visitor may look at from the console.
   window.zorvanPlayer = {
     song: () => page.song,
@@ -345,7 +346,8 @@ async function main() {
       page.showError(`zorvan-play: ${name}: file not found`);
       return;
     }
-    page.open({ name: name.split("/").pop(), bytes: await response.arrayBuffer() }, -1);
+    const file = decodeURIComponent(url.pathname.split("/").pop()) || "module";
+    page.open({ name: file, bytes: await response.arrayBuffer() }, -1);
   }
 }
 

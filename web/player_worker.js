@@ -43,7 +43,12 @@ class PlayerWorker {
 
   open({ name, bytes, subsong }) {
     const m = this.m;
-    m.FS.writeFile(name, new Uint8Array(bytes));
+    try {
+      m.FS.writeFile(name, new Uint8Array(bytes));
+    } catch {
+      postMessage({ type: "refused", name, error: `${name}: cannot be put in the page's file system` });
+      return;
+    }
     const error = this.text(m.ccall("zorvan_player_open", "number", ["number", "string", "number"],
                                      [this.handle, name, subsong ?? 0]));
     if (error) {
