@@ -41,35 +41,54 @@ double MeterLevel(const machine::Gf1Card& card, unsigned channel) {
   return std::clamp((voice.volume / 256.0 - 7) / 8, 0.0, 1.0);
 }
 
-// The bytes of a 16-bit stereo PCM WAV file of `samples`, its header as zorvan-play writes it.
-std::vector<uint8_t> WavFile(const std::vector<int16_t>& samples, uint32_t rateHz) {
-  const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes);
-  const auto text = [&](const char* four) { out.insert(out.end(), four, four + 4); };
-  const auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  const auto u16 = [&](uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  text("RIFF");
-  u32(36 + dataBytes);
-  text("WAVE");
-  text("fmt ");
-  u32(16);
-  u16(1);  // PCM
-  u16(2);
-  u32(rateHz);
-  u32(rateHz * 4);
-  u16(4);
-  u16(16);
-  text("data");
-  u32(dataBytes);
-  for (const int16_t sample : samples) u16(static_cast<uint16_t>(sample));
-  return out;
-}
+// A 16-bit stereo PCM WAV file in memory, its header as zorvan-play writes it: the samples go
+// straight in behind the header, which gets its sizes at the end, so a long render is held once.
+class WavSink final : public frontend::AudioSink {
+ public:
+  WavSink(uint32_t rateHz, double seconds) : rateHz_(rateHz) {
+    bytes_.resize(kHeaderBytes);
+    bytes_.reserve(kHeaderBytes + 4 * static_cast<size_t>(seconds * rateHz + 1024));
+  }
+
+  void Write(std::span<const int16_t> frames, double rateHz) override {
+    (void)rateHz;  // always the gain stage's, the file's
+    for (const int16_t sample : frames) {
+      bytes_.push_back(static_cast<uint8_t>(sample));
+      bytes_.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+    }
+  }
+
+  // The file, its header written.
+  std::vector<uint8_t> Take() {
+    const auto dataBytes = static_cast<uint32_t>(bytes_.size() - kHeaderBytes);
+    size_t at = 0;
+    const auto text = [&](const char* four) {
+      for (int i = 0; i < 4; ++i) bytes_[at++] = static_cast<uint8_t>(four[i]);
+    };
+    const auto number = [&](uint32_t value, int size) {
+      for (int i = 0; i < size; ++i) bytes_[at++] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    text("RIFF");
+    number(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2);  // PCM
+    number(2, 2);  // channels
+    number(rateHz_, 4);
+    number(rateHz_ * 4, 4);  // bytes a second
+    number(4, 2);            // bytes a frame
+    number(16, 2);           // bits a sample
+    text("data");
+    number(dataBytes, 4);
+    return std::move(bytes_);
+  }
+
+ private:
+  static constexpr size_t kHeaderBytes = 44;
+  uint32_t rateHz_;
+  std::vector<uint8_t> bytes_;
+};
 
 }  // namespace
 
@@ -221,13 +240,13 @@ std::optional<std::vector<uint8_t>> RenderWav(
     error = path + ": plays for ever: give --seconds for a render with --loops 0";
     return std::nullopt;
   }
-  FrameStore store;
+  WavSink wav(static_cast<uint32_t>(options.fileRateHz), *source->seconds);
   play::RenderPass(
-      options, *source, options.fileRateHz, store, [] { return true; }, [] { return false; },
+      options, *source, options.fileRateHz, wav, [] { return true; }, [] { return false; },
       [&progress](double seconds, double total, player::ModuleRun*) {
         if (progress) progress(seconds, total);
       });
-  return WavFile(store.frames, static_cast<uint32_t>(options.fileRateHz));
+  return wav.Take();
 }
 
 }  // namespace zorvan::web

@@ -34,6 +34,10 @@ class FrameStore final : public frontend::AudioSink {
 // the page asks for, its card's sum through the gain stage and the end's fade at kPlayerRateHz.
 class WebPlayer {
  public:
+  WebPlayer() = default;
+  WebPlayer(const WebPlayer&) = delete;  // the song's clock holds on to the options
+  WebPlayer& operator=(const WebPlayer&) = delete;
+
   // Loads `path` and starts its subsong `subsong`. On failure the text zorvan-play gives
   // ("NAME: cause") comes back and the song playing, if any, plays on as it was.
   std::string Open(const std::string& path, unsigned subsong);
