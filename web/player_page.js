@@ -33,7 +33,10 @@ class PlayerPage {
     this.gain = 1;
     this.paused = false;
     this.looping = false;
-    this.patternLines = [];
+    this.patternLines = [];  // the rows of the pattern playing, as text
+    this.patternRow = -1;    // what the pattern view shows
+    this.patternShown = null;
+    this.patternParts = null;
     this.seeking = false;
     this.render = null;      // {url, name, bytes} of the last render
   }
@@ -111,6 +114,8 @@ class PlayerPage {
     this.song = song;
     this.songSeconds = null;
     this.looping = false;
+    this.paused = false;
+    $("pause").textContent = "pause";
     this.showError("");
     $("warning").textContent = this.warnings.join("\n");
     $("song").classList.remove("hidden");

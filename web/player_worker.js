@@ -51,12 +51,15 @@ class PlayerWorker {
     }
     const error = this.text(m.ccall("zorvan_player_open", "number", ["number", "string", "number"],
                                      [this.handle, name, subsong ?? 0]));
+    m.FS.unlink(name);  // the song is on the machine now; the page sends the bytes again when asked
     if (error) {
       postMessage({ type: "refused", name, error });
       return;
     }
     this.loaded = true;
     this.endedTold = false;
+    this.paused = false;
+    this.pattern = -1;
     this.restartSound();
     const song = JSON.parse(this.text(m._zorvan_player_song(this.handle)));
     postMessage({ type: "song", song });
