@@ -20,7 +20,6 @@ struct RenderOutcome {
   double audioSeconds = 0;  // audio written
 };
 
-
 // Renders `input` (or the options' tone) to `output` in `format`, on a machine of its own. The
 // file is complete and in place only when the render ends (or is stopped); a failed render
 // leaves whatever was at `output` untouched. `stopRequested` is asked between steps.

@@ -15,9 +15,9 @@ constexpr machine::TimeNs kStepNs = 100 * machine::kNsPerMs;
 
 }  // namespace
 
-PassOutcome RenderPass(const PlayOptions& options, Source& source, double fileRateHz, frontend::AudioSink& sink,
-                       const std::function<bool()>& keepGoing, const std::function<bool()>& stopRequested,
-                       const RenderProgress& progress) {
+PassOutcome RenderPass(const PlayOptions& options, Source& source, double fileRateHz,
+                       frontend::AudioSink& sink, const std::function<bool()>& keepGoing,
+                       const std::function<bool()>& stopRequested, const RenderProgress& progress) {
   PassOutcome outcome;
   machine::Machine& machine = source.Machine();
   frontend::AudioSink* const fileSink[] = {&sink};

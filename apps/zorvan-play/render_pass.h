@@ -22,8 +22,8 @@ struct PassOutcome {
 // the gain stage and the end's fade into `sink` at `fileRateHz`, as fast as the machine runs. The
 // pass goes on while `keepGoing` holds (the sink still takes frames); `stopRequested` is asked
 // between steps. The source's song is stopped at the end.
-PassOutcome RenderPass(const PlayOptions& options, Source& source, double fileRateHz, frontend::AudioSink& sink,
-                       const std::function<bool()>& keepGoing, const std::function<bool()>& stopRequested,
-                       const RenderProgress& progress);
+PassOutcome RenderPass(const PlayOptions& options, Source& source, double fileRateHz,
+                       frontend::AudioSink& sink, const std::function<bool()>& keepGoing,
+                       const std::function<bool()>& stopRequested, const RenderProgress& progress);
 
 }  // namespace zorvan::play
