@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace zorvan::machine {
 
@@ -30,7 +32,10 @@ struct Registers {
 struct Cpu {
   bool interruptFlag = true;
   Registers registers{};
-  std::array<InterruptHandler, 256> vectors{};
+  // Each handler where it stays while it runs: one that replaces a running vector's handler (its
+  // own, say) puts the old one in `retired`, which is let go once no handler runs any more.
+  std::array<std::unique_ptr<InterruptHandler>, 256> vectors{};
+  std::vector<std::unique_ptr<InterruptHandler>> retired;
   int interruptDepth = 0;  // > 0 while a handler runs
 };
 

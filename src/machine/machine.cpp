@@ -23,15 +23,15 @@ bool Machine::InstallDefaultVectors() {
   bus_.Attach(pic_, 0x20, 0x21);
   bus_.Attach(pic_, 0xA0, 0xA1);
   for (uint8_t line = 0; line < 8; ++line) {
-    cpu_.vectors[0x08 + line] = EndOfInterrupt(*this, false);
-    cpu_.vectors[0x70 + line] = EndOfInterrupt(*this, true);
+    SetVector(static_cast<uint8_t>(0x08 + line), EndOfInterrupt(*this, false));
+    SetVector(static_cast<uint8_t>(0x70 + line), EndOfInterrupt(*this, true));
   }
   // Line 9 carries the bus's IRQ 2: the BIOS ends it at the slave and runs the IRQ 2 vector,
   // whose handler ends it at the master.
-  cpu_.vectors[0x71] = [this] {
+  SetVector(0x71, [this] {
     bus_.Write8(0xA0, 0x20);
     CallInterrupt(0x0A);
-  };
+  });
   return true;
 }
 
@@ -39,13 +39,7 @@ uint8_t Machine::InOther8(const IoDevice* owner, uint16_t port) {
   return owner == &pic_ ? bus_.Read8(pic_, port) : bus_.Read8(port);
 }
 
-void Machine::OutOther8(const IoDevice* owner, uint16_t port, uint8_t value) {
-  if (owner == &pic_) {
-    bus_.Write8(pic_, port, value);
-  } else {
-    bus_.Write8(port, value);
-  }
-}
+void Machine::OutOther8(uint16_t port, uint8_t value) { bus_.Write8(port, value); }
 
 void Machine::RunDevicesUntil(TimeNs target) {
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
@@ -66,7 +60,8 @@ void Machine::RunDevicesUntil(TimeNs target) {
     ScheduledDevice* next = nullptr;
     TimeNs nextNs = kNever;
     for (ScheduledDevice* device : scheduled_) {
-      const TimeNs at = device->NextEventNs();
+      // The card, whose timer runs a player, by its own type: no call at all.
+      const TimeNs at = device == cardEvents_ ? card_.NextEventNs() : device->NextEventNs();
       if (at < nextNs) {
         nextNs = at;
         next = device;
@@ -81,7 +76,11 @@ void Machine::RunDevicesUntil(TimeNs target) {
     // schedules itself make those advances look here at all.
     nextEventNs_ = kNever;
     clock_.now = std::max(clock_.now, nextNs);
-    next->AdvanceTo(clock_.now);
+    if (next == cardEvents_) {
+      card_.AdvanceTo(clock_.now);
+    } else {
+      next->AdvanceTo(clock_.now);
+    }
     TakePendingInterrupts();
   }
 }
@@ -98,10 +97,20 @@ void Machine::CallInterrupt(uint8_t number) {
   const bool savedFlag = cpu_.interruptFlag;
   cpu_.interruptFlag = false;
   ++cpu_.interruptDepth;
-  // Copy first: the handler may replace its own vector.
-  if (InterruptHandler handler = cpu_.vectors[number]) handler();
-  --cpu_.interruptDepth;
+  // Called where it is: a handler that replaces itself keeps its storage until the return.
+  if (const InterruptHandler* handler = cpu_.vectors[number].get(); handler != nullptr && *handler) (*handler)();
+  if (--cpu_.interruptDepth == 0 && !cpu_.retired.empty()) cpu_.retired.clear();
   cpu_.interruptFlag = savedFlag;  // IRET restores the flags
+}
+
+void Machine::SetVector(uint8_t number, InterruptHandler handler) {
+  std::unique_ptr<InterruptHandler>& slot = cpu_.vectors[number];
+  if (slot != nullptr && cpu_.interruptDepth == 0) {
+    *slot = std::move(handler);
+    return;
+  }
+  if (slot != nullptr) cpu_.retired.push_back(std::move(slot));
+  slot = std::make_unique<InterruptHandler>(std::move(handler));
 }
 
 void Machine::FarCall(FarPointer entry) {

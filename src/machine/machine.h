@@ -78,8 +78,8 @@ class Machine {
   // Port accesses as the processor makes them: each costs one bus access of virtual time, and an
   // interrupt may be taken right after it. The card, whose ports the driver and its interrupt
   // use, is reached by its own type and inline, so each access site branches straight to its
-  // port's case; the interrupt controllers by their own type and any other owner through the bus,
-  // out of line.
+  // port's case; so are the interrupt controllers' writes (the end of interrupt), their reads by
+  // their own type out of line, and any other owner through the bus.
   [[gnu::always_inline]] uint8_t In8(uint16_t port) {
     const IoDevice* owner = bus_.OwnerOf(port);
     const uint8_t value = owner == &card_ ? bus_.Read8(card_, port) : InOther8(owner, port);
@@ -90,8 +90,10 @@ class Machine {
     const IoDevice* owner = bus_.OwnerOf(port);
     if (owner == &card_) {
       bus_.Write8(card_, port, value);
+    } else if (owner == &pic_) {
+      bus_.Write8(pic_, port, value);
     } else {
-      OutOther8(owner, port, value);
+      OutOther8(port, value);
     }
     AdvanceAccess();
   }
@@ -114,8 +116,11 @@ class Machine {
   void EnableInterrupts();
   bool InterruptsEnabled() const { return cpu_.interruptFlag; }
 
-  const InterruptHandler& Vector(uint8_t number) const { return cpu_.vectors[number]; }
-  void SetVector(uint8_t number, InterruptHandler handler) { cpu_.vectors[number] = std::move(handler); }
+  const InterruptHandler& Vector(uint8_t number) const {
+    const InterruptHandler* handler = cpu_.vectors[number].get();
+    return handler != nullptr ? *handler : noHandler_;
+  }
+  void SetVector(uint8_t number, InterruptHandler handler);
   // Software interrupt (INT n): calls the handler with the flag cleared, as the processor does.
   void CallInterrupt(uint8_t number);
   // The registers of the software interrupt or far call under way.
@@ -167,7 +172,7 @@ class Machine {
   void TakeInterrupts();
   void RunDevicesUntil(TimeNs target);
   uint8_t InOther8(const IoDevice* owner, uint16_t port);
-  void OutOther8(const IoDevice* owner, uint16_t port, uint8_t value);
+  void OutOther8(uint16_t port, uint8_t value);
 
   MachineConfig config_;
   TimeNs accessNs_ = std::max<TimeNs>(config_.ioAccessNs, 0);  // one bus access
@@ -184,6 +189,7 @@ class Machine {
     InterruptHandler routine;
   };
   std::vector<FarRoutine> farRoutines_;
+  const InterruptHandler noHandler_;
   Host defaultHost_;
   Host* host_ = &defaultHost_;
   bool defaultVectorsInstalled_ = InstallDefaultVectors();
@@ -200,6 +206,7 @@ class Machine {
   DosFiles dosFiles_{*this};
   DosProcess dosProcess_{*this};
   Gf1Card card_{*this};
+  const ScheduledDevice* cardEvents_ = &card_;
   XmsDriver xms_{*this};
 };
 

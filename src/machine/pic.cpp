@@ -1,12 +1,6 @@
 #include "machine/pic.h"
 
-#include <bit>
-
 namespace zorvan::machine {
-
-namespace {
-constexpr int kCascadeLine = 2;
-}
 
 Pic::Pic() {
   chips_[0].vectorBase = 0x08;
@@ -17,19 +11,11 @@ Pic::Pic() {
   chips_[1].mask = 0xFD;
 }
 
-int Pic::BestRequest(const Chip& chip, uint8_t extraRequests) {
-  const unsigned candidates = (chip.request | extraRequests) & ~unsigned{chip.mask} & 0xFFu;
-  // Only lines above the highest-priority line in service (every line when none is) may interrupt.
-  const unsigned inService = chip.inService;
-  const unsigned open = candidates & ((inService & (0u - inService)) - 1);
-  return open != 0 ? std::countr_zero(open) : -1;
-}
-
 uint8_t Pic::MasterRequests() const {
   return BestRequest(chips_[1], 0) >= 0 ? uint8_t{1u << kCascadeLine} : uint8_t{0};
 }
 
-std::optional<uint8_t> Pic::Acknowledge() {
+std::optional<uint8_t> Pic::AcknowledgeAny() {
   Chip& master = chips_[0];
   const int line = BestRequest(master, MasterRequests());
   if (line < 0) return std::nullopt;
@@ -52,8 +38,7 @@ uint8_t Pic::Read8(uint16_t port) {
   return chip.readInService ? chip.inService : chip.request;
 }
 
-void Pic::Write8(uint16_t port, uint8_t value) {
-  Chip& chip = chips_[(port & 0x80) ? 1 : 0];
+void Pic::WriteOther(Chip& chip, uint16_t port, uint8_t value) {
   if (port & 1) {
     WriteData(chip, value);
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -35,10 +36,26 @@ class Pic final : public IoDevice {
   bool AnyRequest() const { return (chips_[0].request | chips_[1].request) != 0; }
   // The processor's interrupt acknowledge: moves the best request into service and returns its
   // vector number; nothing when there is no request to take.
-  std::optional<uint8_t> Acknowledge();
+  // Inline for the usual case, a master line's request with nothing on the slave.
+  std::optional<uint8_t> Acknowledge() {
+    Chip& master = chips_[0];
+    const int line = chips_[1].request == 0 ? BestRequest(master, 0) : -1;
+    if (line < 0 || line == kCascadeLine) return AcknowledgeAny();
+    master.inService |= static_cast<uint8_t>(1u << line);
+    master.request &= static_cast<uint8_t>(~(1u << line));
+    return static_cast<uint8_t>(master.vectorBase + line);
+  }
 
   uint8_t Read8(uint16_t port) override;
-  void Write8(uint16_t port, uint8_t value) override;
+  // Inline for the end of interrupt that every handler writes.
+  void Write8(uint16_t port, uint8_t value) override {
+    Chip& chip = chips_[(port & 0x80) ? 1 : 0];
+    if ((port & 1) == 0 && value == kNonSpecificEoi) {
+      chip.inService &= static_cast<uint8_t>(chip.inService - 1);  // the highest priority in service
+      return;
+    }
+    WriteOther(chip, port, value);
+  }
 
   uint16_t MaskBits() const { return static_cast<uint16_t>(chips_[0].mask | (chips_[1].mask << 8)); }
   uint16_t InServiceBits() const {
@@ -57,8 +74,20 @@ class Pic final : public IoDevice {
     bool readInService = false;
   };
 
+  static constexpr int kCascadeLine = 2;
+  static constexpr uint8_t kNonSpecificEoi = 0x20;
+
   // The highest-priority line of `chip` that may interrupt now, or -1.
-  static int BestRequest(const Chip& chip, uint8_t extraRequests);
+  static int BestRequest(const Chip& chip, uint8_t extraRequests) {
+    const unsigned candidates = (chip.request | extraRequests) & ~unsigned{chip.mask} & 0xFFu;
+    // Only lines above the highest-priority line in service (every line when none is) may
+    // interrupt.
+    const unsigned inService = chip.inService;
+    const unsigned open = candidates & ((inService & (0u - inService)) - 1);
+    return open != 0 ? std::countr_zero(open) : -1;
+  }
+  std::optional<uint8_t> AcknowledgeAny();
+  void WriteOther(Chip& chip, uint16_t port, uint8_t value);
   uint8_t MasterRequests() const;
   void WriteCommand(Chip& chip, uint8_t value);
   void WriteData(Chip& chip, uint8_t value);

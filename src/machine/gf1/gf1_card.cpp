@@ -93,13 +93,6 @@ void Gf1Card::UpdateIrq() {
   raisedLine_ = line;
 }
 
-TimeNs Gf1Card::NextEventNs() const {
-  TimeNs next = std::min(timer1_.nextNs, timer2_.nextNs);
-  if ((reset_ & kResetRun) == 0) return next;
-  // Voice and ramp interrupts fall on a frame; while one is armed the card is visited each frame.
-  return (armedVoices_ & ActiveVoiceBits()) != 0 ? std::min(next, nextFrameNs_) : next;
-}
-
 void Gf1Card::UpdateArmed(int index) {
   const gf1::Gf1Voice& voice = voices_[index];
   const bool armed = (voice.Running() && (voice.control & gf1::kVoiceIrqEnable)) ||

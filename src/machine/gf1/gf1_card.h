@@ -103,7 +103,13 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void AdvanceTo(TimeNs now) override {
     if (now >= nextWorkNs_) CatchUp(now);
   }
-  TimeNs NextEventNs() const override;
+  // Inline too: the machine asks the card by its own type, at each of its timer's periods.
+  TimeNs NextEventNs() const override {
+    const TimeNs next = std::min(timer1_.nextNs, timer2_.nextNs);
+    if ((reset_ & 0x01) == 0) return next;  // not running: only the timers count
+    // Voice and ramp interrupts fall on a frame; while one is armed the card is visited each frame.
+    return (armedVoices_ & ActiveVoiceBits()) != 0 ? std::min(next, nextFrameNs_) : next;
+  }
   void ServiceDma(int channel) override;
 
   // Output: interleaved stereo frames (left, right), 16-bit as the card's DAC puts them out.
