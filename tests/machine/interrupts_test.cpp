@@ -90,5 +90,30 @@ TEST(Interrupts, UnhandledLineEndsItselfSoLowerLinesStayOpen) {
   EXPECT_EQ(machine.Interrupts().InServiceBits(), 0);
 }
 
+// A handler that replaces its own vector (and the one it chains to) while it runs goes on with
+// what it captured, and the next interrupt takes the new one; the sanitizers see any use of the
+// replaced handler's storage.
+TEST(Interrupts, HandlerThatReplacesItsOwnVectorRunsToItsEnd) {
+  Machine machine;
+  LineTicker ticker(machine, 0, kNsPerMs);
+  machine.AddScheduledDevice(ticker);
+  std::vector<int> seen;
+  const std::vector<int> first = {1, 2, 3};
+  machine.SetVector(0x08, [&machine, &seen, first] {
+    machine.SetVector(0x08, [&machine, &seen] {
+      seen.push_back(9);
+      machine.Out8(0x20, 0x20);
+    });
+    machine.SetVector(0x08, [&machine, &seen] {
+      seen.push_back(7);
+      machine.Out8(0x20, 0x20);
+    });
+    seen.insert(seen.end(), first.begin(), first.end());  // the old handler's own capture
+    machine.Out8(0x20, 0x20);
+  });
+  machine.Advance(3 * kNsPerMs + kNsPerMs / 4);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 7, 7}));
+}
+
 }  // namespace
 }  // namespace zorvan::machine
