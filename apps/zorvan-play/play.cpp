@@ -32,20 +32,30 @@ constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
 // The machine runs ahead of the speaker by at most this much sound.
 constexpr double kQueueTargetSeconds = 0.15;
 constexpr double kVolumeStep = 1.25;  // about 2 dB per key
+constexpr double kSeparationStep = 0.25;
 
-// The live volume: every sample times `gain`, clipped to 16 bits.
-class LiveVolume final : public frontend::AudioSink {
+// The live volume and stereo separation: each frame's sides moved apart or together about their
+// middle by `separation` (0 mono, 1 as the card pans them, 2 twice as wide), then every sample
+// times `gain`, clipped to 16 bits.
+class LiveMix final : public frontend::AudioSink {
  public:
-  explicit LiveVolume(frontend::AudioSink& next) : next_(next) {}
+  explicit LiveMix(frontend::AudioSink& next) : next_(next) {}
   void Write(std::span<const int16_t> frames, double rateHz) override {
-    if (gain == 1.0) return next_.Write(frames, rateHz);
+    if (gain == 1.0 && separation == 1.0) return next_.Write(frames, rateHz);
     scaled_.resize(frames.size());
-    std::transform(frames.begin(), frames.end(), scaled_.begin(), [this](int16_t s) {
-      return static_cast<int16_t>(std::clamp<long>(std::lround(s * gain), -32768, 32767));
-    });
+    const auto clip = [](double s) {
+      return static_cast<int16_t>(std::clamp<long>(std::lround(s), -32768, 32767));
+    };
+    for (size_t i = 0; i + 1 < frames.size(); i += 2) {
+      const double middle = (frames[i] + frames[i + 1]) / 2.0;
+      const double side = (frames[i] - frames[i + 1]) / 2.0 * separation;
+      scaled_[i] = clip((middle + side) * gain);
+      scaled_[i + 1] = clip((middle - side) * gain);
+    }
     next_.Write(scaled_, rateHz);
   }
   double gain = 1.0;
+  double separation = 1.0;
 
  private:
   frontend::AudioSink& next_;
@@ -65,9 +75,10 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
     return After::kNextSubsong;
   if (key == Key::kPreviousSubsong && source.subsong > 0) return After::kPreviousSubsong;
   if (key == Key::kPause) state.paused = !state.paused;
-  for (const auto [toggle, view] : {std::pair{Key::kToggleNames, View::kNames},
-                                    {Key::kTogglePattern, View::kPattern},
-                                    {Key::kToggleInstruments, View::kInstruments}}) {
+  for (const auto& [toggle, view] : {std::pair{Key::kToggleNames, View::kNames},
+                                     {Key::kTogglePattern, View::kPattern},
+                                     {Key::kToggleInstruments, View::kInstruments},
+                                     {Key::kToggleMessage, View::kMessage}}) {
     if (key == toggle) {
       state.view = state.view == view ? View::kMeters : view;
       state.listScroll = 0;
@@ -78,6 +89,8 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kMuteChannel && source.run) source.run->PlayerContext().mutedChannels ^= 1u << key->channel;
   if (key == Key::kLouder) state.gain = std::min(4.0, state.gain * kVolumeStep);
   if (key == Key::kSofter) state.gain = std::max(0.05, state.gain / kVolumeStep);
+  if (key == Key::kWider) state.separation = std::min(2.0, state.separation + kSeparationStep);
+  if (key == Key::kNarrower) state.separation = std::max(0.0, state.separation - kSeparationStep);
   if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, clock.Seconds(source) + key->seconds);
   if (key == Key::kToggleLoop) {
     state.looping = !state.looping;
@@ -99,9 +112,13 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
 // Where a live song goes and what it reads its keys from.
 struct LiveOutput {
   frontend::SdlAudioOutput& audio;
-  LiveVolume& volume;
+  LiveMix& mix;
   RawTerminal& terminal;  // the status lines when it is active, else a line on each new order
   TerminalSignals& terminalSignals;
+  // One block for the whole playlist, redrawn in place from song to song; the view, the volume
+  // and the separation chosen stay.
+  StatusDisplay status;
+  LiveState state;
 };
 
 // Redraws the status every tenth step, at once after a resize or a stop; without a terminal,
@@ -125,16 +142,16 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
                StopSignals& signals) {
   machine::Machine& machine = source.Machine();
   SongClock clock(options, source);
-  frontend::AudioSink* const volumeSink[] = {&live.volume};
+  frontend::AudioSink* const volumeSink[] = {&live.mix};
   FadeOut fade(source.seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), volumeSink);
   fade.MoveTo(clock.Seconds(source), source.seconds);
   frontend::GainStage gain(GainSettings(options, source), live.audio.DeviceRateHz());
   std::vector<int16_t> frames;
   frontend::DrainCard(machine.Card(), frames, {});
-  StatusDisplay status;
-  LiveState state;
-  state.gain = live.volume.gain;
-  if (options.patternView) state.view = View::kPattern;
+  StatusDisplay& status = live.status;
+  LiveState& state = live.state;
+  state.paused = false;
+  state.listScroll = state.firstChannel = 0;
   state.looping = options.loops == 0;
   unsigned lastOrder = ~0u;
   After after = After::kNext;
@@ -148,7 +165,8 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       after = *ends;
       break;
     }
-    live.volume.gain = state.gain;
+    live.mix.gain = state.gain;
+    live.mix.separation = state.separation;
     if (state.paused) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else {
@@ -186,8 +204,9 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     return 1;
   }
   RawTerminal terminal;
-  LiveVolume volume(audio);
-  LiveOutput live{audio, volume, terminal, terminalSignals};
+  LiveMix mix(audio);
+  LiveOutput live{audio, mix, terminal, terminalSignals, {}, {}};
+  if (options.patternView) live.state.view = View::kPattern;
   int failures = 0;
   // Each file plays the subsong asked for; < and > play its others.
   PlayOptions song = options;
@@ -196,6 +215,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     std::optional<Source> source = OpenSource(song, playlist[index], error);
     if (!source) {
       std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+      live.status.Leave();  // the next block starts below the message
       ++failures;
       ++index;
       song.subsong = options.subsong;

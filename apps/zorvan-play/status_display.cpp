@@ -33,21 +33,12 @@ std::string Cut(const std::string& text, int columns) {
   return text.substr(0, at);
 }
 
-// A channel's meter from its voice's current volume (bits 11-8 are the octave); a muted channel
-// shows as 'm'.
-std::string Meter(machine::Gf1Card& card, const player::Player& player, unsigned c) {
-  if ((player.mutedChannels >> c) & 1) return "m";
-  const machine::gf1::Gf1Voice& voice = card.Voice(static_cast<int>(c));
-  const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
-  return kMeterBars[std::min(level, 8)];
-}
-
 // "NN meter III name": the instrument the channel plays, by number and as the file names it.
 std::string ChannelLine(machine::Machine& machine, const player::Player& player, unsigned c) {
   const player::Channel& channel = player.engine.channels[c];
   char number[16];
   std::snprintf(number, sizeof number, "%2u ", c + 1);
-  std::string line = number + Meter(machine.Card(), player, c);
+  std::string line = number + ChannelMeter(machine.Card(), player, c);
   if (channel.instrument < player.song.instrumentCount) {
     const uint32_t at = player.song.instruments[channel.instrument].Linear();
     std::snprintf(number, sizeof number, " %3u ", unsigned{channel.instrument} + 1);
@@ -69,10 +60,10 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
   const player::EngineState& engine = player.engine;
   const unsigned order = source.run->Order();
   std::snprintf(buffer, sizeof buffer,
-                "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s%s", order,
-                unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
+                "order %3u/%-3u pattern %3u row %3u speed %2u tempo %3u vol %3.0f%% stereo %3.0f%%%s%s",
+                order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
                 unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
-                state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
+                state.separation * 100, state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
   if (source.subsongCount > 1) {
     std::snprintf(buffer + std::strlen(buffer), sizeof buffer - std::strlen(buffer), "  subsong %u/%u",
                   source.subsong, source.subsongCount);
@@ -107,14 +98,18 @@ size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::ve
     }
     return 0;
   }
-  if (state.view == View::kInstruments) {
-    AddInstrumentLines(source.Machine(), player.song, lines);
+  if (state.view == View::kInstruments || state.view == View::kMessage) {
+    if (state.view == View::kInstruments) {
+      AddInstrumentLines(source.Machine(), player.song, lines);
+    } else {
+      for (std::string& line : SongMessage(source.Machine(), player.song)) lines.push_back(std::move(line));
+    }
     return lines.size() - before;
   }
   const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
   std::string meters;
   for (unsigned c = 0; c < channels; ++c) {
-    meters += Meter(source.Machine().Card(), player, c);
+    meters += ChannelMeter(source.Machine().Card(), player, c);
     if (state.view == View::kNames) lines.push_back(ChannelLine(source.Machine(), player, c));
   }
   if (state.view == View::kNames) return channels;
@@ -123,6 +118,27 @@ size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::ve
 }
 
 }  // namespace
+
+std::vector<std::string> SongMessage(machine::Machine& machine, const player::Song& song) {
+  std::vector<std::string> message = MessageLines(song.message);
+  if (message.empty()) {
+    for (unsigned i = 0; i < song.instrumentCount; ++i)
+      message.push_back(
+          PrintableName(player::ReadInstrument(machine.Memory(), song.instruments[i].Linear()).name));
+  }
+  while (!message.empty() && message.back().empty()) message.pop_back();
+  if (message.empty()) message.emplace_back("no message");
+  return message;
+}
+
+std::string ChannelMeter(machine::Gf1Card& card, const player::Player& player, unsigned c) {
+  if ((player.mutedChannels >> c) & 1) return "m";
+  // The voice the channel's note plays on: not the channel's own index once notes went to the
+  // background.
+  const machine::gf1::Gf1Voice& voice = card.Voice(player.engine.channels[c].voice);
+  const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
+  return kMeterBars[std::min(level, 8)];
+}
 
 std::string ShownFileName(const std::string& file) {
   std::string shown;
@@ -176,9 +192,9 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
   lines.emplace_back(
       state.view == View::kPattern
           ? "q quit  space pause  <- -> channels  pgup pgdn order  [ ] 10 s  { } 60 s  l loop  "
-            "n p file  1-9 0 mute  v i s views  + - volume"
+            "n p file  1-9 0 mute  v i s m views  + - volume  / * stereo"
           : "q quit  space pause  <- -> order  [ ] 10 s  { } 60 s  l loop  n p file  1-9 0 mute  "
-            "i v s views  + - volume  up down list");
+            "i v s m views  + - volume  / * stereo  up down list");
   lines = FitLines(std::move(lines), list, count, size, state.listScroll);
 
   std::string text;

@@ -28,8 +28,11 @@ struct Player {
   // Channels a listener has silenced in the stand-alone player (bit c for channel c; never set in
   // the intro): the song runs on, their voices are held at silence. `mutedAsSent` is what the
   // voice passes last gave the card, so muting and unmuting ramp from where the voice really is.
+  // A channel's background notes are its notes too: `backgroundMutedAsSent` (bit n for
+  // backgroundNotes[n]) is what the passes last gave their voices.
   uint32_t mutedChannels = 0;
   uint32_t mutedAsSent = 0;
+  uint32_t backgroundMutedAsSent = 0;
   // Cut sample data and the card fit, sample by sample (planned only by the stand-alone player).
   LoadNotes notes;
 };
