@@ -58,12 +58,13 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
                 source.Machine().Card().OutputRateHz(), cardBytes / 1024);
   std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;
-  const unsigned order = source.run->Order();
+  const unsigned order = source.run->SoundingOrder();
   std::snprintf(buffer, sizeof buffer,
                 "order %3u/%-3u pattern %3u row %3u speed %2u tempo %3u vol %3.0f%% stereo %3.0f%%%s%s",
                 order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
-                unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
-                state.separation * 100, state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
+                unsigned{source.run->SoundingRow()}, unsigned{engine.speed}, unsigned{engine.tempo},
+                state.gain * 100, state.separation * 100, state.looping ? "  [loop]" : "",
+                state.paused ? "  [paused]" : "");
   if (source.subsongCount > 1) {
     std::snprintf(buffer + std::strlen(buffer), sizeof buffer - std::strlen(buffer), "  subsong %u/%u",
                   source.subsong, source.subsongCount);
@@ -92,8 +93,8 @@ size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::ve
   const size_t before = lines.size();
   const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
   if (state.view == View::kPattern && patternRows >= 2) {
-    for (std::string& line : PatternLines(player, source.run->Order(), source.run->Row(), patternRows,
-                                          size.columns, state.firstChannel)) {
+    for (std::string& line : PatternLines(player, source.run->SoundingOrder(), source.run->SoundingRow(),
+                                          patternRows, size.columns, state.firstChannel)) {
       lines.push_back(std::move(line));
     }
     return 0;

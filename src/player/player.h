@@ -33,6 +33,11 @@ struct Player {
   uint32_t mutedChannels = 0;
   uint32_t mutedAsSent = 0;
   uint32_t backgroundMutedAsSent = 0;
+  // The order and row whose notes the card was last given: the engine decodes a row five timer
+  // interrupts (4 ms) before the voice pass sends it, so a display that shows what sounds reads
+  // these (set by every voice pass; nothing else reads them).
+  uint16_t soundingOrder = 0;
+  uint16_t soundingRow = 0;
   // Cut sample data and the card fit, sample by sample (planned only by the stand-alone player).
   LoadNotes notes;
 };

@@ -109,6 +109,8 @@ void VoiceUpdatePass(Player& player) {
     channel.voiceAction = 0;
     channel.pendingOffset = 0;
   }
+  player.soundingOrder = PlayingOrder(player);
+  player.soundingRow = player.engine.decodedRow;
 }
 
 }  // namespace zorvan::player
