@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <thread>
@@ -121,19 +122,35 @@ struct LiveOutput {
   LiveState state;
 };
 
+// The song's positions step by step, so that the display shows the one the speaker plays: the
+// machine runs ahead of it by the sound queued.
+class HeardPositions {
+ public:
+  void Add(machine::TimeNs now, const Heard& heard) { history_.emplace_back(now, heard); }
+  // The position at `when`; the ones before it are let go.
+  Heard At(machine::TimeNs when) {
+    while (history_.size() > 1 && history_[1].first <= when) history_.pop_front();
+    return history_.empty() ? Heard{} : history_.front().second;
+  }
+
+ private:
+  std::deque<std::pair<machine::TimeNs, Heard>> history_;
+};
+
 // Redraws the status every tenth step, at once after a resize or a stop; without a terminal,
 // a line on each new order.
-void ShowStatus(LiveOutput& live, const std::string& file, Source& source, double seconds, LiveState& state,
-                StatusDisplay& status, unsigned& lastOrder, int step) {
+void ShowStatus(LiveOutput& live, const std::string& file, Source& source, const Heard& heard,
+                unsigned& lastOrder, int step) {
   // Looked at without a terminal too, so that a stop sent by hand still stops the program.
   const TerminalEvents events = live.terminalSignals.Poll(live.terminal);
   if (live.terminal.Active()) {
-    if (events.resized || events.continued) status.Restart();
+    if (events.resized || events.continued) live.status.Restart();
     if (step % 10 == 0 || events.resized || events.continued)
-      status.Draw(live.terminal, file, source, seconds, state);
-  } else if (source.run && source.run->Order() != lastOrder) {
-    lastOrder = source.run->Order();
-    std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source.run->SongLength()}, seconds);
+      live.status.Draw(live.terminal, file, source, heard, live.state);
+  } else if (source.run && heard.order != lastOrder) {
+    lastOrder = heard.order;
+    std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source.run->SongLength()},
+                 heard.seconds);
   }
 }
 
@@ -148,8 +165,8 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
   frontend::GainStage gain(GainSettings(options, source), live.audio.DeviceRateHz());
   std::vector<int16_t> frames;
   frontend::DrainCard(machine.Card(), frames, {});
-  StatusDisplay& status = live.status;
   LiveState& state = live.state;
+  HeardPositions heard;
   state.paused = false;
   state.listScroll = state.firstChannel = 0;
   state.looping = options.loops == 0;
@@ -173,7 +190,10 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       machine.Advance(kStepNs);
       gain.Drain(machine.Card(), fade);
     }
-    ShowStatus(live, file, source, clock.Seconds(source), state, status, lastOrder, step);
+    heard.Add(machine.Now(), {clock.Seconds(source), source.run ? source.run->SoundingOrder() : 0u,
+                              source.run ? source.run->SoundingRow() : 0u});
+    const auto queuedNs = static_cast<machine::TimeNs>(live.audio.QueuedSeconds() * 1e9);
+    ShowStatus(live, file, source, heard.At(machine.Now() - queuedNs), lastOrder, step);
     while (live.audio.QueuedSeconds() > kQueueTargetSeconds)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -14,6 +14,7 @@ namespace zorvan::play {
 namespace {
 
 constexpr int kBarWidth = 40;
+constexpr int kShortestBar = 10;
 constexpr const char* kMeterBars[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 // The first `columns` glyphs of UTF-8 `text`; the terminal's control sequences (ESC [ ... final
@@ -47,7 +48,7 @@ std::string ChannelLine(machine::Machine& machine, const player::Player& player,
   return line;
 }
 
-std::vector<std::string> SongLines(Source& source, const LiveState& state) {
+std::vector<std::string> SongLines(Source& source, const Heard& heard, const LiveState& state) {
   player::Player& player = source.run->PlayerContext();
   const player::Song& song = player.song;
   uint32_t cardBytes = 0;
@@ -58,12 +59,10 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
                 source.Machine().Card().OutputRateHz(), cardBytes / 1024);
   std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;
-  const unsigned order = source.run->SoundingOrder();
-  std::snprintf(buffer, sizeof buffer,
-                "order %3u/%-3u pattern %3u row %3u speed %2u tempo %3u vol %3.0f%% stereo %3.0f%%%s%s",
-                order, unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
-                unsigned{source.run->SoundingRow()}, unsigned{engine.speed}, unsigned{engine.tempo},
-                state.gain * 100, state.separation * 100, state.looping ? "  [loop]" : "",
+  const unsigned order = heard.order;
+  std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u%s%s", order,
+                unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]}, heard.row,
+                unsigned{engine.speed}, unsigned{engine.tempo}, state.looping ? "  [loop]" : "",
                 state.paused ? "  [paused]" : "");
   if (source.subsongCount > 1) {
     std::snprintf(buffer + std::strlen(buffer), sizeof buffer - std::strlen(buffer), "  subsong %u/%u",
@@ -87,14 +86,15 @@ void AddInstrumentLines(machine::Machine& machine, const player::Song& song,
 }
 
 // The lines of the view below the time; returns how many of them are a list that scrolls.
-size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::vector<std::string>& lines) {
+size_t AddViewLines(Source& source, const Heard& heard, LiveState& state, TerminalSize size,
+                    std::vector<std::string>& lines) {
   if (!source.run) return 0;
   player::Player& player = source.run->PlayerContext();
   const size_t before = lines.size();
   const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
   if (state.view == View::kPattern && patternRows >= 2) {
-    for (std::string& line : PatternLines(player, source.run->SoundingOrder(), source.run->SoundingRow(),
-                                          patternRows, size.columns, state.firstChannel)) {
+    for (std::string& line :
+         PatternLines(player, heard.order, heard.row, patternRows, size.columns, state.firstChannel)) {
       lines.push_back(std::move(line));
     }
     return 0;
@@ -176,19 +176,25 @@ std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, s
   return lines;
 }
 
-void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source& source, double seconds,
+void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source& source, const Heard& heard,
                          LiveState& state) {
+  const double seconds = heard.seconds;
   std::vector<std::string> lines{ShownFileName(file)};
   if (source.run) {
-    for (std::string& line : SongLines(source, state)) lines.push_back(std::move(line));
+    for (std::string& line : SongLines(source, heard, state)) lines.push_back(std::move(line));
   }
-  const double total = source.seconds.value_or(0);
-  const int filled = total > 0 ? static_cast<int>(std::clamp(seconds / total, 0.0, 1.0) * kBarWidth) : 0;
-  lines.push_back(Clock(seconds) + " / " + (source.seconds ? Clock(total) : std::string("--")) + " [" +
-                  std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]");
-  const size_t list = lines.size();
+  // The time, a bar as wide as leaves room for the volume and the separation after it.
   const TerminalSize size = terminal.Size();
-  const size_t count = AddViewLines(source, state, size, lines);
+  const double total = source.seconds.value_or(0);
+  const std::string times = Clock(seconds) + " / " + (source.seconds ? Clock(total) : std::string("--"));
+  char mix[64];
+  std::snprintf(mix, sizeof mix, "  vol %3.0f%%  stereo %3.0f%%", state.gain * 100, state.separation * 100);
+  const int bar = std::clamp(size.columns - static_cast<int>(times.size() + std::strlen(mix)) - 3,
+                             kShortestBar, kBarWidth);
+  const int filled = total > 0 ? static_cast<int>(std::clamp(seconds / total, 0.0, 1.0) * bar) : 0;
+  lines.push_back(times + " [" + std::string(filled, '#') + std::string(bar - filled, '.') + "]" + mix);
+  const size_t list = lines.size();
+  const size_t count = AddViewLines(source, heard, state, size, lines);
   // The keys, the most wanted first, as a narrow terminal cuts the line.
   lines.emplace_back(
       state.view == View::kPattern

@@ -18,6 +18,13 @@ enum class View {
   kMessage,      // the song's message, or the names its instruments carry
 };
 
+// Where the song stands as the listener hears it.
+struct Heard {
+  double seconds = 0;  // on the song's clock
+  unsigned order = 0;
+  unsigned row = 0;
+};
+
 // What the listener changes while a song plays.
 struct LiveState {
   bool paused = false;
@@ -57,7 +64,8 @@ std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, s
 // the top, as lines drawn at another width may have wrapped or been moved.
 class StatusDisplay {
  public:
-  void Draw(RawTerminal& terminal, const std::string& file, Source& source, double seconds, LiveState& state);
+  void Draw(RawTerminal& terminal, const std::string& file, Source& source, const Heard& heard,
+            LiveState& state);
   // The next Draw starts on a cleared screen.
   void Restart() { restart_ = true; }
   // The next Draw starts where the cursor stands, below what was drawn.
