@@ -211,7 +211,9 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
     text += "\x1b[" + std::to_string(lines_) + "F";
   }
   restart_ = false;
-  for (const std::string& line : lines) text += line + "\x1b[0m\x1b[K\n";
+  // Each line cleared before it is drawn: after a line as wide as the terminal the cursor rests on
+  // its last glyph, which a clear to the end of the line would take away.
+  for (const std::string& line : lines) text += "\x1b[2K" + line + "\x1b[0m\n";
   text += "\x1b[J";  // what a longer block drew below
   lines_ = static_cast<int>(lines.size());
   terminal.Write(text);
