@@ -137,6 +137,18 @@ class HeardPositions {
   std::deque<std::pair<machine::TimeNs, Heard>> history_;
 };
 
+// Where the song stands on the machine now, to be heard once the sound queued has played.
+Heard Hearing(Source& source, const SongClock& clock) {
+  Heard heard{.seconds = clock.Seconds(source)};
+  if (!source.run) return heard;
+  const player::Player& player = source.run->PlayerContext();
+  heard.order = source.run->SoundingOrder();
+  heard.row = source.run->SoundingRow();
+  for (unsigned c = 0; c < std::min<unsigned>(player.song.channelCount, heard.levels.size()); ++c)
+    heard.levels[c] = ChannelLevel(source.Machine().Card(), player, c);
+  return heard;
+}
+
 // Redraws the status every tenth step, at once after a resize or a stop; without a terminal,
 // a line on each new order.
 void ShowStatus(LiveOutput& live, const std::string& file, Source& source, const Heard& heard,
@@ -190,8 +202,7 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       machine.Advance(kStepNs);
       gain.Drain(machine.Card(), fade);
     }
-    heard.Add(machine.Now(), {clock.Seconds(source), source.run ? source.run->SoundingOrder() : 0u,
-                              source.run ? source.run->SoundingRow() : 0u});
+    heard.Add(machine.Now(), Hearing(source, clock));
     const auto queuedNs = static_cast<machine::TimeNs>(live.audio.QueuedSeconds() * 1e9);
     ShowStatus(live, file, source, heard.At(machine.Now() - queuedNs), lastOrder, step);
     while (live.audio.QueuedSeconds() > kQueueTargetSeconds)

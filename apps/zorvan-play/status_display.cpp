@@ -34,12 +34,18 @@ std::string Cut(const std::string& text, int columns) {
   return text.substr(0, at);
 }
 
+// A channel's meter as heard, one of nine bars; a muted channel shows as 'm'.
+std::string Meter(const Heard& heard, const player::Player& player, unsigned c) {
+  return (player.mutedChannels >> c) & 1 ? "m" : kMeterBars[std::min<unsigned>(heard.levels[c], 8)];
+}
+
 // "NN meter III name": the instrument the channel plays, by number and as the file names it.
-std::string ChannelLine(machine::Machine& machine, const player::Player& player, unsigned c) {
+std::string ChannelLine(machine::Machine& machine, const player::Player& player, const Heard& heard,
+                        unsigned c) {
   const player::Channel& channel = player.engine.channels[c];
   char number[16];
   std::snprintf(number, sizeof number, "%2u ", c + 1);
-  std::string line = number + ChannelMeter(machine.Card(), player, c);
+  std::string line = number + Meter(heard, player, c);
   if (channel.instrument < player.song.instrumentCount) {
     const uint32_t at = player.song.instruments[channel.instrument].Linear();
     std::snprintf(number, sizeof number, " %3u ", unsigned{channel.instrument} + 1);
@@ -110,8 +116,8 @@ size_t AddViewLines(Source& source, const Heard& heard, LiveState& state, Termin
   const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
   std::string meters;
   for (unsigned c = 0; c < channels; ++c) {
-    meters += ChannelMeter(source.Machine().Card(), player, c);
-    if (state.view == View::kNames) lines.push_back(ChannelLine(source.Machine(), player, c));
+    meters += Meter(heard, player, c);
+    if (state.view == View::kNames) lines.push_back(ChannelLine(source.Machine(), player, heard, c));
   }
   if (state.view == View::kNames) return channels;
   lines.push_back("[" + meters + "]");
@@ -132,13 +138,11 @@ std::vector<std::string> SongMessage(machine::Machine& machine, const player::So
   return message;
 }
 
-std::string ChannelMeter(machine::Gf1Card& card, const player::Player& player, unsigned c) {
-  if ((player.mutedChannels >> c) & 1) return "m";
+uint8_t ChannelLevel(const machine::Gf1Card& card, const player::Player& player, unsigned c) {
   // The voice the channel's note plays on: not the channel's own index once notes went to the
   // background.
   const machine::gf1::Gf1Voice& voice = card.Voice(player.engine.channels[c].voice);
-  const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
-  return kMeterBars[std::min(level, 8)];
+  return static_cast<uint8_t>(voice.Running() ? std::clamp((voice.volume >> 8) - 7, 0, 8) : 0);
 }
 
 std::string ShownFileName(const std::string& file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct Heard {
   double seconds = 0;  // on the song's clock
   unsigned order = 0;
   unsigned row = 0;
+  std::array<uint8_t, 32> levels{};  // each channel's meter, ChannelLevel
 };
 
 // What the listener changes while a song plays.
@@ -36,9 +39,9 @@ struct LiveState {
   double separation = 1.0;  // the live stereo separation: 0 mono, 1 as the card pans, 2 twice as wide
 };
 
-// A channel's meter from the current volume of the voice its note plays on (bits 11-8 are the
-// octave), one of nine bars; a muted channel shows as 'm'.
-std::string ChannelMeter(machine::Gf1Card& card, const player::Player& player, unsigned c);
+// Channel c's meter, 0 to 8, from the current volume of the voice its note plays on (bits 11-8
+// are the octave).
+uint8_t ChannelLevel(const machine::Gf1Card& card, const player::Player& player, unsigned c);
 
 // The song's message as lines; without one (the formats before IT have none) the instrument
 // names, where trackers' users wrote theirs, up to the last one written; "no message" when they

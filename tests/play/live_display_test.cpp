@@ -66,11 +66,10 @@ TEST(ChannelMeter, FollowsTheChannelsVoiceAndMuteSilencesItsBackgroundNotes) {
   ASSERT_EQ(player.engine.channels[0].voice, 1);
   EXPECT_GE(Octave(run, 0), 14);  // the C-5 goes on
   EXPECT_LT(Octave(run, 1), 8);
-  EXPECT_EQ(ChannelMeter(run.Machine().Card(), player, 0), " ");  // the D-5 is silent
+  EXPECT_EQ(ChannelLevel(run.Machine().Card(), player, 0), 0);  // the D-5 is silent
 
   player.mutedChannels = 1;
   RunFor(run, 80);
-  EXPECT_EQ(ChannelMeter(run.Machine().Card(), player, 0), "m");
   EXPECT_LT(Octave(run, 0), 8) << "the background note is the channel's too";
   EXPECT_LT(Octave(run, 1), 8);
 
