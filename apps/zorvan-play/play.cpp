@@ -32,8 +32,8 @@ namespace {
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
 // The machine runs ahead of the speaker by at most this much sound.
 constexpr double kQueueTargetSeconds = 0.15;
-constexpr double kVolumeStep = 1.25;  // about 2 dB per key
-constexpr double kSeparationStep = 0.25;
+constexpr double kVolumeStep = 1.25;      // about 2 dB per key
+constexpr double kSeparationStep = 0.25;  // of the card's own width
 
 // The live volume and stereo separation: each frame's sides moved apart or together about their
 // middle by `separation` (0 mono, 1 as the card pans them, 2 twice as wide), then every sample

@@ -105,12 +105,12 @@ size_t AddViewLines(Source& source, const Heard& heard, LiveState& state, Termin
     }
     return 0;
   }
-  if (state.view == View::kInstruments || state.view == View::kMessage) {
-    if (state.view == View::kInstruments) {
-      AddInstrumentLines(source.Machine(), player.song, lines);
-    } else {
-      for (std::string& line : SongMessage(source.Machine(), player.song)) lines.push_back(std::move(line));
-    }
+  if (state.view == View::kInstruments) {
+    AddInstrumentLines(source.Machine(), player.song, lines);
+    return lines.size() - before;
+  }
+  if (state.view == View::kMessage) {
+    for (std::string& line : SongMessage(source.Machine(), player.song)) lines.push_back(std::move(line));
     return lines.size() - before;
   }
   const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
