@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "live_mix.h"
 #include "player/module_run.h"
 #include "status_display.h"
 #include "support/it_builder.h"
@@ -105,6 +106,43 @@ TEST(SongMessage, TheMessageOrTheNamesItWasWrittenIn) {
     player::ModuleRun run;
     ASSERT_EQ(run.Start(test.file), player::PlayerError::kOk) << test.file;
     EXPECT_EQ(SongMessage(run.Machine(), run.PlayerContext().song), test.lines) << test.file;
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::play
+
+namespace zorvan::play {
+namespace {
+
+struct Captured final : frontend::AudioSink {
+  void Write(std::span<const int16_t> frames, double) override {
+    samples.assign(frames.begin(), frames.end());
+  }
+  std::vector<int16_t> samples;
+};
+
+// The live mix: the separation moves each frame's sides about their middle, the volume scales
+// the result, and what passes 16 bits is clipped.
+TEST(LiveMix, SeparationAndVolume) {
+  const struct {
+    double separation, gain;
+    std::vector<int16_t> out;
+  } cases[] = {
+      {1, 1, {1000, -200, 32767, 32767, 30000, -30000}},  // as the card gives it
+      {0, 1, {400, 400, 32767, 32767, 0, 0}},             // mono: both sides the middle
+      {2, 1, {1600, -800, 32767, 32767, 32767, -32768}},  // the sides twice as far apart, clipped
+      {1, 2, {2000, -400, 32767, 32767, 32767, -32768}},  // louder
+      {1.5, 0.5, {650, -250, 16384, 16384, 22500, -22500}},
+  };
+  for (const auto& test : cases) {
+    Captured next;
+    LiveMix mix(next);
+    mix.separation = test.separation;
+    mix.gain = test.gain;
+    const std::vector<int16_t> in{1000, -200, 32767, 32767, 30000, -30000};
+    mix.Write(in, 44100);
+    EXPECT_EQ(next.samples, test.out) << test.separation << " " << test.gain;
   }
 }
 
