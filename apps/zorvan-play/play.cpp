@@ -39,9 +39,11 @@ constexpr double kSeparationStep = 0.25;  // of the card's own width
 enum class After { kNext, kPrevious, kNextSubsong, kPreviousSubsong, kQuit };
 
 // A key pressed while a song plays: what comes after the song when the key ends it, nothing when
-// the song plays on (paused, louder, at another order...).
+// the song plays on (paused, louder, at another order...). Jumps go from the position `shown`,
+// the one the listener hears.
 std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& source, SongClock& clock,
-                               FadeOut& fade, LiveState& state, const RawTerminal& terminal) {
+                               FadeOut& fade, LiveState& state, const RawTerminal& terminal,
+                               const Heard& shown) {
   if (key == Key::kQuit) return After::kQuit;
   if (key == Key::kNextFile) return After::kNext;
   if (key == Key::kPreviousFile) return After::kPrevious;
@@ -65,7 +67,7 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kSofter) state.gain = std::max(0.05, state.gain / kVolumeStep);
   if (key == Key::kWider) state.separation = std::min(2.0, state.separation + kSeparationStep);
   if (key == Key::kNarrower) state.separation = std::max(0.0, state.separation - kSeparationStep);
-  if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, clock.Seconds(source) + key->seconds);
+  if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, shown.seconds + key->seconds);
   if (key == Key::kToggleLoop) {
     state.looping = !state.looping;
     clock.SetLooping(source, fade, state.looping);
@@ -77,7 +79,7 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   } else if (source.run && (key == Key::kNextOrder || key == Key::kPreviousOrder || key == Key::kPageDown ||
                             key == Key::kPageUp)) {
     const bool on = key == Key::kNextOrder || key == Key::kPageDown;
-    const int order = static_cast<int>(source.run->Order()) + (on ? 1 : -1);
+    const int order = static_cast<int>(shown.order) + (on ? 1 : -1);
     if (order >= 0) clock.Seek(source, fade, static_cast<uint16_t>(order));
   }
   return std::nullopt;
@@ -100,6 +102,7 @@ struct LiveOutput {
 class HeardPositions {
  public:
   void Add(machine::TimeNs now, const Heard& heard) { history_.emplace_back(now, heard); }
+  void Clear() { history_.clear(); }
   // The position at `when`; the ones before it are let go.
   Heard At(machine::TimeNs when) {
     while (history_.size() > 1 && history_[1].first <= when) history_.pop_front();
@@ -155,6 +158,7 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
   state.paused = false;
   state.listScroll = state.firstChannel = 0;
   state.looping = options.loops == 0;
+  Heard shown = Hearing(source, clock);
   unsigned lastOrder = ~0u;
   After after = After::kNext;
   for (int step = 0; !source.Finished(); ++step) {
@@ -162,11 +166,14 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       after = After::kQuit;
       break;
     }
+    const machine::TimeNs startedNs = source.startNs;
     if (const std::optional<After> ends =
-            HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal)) {
+            HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal, shown)) {
       after = *ends;
       break;
     }
+    // A jump moves the song's start: what was queued before it no longer tells where the song is.
+    if (source.startNs != startedNs) heard.Clear();
     live.mix.gain = state.gain;
     live.mix.separation = state.separation;
     if (state.paused) {
@@ -177,7 +184,8 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
     }
     heard.Add(machine.Now(), Hearing(source, clock));
     const auto queuedNs = static_cast<machine::TimeNs>(live.audio.QueuedSeconds() * 1e9);
-    ShowStatus(live, file, source, heard.At(machine.Now() - queuedNs), lastOrder, step);
+    shown = heard.At(machine.Now() - queuedNs);
+    ShowStatus(live, file, source, shown, lastOrder, step);
     while (live.audio.QueuedSeconds() > kQueueTargetSeconds)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

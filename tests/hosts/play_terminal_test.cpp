@@ -220,24 +220,42 @@ TEST(PlayTerminal, SeekingByTimeAndByOrderMovesTheClockAndTheEnd) {
   test_support::ScratchFolder folder;
   LiveSession session(WriteSong(folder), 100, 30);
   ASSERT_TRUE(session.ReadUntilText("space pause"));
-  const auto seeked = Clock::now();
-  // 10 s on: order 3 plays from 7.68 s; then three orders on, 15.36 s in.
+  // 10 s on from where play stands: into order 3 (from 7.68 s) or, started late, order 4 (from
+  // 10.24 s). The order shown with a time past 10 s is where it went.
   session.Type("]");
-  ASSERT_TRUE(session.ReadUntilText("order   3/8"));
-  EXPECT_TRUE(session.ReadUntilText("0:10."));
-  session.Type("\x1b[C\x1b[C\x1b[C");
-  // The position is the song's, the end the song's end.
-  ASSERT_TRUE(session.ReadUntilText("order   6/8"));
-  ASSERT_TRUE(session.ReadUntil([](const std::string& seen) {
-    const size_t at = seen.rfind("0:1");
-    return at != std::string::npos && seen.substr(at, 13) >= "0:15.3 / 0:20" && seen.substr(at, 13) < "0:16";
+  int order = 0;
+  ASSERT_TRUE(session.ReadUntil([&](const std::string& out) {
+    for (const int landed : {3, 4}) {
+      const size_t at = out.rfind("order   " + std::to_string(landed) + "/8");
+      const size_t time = at == std::string::npos ? at : out.find('\n', at);
+      if (time != std::string::npos && out.compare(time + 1, 7, "\x1b[2K0:1") == 0) order = landed + 3;
+    }
+    return order != 0;
   }));
-  EXPECT_NE(session.Out().find(" / 0:20."), std::string::npos) << session.Row(3, 100);
-  // Play ends at the song's end, about 5 s later, not 20 s after the start.
+  // Three orders on from the one shown: the position is the song's, the end the song's end.
+  size_t from = session.Out().size();
+  const auto jumped = Clock::now();
+  session.Type("\x1b[C\x1b[C\x1b[C");
+  const std::string shown = "order   " + std::to_string(order) + "/8";
+  ASSERT_TRUE(session.ReadUntilText(shown, from));
+  from = session.Out().find(shown, from);
+  const double start = order * 2.56;
+  double position = 0;
+  ASSERT_TRUE(session.ReadUntil(
+      [&](const std::string& out) {
+        const size_t at = out.find(" / 0:20.");
+        if (at == std::string::npos || at < 6) return false;
+        position = std::stoi(out.substr(at - 6, 1)) * 60 + std::stod(out.substr(at - 4, 4));
+        return true;
+      },
+      from));
+  EXPECT_GE(position, start - 0.1);  // shown in tenths, cut
+  EXPECT_LT(position, start + 0.6);
+  // Play ends at the song's end, not 20 s after the start.
   EXPECT_EQ(session.ExitCode(), 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - seeked).count();
-  EXPECT_GT(seconds, 4.5);
-  EXPECT_LT(seconds, 12);
+  const double seconds = std::chrono::duration<double>(Clock::now() - jumped).count();
+  EXPECT_GT(seconds, 20.48 - start - 0.8);
+  EXPECT_LT(seconds, 20.48 - start + 6);
 }
 
 // The message view and the stereo separation answer their keys; the next file's block takes the
