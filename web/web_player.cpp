@@ -178,7 +178,8 @@ std::string WebPlayer::StatusJson() {
   const unsigned channels = std::min<unsigned>(song.channelCount, player::kMaxChannels);
   for (unsigned c = 0; c < channels; ++c) {
     char level[16];
-    std::snprintf(level, sizeof level, "%s%.3f", c ? "," : "", MeterLevel(source_->Machine().Card(), player, c));
+    std::snprintf(level, sizeof level, "%s%.3f", c ? "," : "",
+                  MeterLevel(source_->Machine().Card(), player, c));
     meters += level;
     const unsigned instrument = player.engine.channels[c].instrument;
     playing += (c ? "," : "") + std::to_string(instrument < song.instrumentCount ? instrument + 1 : 0);
