@@ -98,7 +98,8 @@ void Machine::CallInterrupt(uint8_t number) {
   cpu_.interruptFlag = false;
   ++cpu_.interruptDepth;
   // Called where it is: a handler that replaces itself keeps its storage until the return.
-  if (const InterruptHandler* handler = cpu_.vectors[number].get(); handler != nullptr && *handler) (*handler)();
+  const InterruptHandler* handler = cpu_.vectors[number].get();
+  if (handler != nullptr && *handler) (*handler)();
   if (--cpu_.interruptDepth == 0 && !cpu_.retired.empty()) cpu_.retired.clear();
   cpu_.interruptFlag = savedFlag;  // IRET restores the flags
 }
