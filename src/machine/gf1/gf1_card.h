@@ -199,15 +199,7 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   }
   int IrqLine() const;
   int DmaChannel() const;
-  // Moves the line after the status may have changed: inline, as the timer's acknowledge and
-  // expiry make it move on every period.
-  void UpdateIrq() {
-    const int line = IrqStatus() != 0 ? enabledLine_ : -1;
-    if (line != raisedLine_) MoveIrqLine(line);
-  }
-  // The same after the reset register, the mixer control or the latch changed.
-  void UpdateIrqEnable();
-  void MoveIrqLine(int line);
+  void UpdateIrq();
   // Sets or clears the voice's bit in armedVoices_ after its state may have changed.
   void UpdateArmed(int index);
   uint32_t ActiveVoiceBits() const { return static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1); }
@@ -276,8 +268,6 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   uint8_t samplingRate_ = 0;
   uint8_t joystickTrim_ = 0;
   int raisedLine_ = -1;
-  int enabledLine_ = -1;  // the line while the reset register and the latches let the card
-                          // interrupt, or -1
 
   // The output clock: frame k after the epoch falls at epoch + k × voices / 617400 s.
   TimeNs epochNs_ = 0;

@@ -293,7 +293,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       held_.stale = ~uint32_t{0};
       if (!(byte & 0x01)) Reset();
       reset_ = byte & 0x07;
-      UpdateIrqEnable();
+      UpdateIrq();
       NoteNextEvent();
       break;
     default:
