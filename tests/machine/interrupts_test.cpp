@@ -90,9 +90,9 @@ TEST(Interrupts, UnhandledLineEndsItselfSoLowerLinesStayOpen) {
   EXPECT_EQ(machine.Interrupts().InServiceBits(), 0);
 }
 
-// A handler that replaces its own vector (and the one it chains to) while it runs goes on with
-// what it captured, and the next interrupt takes the new one; the sanitizers see any use of the
-// replaced handler's storage.
+// A handler that replaces its own vector while it runs, twice, goes on with what it captured, and
+// the next interrupts take the last one; the sanitizers see any use of the replaced handlers'
+// storage.
 TEST(Interrupts, HandlerThatReplacesItsOwnVectorRunsToItsEnd) {
   Machine machine;
   LineTicker ticker(machine, 0, kNsPerMs);
