@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
 #include "player/gus/tempo.h"
 
@@ -183,6 +184,55 @@ TEST(PlayRules, ExactTickRateKeepsTheTempoFraction) {
     rig.song.tempoMode = c.tempoMode;
     TempoToIncrement(rig.player, c.tempo);
     EXPECT_NEAR(rig.player.gus.TickIncrement * 1250.0 / 4294967296.0, c.ticksPerSecond, 1e-6);
+  }
+}
+
+// MOD's note delay (ED3, bit 7: the row's volume stays) beside the quieter second instrument.
+TEST(PlayRules, NoteDelayTakesVolumeAtOnceGivesTheNamedSamplesVolumeOnTheFirstTick) {
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce);
+    RulesRig rig(PlayRules{.noteDelayTakesVolumeAtOnce = atOnce});
+    rig.AddSampleInstrument(EngineRig::PlainSample(20));  // instrument 0; Play adds the loud one
+    rig.Play({{{0, Note(kC4, 1)}}, {{0, Note(0x42, 0, effect::NoteDelay, 0x83)}}});
+    rig.ToRowOne();
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, atOnce ? 20 : 64);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 0);  // the note itself still waits
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).volume, 20);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 2);
+  }
+}
+
+// ED3 at speed 2 never reaches its tick; the next row has no note, a note, or an effect alone.
+TEST(PlayRules, LateNoteDelayPitchesTheNextRow) {
+  struct Case {
+    const char* name;
+    bool pitches;
+    RowCell next;
+    int semitone;  // the channel's note on the next row's first tick
+    int action;    // and its voiceAction there
+  };
+  const Case cases[] = {
+      {"the delayed note never sounds", false, Effect(effect::None, 0), 0, 0},
+      {"its pitch comes without a new start", true, Effect(effect::None, 0), 2, 0},
+      {"beside a slide too", true, Effect(effect::PortaDown, 0x10), 2, 0},
+      {"the next row's own note wins", true, Note(0x45), 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.lateNoteDelayPitchesNextRow = c.pitches});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x42, kNoInstrument, effect::NoteDelay, 0x83)}}, {{0, c.next}}}, 2);
+    rig.ToRowOne();
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 0);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, c.semitone);
+    EXPECT_EQ(rig.Ch(0).voiceAction, c.action);
+    if (c.pitches) {
+      EXPECT_EQ(rig.Ch(0).period, NotePeriod(4096, c.semitone, 4));
+    }
   }
 }
 

@@ -163,9 +163,33 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   return cell;
 }
 
+// The volume of the sample an instrument number names, given before its delayed note starts.
+void TakeNamedVolume(Player& player, Channel& channel) {
+  const Song& song = player.song;
+  const uint16_t named = channel.rowInstrument;
+  if (named >= song.instrumentCount || named >= kMaxInstruments) return;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const uint32_t at = song.instruments[named].Linear();
+  if (memory.Read8(at + kInstrumentSampleCountOffset) == 0) return;
+  channel.volume = channel.baseVolume = ReadSample(memory, SampleRecordAddress(memory, at, 0)).volume;
+}
+
+// A note delayed past the last tick of its row: where the next row has no note, the delayed note's
+// pitch comes on that row's first tick, and the playing sample goes on (covered by
+// LateNoteDelayPitchesTheNextRow).
+void PitchLateDelayedNote(Player& player, Channel& channel, const RowCell& next) {
+  const bool late = channel.effect == effect::NoteDelay && channel.rowNote < 0xFD &&
+                    channel.tickInRow < (channel.effectParam & 0x7F);
+  if (!late || next.note < 0xFE) return;
+  channel.noteOctave = channel.rowNote >> 4;
+  channel.noteSemitone = channel.rowNote & 0x0F;
+  StartNotePitch(channel, PitchModeOf(player));
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
   channel.rowNote = cell.note;
@@ -217,6 +241,9 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
   const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  if (instrumentWaits && channel.rowInstrument != 0xFF && player.rules.noteDelayTakesVolumeAtOnce) {
+    TakeNamedVolume(player, channel);
+  }
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);

@@ -35,6 +35,8 @@ struct PlayRules {
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
   bool exactTickRate = false;
+  bool noteDelayTakesVolumeAtOnce = false;
+  bool lateNoteDelayPitchesNextRow = false;
 };
 
 struct RuleSwitch {
@@ -77,6 +79,12 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
+    RuleSwitch{"noteDelayTakesVolumeAtOnce", &PlayRules::noteDelayTakesVolumeAtOnce,
+               "an instrument number beside a note delay gives its sample's volume on the row's first tick, "
+               "instead of when the delayed note starts"},
+    RuleSwitch{"lateNoteDelayPitchesNextRow", &PlayRules::lateNoteDelayPitchesNextRow,
+               "a note delayed past its row's last tick takes its pitch on the next row's first tick where "
+               "that row has no note, without starting the sample again, instead of never sounding"},
 };
 
 struct FormatRules {
@@ -92,7 +100,9 @@ inline constexpr std::array kTrackerRules = {
                  .retriggerOnTickMultiples = true,
                  .offsetMovesSampleStart = true,
                  .jumpBesideRowDelaySkipsTarget = true,
-                 .exactTickRate = true}},
+                 .exactTickRate = true,
+                 .noteDelayTakesVolumeAtOnce = true,
+                 .lateNoteDelayPitchesNextRow = true}},
     FormatRules{ModuleFormat::kS3m, {.exactTickRate = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
