@@ -287,6 +287,54 @@ TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   EXPECT_EQ(offsets, (std::vector<int>{0x800, 0, 0x400, 0, 0xC00}));
 }
 
+// S3M's offsets; the sample is 4000h points long.
+TEST(PlayRules, OffsetKeptForNotesSetsTheStartWithoutAddingUp) {
+  struct Step {
+    int offset;
+    int action;
+  };
+  const std::vector<Row> rows = {
+      {{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},              // at 800h
+      {{0, Note(kC4, kNoInstrument)}},                              // kept: at 800h again
+      {{0, Note(kC4, kNoInstrument, effect::SampleOffset, 0x10)}},  // at 1000h, not 1800h
+      {{0, Note(kC4)}},                                             // an instrument: from 0
+      {{0, Note(kC4, 0, effect::SampleOffset, 0x40)}},              // past the end
+  };
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    RulesRig rig(PlayRules{.offsetKeptForNotes = kept});
+    rig.Play(rows, 1);
+    std::vector<Step> steps = {{rig.Ch(0).pendingOffset, rig.Ch(0).voiceAction}};
+    for (size_t row = 1; row < rows.size(); ++row) {
+      rig.Ch(0).pendingOffset = rig.Ch(0).voiceAction = 0;
+      rig.Ticks(1);
+      steps.push_back({rig.Ch(0).pendingOffset, rig.Ch(0).voiceAction});
+    }
+    const std::vector<std::pair<int, int>> expected =
+        kept ? std::vector<std::pair<int, int>>{{0x800, 2}, {0x800, 2}, {0x1000, 2}, {0, 2}, {0, 1}}
+             : std::vector<std::pair<int, int>>{{0x800, 2}, {0, 2}, {0x1000, 2}, {0, 2}, {0, 2}};
+    for (size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(steps[row].offset, expected[row].first) << "row " << row;
+      EXPECT_EQ(steps[row].action, expected[row].second) << "row " << row;
+    }
+  }
+}
+
+// A loop from 3000h to the end at 4000h: a start at 4800h plays the loop from 3000h.
+TEST(PlayRules, OffsetPastEndPlaysLoopStartsAtTheLoop) {
+  for (const bool plays : {false, true}) {
+    SCOPED_TRACE(plays);
+    RulesRig rig(PlayRules{.offsetKeptForNotes = true, .offsetPastEndPlaysLoop = plays});
+    SampleRecord looped = EngineRig::PlainSample();
+    looped.loopMode = 1;
+    looped.loopStart = 0x3000;
+    rig.AddSampleInstrument(looped);
+    rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x48)}}}, 1);
+    EXPECT_EQ(rig.Ch(0).pendingOffset, plays ? 0x3000 : 0);
+    EXPECT_EQ(rig.Ch(0).voiceAction, plays ? 2 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test
 

@@ -150,7 +150,9 @@ void StartNote(Player& player, Channel& channel) {
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
-  if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
+  if (player.rules.offsetMovesSampleStart || player.rules.offsetKeptForNotes) {
+    StartFromOffset(player.rules, channel);
+  }
 }
 
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the

@@ -37,6 +37,8 @@ struct PlayRules {
   bool exactTickRate = false;
   bool noteDelayTakesVolumeAtOnce = false;
   bool lateNoteDelayPitchesNextRow = false;
+  bool offsetKeptForNotes = false;
+  bool offsetPastEndPlaysLoop = false;
 };
 
 struct RuleSwitch {
@@ -85,6 +87,12 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"lateNoteDelayPitchesNextRow", &PlayRules::lateNoteDelayPitchesNextRow,
                "a note delayed past its row's last tick takes its pitch on the next row's first tick where "
                "that row has no note, without starting the sample again, instead of never sounding"},
+    RuleSwitch{"offsetKeptForNotes", &PlayRules::offsetKeptForNotes,
+               "Oxx sets the sample's start until the next instrument number, without adding up: notes "
+               "without an instrument start there too, and past the end do not sound; instead of an offset "
+               "for its row's note alone, from the sample's start where it is past the end"},
+    RuleSwitch{"offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
+               "a start past the end of a looped sample starts its loop, instead of stopping the note"},
 };
 
 struct FormatRules {
@@ -103,7 +111,8 @@ inline constexpr std::array kTrackerRules = {
                  .exactTickRate = true,
                  .noteDelayTakesVolumeAtOnce = true,
                  .lateNoteDelayPitchesNextRow = true}},
-    FormatRules{ModuleFormat::kS3m, {.exactTickRate = true}},
+    FormatRules{ModuleFormat::kS3m,
+                {.exactTickRate = true, .offsetKeptForNotes = true, .offsetPastEndPlaysLoop = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
