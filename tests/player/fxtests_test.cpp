@@ -45,8 +45,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "of several SEx on a row the tracker takes the first, its left channels first: not followed"},
     {"s3m", "PortaAfterArp.s3m",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"s3m", "PortaSmpChange.s3m",
-     "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
     {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
     {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},

@@ -335,6 +335,43 @@ TEST(PlayRules, OffsetPastEndPlaysLoopStartsAtTheLoop) {
   }
 }
 
+// Instrument 0 is a quiet sample elsewhere on the card, 1 an empty one, 2 the loud one playing.
+TEST(PlayRules, TonePortaTakesOnlyVolume) {
+  struct Case {
+    const char* name;
+    bool onlyVolume;
+    uint8_t instrument;
+    int volume;
+    uint32_t voiceStart;
+    uint32_t sampleLength;
+  };
+  const Case cases[] = {
+      {"the named sample plays", false, 0, 20, 0x8000, 0x4000},
+      {"its volume on the playing sample", true, 0, 20, 0x1000, 0x4000},
+      {"the empty sample takes its place", false, 1, 64, 0x1000, 0},
+      {"an empty sample changes nothing", true, 1, 64, 0x1000, 0x4000},
+      {"a missing instrument silences", false, 9, 0, 0, 0x4000},
+      {"a missing instrument changes nothing", true, 9, 64, 0x1000, 0x4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.tonePortaTakesOnlyVolume = c.onlyVolume});
+    SampleRecord quiet = EngineRig::PlainSample(20);
+    quiet.cardStart = 0x8000;
+    rig.AddSampleInstrument(quiet);
+    SampleRecord empty = EngineRig::PlainSample();
+    empty.length = empty.storedLength = 0;
+    rig.AddSampleInstrument(empty);
+    rig.Play({{{0, Note(kC4, 2)}}, {{0, Note(0x47, c.instrument, effect::TonePorta, 0x10)}}}, 1);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).voiceStart, c.voiceStart);
+    EXPECT_EQ(rig.Ch(0).sampleLength, c.sampleLength);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test
 

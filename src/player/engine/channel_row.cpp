@@ -1,6 +1,7 @@
 // The row start of one channel: note, instrument lookup, note start, volume byte, effects.
 
 #include <algorithm>
+#include <optional>
 
 #include "player/engine/background_notes.h"
 #include "player/engine/driver_calls.h"
@@ -165,15 +166,20 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   return cell;
 }
 
-// The volume of the sample an instrument number names, given before its delayed note starts.
-void TakeNamedVolume(Player& player, Channel& channel) {
+// The first sample of the instrument a row names, where it has one.
+std::optional<SampleRecord> NamedSample(const Player& player, const Channel& channel) {
   const Song& song = player.song;
   const uint16_t named = channel.rowInstrument;
-  if (named >= song.instrumentCount || named >= kMaxInstruments) return;
+  if (named >= song.instrumentCount || named >= kMaxInstruments) return std::nullopt;
   const machine::AddressSpace& memory = player.platform.Memory();
   const uint32_t at = song.instruments[named].Linear();
-  if (memory.Read8(at + kInstrumentSampleCountOffset) == 0) return;
-  channel.volume = channel.baseVolume = ReadSample(memory, SampleRecordAddress(memory, at, 0)).volume;
+  if (memory.Read8(at + kInstrumentSampleCountOffset) == 0) return std::nullopt;
+  return ReadSample(memory, SampleRecordAddress(memory, at, 0));
+}
+
+// The volume of the sample an instrument number names, given before its delayed note starts.
+void TakeNamedVolume(Player& player, Channel& channel) {
+  if (const auto sample = NamedSample(player, channel)) channel.volume = channel.baseVolume = sample->volume;
 }
 
 // A note delayed past the last tick of its row: where the next row has no note, the delayed note's
@@ -261,6 +267,17 @@ void RestartEnvelopes(Channel& channel) {
 }
 
 void TakeInstrument(Player& player, Channel& channel) {
+  // Beside a tone portamento the playing sample goes on: an instrument number gives its sample's
+  // volume and names the next notes' instrument; one without a sample to play changes nothing
+  // (covered by TonePortaTakesOnlyVolume).
+  if (player.rules.tonePortaTakesOnlyVolume && channel.tonePorta == 1 && channel.rowInstrument != 0xFF) {
+    const auto sample = NamedSample(player, channel);
+    if (!sample || sample->length == 0) return;
+    channel.previousInstrument = channel.instrument;
+    channel.instrument = channel.rowInstrument;
+    channel.volume = channel.baseVolume = channel.defaultVolume = sample->volume;
+    return;
+  }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {

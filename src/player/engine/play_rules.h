@@ -39,6 +39,7 @@ struct PlayRules {
   bool lateNoteDelayPitchesNextRow = false;
   bool offsetKeptForNotes = false;
   bool offsetPastEndPlaysLoop = false;
+  bool tonePortaTakesOnlyVolume = false;
 };
 
 struct RuleSwitch {
@@ -93,6 +94,10 @@ inline constexpr std::array kRuleSwitches = {
                "for its row's note alone, from the sample's start where it is past the end"},
     RuleSwitch{"offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
                "a start past the end of a looped sample starts its loop, instead of stopping the note"},
+    RuleSwitch{"tonePortaTakesOnlyVolume", &PlayRules::tonePortaTakesOnlyVolume,
+               "an instrument number beside a tone portamento gives its sample's volume and the playing "
+               "sample goes on, one without a sample changes nothing; instead of switching to its sample, "
+               "or silence"},
 };
 
 struct FormatRules {
@@ -112,7 +117,10 @@ inline constexpr std::array kTrackerRules = {
                  .noteDelayTakesVolumeAtOnce = true,
                  .lateNoteDelayPitchesNextRow = true}},
     FormatRules{ModuleFormat::kS3m,
-                {.exactTickRate = true, .offsetKeptForNotes = true, .offsetPastEndPlaysLoop = true}},
+                {.exactTickRate = true,
+                 .offsetKeptForNotes = true,
+                 .offsetPastEndPlaysLoop = true,
+                 .tonePortaTakesOnlyVolume = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
