@@ -41,10 +41,9 @@ constexpr KnownFailure kKnownFailures[] = {
      "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
     {"mod", "PortaTarget.mod",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"s3m", "PatternDelays.s3m",
-     "of several SEx on a row the tracker takes the first, its left channels first: not followed"},
     {"s3m", "PortaAfterArp.s3m",
-     "only the left channel sounds, by design: a test for the ear, not for this measure"},
+     "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
+     "of loudness cannot follow it"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
     {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
     {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},

@@ -4,7 +4,8 @@
 // player to the last port write, and `tracker`, what the tracker that wrote each format does. Each
 // way the two differ is one named switch of PlayRules; every switch is false in `intro`, and the
 // tracker rules of each format are one entry of kTrackerRules, naming the switches that format
-// turns on. The effect routines ask the switch, never the rule set or the format.
+// turns on. The effect routines ask the switch, never the rule set or the format; a switch that
+// changes what a file loads as is asked by its loader, of the rule set chosen before the load.
 //
 // To add a rule: add a `bool` field to PlayRules (false = the intro's behaviour), its row to
 // kRuleSwitches (name and one line on what it changes), the code that asks it in the effect
@@ -40,6 +41,8 @@ struct PlayRules {
   bool offsetKeptForNotes = false;
   bool offsetPastEndPlaysLoop = false;
   bool tonePortaTakesOnlyVolume = false;
+  bool longSamples = false;
+  bool tickDelayCommand = false;
 };
 
 struct RuleSwitch {
@@ -98,6 +101,12 @@ inline constexpr std::array kRuleSwitches = {
                "an instrument number beside a tone portamento gives its sample's volume and the playing "
                "sample goes on, one without a sample changes nothing; instead of switching to its sample, "
                "or silence"},
+    RuleSwitch{"longSamples", &PlayRules::longSamples,
+               "a sample of 64 KB or more loads (files from later trackers hold them), instead of being left "
+               "out; the loader asks the rule set chosen before the load"},
+    RuleSwitch{"tickDelayCommand", &PlayRules::tickDelayCommand,
+               "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
+               "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
 };
 
 struct FormatRules {
@@ -120,7 +129,9 @@ inline constexpr std::array kTrackerRules = {
                 {.exactTickRate = true,
                  .offsetKeptForNotes = true,
                  .offsetPastEndPlaysLoop = true,
-                 .tonePortaTakesOnlyVolume = true}},
+                 .tonePortaTakesOnlyVolume = true,
+                 .longSamples = true,
+                 .tickDelayCommand = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
