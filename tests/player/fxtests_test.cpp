@@ -36,7 +36,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "an arpeggio past the highest period wraps round in the tracker: not followed"},
     {"mod", "DelayBreak.mod",
      "the break beside EEx now skips its target row, but the E91 retriggers on the delayed row still differ"},
-    {"mod", "PTSwapNoLoop.mod", "a sample swapped in at the end of the playing sample: not followed"},
     {"mod", "PatLoop-Break.mod",
      "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
     {"mod", "PortaTarget.mod",

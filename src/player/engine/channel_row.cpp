@@ -279,6 +279,8 @@ void TakeInstrument(Player& player, Channel& channel) {
     return;
   }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  // The named sample waits for the playing one to end; a note started on this tick takes it at once.
+  if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
     channel.volume = channel.baseVolume = channel.defaultVolume;

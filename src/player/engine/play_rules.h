@@ -43,6 +43,7 @@ struct PlayRules {
   bool tonePortaTakesOnlyVolume = false;
   bool longSamples = false;
   bool tickDelayCommand = false;
+  bool sampleSwapAtEnd = false;
 };
 
 struct RuleSwitch {
@@ -107,6 +108,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"tickDelayCommand", &PlayRules::tickDelayCommand,
                "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
                "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+    RuleSwitch{"sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
+               "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
+               "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
+               "just ending"},
 };
 
 struct FormatRules {
@@ -124,7 +129,8 @@ inline constexpr std::array kTrackerRules = {
                  .jumpBesideRowDelaySkipsTarget = true,
                  .exactTickRate = true,
                  .noteDelayTakesVolumeAtOnce = true,
-                 .lateNoteDelayPitchesNextRow = true}},
+                 .lateNoteDelayPitchesNextRow = true,
+                 .sampleSwapAtEnd = true}},
     FormatRules{ModuleFormat::kS3m,
                 {.exactTickRate = true,
                  .offsetKeptForNotes = true,
