@@ -174,7 +174,7 @@ TEST(PlayRules, ExactTickRateKeepsTheTempoFraction) {
     double ticksPerSecond;
   };
   const Case cases[] = {
-      {false, 0, 32, 12}, {true, 0, 32, 12.8}, {false, 0, 125, 50},   {true, 0, 125, 50},
+      {false, 0, 32, 12},   {true, 0, 32, 12.8}, {false, 0, 125, 50}, {true, 0, 125, 50},
       {false, 0, 255, 102}, {true, 0, 255, 102}, {false, 1, 33, 13},  {true, 1, 33, 13.2},
       {false, 0, 150, 60},  {true, 0, 150, 60},  {false, 0, 200, 80}, {true, 0, 201, 80.4},
   };

@@ -187,7 +187,7 @@ TEST_F(S3mLoaderTest, TrackerRulesLoadLongSamplesAndTickDelays) {
       EXPECT_EQ(Sample(0).length, 70000u);
       const uint32_t end = Sample(0).cardStart + 69998;
       EXPECT_EQ(CardBytes(end, 2), (std::vector<uint8_t>{static_cast<uint8_t>((69998 * 7) ^ 0x80),
-                                                          static_cast<uint8_t>((69999 * 7) ^ 0x80)}));
+                                                         static_cast<uint8_t>((69999 * 7) ^ 0x80)}));
     }
     ReleaseSongStores(*player);
   }

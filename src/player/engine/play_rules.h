@@ -105,13 +105,15 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"longSamples", &PlayRules::longSamples,
                "a sample of 64 KB or more loads (files from later trackers hold them), instead of being left "
                "out; the loader asks the rule set chosen before the load"},
-    RuleSwitch{"tickDelayCommand", &PlayRules::tickDelayCommand,
-               "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
-               "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
-    RuleSwitch{"sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
-               "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
-               "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
-               "just ending"},
+    RuleSwitch{
+        "tickDelayCommand", &PlayRules::tickDelayCommand,
+        "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
+        "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+    RuleSwitch{
+        "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
+        "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
+        "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
+        "just ending"},
 };
 
 struct FormatRules {

@@ -91,9 +91,8 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
     // test modules ptoffset.mod and OffsetPastSampleEnd.s3m).
     parameter = RememberParameter(rules, channel, effect::SampleOffset, parameter);
     const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
-    channel.offsetStart = rules.offsetMovesSampleStart
-                              ? std::min(channel.offsetStart + offset, channel.sampleLength)
-                              : offset;
+    channel.offsetStart =
+        rules.offsetMovesSampleStart ? std::min(channel.offsetStart + offset, channel.sampleLength) : offset;
     if (channel.triggerNote == 1) {
       StartFromOffset(rules, channel);
       if (rules.offsetMovesSampleStart) {

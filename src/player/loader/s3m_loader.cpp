@@ -6,7 +6,6 @@
 #include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/gus/config.h"
-#include "player/engine/play_rules.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
 #include "player/loader/row_packer.h"
@@ -152,7 +151,9 @@ bool S3mSampleSupported(const ByteReader& in, bool longSamples) {
 constexpr uint8_t kS3mSpecial = 'S' - 'A';
 
 // The rule set the load was asked for (set before the load) decides whether long samples load.
-bool LoadsLongSamples(const Player& player) { return RulesFor(ModuleFormat::kS3m, player.ruleSet).longSamples; }
+bool LoadsLongSamples(const Player& player) {
+  return RulesFor(ModuleFormat::kS3m, player.ruleSet).longSamples;
+}
 
 bool LoadS3mInstruments(Player& player, const S3mTables& tables) {
   if (!BeginInstrumentStore(player)) return false;
@@ -217,8 +218,10 @@ bool ConvertS3mPattern(Player& player, ByteReader& data, const S3mTables& tables
       if (cell.parameter != 0) memory[n] = cell.parameter;
       const bool tickDelay = tickDelays && cell.effect == kS3mSpecial && (memory[n] >> 4) == 6;
       ConvertS3mCommand(cell, memory[n]);
-      if (tickDelay && (memory[n] & 0x0F) != 0) cell = {cell.note, cell.instrument, effect::TickDelay,
-                                                        static_cast<uint8_t>(memory[n] & 0x0F), cell.volume};
+      if (tickDelay && (memory[n] & 0x0F) != 0) {
+        cell.effect = effect::TickDelay;
+        cell.parameter = static_cast<uint8_t>(memory[n] & 0x0F);
+      }
     }
     if (!AppendRow(player)) return false;
   }
