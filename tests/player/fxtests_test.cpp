@@ -35,9 +35,11 @@ constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
      "an arpeggio past the highest period wraps round in the tracker: not followed"},
     {"mod", "DelayBreak.mod",
-     "the break beside EEx now skips its target row, but the E91 retriggers on the delayed row still differ"},
+     "the break beside EEx skips its target row, but the recording on the right is another player's (so its "
+     "sample is named); the retriggers beside it still differ, and no player we measured passes it"},
     {"mod", "PatLoop-Break.mod",
-     "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
+     "only the left channel sounds, by design: a test for the ear (two noise bursts, then the word), whose "
+     "notes come where another player's do"},
     {"mod", "PortaTarget.mod",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
     {"s3m", "PortaAfterArp.s3m",
