@@ -177,8 +177,10 @@ std::optional<SampleRecord> NamedSample(const Player& player, const Channel& cha
   return ReadSample(memory, SampleRecordAddress(memory, at, 0));
 }
 
-// The volume of the sample an instrument number names, given before its delayed note starts.
-void TakeNamedVolume(Player& player, Channel& channel) {
+// Where the rules say so, the volume of the sample an instrument number names, given before its
+// delayed note starts.
+void TakeVolumeBesideDelay(Player& player, Channel& channel) {
+  if (!player.rules.noteDelayTakesVolumeAtOnce || channel.rowInstrument == 0xFF) return;
   if (const auto sample = NamedSample(player, channel)) channel.volume = channel.baseVolume = sample->volume;
 }
 
@@ -249,9 +251,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
   const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
-  if (instrumentWaits && channel.rowInstrument != 0xFF && player.rules.noteDelayTakesVolumeAtOnce) {
-    TakeNamedVolume(player, channel);
-  }
+  if (instrumentWaits) TakeVolumeBesideDelay(player, channel);
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
