@@ -44,7 +44,7 @@ constexpr KnownFailure kKnownFailures[] = {
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
     {"s3m", "PortaAfterArp.s3m",
      "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
-     "of loudness cannot follow it"},
+     "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
     {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
     {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
