@@ -59,10 +59,12 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
     {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
     {"xm", "KeyOff2.xm",
-     "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
-     "hides"},
+     "K00 beside a note or instrument plays as the reference player's tick by tick; the measure stays near "
+     "0.77 (the reference player's 0.85): the released notes' last tick is cut shorter than the recording's"},
     {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
-    {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
+    {"xm", "NoteOffFadeNoEnv.xm",
+     "plays as the reference player's tick by tick, which does not pass either (0.79): a 64-sample square "
+     "loop near 130 Hz beats against the 10 ms windows"},
     {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
@@ -106,13 +108,15 @@ std::vector<std::filesystem::path> ModulesIn(const std::filesystem::path& folder
   return files;
 }
 
-// One pass of the test, with the default pans at the sides so each side is its own channel.
+// One pass of the test, with the default pans at the sides so each side is its own channel, and a
+// recording longer than the card fitted to it as zorvan-play fits it.
 std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::path& file, RuleSet rules) {
   ModuleRun run;
   PlaybackSettings settings;
   settings.panSeparation = 127;
   settings.rules = rules;
-  if (run.Start(file.string(), settings) != PlayerError::kOk) return std::nullopt;
+  const LoadChoices load{.playCutFiles = true, .fitToCard = true};
+  if (run.Start(file.string(), settings, 0, 1, load) != PlayerError::kOk) return std::nullopt;
   const double seconds = std::min(run.Scan().passSeconds, kLongestSeconds);
   std::vector<int16_t> frames;
   double rateHz = 0;

@@ -70,6 +70,25 @@ TEST(PlayRules, KeyOffWithoutEnvelopeFadesSilencesOnceSoALaterVolumeSounds) {
   }
 }
 
+// A key-off whose fade-out (two ticks here, no envelope) has come to its end, then a volume.
+TEST(PlayRules, FadedNoteStaysSilentThroughALaterVolume) {
+  for (const bool staysSilent : {false, true}) {
+    SCOPED_TRACE(staysSilent);
+    EngineRig rig;
+    rig.player.rules = {.keyOffWithoutEnvelopeFades = true, .fadedNoteStaysSilent = staysSilent};
+    rig.song.initialSpeed = 4;
+    EnvelopeBlock block;
+    block.fadeout = 0x4000;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Volume(0x40)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(8);  // row 2's first tick: the fade-out ended on row 1
+    EXPECT_EQ(rig.Ch(0).volume, 0x40);
+    EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0);
+    EXPECT_EQ(rig.Ch(0).volumeLevel == 0, staysSilent);
+  }
+}
+
 TEST(PlayRules, NoteDelayRetriggersThePlayingNoteAndED0DelaysNothing) {
   struct Case {
     const char* name;
@@ -248,6 +267,23 @@ TEST(PlayRules, KeyOffEffectByTheRules) {
       released.push_back(rig.Ch(0).keyReleased);
     }
     EXPECT_EQ(released, c.released);
+  }
+}
+
+// K00 is a key-off note in place of its note: the note is never started, but an instrument number
+// beside it gives the released note the instrument's volume again, as beside a key-off note.
+TEST(PlayRules, KeyOffEffectAtTickZeroKeepsTheInstrumentNumber) {
+  const RowCell cells[] = {Note(kNoNote, 0, effect::KeyOff, 0), Note(kC4, 0, effect::KeyOff, 0)};
+  for (const RowCell& cell : cells) {
+    SCOPED_TRACE(int{cell.note});
+    RulesRig rig(PlayRules{.keyOffWithoutEnvelopeFades = true, .keyOffEffectOnItsTick = true});
+    rig.Play({{{0, Note(kC4)}}, {{0, cell}}});
+    rig.ToRowOne();
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).volume, 64);
   }
 }
 

@@ -154,12 +154,13 @@ void StartNote(Player& player, Channel& channel) {
 }
 
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
-// key-off waits for its tick the row's note plays until then, and K00 hides the note and the
-// instrument beside it (covered by KeyOffEffectByTheRules).
+// key-off waits for its tick the row's note plays until then, and K00 is a key-off note in place
+// of the note beside it, which is never heard (covered by KeyOffEffectByTheRules).
 RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   if (cell.effect != effect::KeyOff) return cell;
-  if (!rules.keyOffEffectOnItsTick) return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
-  if (cell.parameter == 0) return {kKeyOff, kNoInstrument, effect::None, 0, cell.volume};
+  if (!rules.keyOffEffectOnItsTick || cell.parameter == 0) {
+    return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
+  }
   return cell;
 }
 

@@ -27,8 +27,9 @@ void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
   if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
-      channel.keyReleased = 0;
       channel.fadeoutVolume = 0;
+      if (player.rules.fadedNoteStaysSilent) return;  // the fade-out's 0 goes on muting the note
+      channel.keyReleased = 0;
       channel.volume = channel.baseVolume = 0;
     } else {
       channel.fadeoutVolume = static_cast<uint16_t>(channel.fadeoutVolume - channel.fadeoutRate);

@@ -34,6 +34,7 @@ struct PlayRules {
   bool keyOffEffectOnItsTick = false;
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
+  bool fadedNoteStaysSilent = false;
 };
 
 struct RuleSwitch {
@@ -65,14 +66,17 @@ inline constexpr std::array kRuleSwitches = {
                "without): notes without an instrument start there"},
     RuleSwitch{
         "keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
-        "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the "
-        "note and instrument beside it; instead of a key-off note at once in place of the note"},
+        "Kxx (x > 0) lets the row's note play and releases the key on tick x, instead of a key-off note at "
+        "once in place of the note (as K00 stays)"},
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
     RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
                "an instrument number without a note names the next notes' instrument and gives the playing "
                "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
+               "a note whose fade-out has come to its end stays silent until the next note or instrument "
+               "number, instead of ending the key-off so that a later volume is heard again"},
 };
 
 struct FormatRules {
@@ -94,7 +98,8 @@ inline constexpr std::array kTrackerRules = {
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
                  .keyOffEffectOnItsTick = true,
-                 .loneInstrumentKeepsSample = true}},
+                 .loneInstrumentKeepsSample = true,
+                 .fadedNoteStaysSilent = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
