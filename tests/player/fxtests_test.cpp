@@ -43,7 +43,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
     {"mod", "PortaTarget.mod",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"mod", "TempoChange.mod", "speed and tempo changes within a row: still differs"},
     {"s3m", "OffsetPastSampleEnd.s3m",
      "an offset past the sample's end: left to the loader and engine mends of the offset"},
     {"s3m", "PatternDelays.s3m",
@@ -53,7 +52,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"s3m", "PortaSmpChange.s3m",
      "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
-    {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
     {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
@@ -61,7 +59,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "KeyOff2.xm",
      "K00 beside a note or instrument plays as the reference player's tick by tick; the measure stays near "
      "0.77 (the reference player's 0.85): the released notes' last tick is cut shorter than the recording's"},
-    {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
     {"xm", "NoteOffFadeNoEnv.xm",
      "plays as the reference player's tick by tick, which does not pass either (0.79): a 64-sample square "
      "loop near 130 Hz beats against the 10 ms windows"},
@@ -75,7 +72,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
     {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
     {"xm", "Porta-LinkMem.xm", "the slides' own memories: its newer form still differs"},
-    {"xm", "PortaDelay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "RetrigTick0.xm",
      "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
     {"xm", "SetEnvPos.xm",

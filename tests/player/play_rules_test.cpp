@@ -10,6 +10,7 @@
 
 #include "engine_fixture.h"
 #include "player/engine/play_rules.h"
+#include "player/gus/tempo.h"
 
 namespace zorvan::player::test {
 namespace {
@@ -179,6 +180,30 @@ TEST(PlayRules, TempoChangeAfterFirstTickAndTempo32) {
       tempos.push_back(rig.engine.tempo);
     }
     EXPECT_EQ(tempos, c.tempos);
+  }
+}
+
+// Ticks a second at a 1000 Hz interrupt, from the tick increment (2^32 a tick).
+TEST(PlayRules, ExactTempoKeepsTheFractionOfATick) {
+  struct Case {
+    bool exact;
+    uint8_t tempoMode;
+    uint8_t tempo;
+    double ticksPerSecond;
+  };
+  const Case cases[] = {
+      {false, 0, 117, 47}, {true, 0, 117, 46.8},  // MOD and XM: tempo * 64 / 159, rounded down
+      {false, 1, 128, 51}, {true, 1, 128, 51.2},  // S3M: tempo * 2 / 5, rounded down
+      {false, 0, 125, 50}, {true, 1, 125, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.tempo} << (c.exact ? " exact" : ""));
+    EngineRig rig;
+    rig.player.rules = {.exactTempo = c.exact};
+    rig.song.tempoMode = c.tempoMode;
+    rig.player.gus.InterruptRate = 1000;
+    TempoToIncrement(rig.player, c.tempo);
+    EXPECT_NEAR(rig.player.gus.TickIncrement * 1000.0 / 4294967296.0, c.ticksPerSecond, 1e-6);
   }
 }
 

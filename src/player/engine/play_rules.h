@@ -35,6 +35,7 @@ struct PlayRules {
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
   bool fadedNoteStaysSilent = false;
+  bool exactTempo = false;
 };
 
 struct RuleSwitch {
@@ -77,6 +78,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
                "a note whose fade-out has come to its end stays silent until the next note or instrument "
                "number, instead of ending the key-off so that a later volume is heard again"},
+    RuleSwitch{"exactTempo", &PlayRules::exactTempo,
+               "a tempo of t plays t * 2 / 5 ticks a second to the fraction, instead of rounded down to whole "
+               "ticks (and, but for S3M, t * 64 / 159 of them)"},
 };
 
 struct FormatRules {
@@ -91,15 +95,17 @@ inline constexpr std::array kTrackerRules = {
                  .tempo32IsATempo = true,
                  .retriggerOnTickMultiples = true,
                  .offsetMovesSampleStart = true,
-                 .jumpBesideRowDelaySkipsTarget = true}},
-    FormatRules{ModuleFormat::kS3m, {}},
+                 .jumpBesideRowDelaySkipsTarget = true,
+                 .exactTempo = true}},
+    FormatRules{ModuleFormat::kS3m, {.exactTempo = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
-                 .fadedNoteStaysSilent = true}},
+                 .fadedNoteStaysSilent = true,
+                 .exactTempo = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

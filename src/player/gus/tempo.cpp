@@ -13,6 +13,10 @@ void TempoToIncrement(Player& player, uint8_t tempo) {
     gus.TickIncrement = 0;
     return;
   }
+  if (player.rules.exactTempo) {  // tempo * 2 / 5 ticks a second to the fraction: tempo * 2^33 / (5 * rate)
+    gus.TickIncrement = static_cast<uint32_t>((uint64_t{tempo} << 33) / (uint64_t{rate} * 5));
+    return;
+  }
   // Two 16-bit long divisions: ticksPerSecond * 2^32 / rate.
   const uint32_t dividend = ticksPerSecond << 16;
   const uint32_t high = dividend / rate;
