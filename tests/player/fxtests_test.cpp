@@ -69,8 +69,8 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
     {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
     {"xm", "PatternDelays.xm",
-     "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
-    {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
+     "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
+     "delays, which the recording follows, are not loaded"},
     {"xm", "Porta-LinkMem.xm", "the slides' own memories: its newer form still differs"},
     {"xm", "RetrigTick0.xm",
      "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},

@@ -312,6 +312,45 @@ TEST(PlayRules, KeyOffEffectAtTickZeroKeepsTheInstrumentNumber) {
   }
 }
 
+// A row with a fine volume slide on channel 0 and an EEx on each of channels 1 and 2, then a plain
+// row, at speed 2: how many row starts the first row takes, and the volume the slide leaves (once
+// per row start, or once where a repeated row has no first tick).
+TEST(PlayRules, RowDelaysByTheRules) {
+  struct Case {
+    const char* name;
+    PlayRules rules;
+    uint8_t middle, right;  // the two EEx parameters
+    int rowStarts;
+    int volume;
+  };
+  const Case cases[] = {
+      {"the first non-zero EEx", {}, 0, 2, 3, 64 - 3 * 4},
+      {"EE0 on the right is none", {.lastRowDelayWins = true}, 2, 0, 1, 64 - 4},
+      {"the rightmost EEx", {.lastRowDelayWins = true}, 3, 1, 2, 64 - 2 * 4},
+      {"one first tick", {.lastRowDelayWins = true, .repeatedRowHasNoFirstTick = true}, 0, 2, 3, 64 - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.player.rules = c.rules;
+    rig.song.initialSpeed = 2;
+    rig.song.channelCount = 3;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::FineVolumeDown, 4)},
+                     {1, Effect(effect::PatternDelay, c.middle)},
+                     {2, Effect(effect::PatternDelay, c.right)}},
+                    {}});
+    rig.StartAndPlayFirstRow();
+    int ticks = 1;
+    for (; ticks < 20; ++ticks) {
+      rig.Ticks(1);
+      if (rig.engine.decodedRow != 0) break;
+    }
+    EXPECT_EQ(ticks / 2, c.rowStarts);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+  }
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

@@ -252,8 +252,14 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);
   channel.periodDelta = 0;
-  RunRowVolumeCommand(player, channel);
-  RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  if (repeated && player.rules.repeatedRowHasNoFirstTick) {
+    channel.tickInRow = 0;
+    RunTickVolumeCommand(player, channel);
+    RunTickEffect(player, channel, channel.effect, channel.effectParam);
+  } else {
+    RunRowVolumeCommand(player, channel);
+    RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  }
   UpdateChannelOutput(player, channel);
   channel.tickInRow = 0;
 }

@@ -36,6 +36,8 @@ struct PlayRules {
   bool loneInstrumentKeepsSample = false;
   bool fadedNoteStaysSilent = false;
   bool exactTempo = false;
+  bool lastRowDelayWins = false;
+  bool repeatedRowHasNoFirstTick = false;
 };
 
 struct RuleSwitch {
@@ -81,6 +83,12 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"exactTempo", &PlayRules::exactTempo,
                "a tempo of t plays t * 2 / 5 ticks a second to the fraction, instead of rounded down to whole "
                "ticks (and, but for S3M, t * 64 / 159 of them)"},
+    RuleSwitch{"lastRowDelayWins", &PlayRules::lastRowDelayWins,
+               "of several EEx on a row the rightmost channel's sets the delay (EE0 none), instead of the "
+               "first non-zero one"},
+    RuleSwitch{"repeatedRowHasNoFirstTick", &PlayRules::repeatedRowHasNoFirstTick,
+               "the first tick of a row repeated by EEx runs the effects of the later ticks, instead of the "
+               "row-start effects (fine slides, offsets and the like) again"},
 };
 
 struct FormatRules {
@@ -105,7 +113,9 @@ inline constexpr std::array kTrackerRules = {
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .fadedNoteStaysSilent = true,
-                 .exactTempo = true}},
+                 .exactTempo = true,
+                 .lastRowDelayWins = true,
+                 .repeatedRowHasNoFirstTick = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -167,8 +167,17 @@ void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow == parameter) ReleaseKey(player.rules, channel);
 }
 
-void PatternDelay(Player& player, Channel&, uint8_t parameter) {
+// EEx on the row's second tick: the first channel's, or where the last delay wins, the rightmost
+// one's (EE0 too), but never again on the row's repeats.
+void PatternDelay(Player& player, Channel& channel, uint8_t parameter) {
   EngineState& engine = player.engine;
+  if (player.rules.lastRowDelayWins) {
+    if (engine.rowIsRepeat == 1 || channel.tickInRow != 1) return;
+    engine.patternDelayActive = parameter != 0 ? 1 : 0;
+    engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
+    engine.patternDelayRow = engine.decodedRow;
+    return;
+  }
   if (engine.patternDelayActive == 1 || parameter == 0) return;
   engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
   engine.patternDelayActive = 1;
