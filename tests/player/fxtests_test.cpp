@@ -52,7 +52,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"s3m", "PortaSmpChange.s3m",
      "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
-    {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
     {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
@@ -81,8 +80,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},
     {"xm", "TremorInstr.xm", "an instrument number resets the tremor count: left to the tremor mends"},
     {"xm", "delay1.xm", "note delays beside instrument numbers: still differs"},
-    {"xm", "envretrig.xm",
-     "the envelopes restart on the delayed tick; the level is 1.5 dB below the recording"},
     {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
 };

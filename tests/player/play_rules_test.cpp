@@ -351,6 +351,43 @@ TEST(PlayRules, RowDelaysByTheRules) {
   }
 }
 
+// A volume envelope from 64 down to 0 over 4 ticks: its values on the note's first five ticks,
+// for a note on the row and for one delayed by ED2.
+TEST(PlayRules, EnvelopeStartsOnItsFirstPointOnTheNotesFirstTick) {
+  struct Case {
+    bool onFirstPoint;
+    RowCell cell;
+    std::vector<int> values;
+  };
+  const Case cases[] = {
+      {false, Note(kC4), {48, 32, 16, 0, 0}},
+      {true, Note(kC4), {64, 48, 32, 16, 0}},
+      {true, Note(kC4, 0, effect::NoteDelay, 2), {64, 48, 32, 16, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.onFirstPoint << " " << int{c.cell.effect});
+    EngineRig rig;
+    rig.player.rules = {.noteDelayRetriggers = true, .envelopeStartsOnItsFirstPoint = c.onFirstPoint};
+    rig.song.format = ModuleFormat::kXm;
+    rig.song.initialSpeed = 8;
+    EnvelopeBlock block;
+    block.volEnvFlags = 1;
+    block.volEnvPointCount = 2;
+    block.volEnvX[1] = 4;
+    block.volEnvY[0] = 64;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, c.cell}}});
+    rig.StartAndPlayFirstRow();
+    if (c.cell.effect == effect::NoteDelay) rig.Ticks(2);
+    std::vector<int> values = {rig.Ch(0).volEnv.value};
+    for (int tick = 1; tick < 5; ++tick) {
+      rig.Ticks(1);
+      values.push_back(rig.Ch(0).volEnv.value);
+    }
+    EXPECT_EQ(values, c.values);
+  }
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

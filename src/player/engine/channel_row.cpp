@@ -122,20 +122,23 @@ void LookUpInstrument(Player& player, Channel& channel) {
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
 }
 
-void ResetModulations(Channel& channel) {
+// The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
+// they start on their first point, one before it so that the step lands there.
+void ResetModulations(const PlayRules& rules, Channel& channel) {
+  const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
-  channel.volEnv.tick = 0;
+  channel.volEnv.tick = start;
   channel.volEnv.point = 0;
-  channel.panEnv.tick = 0;
+  channel.panEnv.tick = start;
   channel.panEnv.point = 0;
 }
 
-void TakeInstrumentNumber(Channel& channel) {
+void TakeInstrumentNumber(const PlayRules& rules, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
-  ResetModulations(channel);
+  ResetModulations(rules, channel);
   if (channel.rowNote != 0xFE) channel.keyReleased = 0;
 }
 
@@ -227,13 +230,13 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
 
 }  // namespace
 
-void RestartEnvelopes(Channel& channel) {
-  ResetModulations(channel);
+void RestartEnvelopes(const PlayRules& rules, Channel& channel) {
+  ResetModulations(rules, channel);
   channel.keyReleased = 0;
 }
 
 void TakeInstrument(Player& player, Channel& channel) {
-  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player.rules, channel);
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
     channel.volume = channel.baseVolume = channel.defaultVolume;

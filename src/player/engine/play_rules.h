@@ -38,6 +38,7 @@ struct PlayRules {
   bool exactTempo = false;
   bool lastRowDelayWins = false;
   bool repeatedRowHasNoFirstTick = false;
+  bool envelopeStartsOnItsFirstPoint = false;
 };
 
 struct RuleSwitch {
@@ -89,6 +90,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"repeatedRowHasNoFirstTick", &PlayRules::repeatedRowHasNoFirstTick,
                "the first tick of a row repeated by EEx runs the effects of the later ticks, instead of the "
                "row-start effects (fine slides, offsets and the like) again"},
+    RuleSwitch{"envelopeStartsOnItsFirstPoint", &PlayRules::envelopeStartsOnItsFirstPoint,
+               "a started envelope gives its first point on the note's first tick and moves on from the next, "
+               "instead of one tick along already (so it ends a tick later)"},
 };
 
 struct FormatRules {
@@ -115,7 +119,8 @@ inline constexpr std::array kTrackerRules = {
                  .fadedNoteStaysSilent = true,
                  .exactTempo = true,
                  .lastRowDelayWins = true,
-                 .repeatedRowHasNoFirstTick = true}},
+                 .repeatedRowHasNoFirstTick = true,
+                 .envelopeStartsOnItsFirstPoint = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

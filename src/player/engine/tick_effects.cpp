@@ -105,7 +105,7 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 // envelopes, or without a volume envelope silences the note (covered by the effect test modules'
 // delay tests).
 void DelayedRetrigger(Player& player, Channel& channel) {
-  RestartEnvelopes(channel);
+  RestartEnvelopes(player.rules, channel);
   if (channel.rowNote == 0xFE) {
     if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
     return;
