@@ -58,10 +58,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "KeyOff2.xm",
      "K00 beside a note or instrument plays as the reference player's tick by tick; the measure stays near "
      "0.77 (the reference player's 0.85): the released notes' last tick is cut shorter than the recording's"},
-    {"xm", "NoteOffFadeNoEnv.xm",
-     "plays as the reference player's tick by tick, which does not pass either (0.79): a 64-sample square "
-     "loop near 130 Hz beats against the 10 ms windows"},
-    {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
      "the panning envelope's sustain at a key-off moves the sound between the sides by design"},

@@ -388,6 +388,29 @@ TEST(PlayRules, EnvelopeStartsOnItsFirstPointOnTheNotesFirstTick) {
   }
 }
 
+// A key-off delayed by ED1 (no volume envelope): on its tick the note falls silent but is not
+// released, and the row's volume, or an instrument number's, sounds from then on.
+TEST(PlayRules, DelayedKeyOffTakesTheRowsVolume) {
+  struct Case {
+    RowCell cell;
+    int volume;
+  };
+  const Case cases[] = {
+      {Note(kKeyOff, kNoInstrument, effect::NoteDelay, 1), 0},
+      {Note(kKeyOff, kNoInstrument, effect::NoteDelay, 1, 0x20), 0x20},
+      {Note(kKeyOff, 0, effect::NoteDelay, 1), 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.cell.instrument} << " " << int{c.cell.volume});
+    RulesRig rig(PlayRules{.noteDelayRetriggers = true, .loneInstrumentKeepsSample = true});
+    rig.Play({{{0, Note(kC4, 0, effect::None, 0, 0x30)}}, {{0, c.cell}}});
+    rig.ToRowOne();
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 0);
+  }
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

@@ -102,14 +102,13 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
 // playing starts again, with its envelopes from the start. A delayed key-off only restarts the
-// envelopes, or without a volume envelope silences the note (covered by the effect test modules'
-// delay tests).
+// envelopes, or without a volume envelope silences the note; the row's volume, or the volume of
+// an instrument named beside it, is the note's from then on either way (covered by
+// DelayedKeyOffTakesTheRowsVolume and the effect test modules' delay tests).
 void DelayedRetrigger(Player& player, Channel& channel) {
   RestartEnvelopes(player.rules, channel);
-  if (channel.rowNote == 0xFE) {
-    if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
-    return;
-  }
+  const bool keyOff = channel.rowNote == 0xFE;
+  if (keyOff && !VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
   if (channel.rowNote < 0xFD) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
@@ -121,6 +120,7 @@ void DelayedRetrigger(Player& player, Channel& channel) {
   } else if (channel.rowInstrument != 0xFF) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
   }
+  if (keyOff) return;
   channel.vibratoPos = channel.tremoloPos = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
