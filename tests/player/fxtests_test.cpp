@@ -75,7 +75,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "TremoloWaveforms.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
     {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},
     {"xm", "TremorInstr.xm", "an instrument number resets the tremor count: left to the tremor mends"},
-    {"xm", "delay1.xm", "note delays beside instrument numbers: still differs"},
     {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
 };

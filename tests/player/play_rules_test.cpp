@@ -411,6 +411,28 @@ TEST(PlayRules, DelayedKeyOffTakesTheRowsVolume) {
   }
 }
 
+// ED2 with an instrument number and no note plays the last note again with that instrument, on
+// tick 2: until then the playing note keeps its own (instrument 0, at volume 20h).
+TEST(PlayRules, DelayWithoutANoteTakesItsInstrumentOnItsTick) {
+  RulesRig rig(PlayRules{.noteDelayRetriggers = true, .loneInstrumentKeepsSample = true});
+  SampleRecord other = EngineRig::PlainSample(0x20);
+  other.cardStart = 0x8000;
+  rig.AddSampleInstrument(other);
+  rig.Play({{{0, Note(kC4)}}, {{0, Note(kNoNote, 1, effect::NoteDelay, 2)}}});
+  rig.ToRowOne();
+  const uint32_t firstStart = rig.Ch(0).voiceStart;
+  rig.Ticks(2);  // row 1, ticks 0 and 1
+  EXPECT_EQ(rig.Ch(0).instrument, 0);
+  EXPECT_EQ(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).volume, 0x20);
+  rig.Ch(0).voiceAction = 0;
+  rig.Ticks(1);
+  EXPECT_EQ(rig.Ch(0).instrument, 1);
+  EXPECT_NE(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).volume, 64);
+  EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

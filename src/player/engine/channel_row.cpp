@@ -220,7 +220,9 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
-  const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  // Where a delay retriggers, an instrument number beside a delay without a note waits too.
+  const bool instrumentWaits =
+      delayed && (channel.rowNote < 0xFD || (player.rules.noteDelayRetriggers && channel.rowNote == kNoNote));
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);

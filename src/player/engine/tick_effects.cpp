@@ -109,6 +109,10 @@ void DelayedRetrigger(Player& player, Channel& channel) {
   RestartEnvelopes(player.rules, channel);
   const bool keyOff = channel.rowNote == 0xFE;
   if (keyOff && !VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
+  // A delay without a note plays the last note again, with the instrument named beside it.
+  if (channel.rowNote == kNoNote && channel.rowInstrument != 0xFF) {
+    channel.rowNote = static_cast<uint8_t>(channel.noteOctave << 4 | channel.noteSemitone);
+  }
   if (channel.rowNote < 0xFD) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
