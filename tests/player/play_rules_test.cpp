@@ -433,6 +433,23 @@ TEST(PlayRules, DelayWithoutANoteTakesItsInstrumentOnItsTick) {
   EXPECT_EQ(rig.Ch(0).voiceAction, 2);
 }
 
+// A note delayed by ED1 beside a column tone portamento, in a song whose portamentos keep the
+// sample: on its tick the delayed note starts its own instrument's sample.
+TEST(PlayRules, DelayedNoteBesideAPortamentoStartsItsOwnSample) {
+  RulesRig rig(PlayRules{.noteDelayRetriggers = true});
+  rig.song.portaKeepsSample = true;
+  SampleRecord other = EngineRig::PlainSample();
+  other.cardStart = 0x8000;
+  rig.AddSampleInstrument(other);
+  rig.Play({{{0, Note(kC4, 1)}}, {{0, Note(kC4, 0, effect::NoteDelay, 1, 0xE9)}}});
+  rig.ToRowOne();
+  const uint32_t firstStart = rig.Ch(0).voiceStart;
+  rig.Ticks(2);  // row 1, ticks 0 and 1
+  EXPECT_NE(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
+  EXPECT_EQ(rig.Ch(0).instrument, 0);
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

@@ -116,7 +116,12 @@ void DelayedRetrigger(Player& player, Channel& channel) {
   if (channel.rowNote < 0xFD) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
+    // A delayed note is a note of its own beside a portamento too: its instrument's sample starts,
+    // and the portamento goes on to its old target on the later ticks.
+    const uint8_t tonePorta = channel.tonePorta;
+    channel.tonePorta = 0;
     TakeInstrument(player, channel);
+    channel.tonePorta = tonePorta;
     StartNotePitch(channel, PitchModeOf(player));
   }
   if (channel.rowVolume <= 0x40) {
