@@ -76,8 +76,8 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},
     {"xm", "TremorInstr.xm", "an instrument number resets the tremor count: left to the tremor mends"},
     {"xm", "porta-delay.xm",
-     "the delayed note now starts its own sample on its tick as the reference player's does; the 64-sample "
-     "loops still beat against the 10 ms windows (0.38)"},
+     "tick by tick the same sample and pitch as the reference player's; the measure still differs (0.38), "
+     "cause not found"},
     {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
 };
 
