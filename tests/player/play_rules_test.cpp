@@ -450,6 +450,33 @@ TEST(PlayRules, DelayedNoteBesideAPortamentoStartsItsOwnSample) {
   EXPECT_EQ(rig.Ch(0).instrument, 0);
 }
 
+// A panning envelope from the middle to the left, held there by its sustain point from tick 2,
+// then on to the right: a key-off on tick 8 lets it go on, or where the sustain outlasts the
+// key-off, never.
+TEST(PlayRules, PanSustainOutlastsKeyOffOnceItHeld) {
+  for (const bool outlasts : {false, true}) {
+    SCOPED_TRACE(outlasts);
+    EngineRig rig;
+    rig.player.rules = {.panSustainOutlastsKeyOff = outlasts};
+    rig.song.format = ModuleFormat::kXm;
+    rig.song.initialSpeed = 8;
+    EnvelopeBlock block;
+    block.panEnvFlags = 0x03;  // on, with a sustain point
+    block.panEnvPointCount = 3;
+    block.panEnvX = {0, 2, 12};
+    block.panEnvY = {32, 0, 64};
+    block.panEnvSustain = 1;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(7);
+    EXPECT_EQ(rig.Ch(0).panEnv.value, 0);
+    rig.Ticks(12);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).panEnv.value, outlasts ? 0 : 64);
+  }
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

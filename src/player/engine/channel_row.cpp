@@ -133,6 +133,7 @@ void ResetModulations(const PlayRules& rules, Channel& channel) {
   channel.volEnv.point = 0;
   channel.panEnv.tick = start;
   channel.panEnv.point = 0;
+  channel.volEnv.heldAtSustain = channel.panEnv.heldAtSustain = 0;
 }
 
 void TakeInstrumentNumber(const PlayRules& rules, Channel& channel) {

@@ -39,6 +39,7 @@ struct PlayRules {
   bool lastRowDelayWins = false;
   bool repeatedRowHasNoFirstTick = false;
   bool envelopeStartsOnItsFirstPoint = false;
+  bool panSustainOutlastsKeyOff = false;
 };
 
 struct RuleSwitch {
@@ -93,6 +94,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"envelopeStartsOnItsFirstPoint", &PlayRules::envelopeStartsOnItsFirstPoint,
                "a started envelope gives its first point on the note's first tick and moves on from the next, "
                "instead of one tick along already (so it ends a tick later)"},
+    RuleSwitch{"panSustainOutlastsKeyOff", &PlayRules::panSustainOutlastsKeyOff,
+               "a panning envelope that has held at its sustain point before the key-off stays there, instead "
+               "of going on after it"},
 };
 
 struct FormatRules {
@@ -120,7 +124,8 @@ inline constexpr std::array kTrackerRules = {
                  .exactTempo = true,
                  .lastRowDelayWins = true,
                  .repeatedRowHasNoFirstTick = true,
-                 .envelopeStartsOnItsFirstPoint = true}},
+                 .envelopeStartsOnItsFirstPoint = true,
+                 .panSustainOutlastsKeyOff = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
