@@ -60,8 +60,8 @@ constexpr KnownFailure kKnownFailures[] = {
      "0.77 (the reference player's 0.85): the released notes' last tick is cut shorter than the recording's"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
-     "the panning sustain now outlasts a key-off after it; the notes of the third and fourth key-offs "
-     "(K00, K01) still pan apart from the recording"},
+     "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
+     "pan apart from the recording"},
     {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
     {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
     {"xm", "PatternDelays.xm",
