@@ -56,8 +56,9 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
     {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
     {"xm", "KeyOff2.xm",
-     "K00 beside a note or instrument plays as the reference player's tick by tick; the measure stays near "
-     "0.77 (the reference player's 0.85): the released notes' last tick is cut shorter than the recording's"},
+     "plays as the reference player's tick by tick; the measure stays near 0.77 (the reference player's "
+     "0.85): a released note falls silent at the start of its key-off's tick on the card, where the "
+     "recording ramps it down over much of the tick"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
      "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
