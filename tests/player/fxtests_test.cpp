@@ -72,7 +72,9 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "RetrigTick0.xm",
      "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
     {"xm", "SetEnvPos.xm",
-     "Lxx moves the panning envelope only with the volume envelope's sustain: not followed"},
+     "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
+     "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "
+     "silence and the measure fails on them (the reference player's too)"},
     {"xm", "TremoloVibrato.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
     {"xm", "TremoloWaveforms.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
     {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},

@@ -477,6 +477,37 @@ TEST(PlayRules, PanSustainOutlastsKeyOffOnceItHeld) {
   }
 }
 
+// L10 beside a note whose instrument has a panning envelope and a volume envelope with or without
+// its sustain switched on: where the panning envelope ends up.
+TEST(PlayRules, PanPositionNeedsVolumeSustain) {
+  struct Case {
+    bool needsSustain;
+    uint8_t volumeFlags;
+    bool moved;
+  };
+  const Case cases[] = {{false, 0x01, true}, {true, 0x01, false}, {true, 0x03, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.needsSustain << " " << int{c.volumeFlags});
+    EngineRig rig;
+    rig.player.rules = {.panPositionNeedsVolumeSustain = c.needsSustain};
+    rig.song.format = ModuleFormat::kXm;
+    EnvelopeBlock block;
+    block.volEnvFlags = c.volumeFlags;
+    block.volEnvPointCount = 2;
+    block.volEnvX = {0, 100};
+    block.volEnvY = {64, 64};
+    block.volEnvSustain = 1;
+    block.panEnvFlags = 0x01;
+    block.panEnvPointCount = 2;
+    block.panEnvX = {0, 100};
+    block.panEnvY = {32, 32};
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::SetEnvelopePosition, 0x10)}}});
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(rig.Ch(0).panEnv.tick >= 0x10, c.moved) << rig.Ch(0).panEnv.tick;
+  }
+}
+
 // Orders and rows of the row ticks of a song whose first pattern leaves with `jump` on a row
 // delayed by EE1, at speed 2.
 std::vector<std::pair<int, int>> RowsAfterADelayedJump(const PlayRules& rules, RowCell jump) {

@@ -40,6 +40,7 @@ struct PlayRules {
   bool repeatedRowHasNoFirstTick = false;
   bool envelopeStartsOnItsFirstPoint = false;
   bool panSustainOutlastsKeyOff = false;
+  bool panPositionNeedsVolumeSustain = false;
 };
 
 struct RuleSwitch {
@@ -97,6 +98,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"panSustainOutlastsKeyOff", &PlayRules::panSustainOutlastsKeyOff,
                "a panning envelope that has held at its sustain point before the key-off stays there, instead "
                "of going on after it"},
+    RuleSwitch{"panPositionNeedsVolumeSustain", &PlayRules::panPositionNeedsVolumeSustain,
+               "Lxx moves the panning envelope only where the volume envelope has its sustain switched on, "
+               "instead of always"},
 };
 
 struct FormatRules {
@@ -125,7 +129,8 @@ inline constexpr std::array kTrackerRules = {
                  .lastRowDelayWins = true,
                  .repeatedRowHasNoFirstTick = true,
                  .envelopeStartsOnItsFirstPoint = true,
-                 .panSustainOutlastsKeyOff = true}},
+                 .panSustainOutlastsKeyOff = true,
+                 .panPositionNeedsVolumeSustain = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
