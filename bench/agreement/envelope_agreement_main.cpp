@@ -46,7 +46,8 @@ std::optional<std::vector<double>> EnvelopeOf(const char* path) {
     if (start == energy.size() && std::abs(mono) > kFirstSound) start = i;
     energy[i + 1] = energy[i] + mono * mono;
   }
-  const size_t window = std::max<size_t>(1, static_cast<size_t>(std::lround(info.samplerate * kWindowSeconds)));
+  const size_t window =
+      std::max<size_t>(1, static_cast<size_t>(std::lround(info.samplerate * kWindowSeconds)));
   const double step = info.samplerate * kStepSeconds;
   std::vector<double> envelope;
   for (double at = static_cast<double>(start); static_cast<size_t>(at) + window < energy.size(); at += step) {

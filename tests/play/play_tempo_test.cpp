@@ -25,7 +25,8 @@ TEST(PlayTempo, ASongWhoseTempoGivesNoTicksIsRefused) {
     const char* rules;
     int exitCode;
   };
-  for (const Case c : {Case{1, "intro", 1}, Case{2, "intro", 1}, Case{3, "intro", 0}, Case{1, "tracker", 0}}) {
+  for (const Case c :
+       {Case{1, "intro", 1}, Case{2, "intro", 1}, Case{3, "intro", 0}, Case{1, "tracker", 0}}) {
     SCOPED_TRACE(testing::Message() << c.tempo << " " << c.rules);
     test_support::XmLayout layout;
     layout.tempo = c.tempo;
@@ -34,8 +35,8 @@ TEST(PlayTempo, ASongWhoseTempoGivesNoTicksIsRefused) {
     const std::filesystem::path wav = folder / "slow.wav";
     std::ofstream(song, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string command = std::string(ZORVAN_PLAY_BINARY) + " --rules " + c.rules + " --seconds 2 -o " + wav.string() + " " +
-                                song.string() + " 2>" + (folder / "err").string();
+    const std::string command = std::string(ZORVAN_PLAY_BINARY) + " --rules " + c.rules + " --seconds 2 -o " +
+                                wav.string() + " " + song.string() + " 2>" + (folder / "err").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);

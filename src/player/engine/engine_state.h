@@ -149,7 +149,7 @@ struct EngineState {
   uint8_t patternDelayActive = 0;
   uint8_t patternDelayCount = 0;  // row starts left in the delay
   uint16_t patternDelayRow = 0;
-  uint8_t rowIsRepeat = 0;        // 1 while the row playing is a repeat by a pattern delay
+  uint8_t rowIsRepeat = 0;  // 1 while the row playing is a repeat by a pattern delay
   uint8_t globalLoopJump = 0;
   uint8_t globalLoopCount = 0;
   uint16_t globalLoopRow = 0;

@@ -73,7 +73,8 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased) {
   }
   ++envelope.tick;
   if (p + 1 < count && envelope.tick == envelope.x[p + 1]) ++p;
-  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain) envelope.heldAtSustain = 1;
+  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain)
+    envelope.heldAtSustain = 1;
   envelope.point = static_cast<uint8_t>(p);
   if (p + 1 >= count) {
     --envelope.tick;

@@ -83,21 +83,24 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
                "a note whose fade-out has come to its end stays silent until the next note or instrument "
                "number, instead of ending the key-off so that a later volume is heard again"},
-    RuleSwitch{"exactTempo", &PlayRules::exactTempo,
-               "a tempo of t plays t * 2 / 5 ticks a second to the fraction, instead of rounded down to whole "
-               "ticks (and, but for S3M, t * 64 / 159 of them)"},
+    RuleSwitch{
+        "exactTempo", &PlayRules::exactTempo,
+        "a tempo of t plays t * 2 / 5 ticks a second to the fraction, instead of rounded down to whole "
+        "ticks (and, but for S3M, t * 64 / 159 of them)"},
     RuleSwitch{"lastRowDelayWins", &PlayRules::lastRowDelayWins,
                "of several EEx on a row the rightmost channel's sets the delay (EE0 none), instead of the "
                "first non-zero one"},
     RuleSwitch{"repeatedRowHasNoFirstTick", &PlayRules::repeatedRowHasNoFirstTick,
                "the first tick of a row repeated by EEx runs the effects of the later ticks, instead of the "
                "row-start effects (fine slides, offsets and the like) again"},
-    RuleSwitch{"envelopeStartsOnItsFirstPoint", &PlayRules::envelopeStartsOnItsFirstPoint,
-               "a started envelope gives its first point on the note's first tick and moves on from the next, "
-               "instead of one tick along already (so it ends a tick later)"},
-    RuleSwitch{"panSustainOutlastsKeyOff", &PlayRules::panSustainOutlastsKeyOff,
-               "a panning envelope that has held at its sustain point before the key-off stays there, instead "
-               "of going on after it"},
+    RuleSwitch{
+        "envelopeStartsOnItsFirstPoint", &PlayRules::envelopeStartsOnItsFirstPoint,
+        "a started envelope gives its first point on the note's first tick and moves on from the next, "
+        "instead of one tick along already (so it ends a tick later)"},
+    RuleSwitch{
+        "panSustainOutlastsKeyOff", &PlayRules::panSustainOutlastsKeyOff,
+        "a panning envelope that has held at its sustain point before the key-off stays there, instead "
+        "of going on after it"},
     RuleSwitch{"panPositionNeedsVolumeSustain", &PlayRules::panPositionNeedsVolumeSustain,
                "Lxx moves the panning envelope only where the volume envelope has its sustain switched on, "
                "instead of always"},
