@@ -64,7 +64,9 @@ constexpr KnownFailure kKnownFailures[] = {
      "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
      "pan apart from the recording"},
     {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
-    {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
+    {"xm", "PatternDelay-NoteDelay.xm",
+     "the note delay now starts again on every repetition of its row; the measure still differs (14 dB), "
+     "as it does for both reference players"},
     {"xm", "PatternDelays.xm",
      "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
      "delays, which the recording follows, are not loaded"},
