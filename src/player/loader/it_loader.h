@@ -55,7 +55,7 @@ struct ItSample {
   bool panSet = false;        // the sample's default pan is used
   uint8_t vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoType = 0;
   // The instrument slot that first plays it: its load notes are there, and its data went to the
-  // card from there. Other slots playing it share its place and its notes.
+  // card from there. Other slots playing it share its place and its fit.
   bool placed = false;
   uint8_t homeInstrument = 0, homeSlot = 0;
 };
