@@ -293,8 +293,9 @@ TEST(ListeningLoad, ItFilesCutInsideTheirSampleDataPlay) {
   }
 }
 
-// The XM song above as IT, with samples alone and with instruments (a ninth sharing sample 1):
-// fitted the same way, and each sounds at its pitch (C-5 at 8363 Hz plays 8363 points a second).
+// The XM song above as IT, with samples alone and with instruments (a ninth sharing sample 1, and
+// half the samples compressed): fitted the same way, and each sounds at its pitch (C-5 at 8363 Hz
+// plays 8363 points a second).
 TEST(ListeningLoad, ItSongBiggerThanTheCardIsFitted) {
   for (const bool instruments : {false, true}) {
     SCOPED_TRACE(instruments ? "instruments" : "samples");
@@ -303,6 +304,8 @@ TEST(ListeningLoad, ItSongBiggerThanTheCardIsFitted) {
     for (unsigned i = 0; i < 8; ++i) {
       test_support::ItSampleSpec sample;
       sample.is16Bit = true;
+      sample.compressed = instruments && i % 2 == 1;  // 2.14, and 2.15 for every other one
+      sample.doubleDelta = sample.compressed && i % 4 == 3;
       sample.values = Sine(325000, 64);
       layout.samples.push_back(sample);
       test_support::ItInstrumentSpec instrument;
