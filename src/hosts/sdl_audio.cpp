@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kShortestQueueSeconds = 0.1;
 constexpr double kLongestQueueSeconds = 0.8;
-constexpr double kSteadySecondsBeforeShrinking = 10;
+constexpr int64_t kSteadySecondsBeforeShrinking = 10;
 
 }  // namespace
 
