@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -109,17 +110,27 @@ inline void ShapePtm(Bytes& bytes) {
   bytes[33] = 0;
 }
 
+// A ULT: the version digit from the input's own byte, a few text lines.
+inline void ShapeUlt(Bytes& bytes) {
+  if (bytes.size() < 48) bytes.resize(48);
+  ClearEarlierMarks(bytes, {28, 44, 1083});
+  const auto version = static_cast<char>('1' + bytes[14] % 4);
+  Stamp(bytes, 0, std::string("MAS_UTrack_V00") + version);
+  Clamp(bytes, 47, 4);
+}
+
 struct Shaper {
   std::string_view target;  // the fuzz target's name without "fuzz_"
   void (*shape)(Bytes&);
 };
 
-inline constexpr std::array<Shaper, 6> kShapers = {{{"load_mod", ShapeTaggedMod},
+inline constexpr std::array<Shaper, 7> kShapers = {{{"load_mod", ShapeTaggedMod},
                                                     {"load_mod15", ShapeSoundtrackerMod},
                                                     {"load_stm", ShapeStm},
                                                     {"load_mtm", ShapeMtm},
                                                     {"load_669", Shape669},
-                                                    {"load_ptm", ShapePtm}}};
+                                                    {"load_ptm", ShapePtm},
+                                                    {"load_ult", ShapeUlt}}};
 
 // Shapes the bytes as the target of that name does; false for a target that shapes nothing.
 inline bool ShapeFor(std::string_view target, Bytes& bytes) {

@@ -282,4 +282,35 @@ struct PtmLayout {
 
 Bytes BuildPtm(const PtmLayout& layout);
 
+// --- ULT -------------------------------------------------------------------------------------
+struct UltSample {
+  std::string name;
+  std::vector<int8_t> values;  // 16-bit samples (flags bit 2) take two bytes a point
+  uint32_t loopStart = 0, loopEnd = 0;
+  uint8_t volume = 255;
+  uint8_t flags = 0;  // bit 2 16-bit, bit 3 loop, bit 4 back and forth
+  uint16_t c4Rate = 8363;  // written from version 4 on
+};
+
+struct UltCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0;  // 1.. ; 0 none
+  uint8_t sample = 0;
+  uint8_t effect1 = 0, parameter1 = 0, effect2 = 0, parameter2 = 0;
+};
+
+struct UltLayout {
+  unsigned version = 4;  // 1..4
+  std::string title = "test";
+  std::vector<std::string> text;  // 32-character lines
+  uint8_t channels = 4;
+  unsigned patternCount = 1;
+  std::vector<uint8_t> orders = {0};  // ended by FFh
+  std::array<uint8_t, 32> pans{};     // written from version 3 on
+  std::vector<UltSample> samples;
+  std::vector<UltCell> cells;  // rows alike in a track are written as one repeated event
+};
+
+Bytes BuildUlt(const UltLayout& layout);
+
 }  // namespace zorvan::test_support

@@ -47,6 +47,7 @@ constexpr FormatEntry kFormats[] = {
     {ModuleFormat::kMtm, IsMtm, LoadMtm},
     {ModuleFormat::k669, Is669, Load669},
     {ModuleFormat::kPtm, IsPtm, LoadPtm},
+    {ModuleFormat::kUlt, IsUlt, LoadUlt},
     // Last: a 15-sample MOD has no tag, only sample headers and orders that fit one.
     {ModuleFormat::kMod, IsSoundtrackerMod, LoadMod},
 };
@@ -89,6 +90,8 @@ std::string_view FormatName(ModuleFormat format) {
       return "669";
     case ModuleFormat::kPtm:
       return "PTM";
+    case ModuleFormat::kUlt:
+      return "ULT";
     default:
       return "none";
   }
