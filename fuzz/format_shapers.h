@@ -119,18 +119,22 @@ inline void ShapeUlt(Bytes& bytes) {
   Clamp(bytes, 47, 4);
 }
 
+// An OKT: the mark; the chunks are the input's (the kept built songs show the fuzzer their names).
+inline void ShapeOkt(Bytes& bytes) { Stamp(bytes, 0, "OKTASONG"); }
+
 struct Shaper {
   std::string_view target;  // the fuzz target's name without "fuzz_"
   void (*shape)(Bytes&);
 };
 
-inline constexpr std::array<Shaper, 7> kShapers = {{{"load_mod", ShapeTaggedMod},
+inline constexpr std::array<Shaper, 8> kShapers = {{{"load_mod", ShapeTaggedMod},
                                                     {"load_mod15", ShapeSoundtrackerMod},
                                                     {"load_stm", ShapeStm},
                                                     {"load_mtm", ShapeMtm},
                                                     {"load_669", Shape669},
                                                     {"load_ptm", ShapePtm},
-                                                    {"load_ult", ShapeUlt}}};
+                                                    {"load_ult", ShapeUlt},
+                                                    {"load_okt", ShapeOkt}}};
 
 // Shapes the bytes as the target of that name does; false for a target that shapes nothing.
 inline bool ShapeFor(std::string_view target, Bytes& bytes) {

@@ -61,4 +61,66 @@ Bytes BuildUlt(const UltLayout& layout) {
   return out;
 }
 
+namespace {
+
+void Chunk(Writer& w, const char* name, const Bytes& data) {
+  w.Text(name, 4);
+  w.U16Be(static_cast<uint32_t>(data.size()) >> 16);
+  w.U16Be(static_cast<uint32_t>(data.size()));
+  w.Append(data);
+}
+
+}  // namespace
+
+Bytes BuildOkt(const OktLayout& layout) {
+  Bytes out;
+  Writer w(out);
+  w.Text("OKTASONG", 8);
+  Bytes modes, samples, orders(128, 0);
+  Writer m(modes), s(samples);
+  unsigned channels = 0;
+  for (uint16_t split : layout.splitVoices) {
+    m.U16Be(split);
+    channels += split ? 2 : 1;
+  }
+  Chunk(w, "CMOD", modes);
+  for (size_t i = 0; i < 36; ++i) {
+    const OktSample sample = i < layout.samples.size() ? layout.samples[i] : OktSample{};
+    s.Text(sample.name, 20);
+    s.U16Be(static_cast<uint32_t>(sample.values.size()) >> 16);
+    s.U16Be(static_cast<uint32_t>(sample.values.size()));
+    s.U16Be(sample.loopStartWords);
+    s.U16Be(sample.loopLengthWords);
+    s.U8(0);
+    s.U8(sample.volume);
+    s.U16Be(sample.mode);
+  }
+  Chunk(w, "SAMP", samples);
+  Chunk(w, "SPEE", {static_cast<uint8_t>(layout.speed >> 8), static_cast<uint8_t>(layout.speed)});
+  const auto patterns = static_cast<uint32_t>(layout.patternRows.size());
+  Chunk(w, "SLEN", {static_cast<uint8_t>(patterns >> 8), static_cast<uint8_t>(patterns)});
+  const auto length = static_cast<uint32_t>(layout.orders.size());
+  Chunk(w, "PLEN", {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+  std::copy(layout.orders.begin(), layout.orders.end(), orders.begin());
+  Chunk(w, "PATT", orders);
+  for (unsigned p = 0; p < patterns; ++p) {
+    const unsigned rows = layout.patternRows[p];
+    Bytes body(2 + rows * channels * 4, 0);
+    body[0] = static_cast<uint8_t>(rows >> 8);
+    body[1] = static_cast<uint8_t>(rows);
+    for (const OktCell& cell : layout.cells) {
+      if (cell.pattern != p) continue;
+      const size_t at = 2 + (cell.row * channels + cell.channel) * 4;
+      body[at] = cell.note;
+      body[at + 1] = cell.sample;
+      body[at + 2] = cell.command;
+      body[at + 3] = cell.parameter;
+    }
+    Chunk(w, "PBOD", body);
+  }
+  for (const OktSample& sample : layout.samples)
+    if (!sample.values.empty()) Chunk(w, "SBOD", Bytes(sample.values.begin(), sample.values.end()));
+  return out;
+}
+
 }  // namespace zorvan::test_support

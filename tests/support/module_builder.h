@@ -313,4 +313,31 @@ struct UltLayout {
 
 Bytes BuildUlt(const UltLayout& layout);
 
+// --- OKT (big-endian chunks) ------------------------------------------------------------------
+struct OktSample {
+  std::string name;
+  std::vector<int8_t> values;
+  uint16_t loopStartWords = 0, loopLengthWords = 0;
+  uint8_t volume = 64;
+  uint16_t mode = 0;
+};
+
+struct OktCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0;    // 1..36; 0 none
+  uint8_t sample = 0;  // counted from 0
+  uint8_t command = 0, parameter = 0;
+};
+
+struct OktLayout {
+  std::array<uint16_t, 4> splitVoices{};  // 1 = the voice plays two channels
+  uint16_t speed = 6;
+  std::vector<unsigned> patternRows = {64};  // one a pattern
+  std::vector<uint8_t> orders = {0};
+  std::vector<OktSample> samples;  // the SAMP chunk always holds 36 headers
+  std::vector<OktCell> cells;
+};
+
+Bytes BuildOkt(const OktLayout& layout);
+
 }  // namespace zorvan::test_support

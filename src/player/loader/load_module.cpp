@@ -48,6 +48,7 @@ constexpr FormatEntry kFormats[] = {
     {ModuleFormat::k669, Is669, Load669},
     {ModuleFormat::kPtm, IsPtm, LoadPtm},
     {ModuleFormat::kUlt, IsUlt, LoadUlt},
+    {ModuleFormat::kOkt, IsOkt, LoadOkt},
     // Last: a 15-sample MOD has no tag, only sample headers and orders that fit one.
     {ModuleFormat::kMod, IsSoundtrackerMod, LoadMod},
 };
@@ -92,6 +93,8 @@ std::string_view FormatName(ModuleFormat format) {
       return "PTM";
     case ModuleFormat::kUlt:
       return "ULT";
+    case ModuleFormat::kOkt:
+      return "OKT";
     default:
       return "none";
   }

@@ -21,6 +21,7 @@ bool IsMtm(const ByteReader& header, uint16_t headerBytes);
 bool Is669(const ByteReader& header, uint16_t headerBytes);
 bool IsPtm(const ByteReader& header, uint16_t headerBytes);
 bool IsUlt(const ByteReader& header, uint16_t headerBytes);
+bool IsOkt(const ByteReader& header, uint16_t headerBytes);
 
 // The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
 // the load's result; the front has opened the file and read up to 1084 bytes into the header
@@ -34,6 +35,7 @@ void LoadMtm(Player& player, uint16_t headerBytes);
 void Load669(Player& player, uint16_t headerBytes);
 void LoadPtm(Player& player, uint16_t headerBytes);
 void LoadUlt(Player& player, uint16_t headerBytes);
+void LoadOkt(Player& player, uint16_t headerBytes);
 // Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
 // holds; the rest is passed over in the file) and returns the size.
 uint32_t ReadSizedBlock(Player& player);
