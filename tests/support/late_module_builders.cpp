@@ -123,4 +123,60 @@ Bytes BuildOkt(const OktLayout& layout) {
   return out;
 }
 
+Bytes BuildFar(const FarLayout& layout) {
+  Bytes out;
+  Writer w(out);
+  w.Text("FAR\xFE", 4);
+  w.Text(layout.title, 40);
+  w.Text("\r\n\x1A", 3);
+  const size_t headerSize = out.size();
+  w.U16(0);
+  w.U8(0x10);
+  for (int c = 0; c < 16; ++c) w.U8(1);
+  w.Text("", 9);
+  w.U8(layout.tempo);
+  for (uint8_t pan : layout.pans) w.U8(pan);
+  w.Text("", 4);
+  w.U16(static_cast<uint32_t>(layout.text.size()));
+  w.Text(layout.text, layout.text.size());
+  for (size_t i = 0; i < 256; ++i) w.U8(i < layout.orders.size() ? layout.orders[i] : 0xFF);
+  w.U8(static_cast<uint32_t>(layout.patternRows.size()));
+  w.U8(static_cast<uint32_t>(layout.orders.size()));
+  w.U8(layout.loopOrder);
+  for (size_t p = 0; p < 256; ++p) w.U16(p < layout.patternRows.size() && layout.patternRows[p] > 0 ? 2 + layout.patternRows[p] * 64 : 0);
+  w.PutU16(headerSize, static_cast<uint32_t>(out.size()));
+  for (size_t p = 0; p < layout.patternRows.size(); ++p) {
+    const unsigned rows = layout.patternRows[p];
+    if (rows == 0) continue;
+    Bytes body(2 + rows * 64, 0);
+    body[0] = p < layout.breaks.size() ? layout.breaks[p] : static_cast<uint8_t>(rows - 1);
+    for (const FarCell& cell : layout.cells) {
+      if (cell.pattern != p) continue;
+      const size_t at = 2 + (cell.row * 16 + cell.channel) * 4;
+      body[at] = cell.note;
+      body[at + 1] = cell.sample;
+      body[at + 2] = cell.volume;
+      body[at + 3] = cell.effect;
+    }
+    w.Append(body);
+  }
+  Bytes map(8, 0);
+  for (size_t i = 0; i < layout.samples.size(); ++i)
+    if (!layout.samples[i].values.empty()) map[i / 8] |= static_cast<uint8_t>(1 << (i % 8));
+  w.Append(map);
+  for (const FarSample& sample : layout.samples) {
+    if (sample.values.empty()) continue;
+    w.Text(sample.name, 32);
+    w.U32(static_cast<uint32_t>(sample.values.size()));
+    w.U8(0);
+    w.U8(sample.volume);
+    w.U32(sample.loopStart);
+    w.U32(sample.loopEnd);
+    w.U8(sample.type);
+    w.U8(sample.loopMode);
+    for (int8_t value : sample.values) w.U8(static_cast<uint8_t>(value));
+  }
+  return out;
+}
+
 }  // namespace zorvan::test_support

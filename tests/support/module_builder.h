@@ -340,4 +340,41 @@ struct OktLayout {
 
 Bytes BuildOkt(const OktLayout& layout);
 
+// --- FAR -------------------------------------------------------------------------------------
+struct FarSample {
+  std::string name;
+  std::vector<int8_t> values;
+  uint32_t loopStart = 0, loopEnd = 0;
+  uint8_t volume = 15;
+  uint8_t loopMode = 0;  // bit 3 loop on
+  uint8_t type = 0;      // bit 0 16-bit
+};
+
+struct FarCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0;  // 1..; 0 none
+  uint8_t sample = 0;  // counted from 0
+  uint8_t volume = 0;  // as stored; 0 none
+  uint8_t effect = 0;  // command in the high nibble, its value in the low one
+};
+
+struct FarLayout {
+  std::string title = "test";
+  uint8_t tempo = 4;  // the default tempo
+  std::array<uint8_t, 16> pans = [] {
+    std::array<uint8_t, 16> pans{};
+    pans.fill(8);
+    return pans;
+  }();
+  std::string text;
+  std::vector<uint8_t> orders = {0};
+  uint8_t loopOrder = 0;
+  std::vector<unsigned> patternRows = {64};  // one a stored pattern
+  std::vector<uint8_t> breaks;               // a pattern's first byte; default its last row
+  std::vector<FarSample> samples;            // sample k of the map; an empty one is left out
+  std::vector<FarCell> cells;
+};
+
+Bytes BuildFar(const FarLayout& layout);
+
 }  // namespace zorvan::test_support

@@ -49,6 +49,7 @@ constexpr FormatEntry kFormats[] = {
     {ModuleFormat::kPtm, IsPtm, LoadPtm},
     {ModuleFormat::kUlt, IsUlt, LoadUlt},
     {ModuleFormat::kOkt, IsOkt, LoadOkt},
+    {ModuleFormat::kFar, IsFar, LoadFar},
     // Last: a 15-sample MOD has no tag, only sample headers and orders that fit one.
     {ModuleFormat::kMod, IsSoundtrackerMod, LoadMod},
 };
@@ -95,6 +96,8 @@ std::string_view FormatName(ModuleFormat format) {
       return "ULT";
     case ModuleFormat::kOkt:
       return "OKT";
+    case ModuleFormat::kFar:
+      return "FAR";
     default:
       return "none";
   }

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "player/gus/card_fit.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/module_file.h"
@@ -127,7 +126,7 @@ bool SetOktSongValues(Player& player, const OktChunks& chunks) {
 
 // The samples' headers; a sample with data takes the next data chunk, and one that finds none
 // marks the file as cut.
-bool LoadOktInstruments(Player& player, const OktChunks& chunks, std::array<OktChunk, kOktMaxSamples>& data) {
+bool LoadOktInstruments(Player& player, const OktChunks& chunks, std::array<uint32_t, kOktMaxSamples>& dataAt) {
   if (!BeginInstrumentStore(player)) return false;
   unsigned nextData = 0;
   for (unsigned i = 0; i < player.song.instrumentCount; ++i) {
@@ -137,8 +136,9 @@ bool LoadOktInstruments(Player& player, const OktChunks& chunks, std::array<OktC
     uint32_t length = U32Be(in, 20);
     if (length > 0) {
       if (nextData < chunks.sampleData.size()) {
-        data[i] = chunks.sampleData[nextData++];
-        length = std::min(length, data[i].bytes);
+        const OktChunk& data = chunks.sampleData[nextData++];
+        dataAt[i] = data.at;
+        length = std::min(length, data.bytes);
       } else {
         MarkReadFailure(player);
         length = 0;
@@ -162,7 +162,6 @@ bool LoadOktInstruments(Player& player, const OktChunks& chunks, std::array<OktC
       sample.length = sample.loopMode ? loopEnd : length;
       WriteSample(player.platform.Memory(), sampleAt, sample);
     }
-    data[i].bytes = length;
     FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
   }
   ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
@@ -253,25 +252,6 @@ bool LoadOktPatterns(Player& player, const OktChunks& chunks) {
   return true;
 }
 
-void LoadOktSamples(Player& player, const std::array<OktChunk, kOktMaxSamples>& data) {
-  // The scratch buffer must lie in memory the player holds while data passes through it.
-  const StoreBlock hold = BeginStore(player);
-  if (hold.segment == 0) return;
-  machine::AddressSpace& memory = player.platform.Memory();
-  for (unsigned i = 0; i < player.song.instrumentCount; ++i) {
-    const uint32_t at = player.song.instruments[i].Linear();
-    if (ReadInstrument(memory, at).sampleCount == 0) continue;
-    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
-    SampleRecord sample = ReadSample(memory, sampleAt);
-    PlaceSample(player, i, 0, sample);
-    WriteSample(memory, sampleAt, sample);
-    SeekModule(player, data[i].at);
-    LoadSamplePoints(player, i, sample, data[i].bytes, SampleCoding::kSigned);
-  }
-  uint16_t segment = hold.segment;
-  ReleaseStore(player, segment);
-}
-
 }  // namespace
 
 bool IsOkt(const ByteReader& header, uint16_t headerBytes) {
@@ -287,11 +267,11 @@ void LoadOkt(Player& player, uint16_t) {
   if (!SetOktSongValues(player, chunks)) return MarkReadFailure(player);
   if (player.song.storedPatternCount > kMaxPatterns) return RefuseBeyondLimits(player);
   ResetCard(player);
-  std::array<OktChunk, kOktMaxSamples> data{};
-  if (!LoadOktInstruments(player, chunks, data)) return;
+  std::array<uint32_t, kOktMaxSamples> dataAt{};
+  if (!LoadOktInstruments(player, chunks, dataAt)) return;
   if (!LoadOktPatterns(player, chunks)) return;
   ResetCard(player);
-  LoadOktSamples(player, data);
+  LoadSamplesAt(player, dataAt, SampleCoding::kSigned);
 }
 
 }  // namespace zorvan::player
