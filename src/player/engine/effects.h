@@ -49,9 +49,11 @@ inline constexpr uint8_t kColumnMemory = 0xFF;
 
 // Effect memory: a zero parameter takes the channel's last one, and the row keeps it. Where each
 // effect keeps its own (separateParameterMemory), `slot` names the effect's memory, and a volume
-// column command has none.
+// column command has none; where there is no memory (noParameterMemory), 0 stays 0.
 inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8_t slot, uint8_t parameter) {
-  if (!rules.separateParameterMemory) {
+  if (rules.noParameterMemory) {
+    // the parameter as the row gives it
+  } else if (!rules.separateParameterMemory) {
     if (parameter == 0) parameter = channel.lastParam;
   } else if (slot < channel.parameterMemory.size()) {
     // The volume slides of 5xy and 6xy share Axy's memory.

@@ -34,6 +34,7 @@ struct PlayRules {
   bool keyOffEffectOnItsTick = false;
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
+  bool noParameterMemory = false;
 };
 
 struct RuleSwitch {
@@ -73,6 +74,8 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
                "an instrument number without a note names the next notes' instrument and gives the playing "
                "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{"noParameterMemory", &PlayRules::noParameterMemory,
+               "an effect's parameter of 0 is 0: no effect takes the channel's last parameter"},
 };
 
 struct FormatRules {
@@ -95,6 +98,7 @@ inline constexpr std::array kTrackerRules = {
                  .separateParameterMemory = true,
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true}},
+    FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
