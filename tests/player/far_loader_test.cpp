@@ -33,12 +33,12 @@ FarLayout SmallSong() {
   wide.type = 1;
   layout.samples = {looped, FarSample{}, wide, Ramp(40, 5)};  // sample 1 is left out of the map
   layout.cells = {
-      FarCell{2, 0, 0, 13, 3, 9, 0xF5},   // C-4, sample 3, volume 8 of 15, tempo 5
-      FarCell{2, 1, 0, 0, 0, 0, 0x54},    // vibrato depth 4 for what follows
-      FarCell{2, 2, 0, 0, 0, 0, 0x63},    // vibrato at speed 3
-      FarCell{2, 3, 0, 0, 0, 17, 0x72},   // no volume (above 16); two steps up
-      FarCell{2, 4, 0, 0, 0, 1, 0xB4},    // volume 0; pan position 4
-      FarCell{2, 5, 0, 0, 0, 0, 0x43},    // retrigger: not played
+      FarCell{2, 0, 0, 13, 3, 9, 0xF5},  // C-4, sample 3, volume 8 of 15, tempo 5
+      FarCell{2, 1, 0, 0, 0, 0, 0x54},   // vibrato depth 4 for what follows
+      FarCell{2, 2, 0, 0, 0, 0, 0x63},   // vibrato at speed 3
+      FarCell{2, 3, 0, 0, 0, 17, 0x72},  // no volume (above 16); two steps up
+      FarCell{2, 4, 0, 0, 0, 1, 0xB4},   // volume 0; pan position 4
+      FarCell{2, 5, 0, 0, 0, 0, 0x43},   // retrigger: not played
       FarCell{0, 63, 15, 72, 0, 16, 0x12},
   };
   return layout;

@@ -90,9 +90,9 @@ TEST_F(OktLoaderTest, RefusedAndCutFiles) {
   // the middle of a chunk header; and a song without its order chunk.
   test_support::Bytes noOrders = good;
   noOrders[8 + 16 + 8 + 1152 + 8 + 2 + 8 + 2 + 8 + 2] = 'X';  // PATT -> XATT
-  for (const test_support::Bytes& bytes :
-       {test_support::Bytes(good.begin(), good.begin() + 500), test_support::Bytes(good.begin(), good.end() - 400),
-        test_support::Bytes(good.begin(), good.end() - 1), noOrders}) {
+  for (const test_support::Bytes& bytes : {test_support::Bytes(good.begin(), good.begin() + 500),
+                                           test_support::Bytes(good.begin(), good.end() - 400),
+                                           test_support::Bytes(good.begin(), good.end() - 1), noOrders}) {
     EXPECT_EQ(Load(bytes), PlayerError::kCorruptedModule);
     ReleaseSongStores(*player);
   }

@@ -96,8 +96,8 @@ TEST_F(UltLoaderTest, SamplesAndTheOlderHeaders) {
 
 TEST_F(UltLoaderTest, RefusedAndCutFiles) {
   const test_support::Bytes good = test_support::BuildUlt(SmallSong());
-  for (const auto& [name, at, value] : {std::tuple{"version 5", size_t{14}, uint8_t{'5'}},
-                                        std::tuple{"no mark", size_t{3}, uint8_t{'-'}}}) {
+  for (const auto& [name, at, value] :
+       {std::tuple{"version 5", size_t{14}, uint8_t{'5'}}, std::tuple{"no mark", size_t{3}, uint8_t{'-'}}}) {
     SCOPED_TRACE(name);
     test_support::Bytes bytes = good;
     bytes[at] = value;

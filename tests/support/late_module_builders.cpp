@@ -40,9 +40,9 @@ Bytes BuildUlt(const UltLayout& layout) {
     std::vector<std::array<uint8_t, 5>> events(rows, std::array<uint8_t, 5>{});
     for (const UltCell& cell : layout.cells) {
       if (cell.channel != c) continue;
-      events[cell.pattern * 64 + cell.row] = {cell.note, cell.sample,
-                                              static_cast<uint8_t>((cell.effect1 << 4) | (cell.effect2 & 0x0F)),
-                                              cell.parameter2, cell.parameter1};
+      events[cell.pattern * 64 + cell.row] = {
+          cell.note, cell.sample, static_cast<uint8_t>((cell.effect1 << 4) | (cell.effect2 & 0x0F)),
+          cell.parameter2, cell.parameter1};
     }
     for (size_t row = 0; row < rows;) {
       size_t count = 1;
@@ -143,7 +143,8 @@ Bytes BuildFar(const FarLayout& layout) {
   w.U8(static_cast<uint32_t>(layout.patternRows.size()));
   w.U8(static_cast<uint32_t>(layout.orders.size()));
   w.U8(layout.loopOrder);
-  for (size_t p = 0; p < 256; ++p) w.U16(p < layout.patternRows.size() && layout.patternRows[p] > 0 ? 2 + layout.patternRows[p] * 64 : 0);
+  for (size_t p = 0; p < 256; ++p)
+    w.U16(p < layout.patternRows.size() && layout.patternRows[p] > 0 ? 2 + layout.patternRows[p] * 64 : 0);
   w.PutU16(headerSize, static_cast<uint32_t>(out.size()));
   for (size_t p = 0; p < layout.patternRows.size(); ++p) {
     const unsigned rows = layout.patternRows[p];

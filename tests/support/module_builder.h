@@ -288,7 +288,7 @@ struct UltSample {
   std::vector<int8_t> values;  // 16-bit samples (flags bit 2) take two bytes a point
   uint32_t loopStart = 0, loopEnd = 0;
   uint8_t volume = 255;
-  uint8_t flags = 0;  // bit 2 16-bit, bit 3 loop, bit 4 back and forth
+  uint8_t flags = 0;       // bit 2 16-bit, bit 3 loop, bit 4 back and forth
   uint16_t c4Rate = 8363;  // written from version 4 on
 };
 
@@ -352,7 +352,7 @@ struct FarSample {
 
 struct FarCell {
   unsigned pattern = 0, row = 0, channel = 0;
-  uint8_t note = 0;  // 1..; 0 none
+  uint8_t note = 0;    // 1..; 0 none
   uint8_t sample = 0;  // counted from 0
   uint8_t volume = 0;  // as stored; 0 none
   uint8_t effect = 0;  // command in the high nibble, its value in the low one

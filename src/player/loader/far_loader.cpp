@@ -56,7 +56,8 @@ void SetFarSongValues(Player& player, FarSongTable& table) {
   SetVariant(song, variant);
   for (unsigned c = 0; c < kMaxChannels; ++c)
     song.defaultChannelPanning[c] =
-        c < kFarChannels ? static_cast<uint8_t>(kPanExplicit + (header.U8At(kFarPans + c) & 0x0F)) : kPanCentre;
+        c < kFarChannels ? static_cast<uint8_t>(kPanExplicit + (header.U8At(kFarPans + c) & 0x0F))
+                         : kPanCentre;
   const uint32_t textEnd = kFarText + header.U16At(kFarTextLength);
   SeekModule(player, textEnd);
   ReadModule(player, kScratch, kFarSongTable);
@@ -216,7 +217,8 @@ bool LoadFarInstruments(Player& player, std::array<uint32_t, kFarSamples>& dataA
 
 bool IsFar(const ByteReader& header, uint16_t headerBytes) {
   return headerBytes >= kFarText && header.U8At(0) == 'F' && header.U8At(1) == 'A' && header.U8At(2) == 'R' &&
-         header.U8At(3) == 0xFE && header.U8At(44) == 0x0D && header.U8At(45) == 0x0A && header.U8At(46) == 0x1A;
+         header.U8At(3) == 0xFE && header.U8At(44) == 0x0D && header.U8At(45) == 0x0A &&
+         header.U8At(46) == 0x1A;
 }
 
 void LoadFar(Player& player, uint16_t) {

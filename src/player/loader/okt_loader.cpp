@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/gus/config.h"
@@ -39,7 +40,9 @@ struct OktChunks {
   std::vector<OktChunk> patterns, sampleData;
 };
 
-uint32_t U32Be(const ByteReader& in, size_t at) { return (uint32_t{in.U16BeAt(at)} << 16) | in.U16BeAt(at + 2); }
+uint32_t U32Be(const ByteReader& in, size_t at) {
+  return (uint32_t{in.U16BeAt(at)} << 16) | in.U16BeAt(at + 2);
+}
 
 void NoteChunk(OktChunks& chunks, std::string_view name, const OktChunk& chunk) {
   static constexpr std::array<std::pair<std::string_view, OktChunk OktChunks::*>, 6> kHeaderChunks = {{
@@ -104,7 +107,8 @@ bool SetOktSongValues(Player& player, const OktChunks& chunks) {
   song.fileChannelCount = 0;
   for (unsigned v = 0; v < kOktVoices; ++v) {
     const unsigned channels = modes.U16BeAt(2 * v) != 0 ? 2 : 1;
-    for (unsigned k = 0; k < channels; ++k) song.defaultChannelPanning[song.fileChannelCount++] = kVoicePans[v];
+    for (unsigned k = 0; k < channels; ++k)
+      song.defaultChannelPanning[song.fileChannelCount++] = kVoicePans[v];
   }
   char variant[24];
   std::snprintf(variant, sizeof variant, "%u channels", unsigned{song.fileChannelCount});
@@ -120,13 +124,15 @@ bool SetOktSongValues(Player& player, const OktChunks& chunks) {
     song.orders[i] = orders.U8At(i);
     song.patternCount = std::max<uint16_t>(song.patternCount, orders.U8At(i) + 1);
   }
-  song.instrumentCount = static_cast<uint16_t>(std::min(chunks.samples.bytes / kOktSampleHeaderBytes, kOktMaxSamples));
+  song.instrumentCount =
+      static_cast<uint16_t>(std::min(chunks.samples.bytes / kOktSampleHeaderBytes, kOktMaxSamples));
   return true;
 }
 
 // The samples' headers; a sample with data takes the next data chunk, and one that finds none
 // marks the file as cut.
-bool LoadOktInstruments(Player& player, const OktChunks& chunks, std::array<uint32_t, kOktMaxSamples>& dataAt) {
+bool LoadOktInstruments(Player& player, const OktChunks& chunks,
+                        std::array<uint32_t, kOktMaxSamples>& dataAt) {
   if (!BeginInstrumentStore(player)) return false;
   unsigned nextData = 0;
   for (unsigned i = 0; i < player.song.instrumentCount; ++i) {
@@ -156,7 +162,8 @@ bool LoadOktInstruments(Player& player, const OktChunks& chunks, std::array<uint
       sample.volume = std::min<uint8_t>(in.U8At(29), 64);
       sample.periodScale = PeriodScaleFromRate(8363);
       // The loop in words; a loop of one word or none plays the sample once.
-      const uint32_t loopStart = 2u * in.U16BeAt(24), loopEnd = std::min(loopStart + 2u * in.U16BeAt(26), length);
+      const uint32_t loopStart = 2u * in.U16BeAt(24),
+                     loopEnd = std::min(loopStart + 2u * in.U16BeAt(26), length);
       sample.loopMode = loopEnd > loopStart + 2 ? 1 : 0;
       sample.loopStart = sample.loopMode ? loopStart : 0;
       sample.length = sample.loopMode ? loopEnd : length;
@@ -214,7 +221,8 @@ bool ConvertOktPattern(Player& player, unsigned pattern, const OktChunk& chunk) 
   Song& song = player.song;
   const ByteReader in = ReadOktChunk(player, chunk, kOktMaxPatternBytes);
   const unsigned rows = in.U16BeAt(0), channels = song.fileChannelCount;
-  if (rows == 0 || rows > kMaxRowsPerPattern || chunk.bytes < 2 + rows * channels * 4) MarkReadFailure(player);
+  if (rows == 0 || rows > kMaxRowsPerPattern || chunk.bytes < 2 + rows * channels * 4)
+    MarkReadFailure(player);
   const unsigned stored = std::clamp(rows, 1u, kMaxRowsPerPattern);
   song.patternLastRow[pattern] = static_cast<uint8_t>(stored - 1);
   for (unsigned row = 0; row < stored; ++row) {

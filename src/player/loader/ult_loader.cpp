@@ -84,7 +84,8 @@ uint8_t ColumnForm(const RowCell& cell) {
 // The two columns in the model's one effect and volume column: a set volume goes to the volume
 // column, the other effect to the effect; of two other effects, one that has a volume column form
 // goes there (the second column's first), else the first column's stays and the second is lost.
-RowCell ConvertUltCell(uint8_t note, uint8_t sample, uint8_t effects, uint8_t parameter2, uint8_t parameter1) {
+RowCell ConvertUltCell(uint8_t note, uint8_t sample, uint8_t effects, uint8_t parameter2,
+                       uint8_t parameter1) {
   RowCell cell;
   if (note >= 1 && note <= kUltLastNote)
     cell.note = static_cast<uint8_t>(kUltFirstNote + (((note - 1) / 12) << 4) + (note - 1) % 12);
@@ -236,7 +237,8 @@ bool LoadUltPatterns(Player& player) {
     }
     if (!StartPattern(player, p)) return false;
     for (unsigned row = 0; row < kUltRows; ++row) {
-      for (unsigned c = 0; c < channels; ++c) song.rowBuffer[c] = cells[size_t{c} * trackRows + p * kUltRows + row];
+      for (unsigned c = 0; c < channels; ++c)
+        song.rowBuffer[c] = cells[size_t{c} * trackRows + p * kUltRows + row];
       if (!AppendRow(player)) return false;
     }
   }
