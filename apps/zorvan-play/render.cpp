@@ -12,20 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "ending.h"
 #include "hosts/audio_file.h"
 #include "hosts/stop_signals.h"
 #include "output_file.h"
-#include "sound/audio_sink.h"
-#include "sound/gain_stage.h"
+#include "render_pass.h"
 #include "source.h"
 
 namespace zorvan::play {
 namespace {
 
-// A render runs the machine this much audio at a time between looks at the stop signals and
-// the progress: a step takes well under a millisecond, so a stop still comes at once.
-constexpr machine::TimeNs kStepNs = 100 * machine::kNsPerMs;
 // A WAV's sizes are 32-bit: a render that would pass this is written as RF64.
 constexpr double kWavLimitBytes = 4294967295.0 - 1024;
 
@@ -128,24 +123,11 @@ RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, co
     outcome.error = CannotWrite(output, writer.ErrorCause());
     return outcome;
   }
-  frontend::AudioSink* const fileSink[] = {&writer};
-  FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), fileSink);
-  frontend::GainStage gain(GainSettings(options, *source), writer.FileRateHz());
-  std::vector<int16_t> frames;
-  frontend::DrainCard(machine.Card(), frames, {});  // the silence of the load is not the song's
-  while (!source->Finished() && writer.Error() == frontend::kAudioOk) {
-    if (stopRequested()) {
-      outcome.stopped = true;
-      break;
-    }
-    const machine::TimeNs endNs = source->startNs + static_cast<machine::TimeNs>(*source->seconds * 1e9);
-    machine.Advance(std::min(kStepNs, endNs - machine.Now()));
-    gain.Drain(machine.Card(), fade);
-    if (progress) progress(fade.Seconds(), *source->seconds, source->run.get());
-  }
-  gain.Finish(fade);
-  if (source->run) source->run->Stop();
-  outcome.audioSeconds = fade.Seconds();
+  const PassOutcome pass = RenderPass(
+      options, *source, writer.FileRateHz(), writer,
+      [&writer] { return writer.Error() == frontend::kAudioOk; }, stopRequested, progress);
+  outcome.stopped = pass.stopped;
+  outcome.audioSeconds = pass.audioSeconds;
   if (writer.Close() != frontend::kAudioOk) {
     outcome.error = CannotWrite(output, writer.ErrorCause());
     return outcome;
