@@ -52,8 +52,10 @@ inline constexpr uint8_t kColumnMemory = 0xFF;
 // column command has none; where there is no memory (noParameterMemory), 0 stays 0.
 inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8_t slot, uint8_t parameter) {
   if (rules.noParameterMemory) {
-    // the parameter as the row gives it
-  } else if (!rules.separateParameterMemory) {
+    channel.effectParam = parameter;
+    return parameter;
+  }
+  if (!rules.separateParameterMemory) {
     if (parameter == 0) parameter = channel.lastParam;
   } else if (slot < channel.parameterMemory.size()) {
     // The volume slides of 5xy and 6xy share Axy's memory.
