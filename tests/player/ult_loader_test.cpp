@@ -40,8 +40,11 @@ UltLayout SmallSong() {
       UltCell{1, 3, 0, 0, 0, 0x0, 0x00, 0xB, 0x0C},   // the second column alone
       UltCell{1, 4, 0, 0, 0, 0x9, 0x02, 0x0, 0x00},   // offset in 1024 bytes
       UltCell{1, 5, 0, 0, 0, 0xF, 0x40, 0x0, 0x00},   // from 30h a tempo
-      UltCell{1, 6, 0, 0, 0, 0x5, 0x02, 0x0, 0x00},   // sample direction: not played
+      UltCell{1, 6, 0, 0, 0, 0x5, 0x02, 0x0, 0x00},   // sample direction: not played, so free
       UltCell{0, 63, 4, 96, 3, 0x0, 0x00, 0x0, 0x00},
+      UltCell{0, 10, 1, 30, 1, 0x3, 0x08, 0x0, 0x00},  // a tone portamento that goes on
+      UltCell{0, 12, 1, 0, 0, 0x4, 0x22, 0x0, 0x00},   // beside another effect: in the column
+      UltCell{0, 14, 1, 31, 1, 0x0, 0x00, 0x0, 0x00},  // a note ends it
   };
   return layout;
 }
@@ -60,15 +63,20 @@ TEST_F(UltLoaderTest, HeaderTracksAndBothEffectColumns) {
   EXPECT_EQ(song().defaultChannelPanning[2], kPanExplicit + 3);
   EXPECT_EQ(Row(1, 0)[0], (RowCell{0x40, 0, effect::SetSpeed, 5, 64}));
   EXPECT_EQ(Row(1, 1)[0], (RowCell{kNoNote, kNoInstrument, effect::VolumeSlide, 0x30, 0xE2}));
-  EXPECT_EQ(Row(1, 2)[0], (RowCell{kNoNote, kNoInstrument, effect::Vibrato, 0x35, kNoVolume}));
-  EXPECT_EQ(Row(1, 3)[0], (RowCell{kNoNote, kNoInstrument, effect::SetPanning, 0xCC, kNoVolume}));
-  EXPECT_EQ(Row(1, 4)[0], (RowCell{kNoNote, kNoInstrument, effect::SampleOffset, 8, kNoVolume}));
-  EXPECT_EQ(Row(1, 5)[0], (RowCell{kNoNote, kNoInstrument, effect::SetTempo, 0x40, kNoVolume}));
-  EXPECT_TRUE(Row(1, 6)[0].IsEmpty());
+  // The tone portamento of row 1 goes on in the free volume column, and then the free effect.
+  EXPECT_EQ(Row(1, 2)[0], (RowCell{kNoNote, kNoInstrument, effect::Vibrato, 0x35, 0xE2}));
+  EXPECT_EQ(Row(1, 3)[0], (RowCell{kNoNote, kNoInstrument, effect::SetPanning, 0xCC, 0xE2}));
+  EXPECT_EQ(Row(1, 4)[0], (RowCell{kNoNote, kNoInstrument, effect::SampleOffset, 8, 0xE2}));
+  EXPECT_EQ(Row(1, 5)[0], (RowCell{kNoNote, kNoInstrument, effect::SetTempo, 0x40, 0xE2}));
+  EXPECT_EQ(Row(1, 6)[0], (RowCell{kNoNote, kNoInstrument, effect::TonePorta, 0x20, kNoVolume}));
   // Written as one event repeated over 63 rows and then the last row's own.
   EXPECT_TRUE(Row(0, 62)[4].IsEmpty());
   EXPECT_EQ(Row(0, 63)[4], (RowCell{0x9B, 2, effect::None, 0, kNoVolume}));
   EXPECT_EQ(song().channelCount, 5);
+  EXPECT_EQ(Row(0, 11)[1], (RowCell{kNoNote, kNoInstrument, effect::TonePorta, 0x08, kNoVolume}));
+  EXPECT_EQ(Row(0, 12)[1], (RowCell{kNoNote, kNoInstrument, effect::Vibrato, 0x22, kNoVolume}));
+  EXPECT_EQ(Row(0, 13)[1].effect, effect::TonePorta);
+  EXPECT_TRUE(Row(0, 15)[1].IsEmpty());
 }
 
 TEST_F(UltLoaderTest, SamplesAndTheOlderHeaders) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "player/gus/config.h"
@@ -107,6 +108,26 @@ RowCell ConvertUltCell(uint8_t note, uint8_t sample, uint8_t effects, uint8_t pa
   cell.effect = effect->effect;
   cell.parameter = effect->parameter;
   return cell;
+}
+
+// The tracker slides a tone portamento on to its note in the rows after it, up to the next note;
+// the model's lasts one row, so the loader repeats it there (where the effect is free, else in a
+// free volume column), within its pattern.
+void ExtendTonePortamentos(std::span<RowCell> rows) {
+  bool going = false;
+  uint8_t parameter = 0;
+  for (RowCell& cell : rows) {
+    if (cell.note != kNoNote) going = false;
+    if (cell.effect == effect::TonePorta || (cell.volume & 0xF0) == 0xE0) {
+      going = true;
+      parameter = cell.effect == effect::TonePorta ? cell.parameter : static_cast<uint8_t>(cell.volume << 4);
+    } else if (going && cell.effect == effect::None) {
+      cell.effect = effect::TonePorta;
+      cell.parameter = parameter;
+    } else if (going && cell.volume == kNoVolume && (parameter & 0x0F) == 0 && parameter != 0) {
+      cell.volume = static_cast<uint8_t>(0xE0 | (parameter >> 4));
+    }
+  }
 }
 
 // The tracks as they follow one another in the file, read a piece at a time; past the file's
@@ -226,6 +247,9 @@ bool LoadUltPatterns(Player& player) {
       for (; count > 0 && row < trackRows; --count) cells[size_t{c} * trackRows + row++] = cell;
     }
   }
+  for (unsigned c = 0; c < channels; ++c)
+    for (unsigned p = 0; p < stored; ++p)
+      ExtendTonePortamentos(std::span(cells).subspan(size_t{c} * trackRows + p * kUltRows, kUltRows));
   if (in.Cut()) MarkReadFailure(player);
   SeekModule(player, tracksAt + in.Consumed());
   song.channelCount = 0;
