@@ -33,10 +33,11 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-// A channel's level, 0..1, from its voice's current volume, as zorvan-play's meters read it
+// A channel's level, 0..1, from the current volume of the voice its note plays on (not the
+// channel's own index once IT notes went to the background), as zorvan-play's meters read it
 // (bits 11-8 are the octave; below octave 7 it shows nothing).
-double MeterLevel(const machine::Gf1Card& card, unsigned channel) {
-  const machine::gf1::Gf1Voice& voice = card.Voice(static_cast<int>(channel));
+double MeterLevel(const machine::Gf1Card& card, const player::Player& player, unsigned channel) {
+  const machine::gf1::Gf1Voice& voice = card.Voice(player.engine.channels[channel].voice);
   if (!voice.Running()) return 0;
   return std::clamp((voice.volume / 256.0 - 7) / 8, 0.0, 1.0);
 }
@@ -177,7 +178,8 @@ std::string WebPlayer::StatusJson() {
   const unsigned channels = std::min<unsigned>(song.channelCount, player::kMaxChannels);
   for (unsigned c = 0; c < channels; ++c) {
     char level[16];
-    std::snprintf(level, sizeof level, "%s%.3f", c ? "," : "", MeterLevel(source_->Machine().Card(), c));
+    std::snprintf(level, sizeof level, "%s%.3f", c ? "," : "",
+                  MeterLevel(source_->Machine().Card(), player, c));
     meters += level;
     const unsigned instrument = player.engine.channels[c].instrument;
     playing += (c ? "," : "") + std::to_string(instrument < song.instrumentCount ? instrument + 1 : 0);
