@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -109,17 +110,40 @@ inline void ShapePtm(Bytes& bytes) {
   bytes[33] = 0;
 }
 
+// A ULT: the version digit from the input's own byte, a few text lines.
+inline void ShapeUlt(Bytes& bytes) {
+  if (bytes.size() < 48) bytes.resize(48);
+  ClearEarlierMarks(bytes, {28, 44, 1083});
+  const auto version = static_cast<char>('1' + bytes[14] % 4);
+  Stamp(bytes, 0, std::string("MAS_UTrack_V00") + version);
+  Clamp(bytes, 47, 4);
+}
+
+// An OKT: the mark; the chunks are the input's (the kept built songs show the fuzzer their names).
+inline void ShapeOkt(Bytes& bytes) { Stamp(bytes, 0, "OKTASONG"); }
+
+// A FAR: the marks; the header's counts and lengths are the input's.
+inline void ShapeFar(Bytes& bytes) {
+  if (bytes.size() < 98) bytes.resize(98);
+  ClearEarlierMarks(bytes, {20, 28, 1083});
+  Stamp(bytes, 0, "FAR\xFE");
+  Stamp(bytes, 44, "\r\n\x1A");
+}
+
 struct Shaper {
   std::string_view target;  // the fuzz target's name without "fuzz_"
   void (*shape)(Bytes&);
 };
 
-inline constexpr std::array<Shaper, 6> kShapers = {{{"load_mod", ShapeTaggedMod},
+inline constexpr std::array<Shaper, 9> kShapers = {{{"load_mod", ShapeTaggedMod},
                                                     {"load_mod15", ShapeSoundtrackerMod},
                                                     {"load_stm", ShapeStm},
                                                     {"load_mtm", ShapeMtm},
                                                     {"load_669", Shape669},
-                                                    {"load_ptm", ShapePtm}}};
+                                                    {"load_ptm", ShapePtm},
+                                                    {"load_ult", ShapeUlt},
+                                                    {"load_okt", ShapeOkt},
+                                                    {"load_far", ShapeFar}}};
 
 // Shapes the bytes as the target of that name does; false for a target that shapes nothing.
 inline bool ShapeFor(std::string_view target, Bytes& bytes) {

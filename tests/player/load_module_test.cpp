@@ -80,6 +80,9 @@ TEST_F(LoadModuleTest, EachFormatIsNamedWithItsVariant) {
       {test_support::BuildMtm({}), ModuleFormat::kMtm, "MTM", "1.0"},
       {test_support::Build669(extended), ModuleFormat::k669, "669", "extended"},
       {test_support::BuildPtm({}), ModuleFormat::kPtm, "PTM", "2.03"},
+      {test_support::BuildUlt({}), ModuleFormat::kUlt, "ULT", "1.6"},
+      {test_support::BuildOkt({}), ModuleFormat::kOkt, "OKT", "4 channels"},
+      {test_support::BuildFar({}), ModuleFormat::kFar, "FAR", "1.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint8_t kC4 = 0x40;
 constexpr ModuleFormat kFormats[] = {ModuleFormat::kNone, ModuleFormat::kMod, ModuleFormat::kS3m,
-                                     ModuleFormat::kXm};
+                                     ModuleFormat::kXm, ModuleFormat::kStm};
 
 bool AnyOn(const PlayRules& rules) {
   for (const RuleSwitch& rule : kRuleSwitches) {
@@ -142,6 +142,25 @@ TEST(PlayRules, SeparateParameterMemoryKeepsEachEffectsOwnAndNoneForTheColumn) {
     const uint16_t volume = rig.Ch(0).volume;
     rig.Ticks(1);  // EB0 with a column fine slide down of 0: neither has a memory of its own yet
     EXPECT_EQ(rig.Ch(0).volume, separate ? volume : volume - 4);
+  }
+}
+
+TEST(PlayRules, NoParameterMemoryLeavesAZeroParameterZero) {
+  for (const bool none : {false, true}) {
+    SCOPED_TRACE(none);
+    RulesRig rig(PlayRules{.noParameterMemory = none});
+    rig.Play({{{0, Note(kC4, 0, effect::PortaUp, 0x02)}},
+              {{0, Effect(effect::PortaUp, 0x00)}},
+              {{0, Effect(effect::VolumeSlide, 0x00)}}},
+             2);
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).periodDelta, -8);
+    rig.Ticks(2);  // 100: the last parameter, or nothing
+    EXPECT_EQ(rig.Ch(0).periodDelta, none ? 0 : -8);
+    const uint16_t volume = rig.Ch(0).volume;
+    rig.Ticks(2);  // A00: a slide down by the last parameter, or nothing
+    EXPECT_EQ(rig.Ch(0).volume, none ? volume : volume - 2);
+    EXPECT_EQ(rig.Ch(0).effectParam, none ? 0 : 2);
   }
 }
 

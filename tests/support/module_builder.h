@@ -282,4 +282,99 @@ struct PtmLayout {
 
 Bytes BuildPtm(const PtmLayout& layout);
 
+// --- ULT -------------------------------------------------------------------------------------
+struct UltSample {
+  std::string name;
+  std::vector<int8_t> values;  // 16-bit samples (flags bit 2) take two bytes a point
+  uint32_t loopStart = 0, loopEnd = 0;
+  uint8_t volume = 255;
+  uint8_t flags = 0;       // bit 2 16-bit, bit 3 loop, bit 4 back and forth
+  uint16_t c4Rate = 8363;  // written from version 4 on
+};
+
+struct UltCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0;  // 1.. ; 0 none
+  uint8_t sample = 0;
+  uint8_t effect1 = 0, parameter1 = 0, effect2 = 0, parameter2 = 0;
+};
+
+struct UltLayout {
+  unsigned version = 4;  // 1..4
+  std::string title = "test";
+  std::vector<std::string> text;  // 32-character lines
+  uint8_t channels = 4;
+  unsigned patternCount = 1;
+  std::vector<uint8_t> orders = {0};  // ended by FFh
+  std::array<uint8_t, 32> pans{};     // written from version 3 on
+  std::vector<UltSample> samples;
+  std::vector<UltCell> cells;  // rows alike in a track are written as one repeated event
+};
+
+Bytes BuildUlt(const UltLayout& layout);
+
+// --- OKT (big-endian chunks) ------------------------------------------------------------------
+struct OktSample {
+  std::string name;
+  std::vector<int8_t> values;
+  uint16_t loopStartWords = 0, loopLengthWords = 0;
+  uint8_t volume = 64;
+  uint16_t mode = 0;
+};
+
+struct OktCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0;    // 1..36; 0 none
+  uint8_t sample = 0;  // counted from 0
+  uint8_t command = 0, parameter = 0;
+};
+
+struct OktLayout {
+  std::array<uint16_t, 4> splitVoices{};  // 1 = the voice plays two channels
+  uint16_t speed = 6;
+  std::vector<unsigned> patternRows = {64};  // one a pattern
+  std::vector<uint8_t> orders = {0};
+  std::vector<OktSample> samples;  // the SAMP chunk always holds 36 headers
+  std::vector<OktCell> cells;
+};
+
+Bytes BuildOkt(const OktLayout& layout);
+
+// --- FAR -------------------------------------------------------------------------------------
+struct FarSample {
+  std::string name;
+  std::vector<int8_t> values;
+  uint32_t loopStart = 0, loopEnd = 0;
+  uint8_t volume = 15;
+  uint8_t loopMode = 0;  // bit 3 loop on
+  uint8_t type = 0;      // bit 0 16-bit
+};
+
+struct FarCell {
+  unsigned pattern = 0, row = 0, channel = 0;
+  uint8_t note = 0;    // 1..; 0 none
+  uint8_t sample = 0;  // counted from 0
+  uint8_t volume = 0;  // as stored; 0 none
+  uint8_t effect = 0;  // command in the high nibble, its value in the low one
+};
+
+struct FarLayout {
+  std::string title = "test";
+  uint8_t tempo = 4;  // the default tempo
+  std::array<uint8_t, 16> pans = [] {
+    std::array<uint8_t, 16> pans{};
+    pans.fill(8);
+    return pans;
+  }();
+  std::string text;
+  std::vector<uint8_t> orders = {0};
+  uint8_t loopOrder = 0;
+  std::vector<unsigned> patternRows = {64};  // one a stored pattern
+  std::vector<uint8_t> breaks;               // a pattern's first byte; default its last row
+  std::vector<FarSample> samples;            // sample k of the map; an empty one is left out
+  std::vector<FarCell> cells;
+};
+
+Bytes BuildFar(const FarLayout& layout);
+
 }  // namespace zorvan::test_support

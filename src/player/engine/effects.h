@@ -49,8 +49,12 @@ inline constexpr uint8_t kColumnMemory = 0xFF;
 
 // Effect memory: a zero parameter takes the channel's last one, and the row keeps it. Where each
 // effect keeps its own (separateParameterMemory), `slot` names the effect's memory, and a volume
-// column command has none.
+// column command has none; where there is no memory (noParameterMemory), 0 stays 0.
 inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8_t slot, uint8_t parameter) {
+  if (rules.noParameterMemory) {
+    channel.effectParam = parameter;
+    return parameter;
+  }
   if (!rules.separateParameterMemory) {
     if (parameter == 0) parameter = channel.lastParam;
   } else if (slot < channel.parameterMemory.size()) {

@@ -50,6 +50,7 @@ struct PlayRules {
   bool envelopeStartsOnItsFirstPoint = false;
   bool panSustainOutlastsKeyOff = false;
   bool panPositionNeedsVolumeSustain = false;
+  bool noParameterMemory = false;
 };
 
 struct RuleSwitch {
@@ -140,6 +141,8 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"panPositionNeedsVolumeSustain", &PlayRules::panPositionNeedsVolumeSustain,
                "Lxx moves the panning envelope only where the volume envelope has its sustain switched on, "
                "instead of always"},
+    RuleSwitch{"noParameterMemory", &PlayRules::noParameterMemory,
+               "an effect's parameter of 0 is 0: no effect takes the channel's last parameter"},
 };
 
 struct FormatRules {
@@ -179,6 +182,7 @@ inline constexpr std::array kTrackerRules = {
                  .envelopeStartsOnItsFirstPoint = true,
                  .panSustainOutlastsKeyOff = true,
                  .panPositionNeedsVolumeSustain = true}},
+    FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -223,7 +223,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
   }
   if (channel.previousEffect == effect::Retrigger) {
-    if (parameter == 0) parameter = channel.lastParam;
+    if (parameter == 0 && !player.rules.noParameterMemory) parameter = channel.lastParam;
     ++channel.retrigCounter;
     if (channel.retrigCounter >= Low(parameter)) {
       channel.retrigCounter = 0;

@@ -86,7 +86,8 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) channel.voiceAction = 2;
     return;
   }
-  if (parameter == 0 && !player.rules.separateParameterMemory) parameter = channel.lastParam;
+  if (parameter == 0 && !player.rules.separateParameterMemory && !player.rules.noParameterMemory)
+    parameter = channel.lastParam;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;

@@ -47,6 +47,9 @@ constexpr FormatEntry kFormats[] = {
     {ModuleFormat::kMtm, IsMtm, LoadMtm},
     {ModuleFormat::k669, Is669, Load669},
     {ModuleFormat::kPtm, IsPtm, LoadPtm},
+    {ModuleFormat::kUlt, IsUlt, LoadUlt},
+    {ModuleFormat::kOkt, IsOkt, LoadOkt},
+    {ModuleFormat::kFar, IsFar, LoadFar},
     // Last: a 15-sample MOD has no tag, only sample headers and orders that fit one.
     {ModuleFormat::kMod, IsSoundtrackerMod, LoadMod},
 };
@@ -89,6 +92,12 @@ std::string_view FormatName(ModuleFormat format) {
       return "669";
     case ModuleFormat::kPtm:
       return "PTM";
+    case ModuleFormat::kUlt:
+      return "ULT";
+    case ModuleFormat::kOkt:
+      return "OKT";
+    case ModuleFormat::kFar:
+      return "FAR";
     default:
       return "none";
   }

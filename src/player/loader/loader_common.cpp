@@ -180,4 +180,24 @@ void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes,
   ReleaseStore(player, segment);
 }
 
+void LoadSamplesAt(Player& player, std::span<const uint32_t> dataAt, SampleCoding coding) {
+  // The scratch buffer must lie in memory the player holds while data passes through it.
+  const StoreBlock hold = BeginStore(player);
+  if (hold.segment == 0) return;
+  machine::AddressSpace& memory = player.platform.Memory();
+  for (unsigned i = 0; i < player.song.instrumentCount && i < dataAt.size(); ++i) {
+    const uint32_t at = player.song.instruments[i].Linear();
+    if (ReadInstrument(memory, at).sampleCount == 0) continue;
+    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
+    SampleRecord sample = ReadSample(memory, sampleAt);
+    const uint32_t fileBytes = sample.storedLength;  // before the card fit changes it
+    PlaceSample(player, i, 0, sample);
+    WriteSample(memory, sampleAt, sample);
+    SeekModule(player, dataAt[i]);
+    LoadSamplePoints(player, i, sample, fileBytes, coding);
+  }
+  uint16_t segment = hold.segment;
+  ReleaseStore(player, segment);
+}
+
 }  // namespace zorvan::player

@@ -20,6 +20,9 @@ bool IsStm(const ByteReader& header, uint16_t headerBytes);
 bool IsMtm(const ByteReader& header, uint16_t headerBytes);
 bool Is669(const ByteReader& header, uint16_t headerBytes);
 bool IsPtm(const ByteReader& header, uint16_t headerBytes);
+bool IsUlt(const ByteReader& header, uint16_t headerBytes);
+bool IsOkt(const ByteReader& header, uint16_t headerBytes);
+bool IsFar(const ByteReader& header, uint16_t headerBytes);
 
 // The format loaders. Each fills the song model, uploads the samples and leaves its outcome in
 // the load's result; the front has opened the file and read up to 1084 bytes into the header
@@ -32,6 +35,9 @@ void LoadStm(Player& player, uint16_t headerBytes);
 void LoadMtm(Player& player, uint16_t headerBytes);
 void Load669(Player& player, uint16_t headerBytes);
 void LoadPtm(Player& player, uint16_t headerBytes);
+void LoadUlt(Player& player, uint16_t headerBytes);
+void LoadOkt(Player& player, uint16_t headerBytes);
+void LoadFar(Player& player, uint16_t headerBytes);
 // Reads a block that starts with its own 32-bit size into the scratch buffer (as much as it
 // holds; the rest is passed over in the file) and returns the size.
 uint32_t ReadSizedBlock(Player& player);
@@ -89,5 +95,8 @@ void LoadSamplePoints(Player& player, unsigned instrument, const SampleRecord& s
 // its data from the file position on, the samples lying one after another in `fileBytes[i]` bytes
 // each (passed over for an instrument left without a sample).
 void LoadSamplesInFileOrder(Player& player, std::span<const uint32_t> fileBytes, SampleCoding coding);
+// The same for samples whose data lie where their headers say: instrument i's at `dataAt[i]`,
+// its stored length long.
+void LoadSamplesAt(Player& player, std::span<const uint32_t> dataAt, SampleCoding coding);
 
 }  // namespace zorvan::player

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdio>
 
-#include "player/gus/card_fit.h"
 #include "player/gus/config.h"
 #include "player/loader/loaders.h"
 #include "player/loader/mod_cells.h"
@@ -164,27 +163,6 @@ bool LoadPtmInstruments(Player& player, std::array<uint32_t, kMaxInstruments>& d
   return true;
 }
 
-void LoadPtmSamples(Player& player, const std::array<uint32_t, kMaxInstruments>& dataAt) {
-  // The scratch buffer must lie in memory the player holds while data passes through it.
-  const StoreBlock hold = BeginStore(player);
-  if (hold.segment == 0) return;
-  machine::AddressSpace& memory = player.platform.Memory();
-  for (unsigned i = 0; i < player.song.instrumentCount; ++i) {
-    const uint32_t at = player.song.instruments[i].Linear();
-    if (ReadInstrument(memory, at).sampleCount == 0) continue;
-    const uint32_t sampleAt = SampleRecordAddress(memory, at, 0);
-    SampleRecord sample = ReadSample(memory, sampleAt);
-    const uint32_t fileBytes = sample.storedLength;  // before the card fit changes it
-    PlaceSample(player, i, 0, sample);
-    WriteSample(memory, sampleAt, sample);
-    SeekModule(player, dataAt[i]);
-    // The data are 8-bit deltas, each added to the value before.
-    LoadSamplePoints(player, i, sample, fileBytes, SampleCoding::kSignedDeltas);
-  }
-  uint16_t segment = hold.segment;
-  ReleaseStore(player, segment);
-}
-
 }  // namespace
 
 bool IsPtm(const ByteReader& header, uint16_t headerBytes) {
@@ -206,7 +184,8 @@ void LoadPtm(Player& player, uint16_t) {
   if (!LoadPtmInstruments(player, dataAt)) return;
   if (!LoadPtmPatterns(player)) return;
   ResetCard(player);
-  LoadPtmSamples(player, dataAt);
+  // The data are 8-bit deltas, each added to the value before.
+  LoadSamplesAt(player, dataAt, SampleCoding::kSignedDeltas);
 }
 
 }  // namespace zorvan::player

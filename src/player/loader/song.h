@@ -47,6 +47,9 @@ enum class ModuleFormat : uint8_t {
   kMtm = 6,
   k669 = 7,
   kPtm = 8,
+  kUlt = 9,
+  kOkt = 10,
+  kFar = 11,
 };
 
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.

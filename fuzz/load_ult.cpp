@@ -1,0 +1,8 @@
+// The loader fed bytes shaped into a ULT; see format_shapers.h.
+
+#include "format_shapers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!zorvan::fuzz::ShapedLoadCase("load_ult", data, size)) __builtin_trap();
+  return 0;
+}
