@@ -48,13 +48,18 @@ const EffectTest kFollowed[] = {
     {"Autovibrato-Reset", false},
     {"Bidi-Loops", false},
     {"DNA-NoInstr", false},
+    {"EnvOffLength", false},
     {"InitialNoteMemory", false},
     {"InitialNoteMemoryInstrMode", false},
     {"InstrAfterMultisamplePorta", false},
     {"JxxTicks", false},
+    {"NoSlide", false},
     {"NoteFade-SmpMode", false},
+    {"Off-Porta", false},
+    {"Off-Porta-CompatGxx", false},
     {"PanResetInstr", true},
     {"PatternDelaysRetrig", false},
+    {"PortaCutCompat", false},
     {"PortaInsNumCompat", false},
     {"PortaReset", false},
     {"PortaResetAfterRetrigger", true},
@@ -70,8 +75,8 @@ const EffectTest kFollowed[] = {
     {"swing3", false},
     {"swing4", false},
     {"swing5", false},
-    {"vibrato-oldfx", false},
     {"vibrato", false},
+    {"vibrato-oldfx", false},
 };
 
 class ItEffectTests : public ::testing::TestWithParam<EffectTest> {};
@@ -83,6 +88,7 @@ TEST_P(ItEffectTests, BothSidesAlike) {
   ModuleRun run;
   PlaybackSettings settings;
   settings.panSeparation = 127;
+  settings.rules = RuleSet::kTracker;
   ASSERT_EQ(run.Start(file.string(), settings), PlayerError::kOk);
   std::vector<int16_t> frames;
   double rate = 0;

@@ -99,7 +99,7 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, 119), {0x8B, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, 255), {kKeyOff, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, 200), {kKeyOff, kNoInstrument, kNone, 0, kNoVolume}},
-      {Cell(0, 0, 254, 0, 40), {kNoNote, kNoInstrument, kNone, 0, 0}},
+      {Cell(0, 0, 254, 0, 40), {kNoteCut, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, 33), {kNoNote, kNoInstrument, kNone, 0, 33}},
       {Cell(0, 0, -1, 0, 67), {kNoNote, kNoInstrument, kNone, 0, 0x82}},
       {Cell(0, 0, -1, 0, 80), {kNoNote, kNoInstrument, kNone, 0, 0x75}},
@@ -108,6 +108,8 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, 107), {kNoNote, kNoInstrument, effect::PortaDown, 8, kNoVolume}},
       {Cell(0, 0, -1, 0, 192), {kNoNote, kNoInstrument, kNone, 0, 0xBF}},
       {Cell(0, 0, -1, 0, 197), {kNoNote, kNoInstrument, effect::TonePorta, 16, kNoVolume}},
+      // Beside another effect the column's portamento stays in the model's column, by 16s.
+      {Cell(0, 0, -1, 0, 198, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xE2}},
       {Cell(0, 0, -1, 0, 205), {kNoNote, kNoInstrument, kNone, 0, 0xA2}},
       {Cell(0, 0, -1, 0, -1, 'A', 0), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, kNoVolume}},

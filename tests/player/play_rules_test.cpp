@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint8_t kC4 = 0x40;
 constexpr ModuleFormat kFormats[] = {ModuleFormat::kNone, ModuleFormat::kMod, ModuleFormat::kS3m,
-                                     ModuleFormat::kXm};
+                                     ModuleFormat::kXm, ModuleFormat::kIt};
 
 bool AnyOn(const PlayRules& rules) {
   for (const RuleSwitch& rule : kRuleSwitches) {

@@ -124,6 +124,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
 
 void ResetModulations(Channel& channel) {
   channel.fadeoutVolume = 0x8000;
+  channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
   channel.volEnv.tick = 0;
@@ -132,11 +133,40 @@ void ResetModulations(Channel& channel) {
   channel.panEnv.point = 0;
 }
 
-void TakeInstrumentNumber(Channel& channel) {
+// Whether a tone portamento leaves the released key as it is: where the rules keep it, unless the
+// song's compatible Gxx lets a note beside the portamento press it again.
+bool PortaKeepsKeyOff(const Player& player, const Channel& channel) {
+  if (!player.rules.tonePortaKeepsKeyOff || channel.tonePorta != 1) return false;
+  return !(player.song.compatibleGxx && channel.rowNote < kNoteCut);
+}
+
+// Whether an instrument number starts the envelopes and the fade-out again: always, or where the
+// rules ask the song's flags, with a new note or by the old effects (alone) or compatible Gxx
+// (beside a tone portamento).
+bool InstrumentResetsEnvelopes(const Player& player, const Channel& channel) {
+  if (!player.rules.instrumentResetsEnvelopesByFlags || channel.triggerNote == 1) return true;
+  return channel.tonePorta == 1 ? player.song.compatibleGxx != 0 : player.song.oldEffects != 0;
+}
+
+void TakeInstrumentNumber(Player& player, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
+  if (!InstrumentResetsEnvelopes(player, channel)) return;
   ResetModulations(channel);
-  if (channel.rowNote != 0xFE) channel.keyReleased = 0;
+  if (channel.rowNote != 0xFE && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
+}
+
+// Whether the channel's note has stopped: cut, its sample run to the end, or never started.
+bool NoteHasStopped(Player& player, const Channel& channel) {
+  if (channel.voiceStopped == 1) return true;
+  SelectVoice(player, channel.voice);
+  return VoiceHasStopped(player);
+}
+
+// IT's ^^^: the note stops at once.
+void CutNote(Channel& channel) {
+  channel.volume = channel.baseVolume = 0;
+  channel.voiceAction = 1;
 }
 
 void StartNote(Player& player, Channel& channel) {
@@ -192,6 +222,15 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
                        channel.effect == effect::TonePortaVolumeSlide || columnCommand == 0xE)
                           ? 1
                           : 0;
+  if (channel.tonePorta == 1 && channel.rowNote < kNoteCut && player.rules.tonePortaOnStoppedNoteStarts &&
+      NoteHasStopped(player, channel)) {
+    channel.tonePorta = 0;
+  }
+  // With compatible Gxx a note beside the portamento presses a released key again.
+  if (player.rules.tonePortaKeepsKeyOff && player.song.compatibleGxx && channel.tonePorta == 1 &&
+      channel.rowNote < kNoteCut) {
+    channel.keyReleased = 0;
+  }
 
   // A note delay of 0 ticks that would retrigger delays nothing.
   if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
@@ -199,16 +238,19 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
     channel.effect = effect::None;
   }
   const bool delayed = channel.effect == effect::NoteDelay;
-  if (channel.tonePorta == 0 && !delayed) {
-    if (channel.rowNote < 0xFE) {
+  if (channel.rowNote == kNoteCut && !delayed) {
+    CutNote(channel);
+  } else if (channel.tonePorta == 0 && !delayed) {
+    if (channel.rowNote < kNoteCut) {
       SendToBackground(player, channel);
       channel.noteOctave = channel.rowNote >> 4;
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;
+      if (player.rules.notePressesKeyAgain) RestartEnvelopes(channel);
     } else if (channel.rowNote == 0xFE) {
       ReleaseKey(player.rules, channel);
     }
-  } else if (channel.rowNote == 0xFE && !delayed) {
+  } else if (channel.rowNote == kKeyOff && !delayed) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
     ReleaseKey(player.rules, channel);
@@ -232,7 +274,7 @@ void RestartEnvelopes(Channel& channel) {
 }
 
 void TakeInstrument(Player& player, Channel& channel) {
-  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
     channel.volume = channel.baseVolume = channel.defaultVolume;

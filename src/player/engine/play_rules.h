@@ -34,6 +34,10 @@ struct PlayRules {
   bool keyOffEffectOnItsTick = false;
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
+  bool notePressesKeyAgain = false;
+  bool tonePortaKeepsKeyOff = false;
+  bool tonePortaOnStoppedNoteStarts = false;
+  bool instrumentResetsEnvelopesByFlags = false;
 };
 
 struct RuleSwitch {
@@ -73,6 +77,18 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
                "an instrument number without a note names the next notes' instrument and gives the playing "
                "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{"notePressesKeyAgain", &PlayRules::notePressesKeyAgain,
+               "every note started without a tone portamento presses the key again and starts its envelopes "
+               "and fade-out from the beginning, instead of only one beside an instrument number"},
+    RuleSwitch{"tonePortaKeepsKeyOff", &PlayRules::tonePortaKeepsKeyOff,
+               "an instrument number beside a tone portamento leaves a released key released (with the song's "
+               "compatible Gxx a note beside it presses the key again), instead of pressing it again"},
+    RuleSwitch{"tonePortaOnStoppedNoteStarts", &PlayRules::tonePortaOnStoppedNoteStarts,
+               "a tone portamento's note on a channel whose note has stopped (cut, run to its end or never "
+               "started) starts as a new note, instead of sliding a silent one"},
+    RuleSwitch{"instrumentResetsEnvelopesByFlags", &PlayRules::instrumentResetsEnvelopesByFlags,
+               "an instrument number that starts no note starts the envelopes and fade-out again only with the "
+               "song's old effects (alone) or its compatible Gxx (beside a tone portamento), instead of always"},
 };
 
 struct FormatRules {
@@ -95,6 +111,9 @@ inline constexpr std::array kTrackerRules = {
                  .separateParameterMemory = true,
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true}},
+    FormatRules{ModuleFormat::kIt,
+                {.notePressesKeyAgain = true, .tonePortaKeepsKeyOff = true, .tonePortaOnStoppedNoteStarts = true,
+                 .instrumentResetsEnvelopesByFlags = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -46,6 +46,11 @@ void StartVoice(Player& player, uint8_t voiceMode) {
   DelayReads(player, kVoiceDelayReads);
 }
 
+bool VoiceHasStopped(Player& player) {
+  constexpr uint8_t kReadBack = 0x80, kStopped = 0x01;
+  return (ReadRegister8(player, card_reg::kVoiceControl | kReadBack) & kStopped) != 0;
+}
+
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl) {
   WriteRegister16(player, card_reg::kFrequency, frequencyControl);
 }

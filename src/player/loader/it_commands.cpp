@@ -46,7 +46,12 @@ void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
   } else if (v >= 128 && v <= 192) {
     cell.volume = static_cast<uint8_t>(0xB0 + std::min(15, (v - 128) / 4));  // set panning
   } else if (v >= 193 && v <= 202) {
-    inEffect(effect::TonePorta, kColumnPortaSpeed[v - 193]);
+    // Beside another effect it goes in the model's column, whose speeds step by 16.
+    const uint8_t speed = kColumnPortaSpeed[v - 193];
+    if (cell.effect != effect::None && cell.volume == kNoVolume) {
+      cell.volume = static_cast<uint8_t>(0xE0 + (speed == 0 ? 0 : std::clamp((speed + 8) / 16, 1, 15)));
+    }
+    inEffect(effect::TonePorta, speed);
   } else if (v >= 203 && v <= 212) {
     cell.volume = static_cast<uint8_t>(0xA0 + (v - 203));  // vibrato depth
   }
@@ -141,7 +146,7 @@ void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItComm
   if (in.hasNote && in.note <= kItLastNote) {
     cell.note = ModelNote(in.note);
   } else if (cut) {
-    cell.volume = 0;  // silent at once; a volume in the column would not bring it back
+    cell.note = kNoteCut;  // a volume in the column would not bring it back
   } else if (in.hasNote) {
     cell.note = kKeyOff;  // note off and note fade both release the key
   }

@@ -1,0 +1,107 @@
+// IT's note rules in the engine: the note cut, a key-off under a volume envelope, and what an
+// instrument number and a tone portamento do to the envelopes and the released key by the song's
+// old-effects and compatible-Gxx flags.
+
+#include <vector>
+
+#include "player/engine/play_rules.h"
+#include "player/engine_fixture.h"
+
+namespace zorvan::player::test {
+namespace {
+
+constexpr uint8_t kC4 = 0x40, kG4 = 0x47;
+
+struct ItNoteRig : EngineRig {
+  ItNoteRig() {
+    song.format = ModuleFormat::kIt;
+    song.channelVolumes = 1;
+    song.keyOffFades = 1;
+    song.defaultChannelVolume.fill(64);
+    for (auto& slots : song.sampleGlobalVolume) slots.fill(64);
+    player.rules = RulesFor(ModuleFormat::kIt, RuleSet::kTracker);
+  }
+  // An instrument whose volume envelope falls from 64 over 40 ticks and holds at its first point
+  // until the key is released, looping over its first two points when `loops`.
+  void AddFallingInstrument(bool loops) {
+    EnvelopeBlock block;
+    block.fadeout = 0x1000;
+    block.volEnvFlags = static_cast<uint8_t>(0x03 | (loops ? 0x04 : 0));
+    block.volEnvPointCount = 2;
+    block.volEnvX = {0, 40};
+    block.volEnvY = {64, 0};
+    block.volEnvSustain = 0;
+    block.volEnvLoopStart = 0;
+    block.volEnvLoopEnd = 1;
+    AddEnvelopeInstrument(block, PlainSample());
+  }
+};
+
+struct ItNoteFixture : ::testing::Test, ItNoteRig {};
+
+TEST_F(ItNoteFixture, NoteCutStopsTheVoiceAndAPortamentoAfterItStartsANewNote) {
+  AddSampleInstrument(PlainSample());
+  AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoteCut, kNoInstrument)}}, {{0, Note(kG4, 0, effect::TonePorta, 4)}}});
+  song.initialSpeed = 2;
+  StartAndPlayFirstRow();
+  Ticks(2);
+  VoiceUpdatePass(player);  // the card's pass after the tick
+  EXPECT_EQ(Ch(0).volume, 0);
+  EXPECT_EQ(Ch(0).voiceStopped, 1);
+  const uint32_t cutPeriod = Ch(0).period;
+  Ticks(2);  // the portamento's note starts at its own pitch: it does not slide
+  VoiceUpdatePass(player);
+  EXPECT_EQ(Ch(0).voiceStopped, 0);
+  EXPECT_EQ(Ch(0).volume, 64);
+  EXPECT_LT(Ch(0).period, cutPeriod);
+  EXPECT_EQ(Ch(0).period, Ch(0).portaTarget);
+}
+
+// A released key fades the note out only where its volume envelope loops; else the envelope goes
+// on past its sustain and the fade waits for the envelope's end.
+TEST_F(ItNoteFixture, KeyOffFadesUnderAVolumeEnvelopeOnlyWhenItLoops) {
+  for (const bool loops : {false, true}) {
+    SCOPED_TRACE(loops);
+    ItNoteRig rig;
+    rig.AddFallingInstrument(loops);
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(4);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).fadeoutVolume, loops ? 0x8000 - 3 * 0x1000 : 0x8000);
+  }
+}
+
+// Row 0 a note, row 1 its key released, row 2 an instrument number alone or beside a tone
+// portamento (with or without its note): whether the envelope starts again and the key is pressed.
+TEST_F(ItNoteFixture, InstrumentNumberAfterAKeyOffByTheSongsFlags) {
+  struct Case {
+    bool oldEffects, compatibleGxx, porta, note;
+    bool resets, pressed;
+  };
+  const Case cases[] = {
+      {false, false, false, false, false, false}, {true, false, false, false, true, true},
+      {false, false, true, true, false, false},   {true, false, true, true, false, false},
+      {false, true, true, true, true, true},      {false, true, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.oldEffects << c.compatibleGxx << c.porta << c.note);
+    ItNoteRig rig;
+    rig.song.oldEffects = c.oldEffects;
+    rig.song.compatibleGxx = c.compatibleGxx;
+    rig.AddFallingInstrument(false);
+    const RowCell third = {c.note ? kG4 : kNoNote, 0, c.porta ? effect::TonePorta : effect::None,
+                           static_cast<uint8_t>(c.porta ? 4 : 0), kNoVolume};
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, third}}});
+    rig.song.initialSpeed = 4;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(8);
+    // Held at its sustain while pressed; one tick on from the start, or five from the key-off.
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? (c.pressed ? 0 : 1) : 5);
+    EXPECT_EQ(rig.Ch(0).keyReleased, c.pressed ? 0 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::player::test
