@@ -103,5 +103,25 @@ TEST_F(ItNoteFixture, InstrumentNumberAfterAKeyOffByTheSongsFlags) {
   }
 }
 
+// A key the instrument maps to no sample, and a missing instrument number beside a key-map
+// instrument's note, leave the playing note as it is.
+TEST_F(ItNoteFixture, EmptyKeysAndMissingInstrumentsAreIgnored) {
+  AddFallingInstrument(false);
+  const unsigned emptyKey = 4 * 12 + 7;  // G-4
+  song.emptyKeys[0][emptyKey / 8] = static_cast<uint8_t>(1u << (emptyKey % 8));
+  AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}}, {{0, Note(kG4)}}, {{0, Note(kC4, 9)}}});
+  song.initialSpeed = 2;
+  StartAndPlayFirstRow();
+  const uint32_t period = Ch(0).period;
+  Ticks(2);
+  EXPECT_EQ(Ch(0).period, period);
+  EXPECT_EQ(Ch(0).volume, 32);
+  EXPECT_EQ(Ch(0).triggerNote, 0);
+  Ticks(2);  // instrument 9 is missing: the note plays with instrument 0
+  EXPECT_EQ(Ch(0).instrument, 0);
+  EXPECT_EQ(Ch(0).volume, 32);
+  EXPECT_EQ(Ch(0).triggerNote, 1);
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -183,6 +183,24 @@ void StartNote(Player& player, Channel& channel) {
   if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
 }
 
+// Where empty keys are ignored: a missing instrument beside a key-map instrument's note is no
+// instrument number, and a note the instrument maps to no sample is no note (its instrument number
+// goes with it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
+void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
+  const Song& song = player.song;
+  const unsigned count = std::min<unsigned>(song.instrumentCount, kMaxInstruments);
+  if (cell.instrument != kNoInstrument && cell.instrument >= count && channel.instrumentKind != 0) {
+    cell.instrument = kNoInstrument;
+  }
+  if (cell.note >= kNoteCut) return;
+  const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
+  if (instrument >= count) return;
+  const unsigned key = std::min((cell.note >> 4) * 12 + (cell.note & 0x0F), kKeyCount - 1);
+  if (!((song.emptyKeys[instrument][key / 8] >> (key % 8)) & 1)) return;
+  cell.note = kNoNote;
+  cell.instrument = kNoInstrument;
+}
+
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
 // key-off waits for its tick the row's note plays until then, and K00 hides the note and the
 // instrument beside it (covered by KeyOffEffectByTheRules).
@@ -195,7 +213,8 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
 
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
-  const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
   channel.rowNote = cell.note;

@@ -38,6 +38,7 @@ struct PlayRules {
   bool tonePortaKeepsKeyOff = false;
   bool tonePortaOnStoppedNoteStarts = false;
   bool instrumentResetsEnvelopesByFlags = false;
+  bool emptyKeysAreIgnored = false;
 };
 
 struct RuleSwitch {
@@ -89,6 +90,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"instrumentResetsEnvelopesByFlags", &PlayRules::instrumentResetsEnvelopesByFlags,
                "an instrument number that starts no note starts the envelopes and fade-out again only with the "
                "song's old effects (alone) or its compatible Gxx (beside a tone portamento), instead of always"},
+    RuleSwitch{"emptyKeysAreIgnored", &PlayRules::emptyKeysAreIgnored,
+               "a note whose key the instrument maps to no sample is no note (nor its instrument number), and "
+               "a missing instrument number beside a key-map instrument's note is none, instead of silencing "
+               "the channel"},
 };
 
 struct FormatRules {
@@ -113,7 +118,8 @@ inline constexpr std::array kTrackerRules = {
                  .loneInstrumentKeepsSample = true}},
     FormatRules{ModuleFormat::kIt,
                 {.notePressesKeyAgain = true, .tonePortaKeepsKeyOff = true, .tonePortaOnStoppedNoteStarts = true,
-                 .instrumentResetsEnvelopesByFlags = true}},
+                 .instrumentResetsEnvelopesByFlags = true,
+                 .emptyKeysAreIgnored = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

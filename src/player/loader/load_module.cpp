@@ -60,6 +60,7 @@ void RunFormatLoader(Player& player) {
   player.song.keyOffFades = 0;
   player.song.compatibleGxx = 0;
   player.song.oldEffects = 0;
+  player.song.emptyKeys = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {
