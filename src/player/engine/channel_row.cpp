@@ -211,6 +211,20 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   return cell;
 }
 
+// Whether the row slides to its note: a tone portamento beside it, unless the rules start the
+// note afresh on a channel whose note has stopped. With compatible Gxx a note beside the
+// portamento presses a released key again.
+void TakeTonePorta(Player& player, Channel& channel, bool inColumn) {
+  const bool porta =
+      channel.effect == effect::TonePorta || channel.effect == effect::TonePortaVolumeSlide || inColumn;
+  const bool note = channel.rowNote < kNoteCut;
+  channel.tonePorta =
+      porta && !(note && player.rules.tonePortaOnStoppedNoteStarts && NoteHasStopped(player, channel)) ? 1 : 0;
+  if (player.rules.tonePortaKeepsKeyOff && player.song.compatibleGxx && channel.tonePorta == 1 && note) {
+    channel.keyReleased = 0;
+  }
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
@@ -237,19 +251,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   } else if (columnCommand == 0xA) {
     channel.vibratoMode = 2;
   }
-  channel.tonePorta = (channel.effect == effect::TonePorta ||
-                       channel.effect == effect::TonePortaVolumeSlide || columnCommand == 0xE)
-                          ? 1
-                          : 0;
-  if (channel.tonePorta == 1 && channel.rowNote < kNoteCut && player.rules.tonePortaOnStoppedNoteStarts &&
-      NoteHasStopped(player, channel)) {
-    channel.tonePorta = 0;
-  }
-  // With compatible Gxx a note beside the portamento presses a released key again.
-  if (player.rules.tonePortaKeepsKeyOff && player.song.compatibleGxx && channel.tonePorta == 1 &&
-      channel.rowNote < kNoteCut) {
-    channel.keyReleased = 0;
-  }
+  TakeTonePorta(player, channel, columnCommand == 0xE);
 
   // A note delay of 0 ticks that would retrigger delays nothing.
   if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
