@@ -123,5 +123,29 @@ TEST_F(ItNoteFixture, EmptyKeysAndMissingInstrumentsAreIgnored) {
   EXPECT_EQ(Ch(0).triggerNote, 1);
 }
 
+// Without compatible Gxx a portamento to another sample plays it from its start at the sliding
+// pitch; with it the playing sample goes on.
+TEST_F(ItNoteFixture, PortamentoToAnotherSampleByCompatibleGxx) {
+  for (const bool compatible : {false, true}) {
+    SCOPED_TRACE(compatible);
+    ItNoteRig rig;
+    rig.song.compatibleGxx = compatible;
+    rig.song.portaKeepsSample = compatible;
+    SampleRecord other = EngineRig::PlainSample();
+    other.cardStart = 0x8000;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddSampleInstrument(other);
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kG4, 1, effect::TonePorta, 1)}}});
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    const uint32_t period = rig.Ch(0).period;
+    rig.Ch(0).voiceAction = 0;  // as the card's pass leaves it
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).voiceStart, compatible ? 0x1000u : 0x8000u);
+    EXPECT_EQ(rig.Ch(0).voiceAction, compatible ? 0 : 2);
+    EXPECT_EQ(rig.Ch(0).period, period);  // the slide has not moved on the row's tick
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

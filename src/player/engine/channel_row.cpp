@@ -101,8 +101,15 @@ void LookUpInstrument(Player& player, Channel& channel) {
   const bool hasBlock = record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at);
   EnvelopeBlock block;
   if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
-  const uint8_t key =
-      static_cast<uint8_t>(std::min(channel.noteOctave * 12 + channel.noteSemitone, kKeyCount - 1));
+  // Where a portamento plays the sample of its note, the row's note picks it.
+  const bool portaSwitches = player.rules.tonePortaPlaysNewSample && channel.tonePorta == 1 &&
+                             channel.rowNote < kNoteCut && !song.portaKeepsSample;
+  const int octave = portaSwitches ? channel.rowNote >> 4 : channel.noteOctave;
+  const int semitone = portaSwitches ? channel.rowNote & 0x0F : channel.noteSemitone;
+  const uint8_t key = static_cast<uint8_t>(std::min(octave * 12 + semitone, kKeyCount - 1));
+  const uint16_t playingSlot = channel.sampleSlot;
+  const uint16_t playingInstrument =
+      channel.rowInstrument != kNoInstrument ? channel.previousInstrument : channel.instrument;
   channel.sampleSlot = hasBlock ? block.SampleForNote(key) : 0;
   if (keepsSample) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
@@ -118,8 +125,14 @@ void LookUpInstrument(Player& player, Channel& channel) {
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;
+  const uint32_t playingStart = channel.voiceStart;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
+  // The new sample plays from its start at the sliding pitch.
+  if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
+                        channel.instrument != playingInstrument)) {
+    channel.voiceAction = 2;
+  }
 }
 
 void ResetModulations(Channel& channel) {

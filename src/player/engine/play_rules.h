@@ -39,6 +39,7 @@ struct PlayRules {
   bool tonePortaOnStoppedNoteStarts = false;
   bool instrumentResetsEnvelopesByFlags = false;
   bool emptyKeysAreIgnored = false;
+  bool tonePortaPlaysNewSample = false;
 };
 
 struct RuleSwitch {
@@ -94,6 +95,10 @@ inline constexpr std::array kRuleSwitches = {
                "a note whose key the instrument maps to no sample is no note (nor its instrument number), and "
                "a missing instrument number beside a key-map instrument's note is none, instead of silencing "
                "the channel"},
+    RuleSwitch{"tonePortaPlaysNewSample", &PlayRules::tonePortaPlaysNewSample,
+               "in a song that does not keep the sample under a tone portamento, the portamento's note picks "
+               "the sample and a new one plays from its start at the sliding pitch, instead of the voice "
+               "going on with the old sample's data"},
 };
 
 struct FormatRules {
@@ -119,7 +124,8 @@ inline constexpr std::array kTrackerRules = {
     FormatRules{ModuleFormat::kIt,
                 {.notePressesKeyAgain = true, .tonePortaKeepsKeyOff = true, .tonePortaOnStoppedNoteStarts = true,
                  .instrumentResetsEnvelopesByFlags = true,
-                 .emptyKeysAreIgnored = true}},
+                 .emptyKeysAreIgnored = true,
+                 .tonePortaPlaysNewSample = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
