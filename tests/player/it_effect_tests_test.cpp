@@ -70,6 +70,7 @@ const EffectTest kFollowed[] = {
     {"VibratoDouble", false},
     {"VibratoSweep0", true},
     {"cut-carry", false},
+    {"emptyslot", false},
     {"gxxtest", false},
     {"retrig-short", false},
     {"surround-pan", false},

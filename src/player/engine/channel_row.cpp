@@ -197,8 +197,8 @@ void StartNote(Player& player, Channel& channel) {
 }
 
 // Where empty keys are ignored: a missing instrument beside a key-map instrument's note is no
-// instrument number, and a note the instrument maps to no sample is no note (its instrument number
-// goes with it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
+// instrument number, and a note on a key the instrument leaves empty is no note (its instrument
+// number goes with it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
 void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
   const Song& song = player.song;
   const unsigned count = std::min<unsigned>(song.instrumentCount, kMaxInstruments);

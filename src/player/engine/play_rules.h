@@ -92,7 +92,8 @@ inline constexpr std::array kRuleSwitches = {
                "an instrument number that starts no note starts the envelopes and fade-out again only with the "
                "song's old effects (alone) or its compatible Gxx (beside a tone portamento), instead of always"},
     RuleSwitch{"emptyKeysAreIgnored", &PlayRules::emptyKeysAreIgnored,
-               "a note whose key the instrument maps to no sample is no note (nor its instrument number), and "
+               "a note whose key the instrument leaves empty (sample 0) is no note (nor its instrument number), "
+               "and "
                "a missing instrument number beside a key-map instrument's note is none, instead of silencing "
                "the channel"},
     RuleSwitch{"tonePortaPlaysNewSample", &PlayRules::tonePortaPlaysNewSample,

@@ -113,9 +113,9 @@ std::vector<Slot> BuildKeyMap(const ByteReader& in, size_t sampleCount, Envelope
     const uint8_t target = in.U8At(kNoteTable + 2 * note);
     const uint8_t sample = in.U8At(kNoteTable + 2 * note + 1);
     uint8_t slot = kNoSlot;
-    if (sample == 0 || sample > sampleCount || target >= 120) {
-      emptyKeys[key / 8] = static_cast<uint8_t>(emptyKeys[key / 8] | (1u << (key % 8)));
-    } else {
+    // A key of sample 0 is empty: its notes are none. One of a sample the file lacks is silent.
+    if (sample == 0) emptyKeys[key / 8] = static_cast<uint8_t>(emptyKeys[key / 8] | (1u << (key % 8)));
+    if (sample != 0 && sample <= sampleCount && target < 120) {
       const Slot wanted{static_cast<uint8_t>(sample - 1), static_cast<int8_t>(int{target} - int(note))};
       const auto found = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) {
         return s.sample == wanted.sample && s.transpose == wanted.transpose;

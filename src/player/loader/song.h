@@ -184,8 +184,8 @@ struct Song {
   // of its note, 2 of its sample, 3 all of the instrument's; and how: 0 cut, 1 key off, 2 fade.
   std::array<uint8_t, kMaxInstruments> duplicateCheck{};
   std::array<uint8_t, kMaxInstruments> duplicateAction{};
-  // Per instrument, bit k of the 96 keys: the instrument maps key k to no sample (IT); all 0 for
-  // the other formats.
+  // Per instrument, bit k of the 96 keys: the instrument leaves key k empty (IT's sample 0); all 0
+  // for the other formats.
   std::array<std::array<uint8_t, 12>, kMaxInstruments> emptyKeys{};
   // The song's message as the file gives it (IT), lines ended by CR; empty for the other formats.
   std::string message;
