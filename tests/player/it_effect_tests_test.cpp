@@ -72,6 +72,7 @@ const EffectTest kFollowed[] = {
     {"cut-carry", false},
     {"emptyslot", false},
     {"gxxtest", false},
+    {"porta-offset", false},
     {"retrig-short", false},
     {"surround-pan", false},
     {"swaptest", false},

@@ -147,5 +147,21 @@ TEST_F(ItNoteFixture, PortamentoToAnotherSampleByCompatibleGxx) {
   }
 }
 
+// An offset beside a tone portamento moves the playing sample there; the intro's rules ignore it.
+TEST_F(ItNoteFixture, OffsetBesideATonePortamentoIsTaken) {
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    ItNoteRig rig;
+    rig.player.rules.offsetBesideTonePorta = taken;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kG4, kNoInstrument, effect::SampleOffset, 0x20, 0xE1)}}});
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).tonePorta, 1);
+    EXPECT_EQ(rig.Ch(0).pendingOffset, taken ? 0x2000 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

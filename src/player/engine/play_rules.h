@@ -40,6 +40,7 @@ struct PlayRules {
   bool instrumentResetsEnvelopesByFlags = false;
   bool emptyKeysAreIgnored = false;
   bool tonePortaPlaysNewSample = false;
+  bool offsetBesideTonePorta = false;
 };
 
 struct RuleSwitch {
@@ -100,6 +101,8 @@ inline constexpr std::array kRuleSwitches = {
                "in a song that does not keep the sample under a tone portamento, the portamento's note picks "
                "the sample and a new one plays from its start at the sliding pitch, instead of the voice "
                "going on with the old sample's data"},
+    RuleSwitch{"offsetBesideTonePorta", &PlayRules::offsetBesideTonePorta,
+               "9xx beside a tone portamento moves the playing sample to the offset, instead of being ignored"},
 };
 
 struct FormatRules {
@@ -126,7 +129,8 @@ inline constexpr std::array kTrackerRules = {
                 {.notePressesKeyAgain = true, .tonePortaKeepsKeyOff = true, .tonePortaOnStoppedNoteStarts = true,
                  .instrumentResetsEnvelopesByFlags = true,
                  .emptyKeysAreIgnored = true,
-                 .tonePortaPlaysNewSample = true}},
+                 .tonePortaPlaysNewSample = true,
+                 .offsetBesideTonePorta = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
