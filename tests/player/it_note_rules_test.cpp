@@ -163,5 +163,20 @@ TEST_F(ItNoteFixture, OffsetBesideATonePortamentoIsTaken) {
   }
 }
 
+// A retrigger does not start a note that has ended.
+TEST_F(ItNoteFixture, RetriggerLeavesAnEndedNoteSilent) {
+  AddSampleInstrument(PlainSample());
+  AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoteCut, kNoInstrument)}}, {{0, Effect(effect::Retrigger, 0x01)}}});
+  song.initialSpeed = 4;
+  StartAndPlayFirstRow();
+  Ticks(4);
+  VoiceUpdatePass(player);
+  Ticks(5);  // the retrigger's row and its first tick after
+  EXPECT_EQ(Ch(0).voiceAction, 0);
+  player.rules.retriggerSkipsEndedNote = false;  // the intro's rules retrigger it
+  Ticks(1);
+  EXPECT_EQ(Ch(0).voiceAction, 2);
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -169,13 +169,6 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
   if (channel.rowNote != 0xFE && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
 }
 
-// Whether the channel's note has stopped: cut, its sample run to the end, or never started.
-bool NoteHasStopped(Player& player, const Channel& channel) {
-  if (channel.voiceStopped == 1) return true;
-  SelectVoice(player, channel.voice);
-  return VoiceHasStopped(player);
-}
-
 // IT's ^^^: the note stops at once.
 void CutNote(Channel& channel) {
   channel.volume = channel.baseVolume = 0;
@@ -331,6 +324,12 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   RunRowEffect(player, channel, channel.effect, channel.effectParam);
   UpdateChannelOutput(player, channel);
   channel.tickInRow = 0;
+}
+
+bool NoteHasStopped(Player& player, const Channel& channel) {
+  if (channel.voiceStopped == 1) return true;
+  SelectVoice(player, channel.voice);
+  return VoiceHasStopped(player);
 }
 
 bool HasPlayableSample(const Player& player, const Channel& channel) {

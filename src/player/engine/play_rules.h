@@ -41,6 +41,7 @@ struct PlayRules {
   bool emptyKeysAreIgnored = false;
   bool tonePortaPlaysNewSample = false;
   bool offsetBesideTonePorta = false;
+  bool retriggerSkipsEndedNote = false;
 };
 
 struct RuleSwitch {
@@ -103,6 +104,9 @@ inline constexpr std::array kRuleSwitches = {
                "going on with the old sample's data"},
     RuleSwitch{"offsetBesideTonePorta", &PlayRules::offsetBesideTonePorta,
                "9xx beside a tone portamento moves the playing sample to the offset, instead of being ignored"},
+    RuleSwitch{"retriggerSkipsEndedNote", &PlayRules::retriggerSkipsEndedNote,
+               "Qxy does not start a note again once it has ended (cut, or its sample played to the end), "
+               "instead of retriggering a silent note"},
 };
 
 struct FormatRules {
@@ -130,7 +134,8 @@ inline constexpr std::array kTrackerRules = {
                  .instrumentResetsEnvelopesByFlags = true,
                  .emptyKeysAreIgnored = true,
                  .tonePortaPlaysNewSample = true,
-                 .offsetBesideTonePorta = true}},
+                 .offsetBesideTonePorta = true,
+                 .retriggerSkipsEndedNote = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -87,6 +87,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     return;
   }
   if (parameter == 0 && !player.rules.separateParameterMemory) parameter = channel.lastParam;
+  if (player.rules.retriggerSkipsEndedNote && NoteHasStopped(player, channel)) return;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;
