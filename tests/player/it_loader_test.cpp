@@ -98,7 +98,7 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, 5), {0x05, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, 119), {0x8B, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, 255), {kKeyOff, kNoInstrument, kNone, 0, kNoVolume}},
-      {Cell(0, 0, 200), {kKeyOff, kNoInstrument, kNone, 0, kNoVolume}},
+      {Cell(0, 0, 200), {kNoteFade, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, 254, 0, 40), {kNoteCut, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, 33), {kNoNote, kNoInstrument, kNone, 0, 33}},
       {Cell(0, 0, -1, 0, 67), {kNoNote, kNoInstrument, kNone, 0, 0x82}},

@@ -58,7 +58,7 @@ TEST_F(ItNoteFixture, NoteCutStopsTheVoiceAndAPortamentoAfterItStartsANewNote) {
 }
 
 // A released key fades the note out only where its volume envelope loops; else the envelope goes
-// on past its sustain and the fade waits for the envelope's end.
+// on past its sustain and the fade waits for the envelope's end. A note fade always fades.
 TEST_F(ItNoteFixture, KeyOffFadesUnderAVolumeEnvelopeOnlyWhenItLoops) {
   for (const bool loops : {false, true}) {
     SCOPED_TRACE(loops);
@@ -71,6 +71,14 @@ TEST_F(ItNoteFixture, KeyOffFadesUnderAVolumeEnvelopeOnlyWhenItLoops) {
     EXPECT_EQ(rig.Ch(0).keyReleased, 1);
     EXPECT_EQ(rig.Ch(0).fadeoutVolume, loops ? 0x8000 - 3 * 0x1000 : 0x8000);
   }
+  // A note fade (~~~) fades it whatever the envelope.
+  AddFallingInstrument(false);
+  AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoteFade, kNoInstrument)}}});
+  song.initialSpeed = 2;
+  StartAndPlayFirstRow();
+  Ticks(4);
+  EXPECT_EQ(Ch(0).keyReleased, 1);
+  EXPECT_EQ(Ch(0).fadeoutVolume, 0x8000 - 3 * 0x1000);
 }
 
 // Row 0 a note, row 1 its key released, row 2 an instrument number alone or beside a tone
@@ -97,8 +105,9 @@ TEST_F(ItNoteFixture, InstrumentNumberAfterAKeyOffByTheSongsFlags) {
     rig.song.initialSpeed = 4;
     rig.StartAndPlayFirstRow();
     rig.Ticks(8);
-    // Held at its sustain while pressed; one tick on from the start, or five from the key-off.
-    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? (c.pressed ? 0 : 1) : 5);
+    // Held before its first tick while pressed; at its first tick, or four on from the key-off.
+    constexpr uint16_t kBeforeStart = 0xFFFF;
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? (c.pressed ? kBeforeStart : 0) : 4);
     EXPECT_EQ(rig.Ch(0).keyReleased, c.pressed ? 0 : 1);
   }
 }

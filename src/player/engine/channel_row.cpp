@@ -103,7 +103,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
   // Where a portamento plays the sample of its note, the row's note picks it.
   const bool portaSwitches = player.rules.tonePortaPlaysNewSample && channel.tonePorta == 1 &&
-                             channel.rowNote < kNoteCut && !song.portaKeepsSample;
+                             channel.rowNote < kNoteFade && !song.portaKeepsSample;
   const int octave = portaSwitches ? channel.rowNote >> 4 : channel.noteOctave;
   const int semitone = portaSwitches ? channel.rowNote & 0x0F : channel.noteSemitone;
   const uint8_t key = static_cast<uint8_t>(std::min(octave * 12 + semitone, kKeyCount - 1));
@@ -135,14 +135,17 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
 }
 
-void ResetModulations(Channel& channel) {
+// Where the rules say so an envelope starts before its first tick, so that the note's first tick
+// plays its first point.
+void ResetModulations(const PlayRules& rules, Channel& channel) {
+  const uint16_t start = rules.envelopesStartOnTheirFirstPoint ? 0xFFFF : 0;
   channel.fadeoutVolume = 0x8000;
   channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
-  channel.volEnv.tick = 0;
+  channel.volEnv.tick = start;
   channel.volEnv.point = 0;
-  channel.panEnv.tick = 0;
+  channel.panEnv.tick = start;
   channel.panEnv.point = 0;
 }
 
@@ -150,7 +153,7 @@ void ResetModulations(Channel& channel) {
 // song's compatible Gxx lets a note beside the portamento press it again.
 bool PortaKeepsKeyOff(const Player& player, const Channel& channel) {
   if (!player.rules.tonePortaKeepsKeyOff || channel.tonePorta != 1) return false;
-  return !(player.song.compatibleGxx && channel.rowNote < kNoteCut);
+  return !(player.song.compatibleGxx && channel.rowNote < kNoteFade);
 }
 
 // Whether an instrument number starts the envelopes and the fade-out again: always, or where the
@@ -165,8 +168,9 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
   if (!InstrumentResetsEnvelopes(player, channel)) return;
-  ResetModulations(channel);
-  if (channel.rowNote != 0xFE && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
+  ResetModulations(player.rules, channel);
+  const bool releases = channel.rowNote == kKeyOff || channel.rowNote == kNoteFade;
+  if (!releases && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
 }
 
 // IT's ^^^: the note stops at once.
@@ -198,7 +202,7 @@ void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
   if (cell.instrument != kNoInstrument && cell.instrument >= count && channel.instrumentKind != 0) {
     cell.instrument = kNoInstrument;
   }
-  if (cell.note >= kNoteCut) return;
+  if (cell.note >= kNoteFade) return;
   const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
   if (instrument >= count) return;
   const unsigned key = std::min((cell.note >> 4) * 12 + (cell.note & 0x0F), kKeyCount - 1);
@@ -223,7 +227,7 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
 void TakeTonePorta(Player& player, Channel& channel, bool inColumn) {
   const bool porta =
       channel.effect == effect::TonePorta || channel.effect == effect::TonePortaVolumeSlide || inColumn;
-  const bool note = channel.rowNote < kNoteCut;
+  const bool note = channel.rowNote < kNoteFade;
   channel.tonePorta =
       porta && !(note && player.rules.tonePortaOnStoppedNoteStarts && NoteHasStopped(player, channel)) ? 1 : 0;
   if (player.rules.tonePortaKeepsKeyOff && player.song.compatibleGxx && channel.tonePorta == 1 && note) {
@@ -268,16 +272,16 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   if (channel.rowNote == kNoteCut && !delayed) {
     CutNote(channel);
   } else if (channel.tonePorta == 0 && !delayed) {
-    if (channel.rowNote < kNoteCut) {
+    if (channel.rowNote < kNoteFade) {
       SendToBackground(player, channel);
       channel.noteOctave = channel.rowNote >> 4;
       channel.noteSemitone = channel.rowNote & 0x0F;
       channel.triggerNote = 1;
-      if (player.rules.notePressesKeyAgain) RestartEnvelopes(channel);
-    } else if (channel.rowNote == 0xFE) {
+      if (player.rules.notePressesKeyAgain) RestartEnvelopes(player.rules, channel);
+    } else if (channel.rowNote == kKeyOff || channel.rowNote == kNoteFade) {
       ReleaseKey(player.rules, channel);
     }
-  } else if (channel.rowNote == kKeyOff && !delayed) {
+  } else if ((channel.rowNote == kKeyOff || channel.rowNote == kNoteFade) && !delayed) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
     ReleaseKey(player.rules, channel);
@@ -285,25 +289,26 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
-  const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  const bool instrumentWaits = delayed && channel.rowNote < kNoteFade;
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
+  if (channel.rowNote == kNoteFade && !delayed) channel.fading = 1;
   if (channel.triggerNote == 1) StartNote(player, channel);
   if (channel.rowVolume <= 0x40 && !delayed) channel.volume = channel.baseVolume = channel.rowVolume;
 }
 
 }  // namespace
 
-void RestartEnvelopes(Channel& channel) {
-  ResetModulations(channel);
+void RestartEnvelopes(const PlayRules& rules, Channel& channel) {
+  ResetModulations(rules, channel);
   channel.keyReleased = 0;
 }
 
 void TakeInstrument(Player& player, Channel& channel) {
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
   // Without a note the playing sample stays; the named instrument waits for the next note.
-  if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
+  if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
     return;
   }

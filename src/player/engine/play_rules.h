@@ -42,6 +42,7 @@ struct PlayRules {
   bool tonePortaPlaysNewSample = false;
   bool offsetBesideTonePorta = false;
   bool retriggerSkipsEndedNote = false;
+  bool envelopesStartOnTheirFirstPoint = false;
 };
 
 struct RuleSwitch {
@@ -107,6 +108,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"retriggerSkipsEndedNote", &PlayRules::retriggerSkipsEndedNote,
                "Qxy does not start a note again once it has ended (cut, or its sample played to the end), "
                "instead of retriggering a silent note"},
+    RuleSwitch{"envelopesStartOnTheirFirstPoint", &PlayRules::envelopesStartOnTheirFirstPoint,
+               "a note's envelopes give their first point's value on its first tick and move on from the next, "
+               "instead of one tick ahead"},
 };
 
 struct FormatRules {
@@ -135,7 +139,8 @@ inline constexpr std::array kTrackerRules = {
                  .emptyKeysAreIgnored = true,
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
-                 .retriggerSkipsEndedNote = true}},
+                 .retriggerSkipsEndedNote = true,
+                 .envelopesStartOnTheirFirstPoint = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

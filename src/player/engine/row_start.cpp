@@ -46,7 +46,7 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
 
 // The target of a tone portamento: the row's note with the sample's relative note.
 void SetPortaTarget(Player& player, Channel& channel) {
-  if (channel.rowNote >= 0xFD) return;
+  if (channel.rowNote >= kNoteFade) return;
   const NotePosition target = NormaliseNote((channel.rowNote & 0x0F) + channel.relativeSemitone,
                                             (channel.rowNote >> 4) + channel.relativeOctave);
   if (player.song.linearFrequencies) {

@@ -106,12 +106,12 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 // envelopes, or without a volume envelope silences the note (covered by the effect test modules'
 // delay tests).
 void DelayedRetrigger(Player& player, Channel& channel) {
-  RestartEnvelopes(channel);
+  RestartEnvelopes(player.rules, channel);
   if (channel.rowNote == 0xFE) {
     if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
     return;
   }
-  if (channel.rowNote < 0xFD) {
+  if (channel.rowNote < kNoteFade) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
     TakeInstrument(player, channel);
@@ -141,7 +141,7 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
     ReleaseKey(player.rules, channel);
     return;
   }
-  if (channel.rowNote >= 0xFD) return;
+  if (channel.rowNote >= kNoteFade) return;
   channel.noteOctave = channel.rowNote >> 4;
   channel.noteSemitone = channel.rowNote & 0x0F;
   TakeInstrument(player, channel);

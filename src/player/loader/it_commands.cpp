@@ -8,6 +8,7 @@ namespace zorvan::player {
 
 namespace {
 
+constexpr uint8_t kItNoteOff = 255;
 constexpr uint8_t kItNoteCut = 254;
 constexpr uint8_t kItLastNote = 119;
 
@@ -147,8 +148,10 @@ void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItComm
     cell.note = ModelNote(in.note);
   } else if (cut) {
     cell.note = kNoteCut;  // a volume in the column would not bring it back
+  } else if (in.hasNote && in.note == kItNoteOff) {
+    cell.note = kKeyOff;
   } else if (in.hasNote) {
-    cell.note = kKeyOff;  // note off and note fade both release the key
+    cell.note = kNoteFade;  // every other number fades the note
   }
   if (in.instrument != 0) cell.instrument = static_cast<uint8_t>(in.instrument - 1);
   if (in.command != 0) ConvertCommand(cell, in.command, in.parameter, memory, context);

@@ -52,7 +52,8 @@ enum class ModuleFormat : uint8_t {
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
 inline constexpr uint8_t kNoteC4 = 0x40;
 inline constexpr uint8_t kKeyOff = 0xFE;
-inline constexpr uint8_t kNoteCut = 0xFD;  // IT's ^^^: the note stops at once
+inline constexpr uint8_t kNoteFade = 0xFC;  // IT's ~~~: the key is released and the note fades out
+inline constexpr uint8_t kNoteCut = 0xFD;   // IT's ^^^: the note stops at once
 inline constexpr uint8_t kNoNote = 0xFF;
 inline constexpr uint8_t kNoInstrument = 0xFF;
 inline constexpr uint8_t kNoVolume = 0xFF;  // volume column: 00h..40h set, 50h..EFh XM commands
