@@ -58,6 +58,7 @@ const EffectTest kFollowed[] = {
     {"Off-Porta", false},
     {"Off-Porta-CompatGxx", false},
     {"PanResetInstr", true},
+    {"PatternDelays", false},
     {"PatternDelaysRetrig", false},
     {"PortaCutCompat", false},
     {"PortaInsNum", false},

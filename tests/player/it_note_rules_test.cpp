@@ -187,5 +187,20 @@ TEST_F(ItNoteFixture, RetriggerLeavesAnEndedNoteSilent) {
   EXPECT_EQ(Ch(0).voiceAction, 2);
 }
 
+// SE0 is the row's first delay: a later channel's SE2 is not taken.
+TEST_F(ItNoteFixture, RowDelayOfZeroWinsTheRow) {
+  for (const bool counts : {false, true}) {
+    SCOPED_TRACE(counts);
+    ItNoteRig rig;
+    rig.player.rules.rowDelayOfZeroCounts = counts;
+    rig.song.channelCount = 2;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Effect(effect::PatternDelay, 0)}, {1, Effect(effect::PatternDelay, 2)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(1);
+    EXPECT_EQ(rig.engine.patternDelayCount, counts ? 1 : 3);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

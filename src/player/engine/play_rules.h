@@ -43,6 +43,7 @@ struct PlayRules {
   bool offsetBesideTonePorta = false;
   bool retriggerSkipsEndedNote = false;
   bool envelopesStartOnTheirFirstPoint = false;
+  bool rowDelayOfZeroCounts = false;
 };
 
 struct RuleSwitch {
@@ -111,6 +112,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"envelopesStartOnTheirFirstPoint", &PlayRules::envelopesStartOnTheirFirstPoint,
                "a note's envelopes give their first point's value on its first tick and move on from the next, "
                "instead of one tick ahead"},
+    RuleSwitch{"rowDelayOfZeroCounts", &PlayRules::rowDelayOfZeroCounts,
+               "SE0 is the row's delay (of none), so the SEx of channels after it on the row are ignored, "
+               "instead of SE0 being no delay at all"},
 };
 
 struct FormatRules {
@@ -140,7 +144,8 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
-                 .envelopesStartOnTheirFirstPoint = true}},
+                 .envelopesStartOnTheirFirstPoint = true,
+                 .rowDelayOfZeroCounts = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

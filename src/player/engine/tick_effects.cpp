@@ -168,9 +168,10 @@ void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow == parameter) ReleaseKey(player.rules, channel);
 }
 
+// The row's first delay wins; where the rules count SE0, it is a delay of none that still wins.
 void PatternDelay(Player& player, Channel&, uint8_t parameter) {
   EngineState& engine = player.engine;
-  if (engine.patternDelayActive == 1 || parameter == 0) return;
+  if (engine.patternDelayActive == 1 || (parameter == 0 && !player.rules.rowDelayOfZeroCounts)) return;
   engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
   engine.patternDelayActive = 1;
   engine.patternDelayRow = engine.decodedRow;
