@@ -12,6 +12,7 @@
 #include "player/listening_load.h"
 #include "player/loader/load_module.h"
 #include "player/module_run.h"
+#include "support/it_builder.h"
 #include "support/module_builder.h"
 #include "support/scratch_folder.h"
 
@@ -54,6 +55,13 @@ Bytes ModuleWithOneSample(const std::string& format) {
     layout.instruments = {instrument};
     return test_support::BuildS3m(layout);
   }
+  if (format == "it") {
+    test_support::ItLayout layout;
+    test_support::ItSampleSpec sample;
+    sample.values.assign(kSampleBytes, 50);
+    layout.samples = {sample};
+    return test_support::BuildIt(layout);
+  }
   test_support::XmLayout layout;
   test_support::XmInstrument instrument;
   test_support::XmSample sample;
@@ -66,7 +74,7 @@ Bytes ModuleWithOneSample(const std::string& format) {
 // Cut by 1 to 50 % of its sample data, a file plays, the part it lacks silent on the card; the
 // programming interface refuses it as always. Cut inside its patterns it stays refused.
 TEST(ListeningLoad, FilesCutInsideTheirSampleDataPlay) {
-  for (const std::string format : {"mod", "s3m", "xm"}) {
+  for (const std::string format : {"mod", "s3m", "xm", "it"}) {
     const Bytes whole = ModuleWithOneSample(format);
     const bool xm = format == "xm";
     const size_t sampleData = xm ? 2 * (kSampleBytes + 40 + 263) : kSampleBytes;  // from the end
@@ -84,6 +92,7 @@ TEST(ListeningLoad, FilesCutInsideTheirSampleDataPlay) {
       EXPECT_EQ(dram[kSampleBytes - 1], 0);
       EXPECT_EQ(loaded.Load(bytes, "cut." + format, {}), PlayerError::kCorruptedModule);
     }
+    if (format == "it") continue;  // its headers cut short: RefusedCutAndBrokenFiles
     // Cut a few bytes into its first pattern (the header is 1084 bytes for a MOD, 336 for an XM;
     // an S3M's pattern comes before its sample data).
     const size_t patternsAt = format == "mod" ? 1084 : xm ? 336 : 0;

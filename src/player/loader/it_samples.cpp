@@ -94,14 +94,33 @@ void SendPiece(Player& player, Upload& upload, uint32_t frames) {
   upload.address += bytes;
 }
 
-// Plain data in pieces of a compressed block's size; deltas when the file stores them so.
-bool UploadPlain(Player& player, const ItSampleData& data, Upload& upload, bool wide) {
+// Silence in the scratch buffer from byte `from` to `to`, in the file's form (80h for unsigned
+// 8-bit data, 8000h for unsigned 16-bit, 0 for signed).
+void FillSilence(Player& player, uint32_t from, uint32_t to, const Upload& upload, bool wide) {
+  const std::span<uint8_t> piece = ScratchBytes(player, to);
+  for (uint32_t k = from; k < to; ++k) {
+    const bool signByte = !wide || (k % 2) == 1;
+    piece[k] = upload.invert && signByte ? uint8_t{0x80} : uint8_t{0};
+  }
+}
+
+// Plain data in pieces of a compressed block's size; deltas when the file stores them so. Once
+// the file has ended nothing more is read: the rest of the sample is silence, counted as missing.
+void UploadPlain(Player& player, const ItSampleData& data, Upload& upload, bool wide) {
   const uint32_t pieceFrames = wide ? kItBlockSamples16 : kItBlockSamples8;
   uint16_t accumulator = 0;
+  bool fileEnded = false;
   for (uint32_t done = 0; done < data.frames;) {
     const uint32_t frames = std::min(pieceFrames, data.frames - done);
     const auto bytes = static_cast<uint16_t>(wide ? 2 * frames : frames);
-    const bool arrived = ReadModule(player, kScratch, bytes) == bytes;
+    uint16_t got = 0;
+    if (fileEnded) {
+      player.notes.Of(player.notes.instrument, player.notes.sample).missingBytes += bytes;
+    } else {
+      got = ReadModule(player, kScratch, bytes);
+      fileEnded = got < bytes;
+    }
+    FillSilence(player, got, bytes, upload, wide);
     if (data.convert & kConvertDelta) {
       std::span<uint8_t> piece = ScratchBytes(player, bytes);
       for (uint32_t k = 0; k < frames; ++k) {
@@ -111,42 +130,71 @@ bool UploadPlain(Player& player, const ItSampleData& data, Upload& upload, bool 
         if (wide) piece[2 * k + 1] = static_cast<uint8_t>(accumulator >> 8);
       }
     }
-    if (!arrived) return false;  // the load is marked; what did not come is not sent
     SendPiece(player, upload, frames);
     done += frames;
   }
-  return true;
 }
 
-bool UploadCompressed(Player& player, const ItSampleData& data, Upload& upload, bool wide) {
+// Compressed blocks; once the file has ended the blocks that did not come are silence (a block
+// cut short decodes as far as it came).
+void UploadCompressed(Player& player, const ItSampleData& data, Upload& upload, bool wide) {
   const uint32_t blockFrames = wide ? kItBlockSamples16 : kItBlockSamples8;
   std::vector<uint8_t> stream;
+  bool fileEnded = false;
   for (uint32_t done = 0; done < data.frames;) {
-    ReadModule(player, kScratch, 2);
-    const uint16_t blockBytes = ScratchReader(player, 2).U16At(0);
-    const bool arrived = ReadModule(player, kScratch, blockBytes) == blockBytes;
-    const std::span<uint8_t> read = ScratchBytes(player, blockBytes);
-    stream.assign(read.begin(), read.end());
+    stream.clear();
+    if (!fileEnded) {
+      fileEnded = ReadModule(player, kScratch, 2) < 2;
+      const uint16_t blockBytes = fileEnded ? uint16_t{0} : ScratchReader(player, 2).U16At(0);
+      const uint16_t got = ReadModule(player, kScratch, blockBytes);
+      fileEnded = fileEnded || got < blockBytes;
+      const std::span<uint8_t> read = ScratchBytes(player, got);
+      stream.assign(read.begin(), read.end());
+    }
     const uint32_t frames = std::min(blockFrames, data.frames - done);
     std::span<uint8_t> out = ScratchBytes(player, wide ? 2 * frames : frames);
     std::fill(out.begin(), out.end(), uint8_t{0});
     const ItBlockResult block = DecodeItBlock(stream, wide, data.convert & kConvertDelta, out);
-    if (!arrived) return false;
-    if (!block.intact) MarkReadFailure(player);  // a broken stream: the file is not whole
+    // A broken stream in a whole file: the file is not whole.
+    if (!block.intact && !fileEnded) MarkReadFailure(player);
+    if (fileEnded && stream.empty()) {
+      player.notes.Of(player.notes.instrument, player.notes.sample).missingBytes += wide ? 2 * frames : frames;
+    }
     SendPiece(player, upload, frames);
     done += frames;
   }
-  return true;
 }
 
-bool UploadItSample(Player& player, const SampleRecord& record, const ItSampleData& data) {
-  if (!HasCardPlace(record) || data.frames == 0) return true;
+// Sample i's notes: the note table has 16 slots for each of 128 instruments, and a file names at
+// most 255 samples.
+SampleNote& NoteOf(Player& player, size_t sample) {
+  return player.notes.Of(static_cast<unsigned>(sample % kMaxInstruments),
+                         static_cast<unsigned>(sample / kMaxInstruments));
+}
+
+// Uploads one sample's data. A file cut inside it leaves the rest silent (the load is marked, and
+// the sample's notes count what is missing); its data starting past the file's end is missing
+// whole.
+void UploadItSample(Player& player, size_t index, const SampleRecord& record, const ItSampleData& data) {
+  SampleNote& note = NoteOf(player, index);
+  note.seen = 1;
+  note.wide = record.is16Bit != 0 ? 1 : 0;
+  note.length = record.length;
+  note.placed = HasCardPlace(record) ? 1 : 0;
+  if (!HasCardPlace(record) || data.frames == 0) return;
+  BeginSampleData(player, static_cast<unsigned>(index % kMaxInstruments),
+                  static_cast<unsigned>(index / kMaxInstruments));
   SeekModule(player, data.offset);
   const bool wide = data.flags & kWide;
   // Compressed data decodes to signed values whatever the header says.
   const bool compressed = data.flags & kCompressed;
   Upload upload{record.cardStart, record.is16Bit, !compressed && !(data.convert & kConvertSigned)};
-  return compressed ? UploadCompressed(player, data, upload, wide) : UploadPlain(player, data, upload, wide);
+  if (compressed) {
+    UploadCompressed(player, data, upload, wide);
+  } else {
+    UploadPlain(player, data, upload, wide);
+  }
+  EndSampleData(player);
 }
 
 }  // namespace
@@ -156,18 +204,19 @@ bool LoadItSamples(Player& player, const ItTables& tables, std::vector<ItSample>
   const StoreBlock hold = BeginStore(player);
   if (hold.segment == 0) return false;
   samples.resize(tables.sampleOffsets.size());
-  bool going = true;
-  for (size_t i = 0; i < samples.size() && going; ++i) {
+  // A file cut inside a sample's data goes on (the rest of it silent); one cut in a header ends.
+  bool whole = true;
+  for (size_t i = 0; i < samples.size() && whole; ++i) {
     SeekModule(player, tables.sampleOffsets[i]);
-    ReadModule(player, kScratch, kItSampleHeaderBytes);
+    whole = ReadModule(player, kScratch, kItSampleHeaderBytes) == kItSampleHeaderBytes;
     ItSampleData data;
     samples[i] = ReadItSampleHeader(ScratchReader(player, kItSampleHeaderBytes), data);
     AllocateInBank(player, samples[i].record);
-    going = UploadItSample(player, samples[i].record, data);
+    UploadItSample(player, i, samples[i].record, data);
   }
   uint16_t segment = hold.segment;
   ReleaseStore(player, segment);
-  return going;
+  return whole;
 }
 
 }  // namespace zorvan::player
