@@ -42,12 +42,14 @@ struct EffectTest {
   bool silent;  // meant to stay silent
 };
 
-// The tests this player passes; each one that passes later joins them. (DoubleSlideCompatGxx
-// cannot be judged on the card: its 1.1 MB recording does not fit in card memory.)
+// The tests this player passes; each one that passes later joins them. Each is loaded as
+// zorvan-play loads it, fitted to the card (DoubleSlideCompatGxx's 1.1 MB recording plays at half
+// its rate).
 const EffectTest kFollowed[] = {
     {"Autovibrato-Reset", false},
     {"Bidi-Loops", false},
     {"DNA-NoInstr", false},
+    {"DoubleSlideCompatGxx", false},
     {"EnvOffLength", false},
     {"InitialNoteMemory", false},
     {"InitialNoteMemoryInstrMode", false},
@@ -94,7 +96,7 @@ TEST_P(ItEffectTests, BothSidesAlike) {
   PlaybackSettings settings;
   settings.panSeparation = 127;
   settings.rules = RuleSet::kTracker;
-  ASSERT_EQ(run.Start(file.string(), settings), PlayerError::kOk);
+  ASSERT_EQ(run.Start(file.string(), settings, 0, 1, LoadChoices{.fitToCard = true}), PlayerError::kOk);
   std::vector<int16_t> frames;
   double rate = 0;
   const double seconds = std::min(run.Scan().passSeconds, 20.0);

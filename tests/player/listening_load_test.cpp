@@ -197,6 +197,29 @@ TEST(ListeningLoad, SongBiggerThanTheCardIsFitted) {
   ExpectEachInstrumentAtItsPitch(*fitted.run, 8, 8363.0 / 64);
 }
 
+// The same for an IT song of instruments, each playing the samples in reverse order: the fit is
+// noted by the file's sample and each note finds its own sample's rate.
+TEST(ListeningLoad, ItSongBiggerThanTheCardIsFitted) {
+  test_support::ItLayout layout;
+  layout.flags = 0x0D;  // stereo, instruments, linear slides
+  for (unsigned i = 0; i < 8; ++i) {
+    test_support::ItSampleSpec sample;
+    sample.is16Bit = true;
+    sample.values = Sine(325000, 64);
+    layout.samples.push_back(sample);
+    test_support::ItInstrumentSpec instrument;
+    instrument.sample = static_cast<uint8_t>(8 - i);
+    layout.instruments.push_back(instrument);
+    layout.cells.push_back({.row = 8 * i, .channel = 0, .note = 60, .instrument = static_cast<uint8_t>(i + 1)});
+  }
+  const Bytes bytes = test_support::BuildIt(layout);
+  Loaded fitted;
+  ASSERT_EQ(fitted.Load(bytes, "big.it", kListening), PlayerError::kOk);
+  EXPECT_FALSE(AnySampleLeftOut(fitted.Notes()));
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(fitted.Notes().Of(i, 0).to8Bit, 1) << i;
+  ExpectEachInstrumentAtItsPitch(*fitted.run, 8, 8363.0 / 64);
+}
+
 // Nine MOD samples of 128 KB (uploaded in pieces), or seventeen S3M samples of 64,000 bytes
 // (unsigned data), are more than the card holds: the longest go at half their rate and all sound
 // at their pitch (period 428 and an S3M C-4 at 8363 Hz play 8363 points a second: a sine of 64

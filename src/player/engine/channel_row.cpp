@@ -121,7 +121,12 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
-  const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
+  // An IT sample's notes are kept by its number in the file.
+  const unsigned itSample = song.slotSample[channel.instrument][channel.sampleSlot % kMaxSamplesPerInstrument];
+  const uint8_t halvings =
+      song.format == ModuleFormat::kIt
+          ? player.notes.RateHalvings(itSample % kMaxInstruments, itSample / kMaxInstruments)
+          : player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;

@@ -176,6 +176,7 @@ bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<
   if (firstSample == 0) return false;
   const unsigned globalVolume = newLayout ? std::min<uint8_t>(in.U8At(kNewGlobalVolume), 128) : 128;
   for (size_t s = 0; s < slots.size(); ++s) {
+    player.song.slotSample[index][s] = slots[s].sample;
     player.song.sampleGlobalVolume[index][s] =
         static_cast<uint8_t>(samples[slots[s].sample].globalVolume * globalVolume / 128);
     SampleRecord sample = samples[slots[s].sample].record;
@@ -197,6 +198,7 @@ bool PlaceSampleInstruments(Player& player, const std::vector<ItSample>& samples
     const uint32_t sampleAt = PlaceInstrument(player, static_cast<unsigned>(i), record, nullptr);
     if (sampleAt == 0) return false;
     WriteSample(player.platform.Memory(), sampleAt, samples[i].record);
+    player.song.slotSample[i][0] = static_cast<uint8_t>(i);
     player.song.sampleGlobalVolume[i][0] = samples[i].globalVolume;
     FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   }

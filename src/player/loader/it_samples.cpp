@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/loader/it_loader.h"
 #include "player/loader/it_sample_codec.h"
@@ -79,6 +80,7 @@ struct Upload {
   uint32_t address = 0;
   uint8_t type = 0;  // the record's is16Bit
   bool invert = false;
+  uint8_t halvings = 0;  // the card fit's: 8-bit points kept at 1 / 2^halvings of the rate
 };
 
 // Sends `frames` frames from the scratch buffer's start (two bytes each when the file's are
@@ -89,6 +91,8 @@ void SendPiece(Player& player, Upload& upload, uint32_t frames) {
     std::span<uint8_t> piece = ScratchBytes(player, 2 * frames);
     for (uint32_t k = 0; k < frames; ++k) piece[k] = piece[2 * k + 1];
   }
+  if (upload.type != 1 && upload.halvings > 0)
+    bytes = HalveRate(ScratchBytes(player, frames), upload.halvings, upload.invert);
   if (bytes == 0) return;
   UploadSample(player, upload.address, static_cast<uint16_t>(bytes), upload.type == 1, upload.invert);
   upload.address += bytes;
@@ -165,22 +169,10 @@ void UploadCompressed(Player& player, const ItSampleData& data, Upload& upload, 
   }
 }
 
-// Sample i's notes: the note table has 16 slots for each of 128 instruments, and a file names at
-// most 255 samples.
-SampleNote& NoteOf(Player& player, size_t sample) {
-  return player.notes.Of(static_cast<unsigned>(sample % kMaxInstruments),
-                         static_cast<unsigned>(sample / kMaxInstruments));
-}
-
 // Uploads one sample's data. A file cut inside it leaves the rest silent (the load is marked, and
 // the sample's notes count what is missing); its data starting past the file's end is missing
 // whole.
 void UploadItSample(Player& player, size_t index, const SampleRecord& record, const ItSampleData& data) {
-  SampleNote& note = NoteOf(player, index);
-  note.seen = 1;
-  note.wide = record.is16Bit != 0 ? 1 : 0;
-  note.length = record.length;
-  note.placed = HasCardPlace(record) ? 1 : 0;
   if (!HasCardPlace(record) || data.frames == 0) return;
   BeginSampleData(player, static_cast<unsigned>(index % kMaxInstruments),
                   static_cast<unsigned>(index / kMaxInstruments));
@@ -188,7 +180,9 @@ void UploadItSample(Player& player, size_t index, const SampleRecord& record, co
   const bool wide = data.flags & kWide;
   // Compressed data decodes to signed values whatever the header says.
   const bool compressed = data.flags & kCompressed;
-  Upload upload{record.cardStart, record.is16Bit, !compressed && !(data.convert & kConvertSigned)};
+  Upload upload{record.cardStart, record.is16Bit, !compressed && !(data.convert & kConvertSigned),
+                player.notes.RateHalvings(static_cast<unsigned>(index % kMaxInstruments),
+                                          static_cast<unsigned>(index / kMaxInstruments))};
   if (compressed) {
     UploadCompressed(player, data, upload, wide);
   } else {
@@ -211,7 +205,9 @@ bool LoadItSamples(Player& player, const ItTables& tables, std::vector<ItSample>
     whole = ReadModule(player, kScratch, kItSampleHeaderBytes) == kItSampleHeaderBytes;
     ItSampleData data;
     samples[i] = ReadItSampleHeader(ScratchReader(player, kItSampleHeaderBytes), data);
-    AllocateInBank(player, samples[i].record);
+    // Noted by its number for the card fit, which it gets here as planned.
+    PlaceSample(player, static_cast<unsigned>(i % kMaxInstruments), static_cast<unsigned>(i / kMaxInstruments),
+                samples[i].record);
     UploadItSample(player, i, samples[i].record, data);
   }
   uint16_t segment = hold.segment;
