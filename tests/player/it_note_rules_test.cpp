@@ -41,7 +41,8 @@ struct ItNoteFixture : ::testing::Test, ItNoteRig {};
 
 TEST_F(ItNoteFixture, NoteCutStopsTheVoiceAndAPortamentoAfterItStartsANewNote) {
   AddSampleInstrument(PlainSample());
-  AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoteCut, kNoInstrument)}}, {{0, Note(kG4, 0, effect::TonePorta, 4)}}});
+  AddPattern(
+      {{{0, Note(kC4)}}, {{0, Note(kNoteCut, kNoInstrument)}}, {{0, Note(kG4, 0, effect::TonePorta, 4)}}});
   song.initialSpeed = 2;
   StartAndPlayFirstRow();
   Ticks(2);
@@ -175,7 +176,8 @@ TEST_F(ItNoteFixture, OffsetBesideATonePortamentoIsTaken) {
 // A retrigger does not start a note that has ended.
 TEST_F(ItNoteFixture, RetriggerLeavesAnEndedNoteSilent) {
   AddSampleInstrument(PlainSample());
-  AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoteCut, kNoInstrument)}}, {{0, Effect(effect::Retrigger, 0x01)}}});
+  AddPattern(
+      {{{0, Note(kC4)}}, {{0, Note(kNoteCut, kNoInstrument)}}, {{0, Effect(effect::Retrigger, 0x01)}}});
   song.initialSpeed = 4;
   StartAndPlayFirstRow();
   Ticks(4);

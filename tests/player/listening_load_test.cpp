@@ -210,7 +210,8 @@ TEST(ListeningLoad, ItSongBiggerThanTheCardIsFitted) {
     test_support::ItInstrumentSpec instrument;
     instrument.sample = static_cast<uint8_t>(8 - i);
     layout.instruments.push_back(instrument);
-    layout.cells.push_back({.row = 8 * i, .channel = 0, .note = 60, .instrument = static_cast<uint8_t>(i + 1)});
+    layout.cells.push_back(
+        {.row = 8 * i, .channel = 0, .note = 60, .instrument = static_cast<uint8_t>(i + 1)});
   }
   const Bytes bytes = test_support::BuildIt(layout);
   Loaded fitted;

@@ -122,7 +122,8 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
   // An IT sample's notes are kept by its number in the file.
-  const unsigned itSample = song.slotSample[channel.instrument][channel.sampleSlot % kMaxSamplesPerInstrument];
+  const unsigned itSample =
+      song.slotSample[channel.instrument][channel.sampleSlot % kMaxSamplesPerInstrument];
   const uint8_t halvings =
       song.format == ModuleFormat::kIt
           ? player.notes.RateHalvings(itSample % kMaxInstruments, itSample / kMaxInstruments)
@@ -234,7 +235,8 @@ void TakeTonePorta(Player& player, Channel& channel, bool inColumn) {
       channel.effect == effect::TonePorta || channel.effect == effect::TonePortaVolumeSlide || inColumn;
   const bool note = channel.rowNote < kNoteFade;
   channel.tonePorta =
-      porta && !(note && player.rules.tonePortaOnStoppedNoteStarts && NoteHasStopped(player, channel)) ? 1 : 0;
+      porta && !(note && player.rules.tonePortaOnStoppedNoteStarts && NoteHasStopped(player, channel)) ? 1
+                                                                                                       : 0;
   if (player.rules.tonePortaKeepsKeyOff && player.song.compatibleGxx && channel.tonePorta == 1 && note) {
     channel.keyReleased = 0;
   }

@@ -27,7 +27,8 @@ bool KeyOffFades(const Player& player, const Channel& channel) {
 // or once the envelope has ended or a note fade asked for it; else the envelope goes on alone.
 bool FadeRuns(const Player& player, const Channel& channel) {
   if (!player.song.keyOffFades || channel.instrumentKind == kInstrumentSingleSample) return true;
-  return channel.fading == 1 || !(channel.volEnv.flags & kEnvelopeOn) || (channel.volEnv.flags & kEnvelopeLoop);
+  return channel.fading == 1 || !(channel.volEnv.flags & kEnvelopeOn) ||
+         (channel.volEnv.flags & kEnvelopeLoop);
 }
 
 void KeyOff(const Player& player, Channel& channel) {

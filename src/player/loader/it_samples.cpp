@@ -162,7 +162,8 @@ void UploadCompressed(Player& player, const ItSampleData& data, Upload& upload, 
     // A broken stream in a whole file: the file is not whole.
     if (!block.intact && !fileEnded) MarkReadFailure(player);
     if (fileEnded && stream.empty()) {
-      player.notes.Of(player.notes.instrument, player.notes.sample).missingBytes += wide ? 2 * frames : frames;
+      player.notes.Of(player.notes.instrument, player.notes.sample).missingBytes +=
+          wide ? 2 * frames : frames;
     }
     SendPiece(player, upload, frames);
     done += frames;
@@ -206,8 +207,8 @@ bool LoadItSamples(Player& player, const ItTables& tables, std::vector<ItSample>
     ItSampleData data;
     samples[i] = ReadItSampleHeader(ScratchReader(player, kItSampleHeaderBytes), data);
     // Noted by its number for the card fit, which it gets here as planned.
-    PlaceSample(player, static_cast<unsigned>(i % kMaxInstruments), static_cast<unsigned>(i / kMaxInstruments),
-                samples[i].record);
+    PlaceSample(player, static_cast<unsigned>(i % kMaxInstruments),
+                static_cast<unsigned>(i / kMaxInstruments), samples[i].record);
     UploadItSample(player, i, samples[i].record, data);
   }
   uint16_t segment = hold.segment;
