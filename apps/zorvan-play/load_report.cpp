@@ -28,7 +28,8 @@ std::string SampleLabel(const player::Song& song, unsigned instrument, unsigned 
   if (song.format == player::ModuleFormat::kIt)
     return std::to_string(slot * player::kMaxInstruments + instrument + 1);
   std::string label = std::to_string(instrument + 1);
-  if (song.format == player::ModuleFormat::kXm) label += "." + std::to_string(slot + 1);
+  if (song.format == player::ModuleFormat::kXm || song.format == player::ModuleFormat::kIt)
+    label += "." + std::to_string(slot + 1);
   return label;
 }
 

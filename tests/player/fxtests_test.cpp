@@ -35,57 +35,49 @@ constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
      "an arpeggio past the highest period wraps round in the tracker: not followed"},
     {"mod", "DelayBreak.mod",
-     "the break beside EEx now skips its target row, but the E91 retriggers on the delayed row still differ"},
-    {"mod", "NoteDelay-NextRow.mod",
-     "a note delay past the row's end sounds on the next row as a portamento: not followed"},
-    {"mod", "PTSwapNoLoop.mod", "a sample swapped in at the end of the playing sample: not followed"},
+     "the break beside EEx skips its target row, but the recording on the right is another player's (so its "
+     "sample is named); the retriggers beside it still differ, and no player we measured passes it"},
     {"mod", "PatLoop-Break.mod",
-     "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
+     "only the left channel sounds, by design: a test for the ear (two noise bursts, then the word), whose "
+     "notes come where another player's do"},
     {"mod", "PortaTarget.mod",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"mod", "TempoChange.mod", "speed and tempo changes within a row: still differs"},
-    {"s3m", "OffsetPastSampleEnd.s3m",
-     "an offset past the sample's end: left to the loader and engine mends of the offset"},
-    {"s3m", "PatternDelays.s3m",
-     "of several SEx on a row the tracker takes the first, its left channels first: not followed"},
     {"s3m", "PortaAfterArp.s3m",
-     "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"s3m", "PortaSmpChange.s3m",
-     "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
+     "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
+     "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
-    {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
-    {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
     {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
     {"xm", "KeyOff2.xm",
-     "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
-     "hides"},
-    {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
-    {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
-    {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
+     "plays as the reference player's tick by tick; the measure stays near 0.77 (the reference player's "
+     "0.85): a released note falls silent at the start of its key-off's tick on the card, where the "
+     "recording ramps it down over much of the tick"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
-     "the panning envelope's sustain at a key-off moves the sound between the sides by design"},
+     "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
+     "pan apart from the recording"},
     {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
-    {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
+    {"xm", "PatternDelay-NoteDelay.xm",
+     "the note delay now starts again on every repetition of its row; the measure still differs (14 dB), "
+     "as it does for both reference players"},
     {"xm", "PatternDelays.xm",
-     "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
-    {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
+     "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
+     "delays, which the recording follows, are not loaded"},
     {"xm", "Porta-LinkMem.xm", "the slides' own memories: its newer form still differs"},
-    {"xm", "PortaDelay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "RetrigTick0.xm",
      "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
     {"xm", "SetEnvPos.xm",
-     "Lxx moves the panning envelope only with the volume envelope's sustain: not followed"},
+     "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
+     "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "
+     "silence and the measure fails on them (the reference player's too)"},
     {"xm", "TremoloVibrato.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
     {"xm", "TremoloWaveforms.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
     {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},
     {"xm", "TremorInstr.xm", "an instrument number resets the tremor count: left to the tremor mends"},
-    {"xm", "delay1.xm", "note delays beside instrument numbers: still differs"},
-    {"xm", "envretrig.xm",
-     "the envelopes restart on the delayed tick; the level is 1.5 dB below the recording"},
-    {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
+    {"xm", "porta-delay.xm",
+     "tick by tick the same sample and pitch as the reference player's; the measure still differs (0.38), "
+     "cause not found"},
     {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
 };
 
@@ -106,13 +98,15 @@ std::vector<std::filesystem::path> ModulesIn(const std::filesystem::path& folder
   return files;
 }
 
-// One pass of the test, with the default pans at the sides so each side is its own channel.
+// One pass of the test, with the default pans at the sides so each side is its own channel, and a
+// recording longer than the card fitted to it as zorvan-play fits it.
 std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::path& file, RuleSet rules) {
   ModuleRun run;
   PlaybackSettings settings;
   settings.panSeparation = 127;
   settings.rules = rules;
-  if (run.Start(file.string(), settings) != PlayerError::kOk) return std::nullopt;
+  const LoadChoices load{.playCutFiles = true, .fitToCard = true};
+  if (run.Start(file.string(), settings, 0, 1, load) != PlayerError::kOk) return std::nullopt;
   const double seconds = std::min(run.Scan().passSeconds, kLongestSeconds);
   std::vector<int16_t> frames;
   double rateHz = 0;

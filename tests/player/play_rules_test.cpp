@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
+#include "player/gus/tempo.h"
 
 namespace zorvan::player::test {
 namespace {
@@ -67,6 +69,25 @@ TEST(PlayRules, KeyOffWithoutEnvelopeFadesSilencesOnceSoALaterVolumeSounds) {
     rig.Ticks(2);
     EXPECT_EQ(rig.Ch(0).volume, fades ? 0x30 : 0);
     EXPECT_EQ(rig.Ch(0).volumeLevel > 0, fades);
+  }
+}
+
+// A key-off whose fade-out (two ticks here, no envelope) has come to its end, then a volume.
+TEST(PlayRules, FadedNoteStaysSilentThroughALaterVolume) {
+  for (const bool staysSilent : {false, true}) {
+    SCOPED_TRACE(staysSilent);
+    EngineRig rig;
+    rig.player.rules = {.keyOffWithoutEnvelopeFades = true, .fadedNoteStaysSilent = staysSilent};
+    rig.song.initialSpeed = 4;
+    EnvelopeBlock block;
+    block.fadeout = 0x4000;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Volume(0x40)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(8);  // row 2's first tick: the fade-out ended on row 1
+    EXPECT_EQ(rig.Ch(0).volume, 0x40);
+    EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0);
+    EXPECT_EQ(rig.Ch(0).volumeLevel == 0, staysSilent);
   }
 }
 
@@ -163,6 +184,77 @@ TEST(PlayRules, TempoChangeAfterFirstTickAndTempo32) {
   }
 }
 
+// Ticks a second at the card timer's 1250 interrupts a second: the intro's player rounds them down.
+TEST(PlayRules, ExactTickRateKeepsTheTempoFraction) {
+  struct Case {
+    bool exact;
+    uint8_t tempoMode;
+    uint8_t tempo;
+    double ticksPerSecond;
+  };
+  const Case cases[] = {
+      {false, 0, 32, 12},   {true, 0, 32, 12.8}, {false, 0, 125, 50}, {true, 0, 125, 50},
+      {false, 0, 255, 102}, {true, 0, 255, 102}, {false, 1, 33, 13},  {true, 1, 33, 13.2},
+      {false, 0, 150, 60},  {true, 0, 150, 60},  {false, 0, 200, 80}, {true, 0, 201, 80.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.exact << " " << int{c.tempoMode} << " " << int{c.tempo});
+    RulesRig rig(PlayRules{.exactTickRate = c.exact});
+    rig.song.tempoMode = c.tempoMode;
+    TempoToIncrement(rig.player, c.tempo);
+    EXPECT_NEAR(rig.player.gus.TickIncrement * 1250.0 / 4294967296.0, c.ticksPerSecond, 1e-6);
+  }
+}
+
+// MOD's note delay (ED3, bit 7: the row's volume stays) beside the quieter second instrument.
+TEST(PlayRules, NoteDelayTakesVolumeAtOnceGivesTheNamedSamplesVolumeOnTheFirstTick) {
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce);
+    RulesRig rig(PlayRules{.noteDelayTakesVolumeAtOnce = atOnce});
+    rig.AddSampleInstrument(EngineRig::PlainSample(20));  // instrument 0; Play adds the loud one
+    rig.Play({{{0, Note(kC4, 1)}}, {{0, Note(0x42, 0, effect::NoteDelay, 0x83)}}});
+    rig.ToRowOne();
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, atOnce ? 20 : 64);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 0);  // the note itself still waits
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).volume, 20);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 2);
+  }
+}
+
+// ED3 at speed 2 never reaches its tick; the next row has no note, a note, or an effect alone.
+TEST(PlayRules, LateNoteDelayPitchesTheNextRow) {
+  struct Case {
+    const char* name;
+    bool pitches;
+    RowCell next;
+    int semitone;  // the channel's note on the next row's first tick
+    int action;    // and its voiceAction there
+  };
+  const Case cases[] = {
+      {"the delayed note never sounds", false, Effect(effect::None, 0), 0, 0},
+      {"its pitch comes without a new start", true, Effect(effect::None, 0), 2, 0},
+      {"beside a slide too", true, Effect(effect::PortaDown, 0x10), 2, 0},
+      {"the next row's own note wins", true, Note(0x45), 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.lateNoteDelayPitchesNextRow = c.pitches});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x42, kNoInstrument, effect::NoteDelay, 0x83)}}, {{0, c.next}}}, 2);
+    rig.ToRowOne();
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 0);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, c.semitone);
+    EXPECT_EQ(rig.Ch(0).voiceAction, c.action);
+    if (c.pitches) {
+      EXPECT_EQ(rig.Ch(0).period, NotePeriod(4096, c.semitone, 4));
+    }
+  }
+}
+
 TEST(PlayRules, RetriggerOnTickMultiplesCountsTheRowsTicks) {
   struct Case {
     const char* name;
@@ -214,6 +306,91 @@ TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   EXPECT_EQ(offsets, (std::vector<int>{0x800, 0, 0x400, 0, 0xC00}));
 }
 
+// S3M's offsets; the sample is 4000h points long.
+TEST(PlayRules, OffsetKeptForNotesSetsTheStartWithoutAddingUp) {
+  struct Step {
+    int offset;
+    int action;
+  };
+  const std::vector<Row> rows = {
+      {{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},              // at 800h
+      {{0, Note(kC4, kNoInstrument)}},                              // kept: at 800h again
+      {{0, Note(kC4, kNoInstrument, effect::SampleOffset, 0x10)}},  // at 1000h, not 1800h
+      {{0, Note(kC4)}},                                             // an instrument: from 0
+      {{0, Note(kC4, 0, effect::SampleOffset, 0x40)}},              // past the end
+  };
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    RulesRig rig(PlayRules{.offsetKeptForNotes = kept});
+    rig.Play(rows, 1);
+    std::vector<Step> steps = {{rig.Ch(0).pendingOffset, rig.Ch(0).voiceAction}};
+    for (size_t row = 1; row < rows.size(); ++row) {
+      rig.Ch(0).pendingOffset = rig.Ch(0).voiceAction = 0;
+      rig.Ticks(1);
+      steps.push_back({rig.Ch(0).pendingOffset, rig.Ch(0).voiceAction});
+    }
+    const std::vector<std::pair<int, int>> expected =
+        kept ? std::vector<std::pair<int, int>>{{0x800, 2}, {0x800, 2}, {0x1000, 2}, {0, 2}, {0, 1}}
+             : std::vector<std::pair<int, int>>{{0x800, 2}, {0, 2}, {0x1000, 2}, {0, 2}, {0, 2}};
+    for (size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(steps[row].offset, expected[row].first) << "row " << row;
+      EXPECT_EQ(steps[row].action, expected[row].second) << "row " << row;
+    }
+  }
+}
+
+// A loop from 3000h to the end at 4000h: a start at 4800h plays the loop from 3000h.
+TEST(PlayRules, OffsetPastEndPlaysLoopStartsAtTheLoop) {
+  for (const bool plays : {false, true}) {
+    SCOPED_TRACE(plays);
+    RulesRig rig(PlayRules{.offsetKeptForNotes = true, .offsetPastEndPlaysLoop = plays});
+    SampleRecord looped = EngineRig::PlainSample();
+    looped.loopMode = 1;
+    looped.loopStart = 0x3000;
+    rig.AddSampleInstrument(looped);
+    rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x48)}}}, 1);
+    EXPECT_EQ(rig.Ch(0).pendingOffset, plays ? 0x3000 : 0);
+    EXPECT_EQ(rig.Ch(0).voiceAction, plays ? 2 : 1);
+  }
+}
+
+// Instrument 0 is a quiet sample elsewhere on the card, 1 an empty one, 2 the loud one playing.
+TEST(PlayRules, TonePortaTakesOnlyVolume) {
+  struct Case {
+    const char* name;
+    bool onlyVolume;
+    uint8_t instrument;
+    int volume;
+    uint32_t voiceStart;
+    uint32_t sampleLength;
+  };
+  const Case cases[] = {
+      {"the named sample plays", false, 0, 20, 0x8000, 0x4000},
+      {"its volume on the playing sample", true, 0, 20, 0x1000, 0x4000},
+      {"the empty sample takes its place", false, 1, 64, 0x1000, 0},
+      {"an empty sample changes nothing", true, 1, 64, 0x1000, 0x4000},
+      {"a missing instrument silences", false, 9, 0, 0, 0x4000},
+      {"a missing instrument changes nothing", true, 9, 64, 0x1000, 0x4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.tonePortaTakesOnlyVolume = c.onlyVolume});
+    SampleRecord quiet = EngineRig::PlainSample(20);
+    quiet.cardStart = 0x8000;
+    rig.AddSampleInstrument(quiet);
+    SampleRecord empty = EngineRig::PlainSample();
+    empty.length = empty.storedLength = 0;
+    rig.AddSampleInstrument(empty);
+    rig.Play({{{0, Note(kC4, 2)}}, {{0, Note(0x47, c.instrument, effect::TonePorta, 0x10)}}}, 1);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).voiceStart, c.voiceStart);
+    EXPECT_EQ(rig.Ch(0).sampleLength, c.sampleLength);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test
 
@@ -248,6 +425,219 @@ TEST(PlayRules, KeyOffEffectByTheRules) {
       released.push_back(rig.Ch(0).keyReleased);
     }
     EXPECT_EQ(released, c.released);
+  }
+}
+
+// K00 is a key-off note in place of its note: the note is never started, but an instrument number
+// beside it gives the released note the instrument's volume again, as beside a key-off note.
+TEST(PlayRules, KeyOffEffectAtTickZeroKeepsTheInstrumentNumber) {
+  const RowCell cells[] = {Note(kNoNote, 0, effect::KeyOff, 0), Note(kC4, 0, effect::KeyOff, 0)};
+  for (const RowCell& cell : cells) {
+    SCOPED_TRACE(int{cell.note});
+    RulesRig rig(PlayRules{.keyOffWithoutEnvelopeFades = true, .keyOffEffectOnItsTick = true});
+    rig.Play({{{0, Note(kC4)}}, {{0, cell}}});
+    rig.ToRowOne();
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).volume, 64);
+  }
+}
+
+// A row with a fine volume slide on channel 0 and an EEx on each of channels 1 and 2, then a plain
+// row, at speed 2: how many row starts the first row takes, and the volume the slide leaves (once
+// per row start, or once where a repeated row has no first tick).
+TEST(PlayRules, RowDelaysByTheRules) {
+  struct Case {
+    const char* name;
+    PlayRules rules;
+    uint8_t middle, right;  // the two EEx parameters
+    int rowStarts;
+    int volume;
+  };
+  const Case cases[] = {
+      {"the first non-zero EEx", {}, 0, 2, 3, 64 - 3 * 4},
+      {"EE0 on the right is none", {.lastRowDelayWins = true}, 2, 0, 1, 64 - 4},
+      {"the rightmost EEx", {.lastRowDelayWins = true}, 3, 1, 2, 64 - 2 * 4},
+      {"one first tick", {.lastRowDelayWins = true, .repeatedRowHasNoFirstTick = true}, 0, 2, 3, 64 - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.player.rules = c.rules;
+    rig.song.initialSpeed = 2;
+    rig.song.channelCount = 3;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::FineVolumeDown, 4)},
+                     {1, Effect(effect::PatternDelay, c.middle)},
+                     {2, Effect(effect::PatternDelay, c.right)}},
+                    {}});
+    rig.StartAndPlayFirstRow();
+    int ticks = 1;
+    for (; ticks < 20; ++ticks) {
+      rig.Ticks(1);
+      if (rig.engine.decodedRow != 0) break;
+    }
+    EXPECT_EQ(ticks / 2, c.rowStarts);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+  }
+}
+
+// A volume envelope from 64 down to 0 over 4 ticks: its values on the note's first five ticks,
+// for a note on the row and for one delayed by ED2.
+TEST(PlayRules, EnvelopeStartsOnItsFirstPointOnTheNotesFirstTick) {
+  struct Case {
+    bool onFirstPoint;
+    RowCell cell;
+    std::vector<int> values;
+  };
+  const Case cases[] = {
+      {false, Note(kC4), {48, 32, 16, 0, 0}},
+      {true, Note(kC4), {64, 48, 32, 16, 0}},
+      {true, Note(kC4, 0, effect::NoteDelay, 2), {64, 48, 32, 16, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.onFirstPoint << " " << int{c.cell.effect});
+    EngineRig rig;
+    rig.player.rules = {.noteDelayRetriggers = true, .envelopeStartsOnItsFirstPoint = c.onFirstPoint};
+    rig.song.format = ModuleFormat::kXm;
+    rig.song.initialSpeed = 8;
+    EnvelopeBlock block;
+    block.volEnvFlags = 1;
+    block.volEnvPointCount = 2;
+    block.volEnvX[1] = 4;
+    block.volEnvY[0] = 64;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, c.cell}}});
+    rig.StartAndPlayFirstRow();
+    if (c.cell.effect == effect::NoteDelay) rig.Ticks(2);
+    std::vector<int> values = {rig.Ch(0).volEnv.value};
+    for (int tick = 1; tick < 5; ++tick) {
+      rig.Ticks(1);
+      values.push_back(rig.Ch(0).volEnv.value);
+    }
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+// A key-off delayed by ED1 (no volume envelope): on its tick the note falls silent but is not
+// released, and the row's volume, or an instrument number's, sounds from then on.
+TEST(PlayRules, DelayedKeyOffTakesTheRowsVolume) {
+  struct Case {
+    RowCell cell;
+    int volume;
+  };
+  const Case cases[] = {
+      {Note(kKeyOff, kNoInstrument, effect::NoteDelay, 1), 0},
+      {Note(kKeyOff, kNoInstrument, effect::NoteDelay, 1, 0x20), 0x20},
+      {Note(kKeyOff, 0, effect::NoteDelay, 1), 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.cell.instrument} << " " << int{c.cell.volume});
+    RulesRig rig(PlayRules{.noteDelayRetriggers = true, .loneInstrumentKeepsSample = true});
+    rig.Play({{{0, Note(kC4, 0, effect::None, 0, 0x30)}}, {{0, c.cell}}});
+    rig.ToRowOne();
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 0);
+  }
+}
+
+// ED2 with an instrument number and no note plays the last note again with that instrument, on
+// tick 2: until then the playing note keeps its own (instrument 0, at volume 20h).
+TEST(PlayRules, DelayWithoutANoteTakesItsInstrumentOnItsTick) {
+  RulesRig rig(PlayRules{.noteDelayRetriggers = true, .loneInstrumentKeepsSample = true});
+  SampleRecord other = EngineRig::PlainSample(0x20);
+  other.cardStart = 0x8000;
+  rig.AddSampleInstrument(other);
+  rig.Play({{{0, Note(kC4)}}, {{0, Note(kNoNote, 1, effect::NoteDelay, 2)}}});
+  rig.ToRowOne();
+  const uint32_t firstStart = rig.Ch(0).voiceStart;
+  rig.Ticks(2);  // row 1, ticks 0 and 1
+  EXPECT_EQ(rig.Ch(0).instrument, 0);
+  EXPECT_EQ(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).volume, 0x20);
+  rig.Ch(0).voiceAction = 0;
+  rig.Ticks(1);
+  EXPECT_EQ(rig.Ch(0).instrument, 1);
+  EXPECT_NE(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).volume, 64);
+  EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+}
+
+// A note delayed by ED1 beside a column tone portamento, in a song whose portamentos keep the
+// sample: on its tick the delayed note starts its own instrument's sample.
+TEST(PlayRules, DelayedNoteBesideAPortamentoStartsItsOwnSample) {
+  RulesRig rig(PlayRules{.noteDelayRetriggers = true});
+  rig.song.portaKeepsSample = true;
+  SampleRecord other = EngineRig::PlainSample();
+  other.cardStart = 0x8000;
+  rig.AddSampleInstrument(other);
+  rig.Play({{{0, Note(kC4, 1)}}, {{0, Note(kC4, 0, effect::NoteDelay, 1, 0xE9)}}});
+  rig.ToRowOne();
+  const uint32_t firstStart = rig.Ch(0).voiceStart;
+  rig.Ticks(2);  // row 1, ticks 0 and 1
+  EXPECT_NE(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
+  EXPECT_EQ(rig.Ch(0).instrument, 0);
+}
+
+// A panning envelope from the middle to the left, held there by its sustain point from tick 2,
+// then on to the right: a key-off on tick 8 lets it go on, or where the sustain outlasts the
+// key-off, never.
+TEST(PlayRules, PanSustainOutlastsKeyOffOnceItHeld) {
+  for (const bool outlasts : {false, true}) {
+    SCOPED_TRACE(outlasts);
+    EngineRig rig;
+    rig.player.rules = {.panSustainOutlastsKeyOff = outlasts};
+    rig.song.format = ModuleFormat::kXm;
+    rig.song.initialSpeed = 8;
+    EnvelopeBlock block;
+    block.panEnvFlags = 0x03;  // on, with a sustain point
+    block.panEnvPointCount = 3;
+    block.panEnvX = {0, 2, 12};
+    block.panEnvY = {32, 0, 64};
+    block.panEnvSustain = 1;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(7);
+    EXPECT_EQ(rig.Ch(0).panEnv.value, 0);
+    rig.Ticks(12);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).panEnv.value, outlasts ? 0 : 64);
+  }
+}
+
+// L10 beside a note whose instrument has a panning envelope and a volume envelope with or without
+// its sustain switched on: where the panning envelope ends up.
+TEST(PlayRules, PanPositionNeedsVolumeSustain) {
+  struct Case {
+    bool needsSustain;
+    uint8_t volumeFlags;
+    bool moved;
+  };
+  const Case cases[] = {{false, 0x01, true}, {true, 0x01, false}, {true, 0x03, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.needsSustain << " " << int{c.volumeFlags});
+    EngineRig rig;
+    rig.player.rules = {.panPositionNeedsVolumeSustain = c.needsSustain};
+    rig.song.format = ModuleFormat::kXm;
+    EnvelopeBlock block;
+    block.volEnvFlags = c.volumeFlags;
+    block.volEnvPointCount = 2;
+    block.volEnvX = {0, 100};
+    block.volEnvY = {64, 64};
+    block.volEnvSustain = 1;
+    block.panEnvFlags = 0x01;
+    block.panEnvPointCount = 2;
+    block.panEnvX = {0, 100};
+    block.panEnvY = {32, 32};
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::SetEnvelopePosition, 0x10)}}});
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(rig.Ch(0).panEnv.tick >= 0x10, c.moved) << rig.Ch(0).panEnv.tick;
   }
 }
 

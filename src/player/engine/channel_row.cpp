@@ -1,6 +1,7 @@
 // The row start of one channel: note, instrument lookup, note start, volume byte, effects.
 
 #include <algorithm>
+#include <optional>
 
 #include "player/engine/background_notes.h"
 #include "player/engine/driver_calls.h"
@@ -121,13 +122,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
   if (hasBlock) CopyInstrumentModulations(channel, block);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
-  // An IT sample's notes are kept by its number in the file.
-  const unsigned itSample =
-      song.slotSample[channel.instrument][channel.sampleSlot % kMaxSamplesPerInstrument];
-  const uint8_t halvings =
-      song.format == ModuleFormat::kIt
-          ? player.notes.RateHalvings(itSample % kMaxInstruments, itSample / kMaxInstruments)
-          : player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
+  const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;
@@ -141,10 +136,10 @@ void LookUpInstrument(Player& player, Channel& channel) {
   }
 }
 
-// Where the rules say so an envelope starts before its first tick, so that the note's first tick
-// plays its first point.
+// The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
+// they start on their first point, one before it so that the step lands there.
 void ResetModulations(const PlayRules& rules, Channel& channel) {
-  const uint16_t start = rules.envelopesStartOnTheirFirstPoint ? 0xFFFF : 0;
+  const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
   channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
@@ -153,6 +148,7 @@ void ResetModulations(const PlayRules& rules, Channel& channel) {
   channel.volEnv.point = 0;
   channel.panEnv.tick = start;
   channel.panEnv.point = 0;
+  channel.volEnv.heldAtSustain = channel.panEnv.heldAtSustain = 0;
 }
 
 // Whether a tone portamento leaves the released key as it is: where the rules keep it, unless the
@@ -196,7 +192,9 @@ void StartNote(Player& player, Channel& channel) {
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
-  if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
+  if (player.rules.offsetMovesSampleStart || player.rules.offsetKeptForNotes) {
+    StartFromOffset(player.rules, channel);
+  }
 }
 
 // Where empty keys are ignored: a missing instrument beside a key-map instrument's note is no
@@ -218,12 +216,13 @@ void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
 }
 
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
-// key-off waits for its tick the row's note plays until then, and K00 hides the note and the
-// instrument beside it (covered by KeyOffEffectByTheRules).
+// key-off waits for its tick the row's note plays until then, and K00 is a key-off note in place
+// of the note beside it, which is never heard (covered by KeyOffEffectByTheRules).
 RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   if (cell.effect != effect::KeyOff) return cell;
-  if (!rules.keyOffEffectOnItsTick) return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
-  if (cell.parameter == 0) return {kKeyOff, kNoInstrument, effect::None, 0, cell.volume};
+  if (!rules.keyOffEffectOnItsTick || cell.parameter == 0) {
+    return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
+  }
   return cell;
 }
 
@@ -242,10 +241,41 @@ void TakeTonePorta(Player& player, Channel& channel, bool inColumn) {
   }
 }
 
+// The first sample of the instrument a row names, where it has one.
+std::optional<SampleRecord> NamedSample(const Player& player, const Channel& channel) {
+  const Song& song = player.song;
+  const uint16_t named = channel.rowInstrument;
+  if (named >= song.instrumentCount || named >= kMaxInstruments) return std::nullopt;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const uint32_t at = song.instruments[named].Linear();
+  if (memory.Read8(at + kInstrumentSampleCountOffset) == 0) return std::nullopt;
+  return ReadSample(memory, SampleRecordAddress(memory, at, 0));
+}
+
+// Where the rules say so, the volume of the sample an instrument number names, given before its
+// delayed note starts.
+void TakeVolumeBesideDelay(Player& player, Channel& channel) {
+  if (!player.rules.noteDelayTakesVolumeAtOnce || channel.rowInstrument == 0xFF) return;
+  if (const auto sample = NamedSample(player, channel)) channel.volume = channel.baseVolume = sample->volume;
+}
+
+// A note delayed past the last tick of its row: where the next row has no note, the delayed note's
+// pitch comes on that row's first tick, and the playing sample goes on (covered by
+// LateNoteDelayPitchesTheNextRow).
+void PitchLateDelayedNote(Player& player, Channel& channel, const RowCell& next) {
+  const bool late = channel.effect == effect::NoteDelay && channel.rowNote < 0xFD &&
+                    channel.tickInRow < (channel.effectParam & 0x7F);
+  if (!late || next.note < 0xFE) return;
+  channel.noteOctave = channel.rowNote >> 4;
+  channel.noteSemitone = channel.rowNote & 0x0F;
+  StartNotePitch(channel, PitchModeOf(player));
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
   if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
+  if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
   channel.rowNote = cell.note;
@@ -296,7 +326,10 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
-  const bool instrumentWaits = delayed && channel.rowNote < kNoteFade;
+  // Where a delay retriggers, an instrument number beside a delay without a note waits too.
+  const bool instrumentWaits = delayed && (channel.rowNote < kNoteFade ||
+                                           (player.rules.noteDelayRetriggers && channel.rowNote == kNoNote));
+  if (instrumentWaits) TakeVolumeBesideDelay(player, channel);
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
@@ -313,7 +346,20 @@ void RestartEnvelopes(const PlayRules& rules, Channel& channel) {
 }
 
 void TakeInstrument(Player& player, Channel& channel) {
+  // Beside a tone portamento the playing sample goes on: an instrument number gives its sample's
+  // volume and names the next notes' instrument; one without a sample to play changes nothing
+  // (covered by TonePortaTakesOnlyVolume).
+  if (player.rules.tonePortaTakesOnlyVolume && channel.tonePorta == 1 && channel.rowInstrument != 0xFF) {
+    const auto sample = NamedSample(player, channel);
+    if (!sample || sample->length == 0) return;
+    channel.previousInstrument = channel.instrument;
+    channel.instrument = channel.rowInstrument;
+    channel.volume = channel.baseVolume = channel.defaultVolume = sample->volume;
+    return;
+  }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
+  // The named sample waits for the playing one to end; a note started on this tick takes it at once.
+  if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
@@ -332,8 +378,14 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);
   channel.periodDelta = 0;
-  RunRowVolumeCommand(player, channel);
-  RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  if (repeated && player.rules.repeatedRowHasNoFirstTick) {
+    channel.tickInRow = 0;
+    RunTickVolumeCommand(player, channel);
+    RunTickEffect(player, channel, channel.effect, channel.effectParam);
+  } else {
+    RunRowVolumeCommand(player, channel);
+    RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  }
   UpdateChannelOutput(player, channel);
   channel.tickInRow = 0;
 }

@@ -25,6 +25,7 @@ struct ChannelEnvelope {
   std::array<uint16_t, kEnvelopePoints> x{};  // point positions, ticks
   std::array<uint8_t, kEnvelopePoints> y{};   // point values, 0..64
   uint8_t sustain = 0;                        // point index
+  uint8_t heldAtSustain = 0;                  // 1 once the sustain point held the key-down note
 };
 
 // The working state of one song channel; channel i plays on card voice i. Periods are in quarter
@@ -125,6 +126,7 @@ struct Channel {
   uint32_t offsetStart = 0;    // bytes 9xx has moved the sample's start by (offsetMovesSampleStart)
   uint8_t voiceAction = 0;     // 0 nothing, 1 stop and load, 2 stop, load and start
   uint8_t voiceStopped = 0;    // 1 = the voice was stopped and not started again: it is silent
+  uint8_t swapPending = 0;     // 1 = a sample named without a note waits for the playing one to end
   uint8_t triggerAge = 0;      // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;     // 1 = this row starts a note
   uint8_t offsetWindow = 0;    // 1 = a sample offset may be taken
@@ -150,6 +152,7 @@ struct EngineState {
   uint8_t patternDelayActive = 0;
   uint8_t patternDelayCount = 0;  // row starts left in the delay
   uint16_t patternDelayRow = 0;
+  uint8_t rowIsRepeat = 0;  // 1 while the row playing is a repeat by a pattern delay
   uint8_t globalLoopJump = 0;
   uint8_t globalLoopCount = 0;
   uint16_t globalLoopRow = 0;

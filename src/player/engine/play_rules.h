@@ -4,7 +4,8 @@
 // player to the last port write, and `tracker`, what the tracker that wrote each format does. Each
 // way the two differ is one named switch of PlayRules; every switch is false in `intro`, and the
 // tracker rules of each format are one entry of kTrackerRules, naming the switches that format
-// turns on. The effect routines ask the switch, never the rule set or the format.
+// turns on. The effect routines ask the switch, never the rule set or the format; a switch that
+// changes what a file loads as is asked by its loader, of the rule set chosen before the load.
 //
 // To add a rule: add a `bool` field to PlayRules (false = the intro's behaviour), its row to
 // kRuleSwitches (name and one line on what it changes), the code that asks it in the effect
@@ -34,6 +35,21 @@ struct PlayRules {
   bool keyOffEffectOnItsTick = false;
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
+  bool exactTickRate = false;
+  bool noteDelayTakesVolumeAtOnce = false;
+  bool lateNoteDelayPitchesNextRow = false;
+  bool offsetKeptForNotes = false;
+  bool offsetPastEndPlaysLoop = false;
+  bool tonePortaTakesOnlyVolume = false;
+  bool longSamples = false;
+  bool tickDelayCommand = false;
+  bool sampleSwapAtEnd = false;
+  bool fadedNoteStaysSilent = false;
+  bool lastRowDelayWins = false;
+  bool repeatedRowHasNoFirstTick = false;
+  bool envelopeStartsOnItsFirstPoint = false;
+  bool panSustainOutlastsKeyOff = false;
+  bool panPositionNeedsVolumeSustain = false;
   bool notePressesKeyAgain = false;
   bool tonePortaKeepsKeyOff = false;
   bool tonePortaOnStoppedNoteStarts = false;
@@ -42,7 +58,6 @@ struct PlayRules {
   bool tonePortaPlaysNewSample = false;
   bool offsetBesideTonePorta = false;
   bool retriggerSkipsEndedNote = false;
-  bool envelopesStartOnTheirFirstPoint = false;
   bool rowDelayOfZeroCounts = false;
 };
 
@@ -75,14 +90,65 @@ inline constexpr std::array kRuleSwitches = {
                "without): notes without an instrument start there"},
     RuleSwitch{
         "keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
-        "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the "
-        "note and instrument beside it; instead of a key-off note at once in place of the note"},
+        "Kxx (x > 0) lets the row's note play and releases the key on tick x, instead of a key-off note at "
+        "once in place of the note (as K00 stays)"},
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
     RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
                "an instrument number without a note names the next notes' instrument and gives the playing "
                "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
+               "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
+               "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
+    RuleSwitch{"noteDelayTakesVolumeAtOnce", &PlayRules::noteDelayTakesVolumeAtOnce,
+               "an instrument number beside a note delay gives its sample's volume on the row's first tick, "
+               "instead of when the delayed note starts"},
+    RuleSwitch{"lateNoteDelayPitchesNextRow", &PlayRules::lateNoteDelayPitchesNextRow,
+               "a note delayed past its row's last tick takes its pitch on the next row's first tick where "
+               "that row has no note, without starting the sample again, instead of never sounding"},
+    RuleSwitch{"offsetKeptForNotes", &PlayRules::offsetKeptForNotes,
+               "Oxx sets the sample's start until the next instrument number, without adding up: notes "
+               "without an instrument start there too, and past the end do not sound; instead of an offset "
+               "for its row's note alone, from the sample's start where it is past the end"},
+    RuleSwitch{"offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
+               "a start past the end of a looped sample starts its loop, instead of stopping the note"},
+    RuleSwitch{"tonePortaTakesOnlyVolume", &PlayRules::tonePortaTakesOnlyVolume,
+               "an instrument number beside a tone portamento gives its sample's volume and the playing "
+               "sample goes on, one without a sample changes nothing; instead of switching to its sample, "
+               "or silence"},
+    RuleSwitch{"longSamples", &PlayRules::longSamples,
+               "a sample of 64 KB or more loads (files from later trackers hold them), instead of being left "
+               "out; the loader asks the rule set chosen before the load"},
+    RuleSwitch{
+        "tickDelayCommand", &PlayRules::tickDelayCommand,
+        "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
+        "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+    RuleSwitch{
+        "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
+        "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
+        "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
+        "just ending"},
+    RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
+               "a note whose fade-out has come to its end stays silent until the next note or instrument "
+               "number, instead of ending the key-off so that a later volume is heard again"},
+    RuleSwitch{"lastRowDelayWins", &PlayRules::lastRowDelayWins,
+               "of several EEx on a row the rightmost channel's sets the delay (EE0 none), instead of the "
+               "first non-zero one"},
+    RuleSwitch{"repeatedRowHasNoFirstTick", &PlayRules::repeatedRowHasNoFirstTick,
+               "the first tick of a row repeated by EEx runs the effects of the later ticks, instead of the "
+               "row-start effects (fine slides, offsets and the like) again"},
+    RuleSwitch{
+        "envelopeStartsOnItsFirstPoint", &PlayRules::envelopeStartsOnItsFirstPoint,
+        "a started envelope gives its first point on the note's first tick and moves on from the next, "
+        "instead of one tick along already (so it ends a tick later)"},
+    RuleSwitch{
+        "panSustainOutlastsKeyOff", &PlayRules::panSustainOutlastsKeyOff,
+        "a panning envelope that has held at its sustain point before the key-off stays there, instead "
+        "of going on after it"},
+    RuleSwitch{"panPositionNeedsVolumeSustain", &PlayRules::panPositionNeedsVolumeSustain,
+               "Lxx moves the panning envelope only where the volume envelope has its sustain switched on, "
+               "instead of always"},
     RuleSwitch{"notePressesKeyAgain", &PlayRules::notePressesKeyAgain,
                "every note started without a tone portamento presses the key again and starts its envelopes "
                "and fade-out from the beginning, instead of only one beside an instrument number"},
@@ -112,10 +178,6 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"retriggerSkipsEndedNote", &PlayRules::retriggerSkipsEndedNote,
                "Qxy does not start a note again once it has ended (cut, or its sample played to the end), "
                "instead of retriggering a silent note"},
-    RuleSwitch{
-        "envelopesStartOnTheirFirstPoint", &PlayRules::envelopesStartOnTheirFirstPoint,
-        "a note's envelopes give their first point's value on its first tick and move on from the next, "
-        "instead of one tick ahead"},
     RuleSwitch{"rowDelayOfZeroCounts", &PlayRules::rowDelayOfZeroCounts,
                "SE0 is the row's delay (of none), so the SEx of channels after it on the row are ignored, "
                "instead of SE0 being no delay at all"},
@@ -133,16 +195,34 @@ inline constexpr std::array kTrackerRules = {
                  .tempo32IsATempo = true,
                  .retriggerOnTickMultiples = true,
                  .offsetMovesSampleStart = true,
-                 .jumpBesideRowDelaySkipsTarget = true}},
-    FormatRules{ModuleFormat::kS3m, {}},
+                 .jumpBesideRowDelaySkipsTarget = true,
+                 .exactTickRate = true,
+                 .noteDelayTakesVolumeAtOnce = true,
+                 .lateNoteDelayPitchesNextRow = true,
+                 .sampleSwapAtEnd = true}},
+    FormatRules{ModuleFormat::kS3m,
+                {.exactTickRate = true,
+                 .offsetKeptForNotes = true,
+                 .offsetPastEndPlaysLoop = true,
+                 .tonePortaTakesOnlyVolume = true,
+                 .longSamples = true,
+                 .tickDelayCommand = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
                  .keyOffEffectOnItsTick = true,
-                 .loneInstrumentKeepsSample = true}},
+                 .loneInstrumentKeepsSample = true,
+                 .exactTickRate = true,
+                 .fadedNoteStaysSilent = true,
+                 .lastRowDelayWins = true,
+                 .repeatedRowHasNoFirstTick = true,
+                 .envelopeStartsOnItsFirstPoint = true,
+                 .panSustainOutlastsKeyOff = true,
+                 .panPositionNeedsVolumeSustain = true}},
     FormatRules{ModuleFormat::kIt,
-                {.notePressesKeyAgain = true,
+                {.envelopeStartsOnItsFirstPoint = true,
+                 .notePressesKeyAgain = true,
                  .tonePortaKeepsKeyOff = true,
                  .tonePortaOnStoppedNoteStarts = true,
                  .instrumentResetsEnvelopesByFlags = true,
@@ -150,7 +230,6 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
-                 .envelopesStartOnTheirFirstPoint = true,
                  .rowDelayOfZeroCounts = true}},
 };
 

@@ -103,18 +103,26 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
 // playing starts again, with its envelopes from the start. A delayed key-off only restarts the
-// envelopes, or without a volume envelope silences the note (covered by the effect test modules'
-// delay tests).
+// envelopes, or without a volume envelope silences the note; the row's volume, or the volume of
+// an instrument named beside it, is the note's from then on either way (covered by
+// DelayedKeyOffTakesTheRowsVolume and the effect test modules' delay tests).
 void DelayedRetrigger(Player& player, Channel& channel) {
   RestartEnvelopes(player.rules, channel);
-  if (channel.rowNote == 0xFE) {
-    if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
-    return;
+  const bool keyOff = channel.rowNote == 0xFE;
+  if (keyOff && !VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
+  // A delay without a note plays the last note again, with the instrument named beside it.
+  if (channel.rowNote == kNoNote && channel.rowInstrument != 0xFF) {
+    channel.rowNote = static_cast<uint8_t>(channel.noteOctave << 4 | channel.noteSemitone);
   }
   if (channel.rowNote < kNoteFade) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
+    // A delayed note is a note of its own beside a portamento too: its instrument's sample starts,
+    // and the portamento goes on to its old target on the later ticks.
+    const uint8_t tonePorta = channel.tonePorta;
+    channel.tonePorta = 0;
     TakeInstrument(player, channel);
+    channel.tonePorta = tonePorta;
     StartNotePitch(channel, PitchModeOf(player));
   }
   if (channel.rowVolume <= 0x40) {
@@ -122,6 +130,7 @@ void DelayedRetrigger(Player& player, Channel& channel) {
   } else if (channel.rowInstrument != 0xFF) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
   }
+  if (keyOff) return;
   channel.vibratoPos = channel.tremoloPos = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
@@ -168,9 +177,18 @@ void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow == parameter) ReleaseKey(player.rules, channel);
 }
 
-// The row's first delay wins; where the rules count SE0, it is a delay of none that still wins.
-void PatternDelay(Player& player, Channel&, uint8_t parameter) {
+// EEx on the row's second tick: the first channel's, or where the last delay wins, the rightmost
+// one's (EE0 too), but never again on the row's repeats; where the rules count SE0 it is a delay
+// of none that still wins.
+void PatternDelay(Player& player, Channel& channel, uint8_t parameter) {
   EngineState& engine = player.engine;
+  if (player.rules.lastRowDelayWins) {
+    if (engine.rowIsRepeat == 1 || channel.tickInRow != 1) return;
+    engine.patternDelayActive = parameter != 0 ? 1 : 0;
+    engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
+    engine.patternDelayRow = engine.decodedRow;
+    return;
+  }
   if (engine.patternDelayActive == 1 || (parameter == 0 && !player.rules.rowDelayOfZeroCounts)) return;
   engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
   engine.patternDelayActive = 1;

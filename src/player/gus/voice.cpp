@@ -47,8 +47,7 @@ void StartVoice(Player& player, uint8_t voiceMode) {
 }
 
 bool VoiceHasStopped(Player& player) {
-  constexpr uint8_t kReadBack = 0x80, kStopped = 0x01;
-  return (ReadRegister8(player, card_reg::kVoiceControl | kReadBack) & kStopped) != 0;
+  return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
 }
 
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl) {

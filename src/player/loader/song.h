@@ -188,9 +188,6 @@ struct Song {
   // Per instrument, bit k of the 96 keys: the instrument leaves key k empty (IT's sample 0); all 0
   // for the other formats.
   std::array<std::array<uint8_t, 12>, kMaxInstruments> emptyKeys{};
-  // IT: per instrument and slot, the file's sample (0-based) it plays, whose notes say how the card
-  // fit reduced it; unused by the other formats.
-  std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> slotSample{};
   // The song's message as the file gives it (IT), lines ended by CR; empty for the other formats.
   std::string message;
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
