@@ -271,6 +271,25 @@ void PitchLateDelayedNote(Player& player, Channel& channel, const RowCell& next)
   StartNotePitch(channel, PitchModeOf(player));
 }
 
+// The row's note on its own tick: a cut, a note that starts (not under a tone portamento), or a
+// key-off or note fade.
+void TakeRowNote(Player& player, Channel& channel) {
+  const bool releases = channel.rowNote == kKeyOff || channel.rowNote == kNoteFade;
+  if (channel.rowNote == kNoteCut) {
+    CutNote(channel);
+  } else if (channel.tonePorta == 0 && channel.rowNote < kNoteFade) {
+    SendToBackground(player, channel);
+    channel.noteOctave = channel.rowNote >> 4;
+    channel.noteSemitone = channel.rowNote & 0x0F;
+    channel.triggerNote = 1;
+    if (player.rules.notePressesKeyAgain) RestartEnvelopes(player.rules, channel);
+  } else if (releases) {
+    // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
+    // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
+    ReleaseKey(player.rules, channel);
+  }
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
@@ -306,23 +325,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
     channel.effect = effect::None;
   }
   const bool delayed = channel.effect == effect::NoteDelay;
-  if (channel.rowNote == kNoteCut && !delayed) {
-    CutNote(channel);
-  } else if (channel.tonePorta == 0 && !delayed) {
-    if (channel.rowNote < kNoteFade) {
-      SendToBackground(player, channel);
-      channel.noteOctave = channel.rowNote >> 4;
-      channel.noteSemitone = channel.rowNote & 0x0F;
-      channel.triggerNote = 1;
-      if (player.rules.notePressesKeyAgain) RestartEnvelopes(player.rules, channel);
-    } else if (channel.rowNote == kKeyOff || channel.rowNote == kNoteFade) {
-      ReleaseKey(player.rules, channel);
-    }
-  } else if ((channel.rowNote == kKeyOff || channel.rowNote == kNoteFade) && !delayed) {
-    // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
-    // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
-    ReleaseKey(player.rules, channel);
-  }
+  if (!delayed) TakeRowNote(player, channel);
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
