@@ -164,6 +164,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
                                 : std::string(player::PlayerErrorMessage(result));
   } else {
     player::UsePlayRules(*player, options.playback.rules);
+    player::FitVoicesToSong(*player, options.playback.useCardTimer);
     // The whole song, from order 0, whatever order a play would start at.
     fields.update(SongFields(*player, player::ScanSong(*player, 0, options.playback.useCardTimer)));
     fields["subsongs"] = SubsongFields(*player, options.playback.useCardTimer);

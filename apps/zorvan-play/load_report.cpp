@@ -24,6 +24,9 @@ std::vector<std::string> ListSamples(const player::Player& player, Take take) {
 }  // namespace
 
 std::string SampleLabel(const player::Song& song, unsigned instrument, unsigned slot) {
+  // An IT file's samples are noted by their number: 128 to an instrument's row of slots.
+  if (song.format == player::ModuleFormat::kIt)
+    return std::to_string(slot * player::kMaxInstruments + instrument + 1);
   std::string label = std::to_string(instrument + 1);
   if (song.format == player::ModuleFormat::kXm || song.format == player::ModuleFormat::kIt)
     label += "." + std::to_string(slot + 1);

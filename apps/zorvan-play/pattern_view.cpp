@@ -20,6 +20,8 @@ std::string NoteText(uint8_t note) {
                                            "F#", "G-", "G#", "A-", "A#", "B-"};
   if (note == player::kNoNote) return "...";
   if (note == player::kKeyOff) return "===";
+  if (note == player::kNoteCut) return "^^^";
+  if (note == player::kNoteFade) return "~~~";
   if ((note & 0x0F) > 11) return "???";
   return std::string(kNames[note & 0x0F]) + static_cast<char>('0' + std::min(note >> 4, 9));
 }

@@ -47,6 +47,7 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
     return result;
   }
   UsePlayRules(player, settings.rules);
+  FitVoicesToSong(player, settings.useCardTimer);
   if (startOrder >= player.song.songLength) startOrder = 0;
   scan_ = ScanSong(player, startOrder, settings.useCardTimer, passes);
   StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),

@@ -3,6 +3,7 @@
 #include "player/song_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "player/engine/engine.h"
+#include "player/gus/config.h"
 #include "player/playback.h"
 #include "player/playback_timer.h"
 #include "player/player.h"
@@ -222,6 +224,47 @@ SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsign
   player.gus = gus;
   player.song.rowBuffer = rowBuffer;
   return scan;
+}
+
+namespace {
+
+// The most background notes that play at once from order 0 before interrupt `limit` (the row
+// start that ends the pass is the next pass's).
+unsigned PeakBackgroundNotes(Player& player, const PlaybackClock& timing, uint64_t limit) {
+  StartAt(player, 0, timing);
+  ScanClock clock;
+  unsigned peak = 0;
+  while (player.gus.TickIncrement != 0) {
+    const auto [wait, nextPhase] = InterruptsToNextTick(clock.phase, player.gus.TickIncrement);
+    if (clock.interrupt + wait >= limit) break;
+    clock.interrupt += wait;
+    clock.phase = nextPhase;
+    PlayerTick(player);
+    peak = std::max(peak, static_cast<unsigned>(std::popcount(player.engine.backgroundInUse)));
+    if (player.engine.speed == 0) break;
+  }
+  return peak;
+}
+
+}  // namespace
+
+void FitVoicesToSong(Player& player, uint8_t cardTimer) {
+  Song& song = player.song;
+  if (song.voiceCount <= song.channelCount) return;
+  const uint64_t pass = ScanSong(player, 0, cardTimer).passInterrupts;
+  const EngineState engine = player.engine;
+  const GusState gus = player.gus;
+  const auto rowBuffer = song.rowBuffer;
+  const PlaybackClock timing = PlaybackClockFor(player.gus.Config, cardTimer);
+  player.gus.Config.port = 0;
+  const unsigned peak = PeakBackgroundNotes(player, timing, pass);
+  player.engine = engine;
+  player.gus = gus;
+  song.rowBuffer = rowBuffer;
+  const auto voices = static_cast<uint8_t>(std::min<unsigned>(song.channelCount + peak, song.voiceCount));
+  if (voices == song.voiceCount) return;
+  song.voiceCount = voices;
+  ResetCard(player);
 }
 
 std::vector<uint16_t> FindSubsongs(Player& player, uint8_t cardTimer) {

@@ -52,6 +52,12 @@ struct SongScan {
 // render after the scan is the same as one without it.
 SongScan ScanSong(Player& player, uint16_t startOrder, uint8_t cardTimer, unsigned passes = 1);
 
+// Where the song may play notes on in the background (its card voices beyond its channels), the
+// voices its first pass from order 0 uses at most: the pool shrinks to them (the channels' own at
+// least), and the card is set to them, so its output rate is as high as the song allows. Under
+// the rules playback will use; the engine is given back as ScanSong gives it back.
+void FitVoicesToSong(Player& player, uint8_t cardTimer);
+
 // The orders the song's subsongs start at, 0 first: each further one is the first order that no
 // subsong before it plays, as the sequencer walks each from its row 0 until it comes back to a row
 // it has played. Left as ScanSong leaves the song.

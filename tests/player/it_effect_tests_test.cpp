@@ -42,36 +42,48 @@ struct EffectTest {
   bool silent;  // meant to stay silent
 };
 
-// The tests this player passes; each one that passes later joins them. (DoubleSlideCompatGxx
-// cannot be judged on the card: its 1.1 MB recording does not fit in card memory.)
+// The tests this player passes; each one that passes later joins them. Each is loaded as
+// zorvan-play loads it, fitted to the card (DoubleSlideCompatGxx's 1.1 MB recording plays at half
+// its rate).
 const EffectTest kFollowed[] = {
     {"Autovibrato-Reset", false},
     {"Bidi-Loops", false},
     {"DNA-NoInstr", false},
+    {"DoubleSlideCompatGxx", false},
+    {"EnvOffLength", false},
     {"InitialNoteMemory", false},
     {"InitialNoteMemoryInstrMode", false},
     {"InstrAfterMultisamplePorta", false},
     {"JxxTicks", false},
+    {"NoSlide", false},
     {"NoteFade-SmpMode", false},
+    {"Off-Porta", false},
+    {"Off-Porta-CompatGxx", false},
     {"PanResetInstr", true},
+    {"PatternDelays", false},
     {"PatternDelaysRetrig", false},
+    {"PortaCutCompat", false},
+    {"PortaInsNum", false},
     {"PortaInsNumCompat", false},
     {"PortaReset", false},
     {"PortaResetAfterRetrigger", true},
+    {"PortaSample", false},
     {"PortaSampleCompat", false},
     {"SlideDelay", false},
     {"VibratoDouble", false},
     {"VibratoSweep0", true},
     {"cut-carry", false},
+    {"emptyslot", false},
     {"gxxtest", false},
+    {"porta-offset", false},
     {"retrig-short", false},
     {"surround-pan", false},
     {"swaptest", false},
     {"swing3", false},
     {"swing4", false},
     {"swing5", false},
-    {"vibrato-oldfx", false},
     {"vibrato", false},
+    {"vibrato-oldfx", false},
 };
 
 class ItEffectTests : public ::testing::TestWithParam<EffectTest> {};
@@ -83,7 +95,8 @@ TEST_P(ItEffectTests, BothSidesAlike) {
   ModuleRun run;
   PlaybackSettings settings;
   settings.panSeparation = 127;
-  ASSERT_EQ(run.Start(file.string(), settings), PlayerError::kOk);
+  settings.rules = RuleSet::kTracker;
+  ASSERT_EQ(run.Start(file.string(), settings, 0, 1, LoadChoices{.fitToCard = true}), PlayerError::kOk);
   std::vector<int16_t> frames;
   double rate = 0;
   const double seconds = std::min(run.Scan().passSeconds, 20.0);

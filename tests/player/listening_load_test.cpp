@@ -99,6 +99,27 @@ TEST(ListeningLoad, FilesCutInsideTheirSampleDataPlay) {
   }
 }
 
+// An IT song whose notes go on in the background plays on the voices its first pass uses: here
+// its two channels (file channels 0 and 3) and the one note that goes on, not twice the channels.
+TEST(ListeningLoad, ItSongPlaysOnTheVoicesItsFirstPassUses) {
+  test_support::ItLayout layout;
+  layout.flags = 0x0D;  // stereo, instruments, linear slides
+  test_support::ItSampleSpec sample;
+  sample.values.assign(400, 40);
+  layout.samples = {sample};
+  test_support::ItInstrumentSpec instrument;
+  instrument.newNoteAction = 1;  // the note goes on
+  layout.instruments = {instrument};
+  layout.cells = {{.row = 0, .channel = 0, .note = 60, .instrument = 1},
+                  {.row = 1, .channel = 0, .note = 62, .instrument = 1},
+                  {.row = 0, .channel = 3, .note = 60, .instrument = 1}};
+  Loaded loaded;
+  ASSERT_EQ(loaded.Load(test_support::BuildIt(layout), "nna.it", kListening), PlayerError::kOk);
+  const Song& song = loaded.run->PlayerContext().song;
+  EXPECT_EQ(song.channelCount, 2);
+  EXPECT_EQ(CardVoicesOf(song), 3);
+}
+
 // A sine of period `period` frames, as 16-bit values.
 std::vector<int32_t> Sine(size_t frames, int period) {
   std::vector<int32_t> values(frames);

@@ -10,6 +10,8 @@ namespace zorvan::player {
 namespace {
 
 constexpr uint8_t kActionCut = 0, kActionKeyOff = 2, kActionFade = 3;
+// A past-note or duplicate action that fades the notes it stops (0 cuts, 1 releases the key).
+constexpr uint8_t kStopsByFading = 2;
 
 uint32_t Bit(unsigned n) { return uint32_t{1} << n; }
 
@@ -28,6 +30,7 @@ void StopNotesOf(Player& player, uint8_t owner, uint8_t action, Stops stops) {
       note.volume = note.baseVolume = 0;
     } else {
       ReleaseKey(player.rules, note);
+      if (action == kStopsByFading) note.fading = 1;
     }
   }
 }
@@ -112,6 +115,7 @@ void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
   note.pendingOffset = 0;
   note.owner = IndexOf(engine, channel);
   if (action == kActionKeyOff || action == kActionFade) ReleaseKey(player.rules, note);
+  if (action == kActionFade) note.fading = 1;
   engine.backgroundInUse |= Bit(slot);
   engine.backgroundSince[slot] = ++engine.backgroundClock;
   // The note keeps what its voice was given, a listener's mute too; the channel's new voice has

@@ -102,8 +102,15 @@ void LookUpInstrument(Player& player, Channel& channel) {
   const bool hasBlock = record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at);
   EnvelopeBlock block;
   if (hasBlock) block = ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at));
-  const uint8_t key =
-      static_cast<uint8_t>(std::min(channel.noteOctave * 12 + channel.noteSemitone, kKeyCount - 1));
+  // Where a portamento plays the sample of its note, the row's note picks it.
+  const bool portaSwitches = player.rules.tonePortaPlaysNewSample && channel.tonePorta == 1 &&
+                             channel.rowNote < kNoteFade && !song.portaKeepsSample;
+  const int octave = portaSwitches ? channel.rowNote >> 4 : channel.noteOctave;
+  const int semitone = portaSwitches ? channel.rowNote & 0x0F : channel.noteSemitone;
+  const uint8_t key = static_cast<uint8_t>(std::min(octave * 12 + semitone, kKeyCount - 1));
+  const uint16_t playingSlot = channel.sampleSlot;
+  const uint16_t playingInstrument =
+      channel.rowInstrument != kNoInstrument ? channel.previousInstrument : channel.instrument;
   channel.sampleSlot = hasBlock ? block.SampleForNote(key) : 0;
   if (keepsSample) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
@@ -119,8 +126,14 @@ void LookUpInstrument(Player& player, Channel& channel) {
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;
+  const uint32_t playingStart = channel.voiceStart;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
+  // The new sample plays from its start at the sliding pitch.
+  if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
+                        channel.instrument != playingInstrument)) {
+    channel.voiceAction = 2;
+  }
 }
 
 // The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
@@ -128,6 +141,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
 void ResetModulations(const PlayRules& rules, Channel& channel) {
   const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
+  channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
   channel.volEnv.tick = start;
@@ -137,11 +151,34 @@ void ResetModulations(const PlayRules& rules, Channel& channel) {
   channel.volEnv.heldAtSustain = channel.panEnv.heldAtSustain = 0;
 }
 
-void TakeInstrumentNumber(const PlayRules& rules, Channel& channel) {
+// Whether a tone portamento leaves the released key as it is: where the rules keep it, unless the
+// song's compatible Gxx lets a note beside the portamento press it again.
+bool PortaKeepsKeyOff(const Player& player, const Channel& channel) {
+  if (!player.rules.tonePortaKeepsKeyOff || channel.tonePorta != 1) return false;
+  return !(player.song.compatibleGxx && channel.rowNote < kNoteFade);
+}
+
+// Whether an instrument number starts the envelopes and the fade-out again: always, or where the
+// rules ask the song's flags, with a new note or by the old effects (alone) or compatible Gxx
+// (beside a tone portamento).
+bool InstrumentResetsEnvelopes(const Player& player, const Channel& channel) {
+  if (!player.rules.instrumentResetsEnvelopesByFlags || channel.triggerNote == 1) return true;
+  return channel.tonePorta == 1 ? player.song.compatibleGxx != 0 : player.song.oldEffects != 0;
+}
+
+void TakeInstrumentNumber(Player& player, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
-  ResetModulations(rules, channel);
-  if (channel.rowNote != 0xFE) channel.keyReleased = 0;
+  if (!InstrumentResetsEnvelopes(player, channel)) return;
+  ResetModulations(player.rules, channel);
+  const bool releases = channel.rowNote == kKeyOff || channel.rowNote == kNoteFade;
+  if (!releases && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
+}
+
+// IT's ^^^: the note stops at once.
+void CutNote(Channel& channel) {
+  channel.volume = channel.baseVolume = 0;
+  channel.voiceAction = 1;
 }
 
 void StartNote(Player& player, Channel& channel) {
@@ -160,6 +197,24 @@ void StartNote(Player& player, Channel& channel) {
   }
 }
 
+// Where empty keys are ignored: a missing instrument beside a key-map instrument's note is no
+// instrument number, and a note on a key the instrument leaves empty is no note (its instrument
+// number goes with it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
+void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
+  const Song& song = player.song;
+  const unsigned count = std::min<unsigned>(song.instrumentCount, kMaxInstruments);
+  if (cell.instrument != kNoInstrument && cell.instrument >= count && channel.instrumentKind != 0) {
+    cell.instrument = kNoInstrument;
+  }
+  if (cell.note >= kNoteFade) return;
+  const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
+  if (instrument >= count) return;
+  const unsigned key = std::min((cell.note >> 4) * 12 + (cell.note & 0x0F), kKeyCount - 1);
+  if (!((song.emptyKeys[instrument][key / 8] >> (key % 8)) & 1)) return;
+  cell.note = kNoNote;
+  cell.instrument = kNoInstrument;
+}
+
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
 // key-off waits for its tick the row's note plays until then, and K00 is a key-off note in place
 // of the note beside it, which is never heard (covered by KeyOffEffectByTheRules).
@@ -169,6 +224,21 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
     return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
   }
   return cell;
+}
+
+// Whether the row slides to its note: a tone portamento beside it, unless the rules start the
+// note afresh on a channel whose note has stopped. With compatible Gxx a note beside the
+// portamento presses a released key again.
+void TakeTonePorta(Player& player, Channel& channel, bool inColumn) {
+  const bool porta =
+      channel.effect == effect::TonePorta || channel.effect == effect::TonePortaVolumeSlide || inColumn;
+  const bool note = channel.rowNote < kNoteFade;
+  channel.tonePorta =
+      porta && !(note && player.rules.tonePortaOnStoppedNoteStarts && NoteHasStopped(player, channel)) ? 1
+                                                                                                       : 0;
+  if (player.rules.tonePortaKeepsKeyOff && player.song.compatibleGxx && channel.tonePorta == 1 && note) {
+    channel.keyReleased = 0;
+  }
 }
 
 // The first sample of the instrument a row names, where it has one.
@@ -201,9 +271,29 @@ void PitchLateDelayedNote(Player& player, Channel& channel, const RowCell& next)
   StartNotePitch(channel, PitchModeOf(player));
 }
 
+// The row's note on its own tick: a cut, a note that starts (not under a tone portamento), or a
+// key-off or note fade.
+void TakeRowNote(Player& player, Channel& channel) {
+  const bool releases = channel.rowNote == kKeyOff || channel.rowNote == kNoteFade;
+  if (channel.rowNote == kNoteCut) {
+    CutNote(channel);
+  } else if (channel.tonePorta == 0 && channel.rowNote < kNoteFade) {
+    SendToBackground(player, channel);
+    channel.noteOctave = channel.rowNote >> 4;
+    channel.noteSemitone = channel.rowNote & 0x0F;
+    channel.triggerNote = 1;
+    if (player.rules.notePressesKeyAgain) RestartEnvelopes(player.rules, channel);
+  } else if (releases) {
+    // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
+    // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
+    ReleaseKey(player.rules, channel);
+  }
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
-  const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
   if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
@@ -227,10 +317,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   } else if (columnCommand == 0xA) {
     channel.vibratoMode = 2;
   }
-  channel.tonePorta = (channel.effect == effect::TonePorta ||
-                       channel.effect == effect::TonePortaVolumeSlide || columnCommand == 0xE)
-                          ? 1
-                          : 0;
+  TakeTonePorta(player, channel, columnCommand == 0xE);
 
   // A note delay of 0 ticks that would retrigger delays nothing.
   if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
@@ -238,30 +325,18 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
     channel.effect = effect::None;
   }
   const bool delayed = channel.effect == effect::NoteDelay;
-  if (channel.tonePorta == 0 && !delayed) {
-    if (channel.rowNote < 0xFE) {
-      SendToBackground(player, channel);
-      channel.noteOctave = channel.rowNote >> 4;
-      channel.noteSemitone = channel.rowNote & 0x0F;
-      channel.triggerNote = 1;
-    } else if (channel.rowNote == 0xFE) {
-      ReleaseKey(player.rules, channel);
-    }
-  } else if (channel.rowNote == 0xFE && !delayed) {
-    // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
-    // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
-    ReleaseKey(player.rules, channel);
-  }
+  if (!delayed) TakeRowNote(player, channel);
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
   // Where a delay retriggers, an instrument number beside a delay without a note waits too.
-  const bool instrumentWaits =
-      delayed && (channel.rowNote < 0xFD || (player.rules.noteDelayRetriggers && channel.rowNote == kNoNote));
+  const bool instrumentWaits = delayed && (channel.rowNote < kNoteFade ||
+                                           (player.rules.noteDelayRetriggers && channel.rowNote == kNoNote));
   if (instrumentWaits) TakeVolumeBesideDelay(player, channel);
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
+  if (channel.rowNote == kNoteFade && !delayed) channel.fading = 1;
   if (channel.triggerNote == 1) StartNote(player, channel);
   if (channel.rowVolume <= 0x40 && !delayed) channel.volume = channel.baseVolume = channel.rowVolume;
 }
@@ -285,11 +360,11 @@ void TakeInstrument(Player& player, Channel& channel) {
     channel.volume = channel.baseVolume = channel.defaultVolume = sample->volume;
     return;
   }
-  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player.rules, channel);
+  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
   // The named sample waits for the playing one to end; a note started on this tick takes it at once.
   if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
-  if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
+  if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
     return;
   }
@@ -316,6 +391,12 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   }
   UpdateChannelOutput(player, channel);
   channel.tickInRow = 0;
+}
+
+bool NoteHasStopped(Player& player, const Channel& channel) {
+  if (channel.voiceStopped == 1) return true;
+  SelectVoice(player, channel.voice);
+  return VoiceHasStopped(player);
 }
 
 bool HasPlayableSample(const Player& player, const Channel& channel) {

@@ -68,6 +68,8 @@ struct Channel {
   int32_t autoVibratoDelta = 0;  // period offset (linear: fine steps) for this tick
   uint16_t fadeoutRate = 0;      // subtracted per tick after a key-off
   uint16_t fadeoutVolume = 0;    // 8000h full .. 0 silent
+  uint8_t fading = 0;            // IT: 1 = the fade-out runs (a note fade, or a key-off where the
+                                 // volume envelope loops or is off, or the envelope's end)
   uint8_t sample16Bit = 0;       // 1 = played as 16-bit data
   uint8_t rateHalvings = 0;      // the sample sits on the card at 1 / 2^n of its rate
   uint8_t rowNote = 0;           // note byte of the row being processed

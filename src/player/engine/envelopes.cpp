@@ -23,8 +23,17 @@ bool KeyOffFades(const Player& player, const Channel& channel) {
          (player.song.keyOffFades && channel.instrumentKind != kInstrumentSingleSample);
 }
 
+// With IT's rules a released key fades the note only where the volume envelope is off or loops,
+// or once the envelope has ended or a note fade asked for it; else the envelope goes on alone.
+bool FadeRuns(const Player& player, const Channel& channel) {
+  if (!player.song.keyOffFades || channel.instrumentKind == kInstrumentSingleSample) return true;
+  return channel.fading == 1 || !(channel.volEnv.flags & kEnvelopeOn) ||
+         (channel.volEnv.flags & kEnvelopeLoop);
+}
+
 void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
+  if (!FadeRuns(player, channel)) return;
   if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.fadeoutVolume = 0;
@@ -122,6 +131,7 @@ void FadeAtEnvelopeEnd(const Song& song, Channel& channel) {
   if ((e.flags & kEnvelopeSustain) && channel.keyReleased == 0) return;
   if (e.pointCount == 0 || e.point + 1 < std::min<int>(e.pointCount, kEnvelopePoints)) return;
   if (channel.keyReleased == 0) channel.keyReleased = 1;
+  channel.fading = 1;
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ struct PlayRules {
   bool envelopeStartsOnItsFirstPoint = false;
   bool panSustainOutlastsKeyOff = false;
   bool panPositionNeedsVolumeSustain = false;
+  bool notePressesKeyAgain = false;
+  bool tonePortaKeepsKeyOff = false;
+  bool tonePortaOnStoppedNoteStarts = false;
+  bool instrumentResetsEnvelopesByFlags = false;
+  bool emptyKeysAreIgnored = false;
+  bool tonePortaPlaysNewSample = false;
+  bool offsetBesideTonePorta = false;
+  bool retriggerSkipsEndedNote = false;
+  bool rowDelayOfZeroCounts = false;
   bool noParameterMemory = false;
 };
 
@@ -141,6 +150,38 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"panPositionNeedsVolumeSustain", &PlayRules::panPositionNeedsVolumeSustain,
                "Lxx moves the panning envelope only where the volume envelope has its sustain switched on, "
                "instead of always"},
+    RuleSwitch{"notePressesKeyAgain", &PlayRules::notePressesKeyAgain,
+               "every note started without a tone portamento presses the key again and starts its envelopes "
+               "and fade-out from the beginning, instead of only one beside an instrument number"},
+    RuleSwitch{
+        "tonePortaKeepsKeyOff", &PlayRules::tonePortaKeepsKeyOff,
+        "an instrument number beside a tone portamento leaves a released key released (with the song's "
+        "compatible Gxx a note beside it presses the key again), instead of pressing it again"},
+    RuleSwitch{"tonePortaOnStoppedNoteStarts", &PlayRules::tonePortaOnStoppedNoteStarts,
+               "a tone portamento's note on a channel whose note has stopped (cut, run to its end or never "
+               "started) starts as a new note, instead of sliding a silent one"},
+    RuleSwitch{
+        "instrumentResetsEnvelopesByFlags", &PlayRules::instrumentResetsEnvelopesByFlags,
+        "an instrument number that starts no note starts the envelopes and fade-out again only with the "
+        "song's old effects (alone) or its compatible Gxx (beside a tone portamento), instead of always"},
+    RuleSwitch{
+        "emptyKeysAreIgnored", &PlayRules::emptyKeysAreIgnored,
+        "a note whose key the instrument leaves empty (sample 0) is no note (nor its instrument number), "
+        "and a missing instrument number beside a key-map instrument's note is none, instead of "
+        "silencing the channel"},
+    RuleSwitch{"tonePortaPlaysNewSample", &PlayRules::tonePortaPlaysNewSample,
+               "in a song that does not keep the sample under a tone portamento, the portamento's note picks "
+               "the sample and a new one plays from its start at the sliding pitch, instead of the voice "
+               "going on with the old sample's data"},
+    RuleSwitch{
+        "offsetBesideTonePorta", &PlayRules::offsetBesideTonePorta,
+        "9xx beside a tone portamento moves the playing sample to the offset, instead of being ignored"},
+    RuleSwitch{"retriggerSkipsEndedNote", &PlayRules::retriggerSkipsEndedNote,
+               "Qxy does not start a note again once it has ended (cut, or its sample played to the end), "
+               "instead of retriggering a silent note"},
+    RuleSwitch{"rowDelayOfZeroCounts", &PlayRules::rowDelayOfZeroCounts,
+               "SE0 is the row's delay (of none), so the SEx of channels after it on the row are ignored, "
+               "instead of SE0 being no delay at all"},
     RuleSwitch{"noParameterMemory", &PlayRules::noParameterMemory,
                "an effect's parameter of 0 is 0: no effect takes the channel's last parameter"},
 };
@@ -182,6 +223,17 @@ inline constexpr std::array kTrackerRules = {
                  .envelopeStartsOnItsFirstPoint = true,
                  .panSustainOutlastsKeyOff = true,
                  .panPositionNeedsVolumeSustain = true}},
+    FormatRules{ModuleFormat::kIt,
+                {.envelopeStartsOnItsFirstPoint = true,
+                 .notePressesKeyAgain = true,
+                 .tonePortaKeepsKeyOff = true,
+                 .tonePortaOnStoppedNoteStarts = true,
+                 .instrumentResetsEnvelopesByFlags = true,
+                 .emptyKeysAreIgnored = true,
+                 .tonePortaPlaysNewSample = true,
+                 .offsetBesideTonePorta = true,
+                 .retriggerSkipsEndedNote = true,
+                 .rowDelayOfZeroCounts = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

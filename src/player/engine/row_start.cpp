@@ -46,7 +46,7 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
 
 // The target of a tone portamento: the row's note with the sample's relative note.
 void SetPortaTarget(Player& player, Channel& channel) {
-  if (channel.rowNote >= 0xFD) return;
+  if (channel.rowNote >= kNoteFade) return;
   const NotePosition target = NormaliseNote((channel.rowNote & 0x0F) + channel.relativeSemitone,
                                             (channel.rowNote >> 4) + channel.relativeOctave);
   if (player.song.linearFrequencies) {
@@ -101,8 +101,10 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
     }
     return;
   }
-  // An offset not taken is not remembered either where each effect keeps its own memory.
-  if (channel.offsetWindow != 1) return;
+  // An offset not taken is not remembered either where each effect keeps its own memory. Where
+  // the rules take it beside a tone portamento, the playing sample goes on from there.
+  const bool besidePorta = player.rules.offsetBesideTonePorta && channel.tonePorta == 1;
+  if (channel.offsetWindow != 1 && !besidePorta) return;
   parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
   const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;

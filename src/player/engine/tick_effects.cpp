@@ -88,6 +88,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
   if (parameter == 0 && !player.rules.separateParameterMemory && !player.rules.noParameterMemory)
     parameter = channel.lastParam;
+  if (player.rules.retriggerSkipsEndedNote && NoteHasStopped(player, channel)) return;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;
@@ -114,7 +115,7 @@ void DelayedRetrigger(Player& player, Channel& channel) {
   if (channel.rowNote == kNoNote && channel.rowInstrument != 0xFF) {
     channel.rowNote = static_cast<uint8_t>(channel.noteOctave << 4 | channel.noteSemitone);
   }
-  if (channel.rowNote < 0xFD) {
+  if (channel.rowNote < kNoteFade) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
     // A delayed note is a note of its own beside a portamento too: its instrument's sample starts,
@@ -150,7 +151,7 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
     ReleaseKey(player.rules, channel);
     return;
   }
-  if (channel.rowNote >= 0xFD) return;
+  if (channel.rowNote >= kNoteFade) return;
   channel.noteOctave = channel.rowNote >> 4;
   channel.noteSemitone = channel.rowNote & 0x0F;
   TakeInstrument(player, channel);
@@ -178,7 +179,8 @@ void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
 }
 
 // EEx on the row's second tick: the first channel's, or where the last delay wins, the rightmost
-// one's (EE0 too), but never again on the row's repeats.
+// one's (EE0 too), but never again on the row's repeats; where the rules count SE0 it is a delay
+// of none that still wins.
 void PatternDelay(Player& player, Channel& channel, uint8_t parameter) {
   EngineState& engine = player.engine;
   if (player.rules.lastRowDelayWins) {
@@ -188,7 +190,7 @@ void PatternDelay(Player& player, Channel& channel, uint8_t parameter) {
     engine.patternDelayRow = engine.decodedRow;
     return;
   }
-  if (engine.patternDelayActive == 1 || parameter == 0) return;
+  if (engine.patternDelayActive == 1 || (parameter == 0 && !player.rules.rowDelayOfZeroCounts)) return;
   engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
   engine.patternDelayActive = 1;
   engine.patternDelayRow = engine.decodedRow;

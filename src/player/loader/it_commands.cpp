@@ -8,6 +8,7 @@ namespace zorvan::player {
 
 namespace {
 
+constexpr uint8_t kItNoteOff = 255;
 constexpr uint8_t kItNoteCut = 254;
 constexpr uint8_t kItLastNote = 119;
 
@@ -46,7 +47,12 @@ void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
   } else if (v >= 128 && v <= 192) {
     cell.volume = static_cast<uint8_t>(0xB0 + std::min(15, (v - 128) / 4));  // set panning
   } else if (v >= 193 && v <= 202) {
-    inEffect(effect::TonePorta, kColumnPortaSpeed[v - 193]);
+    // Beside another effect it goes in the model's column, whose speeds step by 16.
+    const uint8_t speed = kColumnPortaSpeed[v - 193];
+    if (cell.effect != effect::None && cell.volume == kNoVolume) {
+      cell.volume = static_cast<uint8_t>(0xE0 + (speed == 0 ? 0 : std::clamp((speed + 8) / 16, 1, 15)));
+    }
+    inEffect(effect::TonePorta, speed);
   } else if (v >= 203 && v <= 212) {
     cell.volume = static_cast<uint8_t>(0xA0 + (v - 203));  // vibrato depth
   }
@@ -141,9 +147,11 @@ void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItComm
   if (in.hasNote && in.note <= kItLastNote) {
     cell.note = ModelNote(in.note);
   } else if (cut) {
-    cell.volume = 0;  // silent at once; a volume in the column would not bring it back
+    cell.note = kNoteCut;  // a volume in the column would not bring it back
+  } else if (in.hasNote && in.note == kItNoteOff) {
+    cell.note = kKeyOff;
   } else if (in.hasNote) {
-    cell.note = kKeyOff;  // note off and note fade both release the key
+    cell.note = kNoteFade;  // every other number fades the note
   }
   if (in.instrument != 0) cell.instrument = static_cast<uint8_t>(in.instrument - 1);
   if (in.command != 0) ConvertCommand(cell, in.command, in.parameter, memory, context);

@@ -104,13 +104,17 @@ struct Slot {
 
 // The key map from the note table: model key k is IT note k + 12. Each distinct pair of sample
 // and transposition gets a slot, as far as there are slots.
-std::vector<Slot> BuildKeyMap(const ByteReader& in, size_t sampleCount, EnvelopeBlock& block) {
+std::vector<Slot> BuildKeyMap(const ByteReader& in, size_t sampleCount, EnvelopeBlock& block,
+                              std::array<uint8_t, 12>& emptyKeys) {
+  emptyKeys.fill(0);
   std::vector<Slot> slots;
   for (unsigned key = 0; key < 96; ++key) {
     const unsigned note = key + 12;
     const uint8_t target = in.U8At(kNoteTable + 2 * note);
     const uint8_t sample = in.U8At(kNoteTable + 2 * note + 1);
     uint8_t slot = kNoSlot;
+    // A key of sample 0 is empty: its notes are none. One of a sample the file lacks is silent.
+    if (sample == 0) emptyKeys[key / 8] = static_cast<uint8_t>(emptyKeys[key / 8] | (1u << (key % 8)));
     if (sample != 0 && sample <= sampleCount && target < 120) {
       const Slot wanted{static_cast<uint8_t>(sample - 1), static_cast<int8_t>(int{target} - int(note))};
       const auto found = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) {
@@ -152,7 +156,7 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
   InstrumentRecord record;
   for (size_t k = 0; k < 26; ++k) record.name[k] = static_cast<char>(in.U8At(kName + k));
   EnvelopeBlock block;
-  const std::vector<Slot> slots = BuildKeyMap(in, samples.size(), block);
+  const std::vector<Slot> slots = BuildKeyMap(in, samples.size(), block, player.song.emptyKeys[index]);
   record.sampleCount = static_cast<uint8_t>(slots.size());
   PutVolumeEnvelope(block, newLayout ? ReadNewEnvelope(in, kNewVolumeEnvelope, 0) : ReadOldEnvelope(in));
   if (newLayout) PutPanEnvelope(block, ReadNewEnvelope(in, kNewPanEnvelope, 32));

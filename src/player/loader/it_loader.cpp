@@ -110,11 +110,14 @@ void SetItSongValues(Song& song, const ByteReader& header, const ItTables& table
   song.minPeriod = 4;
   song.panningEnabled = 1;
   song.fastVolumeSlides = 0;
-  song.portaKeepsSample = 1;
+  // Without compatible Gxx a tone portamento to a note of another sample plays that sample.
+  song.compatibleGxx = (tables.flags & kItCompatibleGxx) ? 1 : 0;
+  song.portaKeepsSample = song.compatibleGxx;
+  song.oldEffects = (tables.flags & kItOldEffects) ? 1 : 0;
   song.tempoMode = 0;
   // With the old effects an offset past the end plays what is there (nothing); without, the
   // offset is not taken.
-  song.offsetPastEndStops = (tables.flags & kItOldEffects) ? 1 : 0;
+  song.offsetPastEndStops = song.oldEffects;
   song.linearFrequencies = (tables.flags & kItLinearSlides) ? 1 : 0;
   song.channelVolumes = 1;
   song.keyOffFades = 1;

@@ -61,6 +61,9 @@ void RunFormatLoader(Player& player) {
   player.song.variant.fill('\0');
   player.song.channelVolumes = 0;  // IT's alone; its loader sets them
   player.song.keyOffFades = 0;
+  player.song.compatibleGxx = 0;
+  player.song.oldEffects = 0;
+  player.song.emptyKeys = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {

@@ -55,6 +55,8 @@ enum class ModuleFormat : uint8_t {
 // Note bytes: octave in the high nibble, semitone 0..11 in the low nibble; 40h is C-4.
 inline constexpr uint8_t kNoteC4 = 0x40;
 inline constexpr uint8_t kKeyOff = 0xFE;
+inline constexpr uint8_t kNoteFade = 0xFC;  // IT's ~~~: the key is released and the note fades out
+inline constexpr uint8_t kNoteCut = 0xFD;   // IT's ^^^: the note stops at once
 inline constexpr uint8_t kNoNote = 0xFF;
 inline constexpr uint8_t kNoInstrument = 0xFF;
 inline constexpr uint8_t kNoVolume = 0xFF;  // volume column: 00h..40h set, 50h..EFh XM commands
@@ -171,6 +173,11 @@ struct Song {
   // cutting the note.
   uint8_t keyOffFades = 0;
   std::array<uint8_t, kMaxChannels> defaultChannelVolume{};  // 0..64
+  // IT's compatible Gxx: 1 = a tone portamento shares its memory with Exx and Fxx, keeps the
+  // playing sample and presses a released key again; 0 for the other formats.
+  uint8_t compatibleGxx = 0;
+  // IT's old effects: 1 = a lone instrument number starts the envelopes again; 0 for the others.
+  uint8_t oldEffects = 0;
   // Card voices the song plays on, its channels' and their background notes'; 0 = one a channel.
   uint8_t voiceCount = 0;
   // Per instrument, what its playing note does when the channel starts another: 0 cut, 1 go on,
@@ -181,6 +188,9 @@ struct Song {
   // of its note, 2 of its sample, 3 all of the instrument's; and how: 0 cut, 1 key off, 2 fade.
   std::array<uint8_t, kMaxInstruments> duplicateCheck{};
   std::array<uint8_t, kMaxInstruments> duplicateAction{};
+  // Per instrument, bit k of the 96 keys: the instrument leaves key k empty (IT's sample 0); all 0
+  // for the other formats.
+  std::array<std::array<uint8_t, 12>, kMaxInstruments> emptyKeys{};
   // The song's message as the file gives it (IT), lines ended by CR; empty for the other formats.
   std::string message;
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
