@@ -72,7 +72,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PatternDelays.xm",
      "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
     {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
-    {"xm", "Porta-LinkMem.xm", "the slides' own memories: its newer form still differs"},
     {"xm", "PortaDelay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "RetrigTick0.xm",
      "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
