@@ -43,7 +43,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
     {"mod", "PortaTarget.mod",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"mod", "TempoChange.mod", "speed and tempo changes within a row: still differs"},
     {"s3m", "OffsetPastSampleEnd.s3m",
      "an offset past the sample's end: left to the loader and engine mends of the offset"},
     {"s3m", "PatternDelays.s3m",

@@ -10,6 +10,7 @@
 
 #include "engine_fixture.h"
 #include "player/engine/play_rules.h"
+#include "player/gus/tempo.h"
 
 namespace zorvan::player::test {
 namespace {
@@ -160,6 +161,28 @@ TEST(PlayRules, TempoChangeAfterFirstTickAndTempo32) {
       tempos.push_back(rig.engine.tempo);
     }
     EXPECT_EQ(tempos, c.tempos);
+  }
+}
+
+// Ticks a second at the card timer's 1250 interrupts a second: the intro's player rounds them down.
+TEST(PlayRules, ExactTickRateKeepsTheTempoFraction) {
+  struct Case {
+    bool exact;
+    uint8_t tempoMode;
+    uint8_t tempo;
+    double ticksPerSecond;
+  };
+  const Case cases[] = {
+      {false, 0, 32, 12}, {true, 0, 32, 12.8}, {false, 0, 125, 50},   {true, 0, 125, 50},
+      {false, 0, 255, 102}, {true, 0, 255, 102}, {false, 1, 33, 13},  {true, 1, 33, 13.2},
+      {false, 0, 150, 60},  {true, 0, 150, 60},  {false, 0, 200, 80}, {true, 0, 201, 80.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.exact << " " << int{c.tempoMode} << " " << int{c.tempo});
+    RulesRig rig(PlayRules{.exactTickRate = c.exact});
+    rig.song.tempoMode = c.tempoMode;
+    TempoToIncrement(rig.player, c.tempo);
+    EXPECT_NEAR(rig.player.gus.TickIncrement * 1250.0 / 4294967296.0, c.ticksPerSecond, 1e-6);
   }
 }
 

@@ -34,6 +34,7 @@ struct PlayRules {
   bool keyOffEffectOnItsTick = false;
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
+  bool exactTickRate = false;
 };
 
 struct RuleSwitch {
@@ -73,6 +74,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
                "an instrument number without a note names the next notes' instrument and gives the playing "
                "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
+               "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
+               "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
 };
 
 struct FormatRules {
@@ -87,8 +91,9 @@ inline constexpr std::array kTrackerRules = {
                  .tempo32IsATempo = true,
                  .retriggerOnTickMultiples = true,
                  .offsetMovesSampleStart = true,
-                 .jumpBesideRowDelaySkipsTarget = true}},
-    FormatRules{ModuleFormat::kS3m, {}},
+                 .jumpBesideRowDelaySkipsTarget = true,
+                 .exactTickRate = true}},
+    FormatRules{ModuleFormat::kS3m, {.exactTickRate = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
