@@ -52,7 +52,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"s3m", "PortaSmpChange.s3m",
      "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
     {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
-    {"xm", "Arpeggio.xm", "the tracker's arpeggio table beyond 16 ticks a row, read backwards: not followed"},
     {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
@@ -60,7 +59,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "KeyOff2.xm",
      "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
      "hides"},
-    {"xm", "NoteLimit2.xm", "the note range checked after an instrument change: not followed"},
     {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
     {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
@@ -71,7 +69,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PatternDelays.xm",
      "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
     {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
-    {"xm", "PortaDelay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "RetrigTick0.xm",
      "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
     {"xm", "SetEnvPos.xm",

@@ -99,7 +99,8 @@ inline constexpr std::array kTrackerRules = {
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
                  .keyOffEffectOnItsTick = true,
-                 .loneInstrumentKeepsSample = true}},
+                 .loneInstrumentKeepsSample = true,
+                 .exactTickRate = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
