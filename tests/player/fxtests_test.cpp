@@ -69,8 +69,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PatternDelays.xm",
      "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
     {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
-    {"xm", "RetrigTick0.xm",
-     "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
     {"xm", "SetEnvPos.xm",
      "Lxx moves the panning envelope only with the volume envelope's sustain: not followed"},
     {"xm", "TremoloVibrato.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
@@ -81,7 +79,9 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "envretrig.xm",
      "the envelopes restart on the delayed tick; the level is 1.5 dB below the recording"},
     {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
-    {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
+    {"xm", "retrig.xm",
+     "the recording on the right is a sample of 45 s that the card's frequency steps play 0.06 % slow: "
+     "right with the left for 27 s, then its retriggers drift apart by more than a 10 ms window"},
 };
 
 const KnownFailure* FindKnownFailure(std::string_view folder, std::string_view file) {

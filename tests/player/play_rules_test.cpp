@@ -220,6 +220,108 @@ TEST(PlayRules, RetriggerOnTickMultiplesCountsTheRowsTicks) {
   }
 }
 
+// voiceAction on each tick of `rows` rows from row 1 on (row 0 holds a note).
+std::vector<int> RetriggerActions(RulesRig& rig, int rows) {
+  rig.ToRowOne();
+  std::vector<int> actions;
+  for (int tick = 0; tick < rows * rig.engine.speed; ++tick) {
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    actions.push_back(rig.Ch(0).voiceAction);
+  }
+  return actions;
+}
+
+TEST(PlayRules, MultiRetriggerKeepsItsCountAcrossRows) {
+  struct Case {
+    const char* name;
+    bool ownCount;
+    std::vector<RowCell> cells;  // rows 1, 2, 3
+    std::vector<int> actions;    // voiceAction on their ticks, speed 4
+  };
+  const RowCell r03 = Effect(effect::MultiRetrigger, 0x03);
+  const Case cases[] = {
+      {"as E9x: from the second tick of its first row", false, {r03, r03}, {0, 0, 0, 2, 0, 0, 2, 0}},
+      {"its own count runs on from row to row", true, {r03, r03}, {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"a volume of its row skips the first tick",
+       true,
+       {r03, Effect(effect::MultiRetrigger, 0x03, 0x30)},
+       {0, 0, 2, 0, 0, 0, 2, 0}},
+      {"volume 0 does not",
+       true,
+       {r03, Effect(effect::MultiRetrigger, 0x03, 0x00)},
+       {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"an instrument number starts it again",
+       true,
+       {r03, Note(kNoNote, 0, effect::MultiRetrigger, 0x03)},
+       {0, 0, 2, 0, 0, 0, 2, 0}},
+      {"but not beside a key-off",
+       true,
+       {r03, Note(kKeyOff, 0, effect::MultiRetrigger, 0x03)},
+       {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"a zero interval keeps the last", true, {r03, Effect(effect::MultiRetrigger, 0x80)}, {0, 0, 2, 0, 0, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.multiRetriggerKeepsItsCount = c.ownCount});
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cells[0]}}, {{0, c.cells[1]}}}, 4);
+    EXPECT_EQ(RetriggerActions(rig, 2), c.actions);
+  }
+}
+
+TEST(PlayRules, MultiRetriggerVolumeChangesAsTheTrackerReckonsThem) {
+  struct Case {
+    uint8_t parameter;
+    uint8_t volume;  // of the row, or none
+    int after;       // the volume after the first retrigger, from 64 (or the row's)
+  };
+  const Case cases[] = {{0x61, kNoVolume, 44}, {0xE1, 0x20, 0x20}, {0xE1, kNoVolume, 64},
+                        {0x71, kNoVolume, 32}, {0x51, kNoVolume, 48}, {0x61, 0x00, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.parameter} << " " << int{c.volume});
+    RulesRig rig(PlayRules{.multiRetriggerKeepsItsCount = true});
+    rig.Play({{{0, Note(kC4)}}, {{0, Effect(effect::MultiRetrigger, c.parameter, c.volume)}}}, 4);
+    rig.ToRowOne();
+    rig.Ticks(c.volume == kNoVolume || c.volume == 0 ? 1 : 2);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+    EXPECT_EQ(rig.Ch(0).volume, c.after);
+  }
+}
+
+TEST(PlayRules, RetriggerOnLaterTicksLeavesTheRowsFirstTick) {
+  struct Case {
+    const char* name;
+    bool later;
+    RowCell cell;
+    std::vector<int> actions;  // voiceAction on the ticks of rows 1 and 2, speed 6
+  };
+  const Case cases[] = {
+      {"E92 counting across rows", false, Effect(effect::Retrigger, 2), {0, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0}},
+      {"E92 on the later ticks alone", true, Effect(effect::Retrigger, 2), {0, 0, 2, 0, 2, 0, 0, 0, 2, 0, 2, 0}},
+      {"E90 on every tick", false, Effect(effect::Retrigger, 0), {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+      {"E90 on the first tick alone", true, Effect(effect::Retrigger, 0), {2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.retriggerOnLaterTicks = c.later});
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cell}}, {{0, c.cell}}});
+    EXPECT_EQ(RetriggerActions(rig, 2), c.actions);
+  }
+}
+
+TEST(PlayRules, RetriggerOnLaterTicksRestartsTheEnvelopes) {
+  RulesRig rig(PlayRules{.retriggerOnLaterTicks = true});
+  rig.Play({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Effect(effect::Retrigger, 3)}}});
+  rig.ToRowOne();
+  rig.Ticks(rig.engine.speed);
+  EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+  rig.Ch(0).voiceAction = 0;
+  rig.Ticks(4);
+  EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+  EXPECT_EQ(rig.Ch(0).keyReleased, 0);
+  EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0x8000);
+}
+
 TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   RulesRig rig(PlayRules{.offsetMovesSampleStart = true});
   rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},  // plays at 800h, moves the start to 1000h

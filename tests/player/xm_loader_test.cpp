@@ -87,7 +87,7 @@ TEST(XmCells, CellsConvert) {
       {"X5y is no global volume slide", {0x98, 0x21, 0x53}, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
       {"X0y is no tremor", {0x98, 0x21, 0x03}, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
       {"X9y", {0x98, 0x21, 0x91}, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
-      {"G, H, L, P, R, T", {0x98, 0x1B, 0x12}, {kNoNote, kNoInstrument, effect::Retrigger, 0x12, kNoVolume}},
+      {"G, H, L, P, R, T", {0x98, 0x1B, 0x12}, {kNoNote, kNoInstrument, effect::MultiRetrigger, 0x12, kNoVolume}},
       {"unknown type", {0x98, 0x13, 0x12}, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
       {"volume byte 05h", {0x84, 0x05}, {kNoNote, kNoInstrument, effect::None, 0, 0xF5}},
   };

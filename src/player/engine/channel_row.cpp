@@ -181,7 +181,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.arpeggioStep = 0;
   channel.triggerNote = 0;
   channel.offsetWindow = 0;
-  if (channel.effect != effect::Retrigger) channel.retrigCounter = 0;
+  if (!IsRetrigger(channel.effect) && !player.rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
   const uint8_t columnCommand = channel.rowVolume >> 4;
   if (IsVibratoEffect(channel.effect)) {
     channel.vibratoMode = 1;

@@ -209,6 +209,10 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
 
 // Counts the row's first tick only when the retrigger goes on from the previous row.
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnLaterTicks) {
+    if (parameter == 0 && channel.triggerNote == 0) RetriggerWithEnvelopes(channel);
+    return;
+  }
   if (player.rules.retriggerOnTickMultiples) {
     // The row's first tick retriggers too, unless the row has a note of its own.
     if (Low(parameter) != 0 && channel.rowNote >= 0xFE) channel.voiceAction = 2;
@@ -217,7 +221,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (player.rules.separateParameterMemory) {
     parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
   }
-  if (channel.previousEffect == effect::Retrigger) {
+  if (IsRetrigger(channel.previousEffect)) {
     if (parameter == 0) parameter = channel.lastParam;
     ++channel.retrigCounter;
     if (channel.retrigCounter >= Low(parameter)) {
@@ -227,6 +231,19 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     }
   }
   channel.baseVolume = channel.volume;
+}
+
+// Where Rxy keeps its own count, a row repeated by EEx counts on as on any later tick.
+void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.multiRetriggerKeepsItsCount) {
+    if (player.engine.patternDelayActive == 1) {
+      MultiRetriggerStep(channel);
+    } else {
+      MultiRetriggerAtRowStart(channel, parameter);
+    }
+  } else {
+    Retrigger(player, channel, parameter);
+  }
 }
 
 void FineVolumeUpFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
@@ -337,6 +354,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::TremoloWaveform] = TremoloWaveform;
   table[effect::PanningSlide] = Remember;
   table[effect::Retrigger] = Retrigger;
+  table[effect::MultiRetrigger] = MultiRetrigger;
   table[effect::FineVolumeUp] = FineVolumeUp;
   table[effect::FineVolumeDown] = FineVolumeDown;
   table[effect::NoteDelay] = NoteDelay;

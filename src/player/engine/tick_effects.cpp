@@ -82,6 +82,10 @@ void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
 }
 
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnLaterTicks) {
+    if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) RetriggerWithEnvelopes(channel);
+    return;
+  }
   if (player.rules.retriggerOnTickMultiples) {
     if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) channel.voiceAction = 2;
     return;
@@ -94,6 +98,14 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     channel.volume = RetriggerVolume(channel.volume, High(parameter));
   }
   channel.baseVolume = channel.volume;
+}
+
+void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.multiRetriggerKeepsItsCount) {
+    MultiRetriggerStep(channel);
+  } else {
+    Retrigger(player, channel, parameter);
+  }
 }
 
 void NoteCut(Player&, Channel& channel, uint8_t parameter) {
@@ -218,6 +230,7 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::PatternBreak] = PatternBreak;
   table[effect::PanningSlide] = PanningSlide;
   table[effect::Retrigger] = Retrigger;
+  table[effect::MultiRetrigger] = MultiRetrigger;
   table[effect::NoteCut] = NoteCut;
   table[effect::NoteDelay] = NoteDelay;
   table[effect::PatternDelay] = PatternDelay;

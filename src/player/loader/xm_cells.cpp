@@ -61,7 +61,7 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
       set(effect::PanningSlide, parameter);
       return;
     case 0x1B:
-      set(effect::Retrigger, parameter);
+      set(effect::MultiRetrigger, parameter);
       return;
     case 0x1D:
       set(effect::Tremor, parameter);
