@@ -322,6 +322,30 @@ TEST(PlayRules, RetriggerOnLaterTicksRestartsTheEnvelopes) {
   EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0x8000);
 }
 
+// The channel's volume on each tick of `rows` rows from row 1 on (row 0 holds a note).
+std::vector<int> VolumesByTick(RulesRig& rig, int rows) {
+  rig.ToRowOne();
+  std::vector<int> volumes;
+  for (int tick = 0; tick < rows * rig.engine.speed; ++tick) {
+    rig.Ticks(1);
+    volumes.push_back(rig.Ch(0).volume);
+  }
+  return volumes;
+}
+
+TEST(PlayRules, TremorCountsOnAcrossRowsFromTheStartOnlyAtAnInstrument) {
+  RulesRig rig(PlayRules{.tremorCountsOnAcrossRows = true});
+  const RowCell t12 = Effect(effect::Tremor, 0x12);  // on 2 ticks, off 3
+  rig.Play({{{0, Note(kC4)}},
+            {{0, t12}},
+            {},                                          // the silence stays, the count waits
+            {{0, Effect(effect::Tremor, 0)}},            // T00 goes on with 12: two more silent ticks
+            {{0, Note(kNoNote, 0, effect::Tremor, 0)}}},  // the instrument: from the start, and its volume
+           4);
+  EXPECT_EQ(VolumesByTick(rig, 4),
+            (std::vector<int>{64, 64, 64, 0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 0}));
+}
+
 TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   RulesRig rig(PlayRules{.offsetMovesSampleStart = true});
   rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},  // plays at 800h, moves the start to 1000h

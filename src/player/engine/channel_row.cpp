@@ -182,6 +182,9 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.triggerNote = 0;
   channel.offsetWindow = 0;
   if (!IsRetrigger(channel.effect) && !player.rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
+  if (player.rules.tremorCountsOnAcrossRows && channel.rowInstrument != kNoInstrument && channel.rowNote != kKeyOff) {
+    channel.tremorOn = channel.tremorCount = 0;  // the count from its start
+  }
   const uint8_t columnCommand = channel.rowVolume >> 4;
   if (IsVibratoEffect(channel.effect)) {
     channel.vibratoMode = 1;
@@ -245,8 +248,10 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   const bool repeated = player.engine.patternDelayActive == 1;
   // A tremolo swings the volume around baseVolume and a tremor mutes it; a row that does not go on
   // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
-  // TremorGivesTheChannelItsVolumeBack).
-  const bool swings = channel.effect == effect::Tremolo || channel.effect == effect::Tremor;
+  // TremorGivesTheChannelItsVolumeBack). A tremor that counts on across rows leaves its silence
+  // until a note, an instrument or a volume gives the volume back.
+  const bool swings = channel.effect == effect::Tremolo ||
+                      (channel.effect == effect::Tremor && !player.rules.tremorCountsOnAcrossRows);
   if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);

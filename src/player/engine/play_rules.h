@@ -37,6 +37,7 @@ struct PlayRules {
   bool exactTickRate = false;
   bool multiRetriggerKeepsItsCount = false;
   bool retriggerOnLaterTicks = false;
+  bool tremorCountsOnAcrossRows = false;
 };
 
 struct RuleSwitch {
@@ -87,6 +88,10 @@ inline constexpr std::array kRuleSwitches = {
                "E9x retriggers the note with its envelopes from the start on every tick after the first that "
                "is a multiple of x, E90 on the first tick alone, without a memory; instead of counting ticks "
                "across rows"},
+    RuleSwitch{"tremorCountsOnAcrossRows", &PlayRules::tremorCountsOnAcrossRows,
+               "Txy's phases (x + 1 ticks on, y + 1 off) count on from one Txy row to the next, from the start "
+               "only at an instrument number, and its silence lasts until a note, an instrument or a volume; "
+               "instead of starting sounding at every row that follows another effect"},
 };
 
 struct FormatRules {
@@ -112,7 +117,8 @@ inline constexpr std::array kTrackerRules = {
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
                  .multiRetriggerKeepsItsCount = true,
-                 .retriggerOnLaterTicks = true}},
+                 .retriggerOnLaterTicks = true,
+                 .tremorCountsOnAcrossRows = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -272,11 +272,12 @@ void NoteDelay(Player&, Channel& channel, uint8_t parameter) {
   channel.volume = channel.baseVolume = channel.previousVolume;
 }
 
-void Tremor(Player&, Channel& channel, uint8_t parameter) {
+void Tremor(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter != 0) {
     channel.tremorOnTicks = High(parameter);
     channel.tremorOffTicks = Low(parameter);
   }
+  if (player.rules.tremorCountsOnAcrossRows) return;
   if (channel.previousEffect != effect::Tremor) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;

@@ -187,8 +187,25 @@ void PatternDelay(Player& player, Channel&, uint8_t parameter) {
   engine.patternDelayRow = engine.decodedRow;
 }
 
+// Where the tremor counts on across rows, tremorCount is the ticks left in the phase after this
+// one; a channel that never had one starts in the silent phase with none left, so its first tick
+// sounds.
+void TremorCountingOn(Channel& channel) {
+  if (channel.tremorCount == 0) {
+    channel.tremorOn ^= 1;
+    channel.tremorCount = channel.tremorOn == 1 ? channel.tremorOnTicks : channel.tremorOffTicks;
+  } else {
+    --channel.tremorCount;
+  }
+  channel.volume = channel.tremorOn == 1 ? channel.baseVolume : 0;
+}
+
 // Covered by TremorAlternatesOnAndOffTicks and TremorGivesTheChannelItsVolumeBack.
-void Tremor(Player&, Channel& channel, uint8_t) {
+void Tremor(Player& player, Channel& channel, uint8_t) {
+  if (player.rules.tremorCountsOnAcrossRows) {
+    TremorCountingOn(channel);
+    return;
+  }
   int n = channel.tremorCount + 1;
   if (channel.tremorOn == 1) {
     channel.volume = channel.baseVolume = channel.tremorVolume;
