@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -344,6 +345,32 @@ TEST(PlayRules, TremorCountsOnAcrossRowsFromTheStartOnlyAtAnInstrument) {
            4);
   EXPECT_EQ(VolumesByTick(rig, 4),
             (std::vector<int>{64, 64, 64, 0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 0}));
+}
+
+TEST(PlayRules, FrequencyFromExactPeriodKeepsHighNotesInTune) {
+  struct Case {
+    uint8_t note;        // octave in the high nibble
+    double semitones;    // above C-4
+    uint32_t wholePeriod;  // the period rounded down to whole steps
+  };
+  const Case cases[] = {{0x40, 0, 1712}, {0x7B, 47, 113}, {0x66, 30, 302}};
+  for (const Case& c : cases) {
+    for (const bool linear : {false, true}) {
+      for (const bool exact : {false, true}) {
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.note} << " linear " << linear << " exact " << exact);
+        RulesRig rig(PlayRules{.frequencyFromExactPeriod = exact});
+        rig.song.linearFrequencies = linear ? 1 : 0;
+        rig.Play({{{0, Note(c.note)}}});
+        const double inTune = 332528 / (1712 / std::exp2(c.semitones / 12));
+        const int frequency = rig.Ch(0).frequency;
+        if (exact && linear) {
+          EXPECT_NEAR(frequency, inTune, 1.5);
+        } else {
+          EXPECT_EQ(frequency, static_cast<int>(332528 / c.wholePeriod));
+        }
+      }
+    }
+  }
 }
 
 TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {

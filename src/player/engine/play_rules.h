@@ -38,6 +38,7 @@ struct PlayRules {
   bool multiRetriggerKeepsItsCount = false;
   bool retriggerOnLaterTicks = false;
   bool tremorCountsOnAcrossRows = false;
+  bool frequencyFromExactPeriod = false;
 };
 
 struct RuleSwitch {
@@ -92,6 +93,9 @@ inline constexpr std::array kRuleSwitches = {
                "Txy's phases (x + 1 ticks on, y + 1 off) count on from one Txy row to the next, from the start "
                "only at an instrument number, and its silence lasts until a note, an instrument or a volume; "
                "instead of starting sounding at every row that follows another effect"},
+    RuleSwitch{"frequencyFromExactPeriod", &PlayRules::frequencyFromExactPeriod,
+               "with the linear frequency table the card's frequency comes from the period with its fraction, "
+               "rounded, instead of from the period rounded down to whole steps (up to 0.3 % sharp at high notes)"},
 };
 
 struct FormatRules {
@@ -118,7 +122,8 @@ inline constexpr std::array kTrackerRules = {
                  .exactTickRate = true,
                  .multiRetriggerKeepsItsCount = true,
                  .retriggerOnLaterTicks = true,
-                 .tremorCountsOnAcrossRows = true}},
+                 .tremorCountsOnAcrossRows = true,
+                 .frequencyFromExactPeriod = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

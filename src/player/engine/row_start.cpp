@@ -39,7 +39,7 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
         break;
       }
     }
-    return CardFrequency(mode.frequencyConstant, NotePeriod(channel.periodScale, semitone, octave));
+    return StepFrequency(mode, channel.periodScale, semitone * 64, octave);
   };
   channel.arpeggioFrequency = {channel.frequency, frequencyAt(Low(parameter)), frequencyAt(High(parameter))};
 }
