@@ -72,8 +72,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
     {"xm", "SetEnvPos.xm",
      "Lxx moves the panning envelope only with the volume envelope's sustain: not followed"},
-    {"xm", "TremoloVibrato.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
-    {"xm", "TremoloWaveforms.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
     {"xm", "delay1.xm", "note delays beside instrument numbers: still differs"},
     {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
     {"xm", "retrig.xm",

@@ -373,6 +373,35 @@ TEST(PlayRules, FrequencyFromExactPeriodKeepsHighNotesInTune) {
   }
 }
 
+TEST(PlayRules, TremoloRampFollowsVibratoRisesInEachHalfUnlessTheVibratoIsPastItsMiddle) {
+  struct Case {
+    const char* name;
+    bool follows;
+    RowCell before;           // row 1; row 2 is 78F on the ramp-down waveform, from volume 32
+    std::vector<int> volumes;  // on row 2's ticks 1..5
+  };
+  const Case cases[] = {
+      {"the ramp down", false, {}, {64, 62, 47, 32, 17}},
+      {"a ramp up in each half", true, {}, {32, 47, 62, 64, 32}},
+      {"turned over by the vibrato's second half", true, Effect(effect::Vibrato, 0x80), {64, 64, 61, 46, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.tremoloRampFollowsVibrato = c.follows});
+    rig.Play({{{0, Note(kC4, 0, effect::TremoloWaveform, 1, 0x20)}},
+              {{0, c.before}},
+              {{0, Effect(effect::Tremolo, 0x8F)}}});
+    rig.ToRowOne();
+    rig.Ticks(rig.engine.speed + 1);
+    std::vector<int> volumes;
+    for (int tick = 1; tick < 6; ++tick) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
 TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   RulesRig rig(PlayRules{.offsetMovesSampleStart = true});
   rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},  // plays at 800h, moves the start to 1000h

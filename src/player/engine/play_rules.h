@@ -39,6 +39,7 @@ struct PlayRules {
   bool retriggerOnLaterTicks = false;
   bool tremorCountsOnAcrossRows = false;
   bool frequencyFromExactPeriod = false;
+  bool tremoloRampFollowsVibrato = false;
 };
 
 struct RuleSwitch {
@@ -96,6 +97,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"frequencyFromExactPeriod", &PlayRules::frequencyFromExactPeriod,
                "with the linear frequency table the card's frequency comes from the period with its fraction, "
                "rounded, instead of from the period rounded down to whole steps (up to 0.3 % sharp at high notes)"},
+    RuleSwitch{"tremoloRampFollowsVibrato", &PlayRules::tremoloRampFollowsVibrato,
+               "7xy swings by a 32-step half wave from the position the tick starts at: its ramp rises in each "
+               "half, falling where the vibrato's position is in its second half, and the random waveform is "
+               "a square; instead of the 256-step waveforms from the position after the tick's step"},
 };
 
 struct FormatRules {
@@ -123,7 +128,8 @@ inline constexpr std::array kTrackerRules = {
                  .multiRetriggerKeepsItsCount = true,
                  .retriggerOnLaterTicks = true,
                  .tremorCountsOnAcrossRows = true,
-                 .frequencyFromExactPeriod = true}},
+                 .frequencyFromExactPeriod = true,
+                 .tremoloRampFollowsVibrato = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

@@ -57,8 +57,36 @@ void VibratoVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   Vibrato(player, channel, parameter);
 }
 
+// floor(255 * sin(pi * i / 32)): the half wave the XM tracker's tremolo steps through.
+constexpr std::array<uint8_t, 32> kHalfSine = [] {
+  std::array<uint8_t, 32> table{};
+  for (int i = 0; i < 32; ++i) {
+    table[i] = static_cast<uint8_t>(255 * table_math::Sin(table_math::kPi * i / 32) + 1e-9);
+  }
+  return table;
+}();
+
+// The swing where the tremolo's ramp follows the vibrato: the position's bits 2..6 step through a
+// half wave, bit 7 gives its sign; the ramp's half wave is turned over by the vibrato's bit 7.
+int HalfWaveSwing(const Player& player, const Channel& channel) {
+  const int step = (channel.tremoloPos >> 2) & 0x1F;
+  int value = 255;
+  if (player.engine.tremoloTable == Waveform::Sine) {
+    value = kHalfSine[step];
+  } else if (player.engine.tremoloTable == Waveform::RampDown) {
+    value = channel.vibratoPos >= 128 ? 255 - (step << 3) : step << 3;
+  }
+  const int swing = (value * channel.tremoloDepth) >> 6;
+  return channel.tremoloPos < 128 ? swing : -swing;
+}
+
 // Swings around baseVolume; covered by TremoloClipsAt64AndTremolo40hZeroesDepth.
 void Tremolo(Player& player, Channel& channel, uint8_t) {
+  if (player.rules.tremoloRampFollowsVibrato) {
+    channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + HalfWaveSwing(player, channel), 0, 64));
+    channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
+    return;
+  }
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
   const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];
   const int swing = (value * channel.tremoloDepth) >> 6;
