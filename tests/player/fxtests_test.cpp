@@ -51,10 +51,15 @@ constexpr KnownFailure kKnownFailures[] = {
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
     {"s3m", "PortaSmpChange.s3m",
      "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
-    {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
+    {"xm", "ArpSlide.xm",
+     "the arpeggio now adds to the slid pitch rounded to the nearest semitone; the 64-byte loop's pitch on "
+     "the card's frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms "
+     "levels follow"},
     {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
-    {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
+    {"xm", "Glissando.xm",
+     "the glissando's semitones now change on the tracker's ticks; the 64-byte loop's pitch on the card's "
+     "frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms levels follow"},
     {"xm", "KeyOff2.xm",
      "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
      "hides"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "player/engine/effects.h"
 #include "player/engine/play_rules.h"
 #include "player/gus/tempo.h"
 
@@ -399,6 +400,40 @@ TEST(PlayRules, TremoloRampFollowsVibratoRisesInEachHalfUnlessTheVibratoIsPastIt
       volumes.push_back(rig.Ch(0).volume);
     }
     EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
+TEST(PlayRules, SlidPitchRoundsToNearestSemitoneInGlissandoAndArpeggio) {
+  struct Case {
+    const char* name;
+    bool nearest;
+    uint8_t slide;  // E1x fine slide before the arpeggio, in 1/16 semitones
+    int glissandoTicks;  // 3xx ticks of 1/16 semitone before the glissando's pitch is read
+    int semitone;   // above C-4 that both sound
+  };
+  const Case cases[] = {
+      {"down: a whole semitone short", false, 15, 15, 0},
+      {"nearest: half way stays", true, 8, 8, 0},
+      {"nearest: beyond half way goes up", true, 9, 9, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      RulesRig rig(PlayRules{.slidPitchRoundsToNearestSemitone = c.nearest});
+      rig.song.linearFrequencies = 1;
+      rig.Play({{{0, Note(kC4)}}, {{0, Effect(effect::FinePortaUp, c.slide)}}, {{0, Effect(effect::Arpeggio, 0x0C)}}});
+      rig.ToRowOne();
+      rig.Ticks(rig.engine.speed + 1);
+      EXPECT_EQ(rig.Ch(0).arpeggioFrequency[1], StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 5));
+    }
+    {
+      RulesRig rig(PlayRules{.slidPitchRoundsToNearestSemitone = c.nearest});
+      rig.song.linearFrequencies = 1;
+      rig.Play({{{0, Note(kC4, 0, effect::Glissando, 1)}}, {{0, Note(0x50, kNoInstrument, effect::TonePorta, 1)}}}, 20);
+      rig.ToRowOne();
+      rig.Ticks(1 + c.glissandoTicks);
+      EXPECT_EQ(rig.Ch(0).frequency, StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 4));
+    }
   }
 }
 

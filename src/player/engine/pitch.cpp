@@ -138,7 +138,11 @@ void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
                                                 int64_t{channel.pitchFine} - channel.periodDelta,
                                             0, kLastLinearIndex);
   const LinearPitch slid = SplitLinear(index);
-  const LinearPitch sounding = SplitLinear(index - channel.autoVibratoDelta);
+  LinearPitch sounding = SplitLinear(index - channel.autoVibratoDelta);
+  if (channel.tonePorta != 0 && channel.glissando != 0 && mode.nearestSemitone) {
+    sounding = SplitLinear(index - channel.autoVibratoDelta + 31);  // half way rounds down
+    sounding.fine = 0;
+  }
   if (channel.vibratoMode == 0) {
     channel.pitchFine = static_cast<uint8_t>(slid.fine);
     channel.pitchSemitone = static_cast<uint8_t>(slid.semitone);

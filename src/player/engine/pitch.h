@@ -13,6 +13,7 @@ struct PitchMode {
   uint32_t maxPeriod = 27392;
   uint32_t frequencyConstant = 332528;  // the card's constant for the song's voice count
   bool exactFrequency = false;          // linear: the frequency from the period's fraction too
+  bool nearestSemitone = false;         // linear: glissando and arpeggio round to the nearest semitone
 };
 
 // Period of a semitone (0..11) and octave (0..10) for a sample of the given scale.

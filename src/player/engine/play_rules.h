@@ -40,6 +40,7 @@ struct PlayRules {
   bool tremorCountsOnAcrossRows = false;
   bool frequencyFromExactPeriod = false;
   bool tremoloRampFollowsVibrato = false;
+  bool slidPitchRoundsToNearestSemitone = false;
 };
 
 struct RuleSwitch {
@@ -101,6 +102,9 @@ inline constexpr std::array kRuleSwitches = {
                "7xy swings by a 32-step half wave from the position the tick starts at: its ramp rises in each "
                "half, falling where the vibrato's position is in its second half, and the random waveform is "
                "a square; instead of the 256-step waveforms from the position after the tick's step"},
+    RuleSwitch{"slidPitchRoundsToNearestSemitone", &PlayRules::slidPitchRoundsToNearestSemitone,
+               "with the linear frequency table a glissando, and an arpeggio before adding x or y, round the "
+               "slid pitch to the nearest semitone instead of down"},
 };
 
 struct FormatRules {
@@ -129,7 +133,8 @@ inline constexpr std::array kTrackerRules = {
                  .retriggerOnLaterTicks = true,
                  .tremorCountsOnAcrossRows = true,
                  .frequencyFromExactPeriod = true,
-                 .tremoloRampFollowsVibrato = true}},
+                 .tremoloRampFollowsVibrato = true,
+                 .slidPitchRoundsToNearestSemitone = true}},
 };
 
 // The rules a song of `format` plays by under `set`.

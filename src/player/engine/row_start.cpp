@@ -27,9 +27,18 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
   }
   channel.arpeggioActive = 1;
   const PitchMode mode = PitchModeOf(player);
+  // Where the slid pitch rounds to the nearest semitone, a slide beyond half a semitone counts as the
+  // semitone above (but not above B-9).
+  int baseSemitone = channel.pitchSemitone;
+  int baseOctave = channel.pitchOctave;
+  const bool roundsUp = mode.linear && mode.nearestSemitone && channel.pitchFine > 32;
+  if (roundsUp && (baseOctave < 9 || baseSemitone < 11) && ++baseSemitone == 12) {
+    baseSemitone = 0;
+    ++baseOctave;
+  }
   auto frequencyAt = [&](int offset) {
-    int semitone = channel.pitchSemitone + offset;
-    int octave = channel.pitchOctave;
+    int semitone = baseSemitone + offset;
+    int octave = baseOctave;
     while (semitone >= 12) {
       ++octave;
       semitone -= 12;
