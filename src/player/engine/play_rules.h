@@ -126,6 +126,7 @@ inline constexpr std::array kTrackerRules = {
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
+                 .tempo32IsATempo = true,
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
