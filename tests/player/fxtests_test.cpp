@@ -70,7 +70,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
      "the panning envelope's sustain at a key-off moves the sound between the sides by design"},
-    {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
     {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
     {"xm", "PatternDelays.xm",
      "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},

@@ -437,6 +437,51 @@ TEST(PlayRules, SlidPitchRoundsToNearestSemitoneInGlissandoAndArpeggio) {
   }
 }
 
+TEST(PlayRules, LoopAndBreakShareTheTargetRow) {
+  struct Case {
+    const char* name;
+    bool shared;
+    Row loopRow;  // row 2 of pattern 0; row 1 holds E60 on channel 1
+    std::vector<std::pair<int, int>> rows;  // order and row of the row starts from row 2 on
+  };
+  const RowCell loopOnce = Effect(effect::PatternLoop, 1);
+  const Case cases[] = {
+      {"the loop first, the break on the row after it",
+       false,
+       {{0, Effect(effect::PatternBreak, 3)}, {1, loopOnce}},
+       {{0, 2}, {0, 1}, {1, 3}, {0, 0}}},
+      {"the loop's row, at the next order",
+       true,
+       {{0, Effect(effect::PatternBreak, 3)}, {1, loopOnce}},
+       {{0, 2}, {1, 1}, {1, 2}, {1, 3}}},
+      {"the break's row where it comes later",
+       true,
+       {{0, Effect(effect::PatternLoop, 0)}, {1, loopOnce}, {2, Effect(effect::PatternBreak, 3)}},
+       {{0, 2}, {1, 3}, {0, 0}, {0, 1}}},
+      {"a loop alone names the next pattern's first row",
+       true,
+       {{1, loopOnce}},
+       {{0, 2}, {0, 1}, {0, 2}, {0, 3}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.loopAndBreakShareTheTargetRow = c.shared});
+    rig.song.channelCount = 3;
+    rig.song.initialSpeed = 1;
+    rig.AddSampleInstrument(RulesRig::PlainSample());
+    rig.AddPattern({{}, {{1, Effect(effect::PatternLoop, 0)}}, c.loopRow}, 4);
+    rig.AddPattern({}, 4);
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(1);
+    std::vector<std::pair<int, int>> rows;
+    for (size_t n = 0; n < c.rows.size(); ++n) {
+      rig.Ticks(1);
+      rows.emplace_back(rig.engine.orderToDecode, rig.engine.decodedRow);
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
 TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
   RulesRig rig(PlayRules{.offsetMovesSampleStart = true});
   rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},  // plays at 800h, moves the start to 1000h

@@ -41,6 +41,7 @@ struct PlayRules {
   bool frequencyFromExactPeriod = false;
   bool tremoloRampFollowsVibrato = false;
   bool slidPitchRoundsToNearestSemitone = false;
+  bool loopAndBreakShareTheTargetRow = false;
 };
 
 struct RuleSwitch {
@@ -105,6 +106,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"slidPitchRoundsToNearestSemitone", &PlayRules::slidPitchRoundsToNearestSemitone,
                "with the linear frequency table a glissando, and an arpeggio before adding x or y, round the "
                "slid pitch to the nearest semitone instead of down"},
+    RuleSwitch{"loopAndBreakShareTheTargetRow", &PlayRules::loopAndBreakShareTheTargetRow,
+               "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
+               "channel's naming winning, and beside a break the song goes on at the next order from that "
+               "row; instead of the loop jumping within the pattern and the break waiting"},
 };
 
 struct FormatRules {
@@ -135,7 +140,8 @@ inline constexpr std::array kTrackerRules = {
                  .tremorCountsOnAcrossRows = true,
                  .frequencyFromExactPeriod = true,
                  .tremoloRampFollowsVibrato = true,
-                 .slidPitchRoundsToNearestSemitone = true}},
+                 .slidPitchRoundsToNearestSemitone = true,
+                 .loopAndBreakShareTheTargetRow = true}},
 };
 
 // The rules a song of `format` plays by under `set`.
