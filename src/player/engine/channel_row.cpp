@@ -163,6 +163,14 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   return cell;
 }
 
+// Where Rxy and the tremor count on across rows, an instrument number (not beside a key-off)
+// starts their counts again.
+void RestartCountsAtInstrument(const PlayRules& rules, Channel& channel) {
+  if (channel.rowInstrument == kNoInstrument || channel.rowNote == kKeyOff) return;
+  if (rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
+  if (rules.tremorCountsOnAcrossRows) channel.tremorOn = channel.tremorCount = 0;
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
@@ -182,9 +190,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.triggerNote = 0;
   channel.offsetWindow = 0;
   if (!IsRetrigger(channel.effect) && !player.rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
-  if (player.rules.tremorCountsOnAcrossRows && channel.rowInstrument != kNoInstrument && channel.rowNote != kKeyOff) {
-    channel.tremorOn = channel.tremorCount = 0;  // the count from its start
-  }
+  RestartCountsAtInstrument(player.rules, channel);
   const uint8_t columnCommand = channel.rowVolume >> 4;
   if (IsVibratoEffect(channel.effect)) {
     channel.vibratoMode = 1;

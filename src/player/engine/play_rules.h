@@ -85,9 +85,9 @@ inline constexpr std::array kRuleSwitches = {
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
     RuleSwitch{"multiRetriggerKeepsItsCount", &PlayRules::multiRetriggerKeepsItsCount,
-               "Rxy remembers x and y apart, counts its ticks on across rows from 0 again only at a note or "
-               "instrument, skips the row's first tick where the volume column has a command, and retriggers "
-               "with that column's volume or panning; instead of counting as E9x does"},
+               "Rxy remembers x and y apart, counts its ticks on across rows, from 0 again only at an "
+               "instrument number, counts the row's first tick unless the volume column sets a volume above 0, "
+               "and retriggers with that column's volume or panning; instead of counting as E9x does"},
     RuleSwitch{"retriggerOnLaterTicks", &PlayRules::retriggerOnLaterTicks,
                "E9x retriggers the note with its envelopes from the start on every tick after the first that "
                "is a multiple of x, E90 on the first tick alone, without a memory; instead of counting ticks "

@@ -31,12 +31,11 @@ void MultiRetriggerStep(Channel& channel) {
   channel.voiceAction = 2;
 }
 
-// A zero nibble keeps the one before. An instrument number starts the count again, but not beside
-// a key-off; the row's first tick counts unless the volume column sets a volume above 0.
+// A zero nibble keeps the one before; the row's first tick counts unless the volume column sets a
+// volume above 0. (An instrument number has started the count again at the row start.)
 void MultiRetriggerAtRowStart(Channel& channel, uint8_t parameter) {
   if (Low(parameter) != 0) channel.retrigInterval = Low(parameter);
   if (High(parameter) != 0) channel.retrigVolumeChange = High(parameter);
-  if (channel.rowInstrument != kNoInstrument && channel.rowNote != kKeyOff) channel.retrigCounter = 0;
   if (channel.rowVolume == 0 || channel.rowVolume > 0x40) MultiRetriggerStep(channel);
 }
 
