@@ -59,12 +59,14 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Glissando.xm",
      "the glissando's semitones now change on the tracker's ticks; the 64-byte loop's pitch on the card's "
-     "frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms levels follow"},
+     "frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms levels "
+     "follow"},
     {"xm", "KeyOff2.xm",
      "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
      "hides"},
     {"xm", "NoteLimit2.xm",
-     "the looping volume envelope and the fade-out after the key-off run 2 to 5 dB apart: 1.7 dB overall"},
+     "the first note (E-8: a 183-byte ping-pong loop under a looping envelope) falls 2 to 4 dB below the "
+     "recording as it decays: 1.7 dB overall"},
     {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
     {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},

@@ -175,7 +175,7 @@ TEST(PlayRules, ExactTickRateKeepsTheTempoFraction) {
     double ticksPerSecond;
   };
   const Case cases[] = {
-      {false, 0, 32, 12}, {true, 0, 32, 12.8}, {false, 0, 125, 50},   {true, 0, 125, 50},
+      {false, 0, 32, 12},   {true, 0, 32, 12.8}, {false, 0, 125, 50}, {true, 0, 125, 50},
       {false, 0, 255, 102}, {true, 0, 255, 102}, {false, 1, 33, 13},  {true, 1, 33, 13.2},
       {false, 0, 150, 60},  {true, 0, 150, 60},  {false, 0, 200, 80}, {true, 0, 201, 80.4},
   };
@@ -261,7 +261,10 @@ TEST(PlayRules, MultiRetriggerKeepsItsCountAcrossRows) {
        true,
        {r03, Note(kKeyOff, 0, effect::MultiRetrigger, 0x03)},
        {0, 0, 2, 0, 0, 2, 0, 0}},
-      {"a zero interval keeps the last", true, {r03, Effect(effect::MultiRetrigger, 0x80)}, {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"a zero interval keeps the last",
+       true,
+       {r03, Effect(effect::MultiRetrigger, 0x80)},
+       {0, 0, 2, 0, 0, 2, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +280,7 @@ TEST(PlayRules, MultiRetriggerVolumeChangesAsTheTrackerReckonsThem) {
     uint8_t volume;  // of the row, or none
     int after;       // the volume after the first retrigger, from 64 (or the row's)
   };
-  const Case cases[] = {{0x61, kNoVolume, 44}, {0xE1, 0x20, 0x20}, {0xE1, kNoVolume, 64},
+  const Case cases[] = {{0x61, kNoVolume, 44}, {0xE1, 0x20, 0x20},    {0xE1, kNoVolume, 64},
                         {0x71, kNoVolume, 32}, {0x51, kNoVolume, 48}, {0x61, 0x00, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.parameter} << " " << int{c.volume});
@@ -299,9 +302,15 @@ TEST(PlayRules, RetriggerOnLaterTicksLeavesTheRowsFirstTick) {
   };
   const Case cases[] = {
       {"E92 counting across rows", false, Effect(effect::Retrigger, 2), {0, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0}},
-      {"E92 on the later ticks alone", true, Effect(effect::Retrigger, 2), {0, 0, 2, 0, 2, 0, 0, 0, 2, 0, 2, 0}},
+      {"E92 on the later ticks alone",
+       true,
+       Effect(effect::Retrigger, 2),
+       {0, 0, 2, 0, 2, 0, 0, 0, 2, 0, 2, 0}},
       {"E90 on every tick", false, Effect(effect::Retrigger, 0), {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
-      {"E90 on the first tick alone", true, Effect(effect::Retrigger, 0), {2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}},
+      {"E90 on the first tick alone",
+       true,
+       Effect(effect::Retrigger, 0),
+       {2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,25 +349,25 @@ TEST(PlayRules, TremorCountsOnAcrossRowsFromTheStartOnlyAtAnInstrument) {
   const RowCell t12 = Effect(effect::Tremor, 0x12);  // on 2 ticks, off 3
   rig.Play({{{0, Note(kC4)}},
             {{0, t12}},
-            {},                                          // the silence stays, the count waits
-            {{0, Effect(effect::Tremor, 0)}},            // T00 goes on with 12: two more silent ticks
+            {},                                           // the silence stays, the count waits
+            {{0, Effect(effect::Tremor, 0)}},             // T00 goes on with 12: two more silent ticks
             {{0, Note(kNoNote, 0, effect::Tremor, 0)}}},  // the instrument: from the start, and its volume
            4);
-  EXPECT_EQ(VolumesByTick(rig, 4),
-            (std::vector<int>{64, 64, 64, 0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 0}));
+  EXPECT_EQ(VolumesByTick(rig, 4), (std::vector<int>{64, 64, 64, 0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 0}));
 }
 
 TEST(PlayRules, FrequencyFromExactPeriodKeepsHighNotesInTune) {
   struct Case {
-    uint8_t note;        // octave in the high nibble
-    double semitones;    // above C-4
+    uint8_t note;          // octave in the high nibble
+    double semitones;      // above C-4
     uint32_t wholePeriod;  // the period rounded down to whole steps
   };
   const Case cases[] = {{0x40, 0, 1712}, {0x7B, 47, 113}, {0x66, 30, 302}};
   for (const Case& c : cases) {
     for (const bool linear : {false, true}) {
       for (const bool exact : {false, true}) {
-        SCOPED_TRACE(testing::Message() << std::hex << int{c.note} << " linear " << linear << " exact " << exact);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << int{c.note} << " linear " << linear << " exact " << exact);
         RulesRig rig(PlayRules{.frequencyFromExactPeriod = exact});
         rig.song.linearFrequencies = linear ? 1 : 0;
         rig.Play({{{0, Note(c.note)}}});
@@ -378,7 +387,7 @@ TEST(PlayRules, TremoloRampFollowsVibratoRisesInEachHalfUnlessTheVibratoIsPastIt
   struct Case {
     const char* name;
     bool follows;
-    RowCell before;           // row 1; row 2 is 78F on the ramp-down waveform, from volume 32
+    RowCell before;            // row 1; row 2 is 78F on the ramp-down waveform, from volume 32
     std::vector<int> volumes;  // on row 2's ticks 1..5
   };
   const Case cases[] = {
@@ -407,9 +416,9 @@ TEST(PlayRules, SlidPitchRoundsToNearestSemitoneInGlissandoAndArpeggio) {
   struct Case {
     const char* name;
     bool nearest;
-    uint8_t slide;  // E1x fine slide before the arpeggio, in 1/16 semitones
+    uint8_t slide;       // E1x fine slide before the arpeggio, in 1/16 semitones
     int glissandoTicks;  // 3xx ticks of 1/16 semitone before the glissando's pitch is read
-    int semitone;   // above C-4 that both sound
+    int semitone;        // above C-4 that both sound
   };
   const Case cases[] = {
       {"down: a whole semitone short", false, 15, 15, 0},
@@ -421,15 +430,20 @@ TEST(PlayRules, SlidPitchRoundsToNearestSemitoneInGlissandoAndArpeggio) {
     {
       RulesRig rig(PlayRules{.slidPitchRoundsToNearestSemitone = c.nearest});
       rig.song.linearFrequencies = 1;
-      rig.Play({{{0, Note(kC4)}}, {{0, Effect(effect::FinePortaUp, c.slide)}}, {{0, Effect(effect::Arpeggio, 0x0C)}}});
+      rig.Play({{{0, Note(kC4)}},
+                {{0, Effect(effect::FinePortaUp, c.slide)}},
+                {{0, Effect(effect::Arpeggio, 0x0C)}}});
       rig.ToRowOne();
       rig.Ticks(rig.engine.speed + 1);
-      EXPECT_EQ(rig.Ch(0).arpeggioFrequency[1], StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 5));
+      EXPECT_EQ(rig.Ch(0).arpeggioFrequency[1],
+                StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 5));
     }
     {
       RulesRig rig(PlayRules{.slidPitchRoundsToNearestSemitone = c.nearest});
       rig.song.linearFrequencies = 1;
-      rig.Play({{{0, Note(kC4, 0, effect::Glissando, 1)}}, {{0, Note(0x50, kNoInstrument, effect::TonePorta, 1)}}}, 20);
+      rig.Play(
+          {{{0, Note(kC4, 0, effect::Glissando, 1)}}, {{0, Note(0x50, kNoInstrument, effect::TonePorta, 1)}}},
+          20);
       rig.ToRowOne();
       rig.Ticks(1 + c.glissandoTicks);
       EXPECT_EQ(rig.Ch(0).frequency, StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 4));
@@ -441,7 +455,7 @@ TEST(PlayRules, LoopAndBreakShareTheTargetRow) {
   struct Case {
     const char* name;
     bool shared;
-    Row loopRow;  // row 2 of pattern 0; row 1 holds E60 on channel 1
+    Row loopRow;                            // row 2 of pattern 0; row 1 holds E60 on channel 1
     std::vector<std::pair<int, int>> rows;  // order and row of the row starts from row 2 on
   };
   const RowCell loopOnce = Effect(effect::PatternLoop, 1);

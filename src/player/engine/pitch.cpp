@@ -41,7 +41,8 @@ uint16_t StepFrequency(const PitchMode& mode, uint32_t periodScale, int step, in
   step = std::clamp(step, 0, kPitchTableLength - 1);
   octave = std::clamp(octave, 0, 31);
   if (!mode.linear || !mode.exactFrequency) {
-    return CardFrequency(mode.frequencyConstant, ((periodScale * uint32_t{kPitchTable[step]}) >> 8) >> octave);
+    return CardFrequency(mode.frequencyConstant,
+                         ((periodScale * uint32_t{kPitchTable[step]}) >> 8) >> octave);
   }
   const uint64_t scaled = uint64_t{periodScale} * kPitchTable[step];  // the period * 2^(8 + octave)
   const uint64_t numerator = uint64_t{mode.frequencyConstant} << (8 + octave);

@@ -84,25 +84,29 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
-    RuleSwitch{"multiRetriggerKeepsItsCount", &PlayRules::multiRetriggerKeepsItsCount,
-               "Rxy remembers x and y apart, counts its ticks on across rows, from 0 again only at an "
-               "instrument number, counts the row's first tick unless the volume column sets a volume above 0, "
-               "and retriggers with that column's volume or panning; instead of counting as E9x does"},
+    RuleSwitch{
+        "multiRetriggerKeepsItsCount", &PlayRules::multiRetriggerKeepsItsCount,
+        "Rxy remembers x and y apart, counts its ticks on across rows, from 0 again only at an "
+        "instrument number, counts the row's first tick unless the volume column sets a volume above 0, "
+        "and retriggers with that column's volume or panning; instead of counting as E9x does"},
     RuleSwitch{"retriggerOnLaterTicks", &PlayRules::retriggerOnLaterTicks,
                "E9x retriggers the note with its envelopes from the start on every tick after the first that "
                "is a multiple of x, E90 on the first tick alone, without a memory; instead of counting ticks "
                "across rows"},
-    RuleSwitch{"tremorCountsOnAcrossRows", &PlayRules::tremorCountsOnAcrossRows,
-               "Txy's phases (x + 1 ticks on, y + 1 off) count on from one Txy row to the next, from the start "
-               "only at an instrument number, and its silence lasts until a note, an instrument or a volume; "
-               "instead of starting sounding at every row that follows another effect"},
-    RuleSwitch{"frequencyFromExactPeriod", &PlayRules::frequencyFromExactPeriod,
-               "with the linear frequency table the card's frequency comes from the period with its fraction, "
-               "rounded, instead of from the period rounded down to whole steps (up to 0.3 % sharp at high notes)"},
-    RuleSwitch{"tremoloRampFollowsVibrato", &PlayRules::tremoloRampFollowsVibrato,
-               "7xy swings by a 32-step half wave from the position the tick starts at: its ramp rises in each "
-               "half, falling where the vibrato's position is in its second half, and the random waveform is "
-               "a square; instead of the 256-step waveforms from the position after the tick's step"},
+    RuleSwitch{
+        "tremorCountsOnAcrossRows", &PlayRules::tremorCountsOnAcrossRows,
+        "Txy's phases (x + 1 ticks on, y + 1 off) count on from one Txy row to the next, from the start "
+        "only at an instrument number, and its silence lasts until a note, an instrument or a volume; "
+        "instead of starting sounding at every row that follows another effect"},
+    RuleSwitch{
+        "frequencyFromExactPeriod", &PlayRules::frequencyFromExactPeriod,
+        "with the linear frequency table the card's frequency comes from the period with its fraction, "
+        "rounded, instead of from the period rounded down to whole steps (up to 0.3 % sharp at high notes)"},
+    RuleSwitch{
+        "tremoloRampFollowsVibrato", &PlayRules::tremoloRampFollowsVibrato,
+        "7xy swings by a 32-step half wave from the position the tick starts at: its ramp rises in each "
+        "half, falling where the vibrato's position is in its second half, and the random waveform is "
+        "a square; instead of the 256-step waveforms from the position after the tick's step"},
     RuleSwitch{"slidPitchRoundsToNearestSemitone", &PlayRules::slidPitchRoundsToNearestSemitone,
                "with the linear frequency table a glissando, and an arpeggio before adding x or y, round the "
                "slid pitch to the nearest semitone instead of down"},

@@ -21,7 +21,8 @@ uint16_t TrackerRetriggerVolume(uint16_t volume, uint8_t change) {
 void MultiRetriggerStep(Channel& channel) {
   if (++channel.retrigCounter < channel.retrigInterval) return;
   channel.retrigCounter = 0;
-  channel.volume = channel.baseVolume = TrackerRetriggerVolume(channel.baseVolume, channel.retrigVolumeChange);
+  channel.volume = channel.baseVolume =
+      TrackerRetriggerVolume(channel.baseVolume, channel.retrigVolumeChange);
   // The row's volume column wins over the volume change.
   if (channel.rowVolume <= 0x40) {
     channel.volume = channel.baseVolume = channel.rowVolume;

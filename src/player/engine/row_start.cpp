@@ -213,7 +213,8 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
              engine.globalLoopJump);
   } else {
     LoopStep(parameter, engine.decodedRow, channel.loopRow, channel.loopCount, channel.loopJump);
-    if (player.rules.loopAndBreakShareTheTargetRow && channel.loopJump == 1) engine.breakRow = channel.loopRow;
+    if (player.rules.loopAndBreakShareTheTargetRow && channel.loopJump == 1)
+      engine.breakRow = channel.loopRow;
   }
 }
 

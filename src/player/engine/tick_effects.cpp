@@ -83,7 +83,8 @@ int HalfWaveSwing(const Player& player, const Channel& channel) {
 // Swings around baseVolume; covered by TremoloClipsAt64AndTremolo40hZeroesDepth.
 void Tremolo(Player& player, Channel& channel, uint8_t) {
   if (player.rules.tremoloRampFollowsVibrato) {
-    channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + HalfWaveSwing(player, channel), 0, 64));
+    channel.volume =
+        static_cast<uint16_t>(std::clamp(channel.baseVolume + HalfWaveSwing(player, channel), 0, 64));
     channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
     return;
   }
