@@ -3,6 +3,10 @@
 // begins within kJoinFrames of where the previous one ended joins it seamlessly (the page's
 // times are rounded); a later one leaves silence before it, and what arrives too late is
 // dropped, so the sound never drifts from the page's clock. Reports what it received.
+//   The player page sends chunks without `startFrame` instead, each to play right after the one
+// before (or at once when the queue has run dry), through a port of their own ({port}) that
+// hears the reports too; {flush: true} drops what is queued (a pause, a jump in the song, the
+// end), and until frames come again, silence is no underrun.
 "use strict";
 
 const kJoinFrames = Math.round(sampleRate * 0.02);
@@ -13,12 +17,27 @@ class CardPlayer extends AudioWorkletProcessor {
     super();
     this.queue = [];         // {start, frames}, in time order
     this.queuedEnd = null;   // context frame after the last queued frame
-    this.stats = { receivedFrames: 0, nonSilentFrames: 0, playedFrames: 0, underruns: 0 };
+    this.stats = { receivedFrames: 0, nonSilentFrames: 0, playedFrames: 0, underruns: 0, queuedFrames: 0 };
     this.blocks = 0;
+    this.idle = false;       // nothing is meant to play (the page flushed)
+    this.feeds = [this.port];
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
-  receive({ startFrame, frames }) {
+  receive({ startFrame, frames, port, flush }) {
+    if (port) {
+      port.onmessage = (event) => this.receive(event.data);
+      this.feeds.push(port);
+      return;
+    }
+    if (flush) {
+      this.queue = [];
+      this.queuedEnd = null;
+      this.idle = true;
+    }
+    if (!frames) return;
+    this.idle = false;
+    if (startFrame === undefined) startFrame = Math.max(this.queuedEnd ?? 0, currentFrame);
     for (let i = 0; i < frames.length; i += 2) {
       if (frames[i] !== 0 || frames[i + 1] !== 0) ++this.stats.nonSilentFrames;
     }
@@ -49,8 +68,11 @@ class CardPlayer extends AudioWorkletProcessor {
       this.queue.shift();
     }
     this.stats.playedFrames += played;
-    if (played < left.length && this.stats.receivedFrames > 0) ++this.stats.underruns;
-    if (++this.blocks % kReportEveryBlocks === 0) this.port.postMessage(this.stats);
+    if (played < left.length && this.stats.receivedFrames > 0 && !this.idle) ++this.stats.underruns;
+    this.stats.queuedFrames = this.queuedEnd === null ? 0 : Math.max(0, this.queuedEnd - blockEnd);
+    if (++this.blocks % kReportEveryBlocks === 0) {
+      for (const feed of this.feeds) feed.postMessage(this.stats);
+    }
     return true;
   }
 }

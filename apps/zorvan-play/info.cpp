@@ -68,25 +68,10 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   return fields;
 }
 
-// The song's message as lines of printable text.
-Json MessageLines(const std::string& message) {
-  Json lines = Json::array();
-  size_t start = 0;
-  while (start < message.size()) {
-    const size_t end = std::min(message.find_first_of("\r\n", start), message.size());
-    std::array<char, 256> line{};
-    std::copy_n(message.begin() + static_cast<std::ptrdiff_t>(start), std::min(end - start, line.size() - 1),
-                line.begin());
-    lines.push_back(PrintableName(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The instruments with their samples, the order table and the song's message.
 void AddSongTables(Player& player, Json& fields) {
   const player::Song& song = player.song;
-  fields["message"] = MessageLines(song.message);
+  fields["message"] = Json(MessageLines(song.message));
   const machine::AddressSpace& memory = player.platform.Memory();
   Json instruments = Json::array();
   for (unsigned i = 0; i < song.instrumentCount; ++i) {

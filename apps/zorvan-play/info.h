@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <iosfwd>
 #include <string>
@@ -24,6 +25,20 @@ std::string PrintableName(const std::array<char, N>& bytes) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return frontend::Cp437ToUtf8(text);
+}
+
+// The song's message as lines of printable text; a line ends at CR, LF or CR LF.
+inline std::vector<std::string> MessageLines(const std::string& message) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < message.size();) {
+    const size_t end = std::min(message.find_first_of("\r\n", start), message.size());
+    std::array<char, 256> line{};
+    std::copy_n(message.begin() + static_cast<std::ptrdiff_t>(start), std::min(end - start, line.size() - 1),
+                line.begin());
+    lines.push_back(PrintableName(line));
+    start = end + (message.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
 }
 
 // Loads each file on a fresh machine built from the options and prints what was loaded: "key:

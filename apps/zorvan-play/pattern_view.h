@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "player/player.h"
-#include "terminal.h"
 
 namespace zorvan::play {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "hosts/sdl_audio.h"
 #include "hosts/stop_signals.h"
 #include "info.h"
+#include "live_mix.h"
 #include "machine/gf1/gf1_card.h"
 #include "pattern_view.h"
 #include "player/loader/load_module.h"
@@ -31,33 +33,17 @@ namespace {
 constexpr machine::TimeNs kStepNs = 10 * machine::kNsPerMs;
 // The machine runs ahead of the speaker by at most this much sound.
 constexpr double kQueueTargetSeconds = 0.15;
-constexpr double kVolumeStep = 1.25;  // about 2 dB per key
-
-// The live volume: every sample times `gain`, clipped to 16 bits.
-class LiveVolume final : public frontend::AudioSink {
- public:
-  explicit LiveVolume(frontend::AudioSink& next) : next_(next) {}
-  void Write(std::span<const int16_t> frames, double rateHz) override {
-    if (gain == 1.0) return next_.Write(frames, rateHz);
-    scaled_.resize(frames.size());
-    std::transform(frames.begin(), frames.end(), scaled_.begin(), [this](int16_t s) {
-      return static_cast<int16_t>(std::clamp<long>(std::lround(s * gain), -32768, 32767));
-    });
-    next_.Write(scaled_, rateHz);
-  }
-  double gain = 1.0;
-
- private:
-  frontend::AudioSink& next_;
-  std::vector<int16_t> scaled_;
-};
+constexpr double kVolumeStep = 1.25;      // about 2 dB per key
+constexpr double kSeparationStep = 0.25;  // of the card's own width
 
 enum class After { kNext, kPrevious, kNextSubsong, kPreviousSubsong, kQuit };
 
 // A key pressed while a song plays: what comes after the song when the key ends it, nothing when
-// the song plays on (paused, louder, at another order...).
+// the song plays on (paused, louder, at another order...). Jumps go from the position `shown`,
+// the one the listener hears.
 std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& source, SongClock& clock,
-                               FadeOut& fade, LiveState& state, const RawTerminal& terminal) {
+                               FadeOut& fade, LiveState& state, const RawTerminal& terminal,
+                               const Heard& shown) {
   if (key == Key::kQuit) return After::kQuit;
   if (key == Key::kNextFile) return After::kNext;
   if (key == Key::kPreviousFile) return After::kPrevious;
@@ -65,9 +51,10 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
     return After::kNextSubsong;
   if (key == Key::kPreviousSubsong && source.subsong > 0) return After::kPreviousSubsong;
   if (key == Key::kPause) state.paused = !state.paused;
-  for (const auto [toggle, view] : {std::pair{Key::kToggleNames, View::kNames},
-                                    {Key::kTogglePattern, View::kPattern},
-                                    {Key::kToggleInstruments, View::kInstruments}}) {
+  for (const auto& [toggle, view] : {std::pair{Key::kToggleNames, View::kNames},
+                                     {Key::kTogglePattern, View::kPattern},
+                                     {Key::kToggleInstruments, View::kInstruments},
+                                     {Key::kToggleMessage, View::kMessage}}) {
     if (key == toggle) {
       state.view = state.view == view ? View::kMeters : view;
       state.listScroll = 0;
@@ -78,7 +65,9 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   if (key == Key::kMuteChannel && source.run) source.run->PlayerContext().mutedChannels ^= 1u << key->channel;
   if (key == Key::kLouder) state.gain = std::min(4.0, state.gain * kVolumeStep);
   if (key == Key::kSofter) state.gain = std::max(0.05, state.gain / kVolumeStep);
-  if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, clock.Seconds(source) + key->seconds);
+  if (key == Key::kWider) state.separation = std::min(2.0, state.separation + kSeparationStep);
+  if (key == Key::kNarrower) state.separation = std::max(0.0, state.separation - kSeparationStep);
+  if (key == Key::kSeekSeconds) clock.SeekSeconds(source, fade, shown.seconds + key->seconds);
   if (key == Key::kToggleLoop) {
     state.looping = !state.looping;
     clock.SetLooping(source, fade, state.looping);
@@ -90,7 +79,7 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
   } else if (source.run && (key == Key::kNextOrder || key == Key::kPreviousOrder || key == Key::kPageDown ||
                             key == Key::kPageUp)) {
     const bool on = key == Key::kNextOrder || key == Key::kPageDown;
-    const int order = static_cast<int>(source.run->Order()) + (on ? 1 : -1);
+    const int order = static_cast<int>(shown.order) + (on ? 1 : -1);
     if (order >= 0) clock.Seek(source, fade, static_cast<uint16_t>(order));
   }
   return std::nullopt;
@@ -99,24 +88,57 @@ std::optional<After> HandleKey(const std::optional<KeyPress>& key, Source& sourc
 // Where a live song goes and what it reads its keys from.
 struct LiveOutput {
   frontend::SdlAudioOutput& audio;
-  LiveVolume& volume;
+  LiveMix& mix;
   RawTerminal& terminal;  // the status lines when it is active, else a line on each new order
   TerminalSignals& terminalSignals;
+  // One block for the whole playlist, redrawn in place from song to song; the view, the volume
+  // and the separation chosen stay.
+  StatusDisplay status;
+  LiveState state;
 };
+
+// The song's positions step by step, so that the display shows the one the speaker plays: the
+// machine runs ahead of it by the sound queued.
+class HeardPositions {
+ public:
+  void Add(machine::TimeNs now, const Heard& heard) { history_.emplace_back(now, heard); }
+  void Clear() { history_.clear(); }
+  // The position at `when`; the ones before it are let go.
+  Heard At(machine::TimeNs when) {
+    while (history_.size() > 1 && history_[1].first <= when) history_.pop_front();
+    return history_.empty() ? Heard{} : history_.front().second;
+  }
+
+ private:
+  std::deque<std::pair<machine::TimeNs, Heard>> history_;
+};
+
+// Where the song stands on the machine now, to be heard once the sound queued has played.
+Heard Hearing(Source& source, const SongClock& clock) {
+  Heard heard{.seconds = clock.Seconds(source)};
+  if (!source.run) return heard;
+  const player::Player& player = source.run->PlayerContext();
+  heard.order = source.run->SoundingOrder();
+  heard.row = source.run->SoundingRow();
+  for (unsigned c = 0; c < std::min<unsigned>(player.song.channelCount, heard.levels.size()); ++c)
+    heard.levels[c] = ChannelLevel(source.Machine().Card(), player, c);
+  return heard;
+}
 
 // Redraws the status every tenth step, at once after a resize or a stop; without a terminal,
 // a line on each new order.
-void ShowStatus(LiveOutput& live, const std::string& file, Source& source, double seconds, LiveState& state,
-                StatusDisplay& status, unsigned& lastOrder, int step) {
+void ShowStatus(LiveOutput& live, const std::string& file, Source& source, const Heard& heard,
+                unsigned& lastOrder, int step) {
   // Looked at without a terminal too, so that a stop sent by hand still stops the program.
   const TerminalEvents events = live.terminalSignals.Poll(live.terminal);
   if (live.terminal.Active()) {
-    if (events.resized || events.continued) status.Restart();
+    if (events.resized || events.continued) live.status.Restart();
     if (step % 10 == 0 || events.resized || events.continued)
-      status.Draw(live.terminal, file, source, seconds, state);
-  } else if (source.run && source.run->Order() != lastOrder) {
-    lastOrder = source.run->Order();
-    std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source.run->SongLength()}, seconds);
+      live.status.Draw(live.terminal, file, source, heard, live.state);
+  } else if (source.run && heard.order != lastOrder) {
+    lastOrder = heard.order;
+    std::fprintf(stderr, "order %u/%u at %.3f s\n", lastOrder, unsigned{source.run->SongLength()},
+                 heard.seconds);
   }
 }
 
@@ -125,17 +147,18 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
                StopSignals& signals) {
   machine::Machine& machine = source.Machine();
   SongClock clock(options, source);
-  frontend::AudioSink* const volumeSink[] = {&live.volume};
+  frontend::AudioSink* const volumeSink[] = {&live.mix};
   FadeOut fade(source.seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), volumeSink);
   fade.MoveTo(clock.Seconds(source), source.seconds);
   frontend::GainStage gain(GainSettings(options, source), live.audio.DeviceRateHz());
   std::vector<int16_t> frames;
   frontend::DrainCard(machine.Card(), frames, {});
-  StatusDisplay status;
-  LiveState state;
-  state.gain = live.volume.gain;
-  if (options.patternView) state.view = View::kPattern;
+  LiveState& state = live.state;
+  HeardPositions heard;
+  state.paused = false;
+  state.listScroll = state.firstChannel = 0;
   state.looping = options.loops == 0;
+  Heard shown = Hearing(source, clock);
   unsigned lastOrder = ~0u;
   After after = After::kNext;
   for (int step = 0; !source.Finished(); ++step) {
@@ -143,19 +166,26 @@ After PlaySong(const PlayOptions& options, const std::string& file, Source& sour
       after = After::kQuit;
       break;
     }
+    const machine::TimeNs startedNs = source.startNs;
     if (const std::optional<After> ends =
-            HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal)) {
+            HandleKey(live.terminal.ReadKey(), source, clock, fade, state, live.terminal, shown)) {
       after = *ends;
       break;
     }
-    live.volume.gain = state.gain;
+    // A jump moves the song's start: what was queued before it no longer tells where the song is.
+    if (source.startNs != startedNs) heard.Clear();
+    live.mix.gain = state.gain;
+    live.mix.separation = state.separation;
     if (state.paused) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else {
       machine.Advance(kStepNs);
       gain.Drain(machine.Card(), fade);
     }
-    ShowStatus(live, file, source, clock.Seconds(source), state, status, lastOrder, step);
+    heard.Add(machine.Now(), Hearing(source, clock));
+    const auto queuedNs = static_cast<machine::TimeNs>(live.audio.QueuedSeconds() * 1e9);
+    shown = heard.At(machine.Now() - queuedNs);
+    ShowStatus(live, file, source, shown, lastOrder, step);
     while (live.audio.QueuedSeconds() > kQueueTargetSeconds)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -186,8 +216,9 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     return 1;
   }
   RawTerminal terminal;
-  LiveVolume volume(audio);
-  LiveOutput live{audio, volume, terminal, terminalSignals};
+  LiveMix mix(audio);
+  LiveOutput live{audio, mix, terminal, terminalSignals, {}, {}};
+  if (options.patternView) live.state.view = View::kPattern;
   int failures = 0;
   // Each file plays the subsong asked for; < and > play its others.
   PlayOptions song = options;
@@ -196,6 +227,7 @@ int PlayLive(const PlayOptions& options, StopSignals& signals) {
     std::optional<Source> source = OpenSource(song, playlist[index], error);
     if (!source) {
       std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+      live.status.Leave();  // the next block starts below the message
       ++failures;
       ++index;
       song.subsong = options.subsong;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,50 +13,68 @@
 #include <thread>
 #include <vector>
 
-#include "ending.h"
 #include "hosts/audio_file.h"
 #include "hosts/stop_signals.h"
 #include "output_file.h"
-#include "sound/audio_sink.h"
-#include "sound/gain_stage.h"
+#include "render_pass.h"
 #include "source.h"
 
 namespace zorvan::play {
 namespace {
 
-// A render runs the machine this much audio at a time between looks at the stop signals and
-// the progress: a step takes well under a millisecond, so a stop still comes at once.
-constexpr machine::TimeNs kStepNs = 100 * machine::kNsPerMs;
 // A WAV's sizes are 32-bit: a render that would pass this is written as RF64.
 constexpr double kWavLimitBytes = 4294967295.0 - 1024;
 
-// One status line on stderr, rewritten in place on a terminal; elsewhere only when the order
-// changes, so logs stay short.
+// A terminal sees nothing of a render that takes less work than this.
+constexpr double kQuietRenderSeconds = 2;
+constexpr double kRedrawSeconds = 0.25;
+
+// The progress on stderr. On a terminal one line, rewritten in place, once the render has taken
+// more than 2 s: the position, the share done and the speed in times real time. Elsewhere a line
+// when the order changes, so logs stay short.
 class Progress {
  public:
   explicit Progress(double totalSeconds) : total_(totalSeconds), terminal_(isatty(2) != 0) {}
 
   void Show(double seconds, unsigned order, unsigned songLength, unsigned row) {
-    const int percent = total_ > 0 ? static_cast<int>(std::min(100.0, 100 * seconds / total_)) : 100;
-    if (order == lastOrder_ && (!terminal_ || percent == lastPercent_)) return;
-    const bool newOrder = order != lastOrder_;
-    lastOrder_ = order;
-    lastPercent_ = percent;
     if (terminal_) {
-      std::fprintf(stderr, "\rorder %3u/%-3u row %3u  %3d%%", order, songLength, row, percent);
-    } else if (newOrder) {
+      last_ = {seconds, order, songLength, row};
+      if (Wall() >= kQuietRenderSeconds && Wall() >= shownAt_ + kRedrawSeconds) Draw();
+    } else if (order != lastOrder_) {
+      lastOrder_ = order;
       std::fprintf(stderr, "order %u/%u at %.3f s\n", order, songLength, seconds);
     }
   }
-  void Finish() {
-    if (terminal_ && lastOrder_ != ~0u) std::fputc('\n', stderr);
+  // The line once more as the render ended with `seconds` written, when it was shown.
+  void Finish(double seconds) {
+    if (shownAt_ == 0) return;
+    last_.seconds = seconds;
+    Draw();
+    std::fputc('\n', stderr);
   }
 
  private:
+  struct Position {
+    double seconds = 0;
+    unsigned order = 0, songLength = 0, row = 0;
+  };
+  double Wall() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  }
+  void Draw() {
+    shownAt_ = Wall();
+    const double percent = total_ > 0 ? std::min(100.0, 100 * last_.seconds / total_) : 100;
+    std::fprintf(stderr, "\rorder %3u/%-3u row %3u  %3.0f%%  %.0f of %.0f s  %.1f times real time\x1b[K",
+                 last_.order, last_.songLength, last_.row, std::floor(percent), last_.seconds, total_,
+                 last_.seconds / shownAt_);
+  }
+
   double total_;
   bool terminal_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  double shownAt_ = 0;  // wall seconds when the line was last drawn; 0 before
+  Position last_;
   unsigned lastOrder_ = ~0u;
-  int lastPercent_ = -1;
 };
 
 frontend::AudioFileFormat FormatForLength(frontend::AudioFileFormat format, double seconds, double rateHz) {
@@ -128,24 +147,11 @@ RenderOutcome RenderOne(const PlayOptions& options, const std::string& input, co
     outcome.error = CannotWrite(output, writer.ErrorCause());
     return outcome;
   }
-  frontend::AudioSink* const fileSink[] = {&writer};
-  FadeOut fade(source->seconds, std::max(kEndRampSeconds, options.fadeSeconds.value_or(0)), fileSink);
-  frontend::GainStage gain(GainSettings(options, *source), writer.FileRateHz());
-  std::vector<int16_t> frames;
-  frontend::DrainCard(machine.Card(), frames, {});  // the silence of the load is not the song's
-  while (!source->Finished() && writer.Error() == frontend::kAudioOk) {
-    if (stopRequested()) {
-      outcome.stopped = true;
-      break;
-    }
-    const machine::TimeNs endNs = source->startNs + static_cast<machine::TimeNs>(*source->seconds * 1e9);
-    machine.Advance(std::min(kStepNs, endNs - machine.Now()));
-    gain.Drain(machine.Card(), fade);
-    if (progress) progress(fade.Seconds(), *source->seconds, source->run.get());
-  }
-  gain.Finish(fade);
-  if (source->run) source->run->Stop();
-  outcome.audioSeconds = fade.Seconds();
+  const PassOutcome pass = RenderPass(
+      options, *source, writer.FileRateHz(), writer,
+      [&writer] { return writer.Error() == frontend::kAudioOk; }, stopRequested, progress);
+  outcome.stopped = pass.stopped;
+  outcome.audioSeconds = pass.audioSeconds;
   if (writer.Close() != frontend::kAudioOk) {
     outcome.error = CannotWrite(output, writer.ErrorCause());
     return outcome;
@@ -170,7 +176,7 @@ int RenderToFile(const PlayOptions& options, StopSignals& signals) {
         if (!progress) progress.emplace(totalSeconds);
         progress->Show(seconds, run->Order(), run->SongLength(), run->Row());
       });
-  if (progress) progress->Finish();
+  if (progress) progress->Finish(outcome.audioSeconds);
   if (!outcome.ok) {
     std::cerr << kProgramName << ": " << outcome.error << '\n';
     return 1;

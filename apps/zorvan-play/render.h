@@ -6,6 +6,7 @@
 #include "hosts/audio_file.h"
 #include "hosts/stop_signals.h"
 #include "options.h"
+#include "render_pass.h"
 
 namespace zorvan::play {
 
@@ -18,9 +19,6 @@ struct RenderOutcome {
   std::string error;        // why it failed, "NAME: cause"
   double audioSeconds = 0;  // audio written
 };
-
-// Called between steps: the seconds rendered so far, of how many, and the run (null for a tone).
-using RenderProgress = std::function<void(double seconds, double totalSeconds, player::ModuleRun* run)>;
 
 // Renders `input` (or the options' tone) to `output` in `format`, on a machine of its own. The
 // file is complete and in place only when the render ends (or is stopped); a failed render

@@ -38,6 +38,10 @@ void SongClock::MoveTo(Source& source, FadeOut* fade, const player::SongScan& fr
 }
 
 void SongClock::Place(Source& source, FadeOut* fade, double seconds, std::optional<double> end) {
+  // The jump stopped the voices: what the card sounds from here is the song's new position.
+  player::Player& player = source.run->PlayerContext();
+  player.soundingOrder = source.run->Order();
+  player.soundingRow = source.run->Row();
   if (options_.seconds)
     end = std::min(end.value_or(seconds + *options_.seconds), seconds + *options_.seconds);
   source.seconds = end;

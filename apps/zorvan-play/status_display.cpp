@@ -14,6 +14,7 @@ namespace zorvan::play {
 namespace {
 
 constexpr int kBarWidth = 40;
+constexpr int kShortestBar = 10;
 constexpr const char* kMeterBars[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 // The first `columns` glyphs of UTF-8 `text`; the terminal's control sequences (ESC [ ... final
@@ -33,21 +34,18 @@ std::string Cut(const std::string& text, int columns) {
   return text.substr(0, at);
 }
 
-// A channel's meter from its voice's current volume (bits 11-8 are the octave); a muted channel
-// shows as 'm'.
-std::string Meter(machine::Gf1Card& card, const player::Player& player, unsigned c) {
-  if ((player.mutedChannels >> c) & 1) return "m";
-  const machine::gf1::Gf1Voice& voice = card.Voice(static_cast<int>(c));
-  const int level = voice.Running() ? std::max(0, (voice.volume >> 8) - 7) : 0;  // 0..8
-  return kMeterBars[std::min(level, 8)];
+// A channel's meter as heard, one of nine bars; a muted channel shows as 'm'.
+std::string Meter(const Heard& heard, const player::Player& player, unsigned c) {
+  return (player.mutedChannels >> c) & 1 ? "m" : kMeterBars[std::min<unsigned>(heard.levels[c], 8)];
 }
 
 // "NN meter III name": the instrument the channel plays, by number and as the file names it.
-std::string ChannelLine(machine::Machine& machine, const player::Player& player, unsigned c) {
+std::string ChannelLine(machine::Machine& machine, const player::Player& player, const Heard& heard,
+                        unsigned c) {
   const player::Channel& channel = player.engine.channels[c];
   char number[16];
   std::snprintf(number, sizeof number, "%2u ", c + 1);
-  std::string line = number + Meter(machine.Card(), player, c);
+  std::string line = number + Meter(heard, player, c);
   if (channel.instrument < player.song.instrumentCount) {
     const uint32_t at = player.song.instruments[channel.instrument].Linear();
     std::snprintf(number, sizeof number, " %3u ", unsigned{channel.instrument} + 1);
@@ -56,7 +54,7 @@ std::string ChannelLine(machine::Machine& machine, const player::Player& player,
   return line;
 }
 
-std::vector<std::string> SongLines(Source& source, const LiveState& state) {
+std::vector<std::string> SongLines(Source& source, const Heard& heard, const LiveState& state) {
   player::Player& player = source.run->PlayerContext();
   const player::Song& song = player.song;
   uint32_t cardBytes = 0;
@@ -67,12 +65,11 @@ std::vector<std::string> SongLines(Source& source, const LiveState& state) {
                 source.Machine().Card().OutputRateHz(), cardBytes / 1024);
   std::vector<std::string> lines{PrintableName(song.title) + buffer};
   const player::EngineState& engine = player.engine;
-  const unsigned order = source.run->Order();
-  std::snprintf(buffer, sizeof buffer,
-                "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u  volume %3.0f%%%s%s", order,
-                unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]},
-                unsigned{source.run->Row()}, unsigned{engine.speed}, unsigned{engine.tempo}, state.gain * 100,
-                state.looping ? "  [loop]" : "", state.paused ? "  [paused]" : "");
+  const unsigned order = heard.order;
+  std::snprintf(buffer, sizeof buffer, "order %3u/%-3u pattern %3u row %3u  speed %2u tempo %3u%s%s", order,
+                unsigned{song.songLength}, unsigned{song.orders[order % song.orders.size()]}, heard.row,
+                unsigned{engine.speed}, unsigned{engine.tempo}, state.looping ? "  [loop]" : "",
+                state.paused ? "  [paused]" : "");
   if (source.subsongCount > 1) {
     std::snprintf(buffer + std::strlen(buffer), sizeof buffer - std::strlen(buffer), "  subsong %u/%u",
                   source.subsong, source.subsongCount);
@@ -95,14 +92,15 @@ void AddInstrumentLines(machine::Machine& machine, const player::Song& song,
 }
 
 // The lines of the view below the time; returns how many of them are a list that scrolls.
-size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::vector<std::string>& lines) {
+size_t AddViewLines(Source& source, const Heard& heard, LiveState& state, TerminalSize size,
+                    std::vector<std::string>& lines) {
   if (!source.run) return 0;
   player::Player& player = source.run->PlayerContext();
   const size_t before = lines.size();
   const int patternRows = size.rows - 1 - static_cast<int>(lines.size()) - 1;
   if (state.view == View::kPattern && patternRows >= 2) {
-    for (std::string& line : PatternLines(player, source.run->Order(), source.run->Row(), patternRows,
-                                          size.columns, state.firstChannel)) {
+    for (std::string& line :
+         PatternLines(player, heard.order, heard.row, patternRows, size.columns, state.firstChannel)) {
       lines.push_back(std::move(line));
     }
     return 0;
@@ -111,11 +109,15 @@ size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::ve
     AddInstrumentLines(source.Machine(), player.song, lines);
     return lines.size() - before;
   }
+  if (state.view == View::kMessage) {
+    for (std::string& line : SongMessage(source.Machine(), player.song)) lines.push_back(std::move(line));
+    return lines.size() - before;
+  }
   const unsigned channels = std::min<unsigned>(player.song.channelCount, 32);
   std::string meters;
   for (unsigned c = 0; c < channels; ++c) {
-    meters += Meter(source.Machine().Card(), player, c);
-    if (state.view == View::kNames) lines.push_back(ChannelLine(source.Machine(), player, c));
+    meters += Meter(heard, player, c);
+    if (state.view == View::kNames) lines.push_back(ChannelLine(source.Machine(), player, heard, c));
   }
   if (state.view == View::kNames) return channels;
   lines.push_back("[" + meters + "]");
@@ -123,6 +125,25 @@ size_t AddViewLines(Source& source, LiveState& state, TerminalSize size, std::ve
 }
 
 }  // namespace
+
+std::vector<std::string> SongMessage(machine::Machine& machine, const player::Song& song) {
+  std::vector<std::string> message = MessageLines(song.message);
+  if (message.empty()) {
+    for (unsigned i = 0; i < song.instrumentCount; ++i)
+      message.push_back(
+          PrintableName(player::ReadInstrument(machine.Memory(), song.instruments[i].Linear()).name));
+  }
+  while (!message.empty() && message.back().empty()) message.pop_back();
+  if (message.empty()) message.emplace_back("no message");
+  return message;
+}
+
+uint8_t ChannelLevel(const machine::Gf1Card& card, const player::Player& player, unsigned c) {
+  // The voice the channel's note plays on: not the channel's own index once notes went to the
+  // background.
+  const machine::gf1::Gf1Voice& voice = card.Voice(player.engine.channels[c].voice);
+  return static_cast<uint8_t>(voice.Running() ? std::clamp((voice.volume >> 8) - 7, 0, 8) : 0);
+}
 
 std::string ShownFileName(const std::string& file) {
   std::string shown;
@@ -159,26 +180,32 @@ std::vector<std::string> FitLines(std::vector<std::string> lines, size_t list, s
   return lines;
 }
 
-void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source& source, double seconds,
+void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source& source, const Heard& heard,
                          LiveState& state) {
+  const double seconds = heard.seconds;
   std::vector<std::string> lines{ShownFileName(file)};
   if (source.run) {
-    for (std::string& line : SongLines(source, state)) lines.push_back(std::move(line));
+    for (std::string& line : SongLines(source, heard, state)) lines.push_back(std::move(line));
   }
-  const double total = source.seconds.value_or(0);
-  const int filled = total > 0 ? static_cast<int>(std::clamp(seconds / total, 0.0, 1.0) * kBarWidth) : 0;
-  lines.push_back(Clock(seconds) + " / " + (source.seconds ? Clock(total) : std::string("--")) + " [" +
-                  std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]");
-  const size_t list = lines.size();
+  // The time, a bar as wide as leaves room for the volume and the separation after it.
   const TerminalSize size = terminal.Size();
-  const size_t count = AddViewLines(source, state, size, lines);
+  const double total = source.seconds.value_or(0);
+  const std::string times = Clock(seconds) + " / " + (source.seconds ? Clock(total) : std::string("--"));
+  char mix[64];
+  std::snprintf(mix, sizeof mix, "  vol %3.0f%%  stereo %3.0f%%", state.gain * 100, state.separation * 100);
+  const int bar = std::clamp(size.columns - static_cast<int>(times.size() + std::strlen(mix)) - 3,
+                             kShortestBar, kBarWidth);
+  const int filled = total > 0 ? static_cast<int>(std::clamp(seconds / total, 0.0, 1.0) * bar) : 0;
+  lines.push_back(times + " [" + std::string(filled, '#') + std::string(bar - filled, '.') + "]" + mix);
+  const size_t list = lines.size();
+  const size_t count = AddViewLines(source, heard, state, size, lines);
   // The keys, the most wanted first, as a narrow terminal cuts the line.
   lines.emplace_back(
       state.view == View::kPattern
           ? "q quit  space pause  <- -> channels  pgup pgdn order  [ ] 10 s  { } 60 s  l loop  "
-            "n p file  1-9 0 mute  v i s views  + - volume"
+            "n p file  1-9 0 mute  v i s m views  + - volume  / * stereo"
           : "q quit  space pause  <- -> order  [ ] 10 s  { } 60 s  l loop  n p file  1-9 0 mute  "
-            "i v s views  + - volume  up down list");
+            "i v s m views  + - volume  / * stereo  up down list");
   lines = FitLines(std::move(lines), list, count, size, state.listScroll);
 
   std::string text;
@@ -188,7 +215,9 @@ void StatusDisplay::Draw(RawTerminal& terminal, const std::string& file, Source&
     text += "\x1b[" + std::to_string(lines_) + "F";
   }
   restart_ = false;
-  for (const std::string& line : lines) text += line + "\x1b[0m\x1b[K\n";
+  // Each line cleared before it is drawn: after a line as wide as the terminal the cursor rests on
+  // its last glyph, which a clear to the end of the line would take away.
+  for (const std::string& line : lines) text += "\x1b[2K" + line + "\x1b[0m\n";
   text += "\x1b[J";  // what a longer block drew below
   lines_ = static_cast<int>(lines.size());
   terminal.Write(text);

@@ -27,12 +27,18 @@ std::optional<KeyPress> KeyOf(unsigned char byte) {
       return KeyPress{Key::kLouder};
     case '-':
       return KeyPress{Key::kSofter};
+    case '*':
+      return KeyPress{Key::kWider};
+    case '/':
+      return KeyPress{Key::kNarrower};
     case 'i':
       return KeyPress{Key::kToggleNames};
     case 'v':
       return KeyPress{Key::kTogglePattern};
     case 's':
       return KeyPress{Key::kToggleInstruments};
+    case 'm':
+      return KeyPress{Key::kToggleMessage};
     case 'l':
       return KeyPress{Key::kToggleLoop};
     case '<':

@@ -17,12 +17,15 @@ enum class Key {
   kQuit,
   kLouder,
   kSofter,
+  kWider,
+  kNarrower,     // * and /: the stereo separation
   kMuteChannel,  // digits 1-9 and 0: channels 1 to 10
   kToggleNames,
   kScrollUp,
   kScrollDown,  // the arrows up and down: a list longer than the terminal
   kTogglePattern,
   kToggleInstruments,
+  kToggleMessage,
   kPageUp,
   kPageDown,     // the previous and next order in every view
   kSeekSeconds,  // [ ] 10 s back and on, { } 60 s

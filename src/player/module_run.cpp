@@ -51,6 +51,7 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
   StartPlayback(player, settings.volumeScale, static_cast<uint8_t>(settings.panSeparation),
                 settings.useCardTimer);
   PlayFromOrder(player, startOrder);
+  player.soundingOrder = startOrder;  // until the first voice pass: nothing sounds before it
   return result;
 }
 

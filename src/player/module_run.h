@@ -61,6 +61,9 @@ class ModuleRun {
   Player& PlayerContext() { return *player_; }
   uint16_t Order() const;  // index of the order playing
   uint16_t Row() const;    // row last decoded
+  // The order and row the card sounds: the ones the last voice pass sent (Row() runs 4 ms ahead).
+  uint16_t SoundingOrder() const { return player_->soundingOrder; }
+  uint16_t SoundingRow() const { return player_->soundingRow; }
   uint16_t SongLength() const;
   // The passes from the start order, found before playback started.
   const SongScan& Scan() const { return scan_; }

@@ -28,8 +28,16 @@ struct Player {
   // Channels a listener has silenced in the stand-alone player (bit c for channel c; never set in
   // the intro): the song runs on, their voices are held at silence. `mutedAsSent` is what the
   // voice passes last gave the card, so muting and unmuting ramp from where the voice really is.
+  // A channel's background notes are its notes too: `backgroundMutedAsSent` (bit n for
+  // backgroundNotes[n]) is what the passes last gave their voices.
   uint32_t mutedChannels = 0;
   uint32_t mutedAsSent = 0;
+  uint32_t backgroundMutedAsSent = 0;
+  // The order and row whose notes the card was last given: the engine decodes a row five timer
+  // interrupts (4 ms) before the voice pass sends it, so a display that shows what sounds reads
+  // these (set by every voice pass; nothing else reads them).
+  uint16_t soundingOrder = 0;
+  uint16_t soundingRow = 0;
   // Cut sample data and the card fit, sample by sample (planned only by the stand-alone player).
   LoadNotes notes;
 };

@@ -13,10 +13,12 @@
 
 #include <fcntl.h>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/cp437.h"
 #include "support/module_builder.h"
@@ -39,12 +41,21 @@ std::string WriteSong(const test_support::ScratchFolder& folder) {
   return path;
 }
 
-// zorvan-play under a small job-control shell on a pseudo-terminal of its own, with its standard
-// error going nowhere: the shell runs the player in the terminal's foreground, reports a stop with
-// "STOPPED" and, on a line typed, puts it in the foreground again and continues it.
+// Where the player's standard streams go besides the terminal.
+enum class Streams {
+  kErrorNowhere,   // standard error to /dev/null: the display must come on the terminal itself
+  kOutputNowhere,  // standard output to /dev/null (raw samples), standard error on the terminal
+};
+
+// zorvan-play under a small job-control shell on a pseudo-terminal of its own: the shell runs
+// the player in the terminal's foreground, reports a stop with "STOPPED" and, on a line typed,
+// puts it in the foreground again and continues it.
 class LiveSession {
  public:
   LiveSession(const std::string& module, int columns, int rows)
+      : LiveSession(std::vector<std::string>{module}, columns, rows) {}
+  LiveSession(const std::vector<std::string>& arguments, int columns, int rows,
+              Streams streams = Streams::kErrorNowhere)
       : vterm_(vterm_new(rows, columns), vterm_free) {
     vterm_set_utf8(vterm_.get(), 1);
     screen_ = vterm_obtain_screen(vterm_.get());
@@ -58,7 +69,7 @@ class LiveSession {
     cooked.c_cc[VINTR] = 0x03;
     winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
     shell_ = forkpty(&master_, nullptr, &cooked, &size);
-    if (shell_ == 0) RunShell(module);
+    if (shell_ == 0) RunShell(arguments, streams);
     fcntl(master_, F_SETFL, O_NONBLOCK);
   }
   ~LiveSession() {
@@ -128,7 +139,7 @@ class LiveSession {
   }
 
  private:
-  [[noreturn]] static void RunShell(const std::string& module) {
+  [[noreturn]] static void RunShell(const std::vector<std::string>& arguments, Streams streams) {
     signal(SIGTTOU, SIG_IGN);
     const pid_t job = fork();
     if (job == 0) {
@@ -136,9 +147,12 @@ class LiveSession {
       tcsetpgrp(STDIN_FILENO, getpid());
       signal(SIGTTOU, SIG_DFL);
       const int nowhere = open("/dev/null", O_WRONLY);
-      dup2(nowhere, STDERR_FILENO);
+      dup2(nowhere, streams == Streams::kErrorNowhere ? STDERR_FILENO : STDOUT_FILENO);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(ZORVAN_PLAY_BINARY, ZORVAN_PLAY_BINARY, module.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(ZORVAN_PLAY_BINARY)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(ZORVAN_PLAY_BINARY, argv.data());
       _exit(127);
     }
     setpgid(job, job);
@@ -206,24 +220,90 @@ TEST(PlayTerminal, SeekingByTimeAndByOrderMovesTheClockAndTheEnd) {
   test_support::ScratchFolder folder;
   LiveSession session(WriteSong(folder), 100, 30);
   ASSERT_TRUE(session.ReadUntilText("space pause"));
-  const auto seeked = Clock::now();
-  // 10 s on: order 3 plays from 7.68 s; then three orders on, 15.36 s in.
+  // 10 s on from where play stands: into order 3 (from 7.68 s) or, started late, order 4 (from
+  // 10.24 s). The order shown with a time past 10 s is where it went.
   session.Type("]");
-  ASSERT_TRUE(session.ReadUntilText("order   3/8"));
-  EXPECT_TRUE(session.ReadUntilText("0:10."));
-  session.Type("\x1b[C\x1b[C\x1b[C");
-  // The position is the song's, the end the song's end.
-  ASSERT_TRUE(session.ReadUntilText("order   6/8"));
-  ASSERT_TRUE(session.ReadUntil([](const std::string& seen) {
-    const size_t at = seen.rfind("0:1");
-    return at != std::string::npos && seen.substr(at, 13) >= "0:15.3 / 0:20" && seen.substr(at, 13) < "0:16";
+  int order = 0;
+  ASSERT_TRUE(session.ReadUntil([&](const std::string& out) {
+    for (const int landed : {3, 4}) {
+      const size_t at = out.rfind("order   " + std::to_string(landed) + "/8");
+      const size_t time = at == std::string::npos ? at : out.find('\n', at);
+      if (time != std::string::npos && out.compare(time + 1, 7, "\x1b[2K0:1") == 0) order = landed + 3;
+    }
+    return order != 0;
   }));
-  EXPECT_NE(session.Out().find(" / 0:20."), std::string::npos) << session.Row(3, 100);
-  // Play ends at the song's end, about 5 s later, not 20 s after the start.
+  // Three orders on from the one shown: the position is the song's, the end the song's end.
+  size_t from = session.Out().size();
+  const auto jumped = Clock::now();
+  session.Type("\x1b[C\x1b[C\x1b[C");
+  const std::string shown = "order   " + std::to_string(order) + "/8";
+  ASSERT_TRUE(session.ReadUntilText(shown, from));
+  from = session.Out().find(shown, from);
+  const double start = order * 2.56;
+  double position = 0;
+  ASSERT_TRUE(session.ReadUntil(
+      [&](const std::string& out) {
+        const size_t at = out.find(" / 0:20.");
+        if (at == std::string::npos || at < 6) return false;
+        position = std::stoi(out.substr(at - 6, 1)) * 60 + std::stod(out.substr(at - 4, 4));
+        return true;
+      },
+      from));
+  EXPECT_GE(position, start - 0.1);  // shown in tenths, cut
+  EXPECT_LT(position, start + 0.6);
+  // Play ends at the song's end, not 20 s after the start.
   EXPECT_EQ(session.ExitCode(), 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - seeked).count();
-  EXPECT_GT(seconds, 4.5);
-  EXPECT_LT(seconds, 12);
+  const double seconds = std::chrono::duration<double>(Clock::now() - jumped).count();
+  EXPECT_GT(seconds, 20.48 - start - 0.8);
+  EXPECT_LT(seconds, 20.48 - start + 6);
+}
+
+// The message view and the stereo separation answer their keys; the next file's block takes the
+// place of the last one's, with the view chosen kept.
+TEST(PlayTerminal, KeysForTheMessageAndTheMixAndTheNextFileInPlace) {
+  test_support::ScratchFolder folder;
+  const std::string first = WriteSong(folder);
+  const std::string second = (folder / "second.mod").string();
+  std::filesystem::copy_file(first, second);
+  LiveSession session(std::vector<std::string>{first, second}, 80, 24);
+  ASSERT_TRUE(session.ReadUntilText("space pause"));
+  size_t from = session.Out().size();
+  session.Type("m**/*");
+  ASSERT_TRUE(session.ReadUntilText("stereo 150%", from));
+  ASSERT_TRUE(session.ReadUntilText("no message", from));  // the samples have no names
+  from = session.Out().size();
+  session.Type("n");
+  ASSERT_TRUE(session.ReadUntilText("second.mod", from));
+  ASSERT_TRUE(session.ReadUntilText("space pause", session.Out().find("second.mod", from)));
+  EXPECT_EQ(session.RowsWith("song.mod"), 0);
+  EXPECT_EQ(session.RowsWith("second.mod"), 1);
+  EXPECT_EQ(session.RowsWith("pattern "), 1);
+  EXPECT_EQ(session.RowsWith("space pause"), 1);
+  EXPECT_EQ(session.RowsWith("no message"), 1);
+  EXPECT_EQ(session.RowsWith("stereo 150%"), 1);
+  session.Type("q");
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
+// A render on a terminal says nothing while it takes under 2 s; a longer one shows one line,
+// rewritten in place, with its speed; Ctrl-C stops it with the file as far as it got.
+TEST(PlayTerminal, LongRendersShowTheirProgressInPlace) {
+  test_support::ScratchFolder folder;
+  const std::string song = WriteSong(folder);
+  {
+    LiveSession quick({"-o", "-", song}, 100, 30, Streams::kOutputNowhere);
+    EXPECT_EQ(quick.ExitCode(), 0);
+    EXPECT_EQ(quick.Out(), "");
+  }
+  LiveSession render({"--loops", "0", "--seconds", "86400", "-o", "-", song}, 100, 30,
+                     Streams::kOutputNowhere);
+  ASSERT_TRUE(render.ReadUntilText("times real time"));
+  const size_t first = render.Out().find("times real time");
+  ASSERT_TRUE(render.ReadUntilText("times real time", first + 1));
+  EXPECT_EQ(render.RowsWith("times real time"), 1) << render.Out();
+  EXPECT_NE(render.Row(0, 100).find("of 86400 s"), std::string::npos) << render.Row(0, 100);
+  render.Type("\x03");
+  EXPECT_EQ(render.ExitCode(), 130);
 }
 
 }  // namespace

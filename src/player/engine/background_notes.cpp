@@ -100,9 +100,10 @@ void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
   if (voice == voices) {
     const int quietest = QuietestNote(engine);
     if (quietest < 0) return;
+    const uint32_t bit = Bit(static_cast<unsigned>(quietest));
     voice = engine.backgroundNotes[quietest].voice;
-    levelOnVoice = engine.backgroundNotes[quietest].volumeLevel;
-    engine.backgroundInUse &= ~Bit(static_cast<unsigned>(quietest));
+    if (!(player.backgroundMutedAsSent & bit)) levelOnVoice = engine.backgroundNotes[quietest].volumeLevel;
+    engine.backgroundInUse &= ~bit;
   }
   unsigned slot = 0;
   while (engine.backgroundInUse & Bit(slot)) ++slot;
@@ -113,6 +114,13 @@ void MoveToBackground(Player& player, Channel& channel, unsigned voices) {
   if (action == kActionKeyOff || action == kActionFade) ReleaseKey(player.rules, note);
   engine.backgroundInUse |= Bit(slot);
   engine.backgroundSince[slot] = ++engine.backgroundClock;
+  // The note keeps what its voice was given, a listener's mute too; the channel's new voice has
+  // what it had.
+  const uint32_t channelBit = Bit(note.owner);
+  player.backgroundMutedAsSent = (player.mutedAsSent & channelBit)
+                                     ? player.backgroundMutedAsSent | Bit(slot)
+                                     : player.backgroundMutedAsSent & ~Bit(slot);
+  player.mutedAsSent &= ~channelBit;
 
   channel.voice = static_cast<uint8_t>(voice);
   channel.previousVolumeLevel = levelOnVoice;

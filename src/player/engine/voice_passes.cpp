@@ -21,14 +21,26 @@ void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
 
 uint32_t ChannelBit(uint16_t channel) { return channel < 32 ? uint32_t{1} << channel : 0; }
 
+// Where a voice's mute stands: `sent` holds, at `bit`, whether the passes last gave it silence
+// for a mute; `muted` is whether it is muted now.
+struct MuteState {
+  uint32_t& sent;
+  uint32_t bit;
+  bool muted;
+};
+
 // The card volume the voice was last given: its previous level, or silence while it was muted.
-uint16_t SentVolume(Player& player, const Channel& channel, uint16_t index) {
-  const bool wasMuted = (player.mutedAsSent & ChannelBit(index)) != 0;
-  return CardVolume(player.gus, wasMuted ? uint16_t{0} : channel.previousVolumeLevel);
+uint16_t SentVolume(Player& player, const Channel& channel, uint32_t sent, uint32_t bit) {
+  return CardVolume(player.gus, (sent & bit) != 0 ? uint16_t{0} : channel.previousVolumeLevel);
+}
+
+MuteState ChannelMute(Player& player, uint16_t index) {
+  const uint32_t bit = ChannelBit(index);
+  return {player.mutedAsSent, bit, (player.mutedChannels & bit) != 0};
 }
 
 // Covered by VoicePassesFollowTheTick; muting by MutedChannelRampsToSilenceAndBack.
-void UpdateVoice(Player& player, Channel& channel, uint16_t index) {
+void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
   if (channel.voiceAction >= 1) {
     PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
                  channel.voiceLoopStart);
@@ -38,14 +50,12 @@ void UpdateVoice(Player& player, Channel& channel, uint16_t index) {
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
   }
-  const bool muted = (player.mutedChannels & ChannelBit(index)) != 0;
   // A stopped voice still puts out the sample value it rests on, times its volume: it must sit at
   // silence until a note starts it again (covered by StoppedVoicesAreSilent).
-  const bool sounds = HasPlayableSample(player, channel) && channel.voiceStopped == 0 && !muted;
+  const bool sounds = HasPlayableSample(player, channel) && channel.voiceStopped == 0 && !mute.muted;
   const uint16_t level = sounds ? channel.volumeLevel : uint16_t{0};
-  RampVoiceVolume(player, SentVolume(player, channel, index), CardVolume(player.gus, level));
-  player.mutedAsSent =
-      muted ? player.mutedAsSent | ChannelBit(index) : player.mutedAsSent & ~ChannelBit(index);
+  RampVoiceVolume(player, SentVolume(player, channel, mute.sent, mute.bit), CardVolume(player.gus, level));
+  mute.sent = mute.muted ? mute.sent | mute.bit : mute.sent & ~mute.bit;
   if (channel.vibratoMode != 0) {
     SendFrequency(player, channel, channel.vibratoFrequency);
   } else if (channel.arpeggioActive) {
@@ -67,7 +77,7 @@ void RampDownPass(Player& player) {
     Channel& channel = player.engine.channels[i];
     SelectVoice(player, channel.voice);
     if (channel.voiceAction >= 1 || channel.pendingOffset != 0) {
-      RampVoiceToSilence(player, SentVolume(player, channel, i));
+      RampVoiceToSilence(player, SentVolume(player, channel, player.mutedAsSent, ChannelBit(i)));
       channel.previousVolumeLevel = 0;
       channel.previousVolume = 0;
     }
@@ -79,15 +89,17 @@ void VoiceUpdatePass(Player& player) {
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
     SelectVoice(player, channel.voice);
-    UpdateVoice(player, channel, i);
+    UpdateVoice(player, channel, ChannelMute(player, i));
   }
-  // A background note only changes its volume and pitch; it is never muted. Covered by
-  // BackgroundNotesKeepTheirVoices.
+  // A background note only changes its volume and pitch; it is muted with the channel it came
+  // from. Covered by BackgroundNotesKeepTheirVoices and MutingReachesTheBackgroundNotes.
   for (uint16_t n = 0; n < kChannelCount; ++n) {
     if (!(player.engine.backgroundInUse & ChannelBit(n))) continue;
     Channel& note = player.engine.backgroundNotes[n];
     SelectVoice(player, note.voice);
-    UpdateVoice(player, note, kChannelCount);
+    UpdateVoice(
+        player, note,
+        {player.backgroundMutedAsSent, ChannelBit(n), (player.mutedChannels & ChannelBit(note.owner)) != 0});
   }
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
@@ -97,6 +109,8 @@ void VoiceUpdatePass(Player& player) {
     channel.voiceAction = 0;
     channel.pendingOffset = 0;
   }
+  player.soundingOrder = PlayingOrder(player);
+  player.soundingRow = player.engine.decodedRow;
 }
 
 }  // namespace zorvan::player
