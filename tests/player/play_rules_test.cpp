@@ -238,7 +238,7 @@ TEST(PlayRules, MultiRetriggerKeepsItsCountAcrossRows) {
   struct Case {
     const char* name;
     bool ownCount;
-    std::vector<RowCell> cells;  // rows 1, 2, 3
+    std::vector<RowCell> cells;  // rows 1 and 2
     std::vector<int> actions;    // voiceAction on their ticks, speed 4
   };
   const RowCell r03 = Effect(effect::MultiRetrigger, 0x03);
@@ -470,7 +470,7 @@ TEST(PlayRules, LoopAndBreakShareTheTargetRow) {
        {{0, 2}, {1, 1}, {1, 2}, {1, 3}}},
       {"the break's row where it comes later",
        true,
-       {{0, Effect(effect::PatternLoop, 0)}, {1, loopOnce}, {2, Effect(effect::PatternBreak, 3)}},
+       {{1, loopOnce}, {2, Effect(effect::PatternBreak, 3)}},
        {{0, 2}, {1, 3}, {0, 0}, {0, 1}}},
       {"a loop alone names the next pattern's first row",
        true,
