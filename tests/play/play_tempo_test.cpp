@@ -12,19 +12,22 @@ namespace zorvan {
 namespace {
 
 #ifdef ZORVAN_PLAY_BINARY
-// A tempo of 1 or 2 BPM gives the card's timer no tick a second: the song never starts a row, and
-// zorvan-play says so (exit 1, no file) instead of writing an empty recording as if all went well.
-// From 3 BPM the song plays, however slowly.
+// Under the intro's rules a tempo of 1 or 2 BPM gives the card's timer no whole tick a second: the
+// song never starts a row, and zorvan-play says so (exit 1, no file) instead of writing an empty
+// recording as if all went well. From 3 BPM the song plays, however slowly; under the tracker
+// rules, which keep the ticks' fraction, 1 BPM plays too (0.4 ticks a second).
 TEST(PlayTempo, ASongWhoseTempoGivesNoTicksIsRefused) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("zorvan_tempo_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   struct Case {
     uint16_t tempo;
+    const char* rules;
     int exitCode;
   };
-  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 0}}) {
-    SCOPED_TRACE(c.tempo);
+  for (const Case c :
+       {Case{1, "intro", 1}, Case{2, "intro", 1}, Case{3, "intro", 0}, Case{1, "tracker", 0}}) {
+    SCOPED_TRACE(testing::Message() << c.tempo << " " << c.rules);
     test_support::XmLayout layout;
     layout.tempo = c.tempo;
     const test_support::Bytes bytes = test_support::BuildXm(layout);
@@ -32,8 +35,8 @@ TEST(PlayTempo, ASongWhoseTempoGivesNoTicksIsRefused) {
     const std::filesystem::path wav = folder / "slow.wav";
     std::ofstream(song, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string command = std::string(ZORVAN_PLAY_BINARY) + " --seconds 2 -o " + wav.string() + " " +
-                                song.string() + " 2>" + (folder / "err").string();
+    const std::string command = std::string(ZORVAN_PLAY_BINARY) + " --rules " + c.rules + " --seconds 2 -o " +
+                                wav.string() + " " + song.string() + " 2>" + (folder / "err").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
