@@ -54,8 +54,9 @@ inline bool LoadCase(const uint8_t* data, size_t size) {
   // Byte-by-byte uploads cost five port writes a byte; one input in eight takes that path.
   const uint8_t useDma = size % 8 != 0;
   // One input in two takes the stand-alone player's loading step: a cut file may play, and a song
-  // bigger than the card is fitted to it (and loaded a second time).
+  // bigger than the card is fitted to it (and loaded a second time), by its default tracker rules.
   const player::LoadChoices listening{.playCutFiles = true, .fitToCard = true};
+  if (size % 2 == 0) player->ruleSet = player::RuleSet::kTracker;
   const player::PlayerError result =
       size % 2 == 0 ? player::LoadForListening(machine, *player, input.Path(), useDma, listening)
                     : player::LoadHostModule(machine, *player, input.Path(), useDma);

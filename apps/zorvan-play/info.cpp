@@ -152,6 +152,7 @@ bool PrintOne(const std::string& file, const PlayOptions& options, bool json, st
   player::SetGusIrq(*player, machine.Config().gusIrq);
   std::error_code ignored;
   const bool directory = std::filesystem::is_directory(file, ignored);
+  player->ruleSet = options.playback.rules;  // as the play itself loads it
   const player::PlayerError result = directory
                                          ? player::PlayerError::kFileNotFound
                                          : player::LoadForListening(machine, *player, file, 1, options.load);

@@ -39,6 +39,7 @@ PlayerError ModuleRun::Start(const std::string& fileName, const PlaybackSettings
   SetGusIrq(player, GusIrqFromEnv(player));
   SetGusDma(player, GusDmaFromEnv(player));
   SetGusPort(player, GusPortFromEnv(player));
+  player.ruleSet = settings.rules;  // the loader asks it where a format's rules change what loads
   const PlayerError result = LoadForListening(*machine_, player, fileName, 1, load);
   loaded_ = true;
   if (result != PlayerError::kOk) {

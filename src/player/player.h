@@ -22,7 +22,8 @@ struct Player {
   EngineState engine;
   GusState gus;
   // The rules the engine plays effects by: the intro's unless a stand-alone player chooses the
-  // tracker's (UsePlayRules) after the song has loaded.
+  // tracker's (UsePlayRules) after the song has loaded. A stand-alone player sets `ruleSet` before
+  // the load too, for the switches that change what loads.
   RuleSet ruleSet = RuleSet::kIntro;
   PlayRules rules;
   // Channels a listener has silenced in the stand-alone player (bit c for channel c; never set in

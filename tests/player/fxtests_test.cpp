@@ -35,22 +35,16 @@ constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
      "an arpeggio past the highest period wraps round in the tracker: not followed"},
     {"mod", "DelayBreak.mod",
-     "the break beside EEx now skips its target row, but the E91 retriggers on the delayed row still differ"},
-    {"mod", "NoteDelay-NextRow.mod",
-     "a note delay past the row's end sounds on the next row as a portamento: not followed"},
-    {"mod", "PTSwapNoLoop.mod", "a sample swapped in at the end of the playing sample: not followed"},
+     "the break beside EEx skips its target row, but the recording on the right is another player's (so its "
+     "sample is named); the retriggers beside it still differ, and no player we measured passes it"},
     {"mod", "PatLoop-Break.mod",
-     "a pattern loop beside a break: the pass ends before the recording on the right is reached"},
+     "only the left channel sounds, by design: a test for the ear (two noise bursts, then the word), whose "
+     "notes come where another player's do"},
     {"mod", "PortaTarget.mod",
      "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"s3m", "OffsetPastSampleEnd.s3m",
-     "an offset past the sample's end: left to the loader and engine mends of the offset"},
-    {"s3m", "PatternDelays.s3m",
-     "of several SEx on a row the tracker takes the first, its left channels first: not followed"},
     {"s3m", "PortaAfterArp.s3m",
-     "only the left channel sounds, by design: a test for the ear, not for this measure"},
-    {"s3m", "PortaSmpChange.s3m",
-     "the volume of a sample named beside a portamento: 5.5 dB apart, cause not found"},
+     "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
+     "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},
     {"xm", "ArpSlide.xm",
      "the arpeggio now adds to the slid pitch rounded to the nearest semitone; the 64-byte loop's pitch on "
      "the card's frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms "

@@ -11,6 +11,7 @@
 
 #include "engine_fixture.h"
 #include "player/engine/effects.h"
+#include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
 #include "player/gus/tempo.h"
 
@@ -185,6 +186,55 @@ TEST(PlayRules, ExactTickRateKeepsTheTempoFraction) {
     rig.song.tempoMode = c.tempoMode;
     TempoToIncrement(rig.player, c.tempo);
     EXPECT_NEAR(rig.player.gus.TickIncrement * 1250.0 / 4294967296.0, c.ticksPerSecond, 1e-6);
+  }
+}
+
+// MOD's note delay (ED3, bit 7: the row's volume stays) beside the quieter second instrument.
+TEST(PlayRules, NoteDelayTakesVolumeAtOnceGivesTheNamedSamplesVolumeOnTheFirstTick) {
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce);
+    RulesRig rig(PlayRules{.noteDelayTakesVolumeAtOnce = atOnce});
+    rig.AddSampleInstrument(EngineRig::PlainSample(20));  // instrument 0; Play adds the loud one
+    rig.Play({{{0, Note(kC4, 1)}}, {{0, Note(0x42, 0, effect::NoteDelay, 0x83)}}});
+    rig.ToRowOne();
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, atOnce ? 20 : 64);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 0);  // the note itself still waits
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).volume, 20);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 2);
+  }
+}
+
+// ED3 at speed 2 never reaches its tick; the next row has no note, a note, or an effect alone.
+TEST(PlayRules, LateNoteDelayPitchesTheNextRow) {
+  struct Case {
+    const char* name;
+    bool pitches;
+    RowCell next;
+    int semitone;  // the channel's note on the next row's first tick
+    int action;    // and its voiceAction there
+  };
+  const Case cases[] = {
+      {"the delayed note never sounds", false, Effect(effect::None, 0), 0, 0},
+      {"its pitch comes without a new start", true, Effect(effect::None, 0), 2, 0},
+      {"beside a slide too", true, Effect(effect::PortaDown, 0x10), 2, 0},
+      {"the next row's own note wins", true, Note(0x45), 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.lateNoteDelayPitchesNextRow = c.pitches});
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x42, kNoInstrument, effect::NoteDelay, 0x83)}}, {{0, c.next}}}, 2);
+    rig.ToRowOne();
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, 0);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).noteSemitone, c.semitone);
+    EXPECT_EQ(rig.Ch(0).voiceAction, c.action);
+    if (c.pitches) {
+      EXPECT_EQ(rig.Ch(0).period, NotePeriod(4096, c.semitone, 4));
+    }
   }
 }
 
@@ -511,6 +561,91 @@ TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
     offsets.push_back(rig.Ch(0).pendingOffset);
   }
   EXPECT_EQ(offsets, (std::vector<int>{0x800, 0, 0x400, 0, 0xC00}));
+}
+
+// S3M's offsets; the sample is 4000h points long.
+TEST(PlayRules, OffsetKeptForNotesSetsTheStartWithoutAddingUp) {
+  struct Step {
+    int offset;
+    int action;
+  };
+  const std::vector<Row> rows = {
+      {{0, Note(kC4, 0, effect::SampleOffset, 0x08)}},              // at 800h
+      {{0, Note(kC4, kNoInstrument)}},                              // kept: at 800h again
+      {{0, Note(kC4, kNoInstrument, effect::SampleOffset, 0x10)}},  // at 1000h, not 1800h
+      {{0, Note(kC4)}},                                             // an instrument: from 0
+      {{0, Note(kC4, 0, effect::SampleOffset, 0x40)}},              // past the end
+  };
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    RulesRig rig(PlayRules{.offsetKeptForNotes = kept});
+    rig.Play(rows, 1);
+    std::vector<Step> steps = {{rig.Ch(0).pendingOffset, rig.Ch(0).voiceAction}};
+    for (size_t row = 1; row < rows.size(); ++row) {
+      rig.Ch(0).pendingOffset = rig.Ch(0).voiceAction = 0;
+      rig.Ticks(1);
+      steps.push_back({rig.Ch(0).pendingOffset, rig.Ch(0).voiceAction});
+    }
+    const std::vector<std::pair<int, int>> expected =
+        kept ? std::vector<std::pair<int, int>>{{0x800, 2}, {0x800, 2}, {0x1000, 2}, {0, 2}, {0, 1}}
+             : std::vector<std::pair<int, int>>{{0x800, 2}, {0, 2}, {0x1000, 2}, {0, 2}, {0, 2}};
+    for (size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(steps[row].offset, expected[row].first) << "row " << row;
+      EXPECT_EQ(steps[row].action, expected[row].second) << "row " << row;
+    }
+  }
+}
+
+// A loop from 3000h to the end at 4000h: a start at 4800h plays the loop from 3000h.
+TEST(PlayRules, OffsetPastEndPlaysLoopStartsAtTheLoop) {
+  for (const bool plays : {false, true}) {
+    SCOPED_TRACE(plays);
+    RulesRig rig(PlayRules{.offsetKeptForNotes = true, .offsetPastEndPlaysLoop = plays});
+    SampleRecord looped = EngineRig::PlainSample();
+    looped.loopMode = 1;
+    looped.loopStart = 0x3000;
+    rig.AddSampleInstrument(looped);
+    rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x48)}}}, 1);
+    EXPECT_EQ(rig.Ch(0).pendingOffset, plays ? 0x3000 : 0);
+    EXPECT_EQ(rig.Ch(0).voiceAction, plays ? 2 : 1);
+  }
+}
+
+// Instrument 0 is a quiet sample elsewhere on the card, 1 an empty one, 2 the loud one playing.
+TEST(PlayRules, TonePortaTakesOnlyVolume) {
+  struct Case {
+    const char* name;
+    bool onlyVolume;
+    uint8_t instrument;
+    int volume;
+    uint32_t voiceStart;
+    uint32_t sampleLength;
+  };
+  const Case cases[] = {
+      {"the named sample plays", false, 0, 20, 0x8000, 0x4000},
+      {"its volume on the playing sample", true, 0, 20, 0x1000, 0x4000},
+      {"the empty sample takes its place", false, 1, 64, 0x1000, 0},
+      {"an empty sample changes nothing", true, 1, 64, 0x1000, 0x4000},
+      {"a missing instrument silences", false, 9, 0, 0, 0x4000},
+      {"a missing instrument changes nothing", true, 9, 64, 0x1000, 0x4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.tonePortaTakesOnlyVolume = c.onlyVolume});
+    SampleRecord quiet = EngineRig::PlainSample(20);
+    quiet.cardStart = 0x8000;
+    rig.AddSampleInstrument(quiet);
+    SampleRecord empty = EngineRig::PlainSample();
+    empty.length = empty.storedLength = 0;
+    rig.AddSampleInstrument(empty);
+    rig.Play({{{0, Note(kC4, 2)}}, {{0, Note(0x47, c.instrument, effect::TonePorta, 0x10)}}}, 1);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).voiceStart, c.voiceStart);
+    EXPECT_EQ(rig.Ch(0).sampleLength, c.sampleLength);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+  }
 }
 
 }  // namespace

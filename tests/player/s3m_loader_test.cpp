@@ -165,6 +165,34 @@ TEST_F(S3mLoaderTest, SamplesGoUpSignedAfterThePatterns) {
   EXPECT_EQ(Instrument(2).sampleCount, 0);
 }
 
+// What loads depends on the rule set chosen before the load: under the tracker's, a sample of
+// 64 KB or more and S6x (with the shared memory for S00) that the intro's loader leaves out.
+TEST_F(S3mLoaderTest, TrackerRulesLoadLongSamplesAndTickDelays) {
+  S3mLayout layout;
+  S3mInstrument longSample;
+  for (uint32_t k = 0; k < 70000; ++k) longSample.data.push_back(static_cast<uint8_t>(k * 7));
+  layout.instruments = {longSample};
+  layout.cells = {Command(0, 0, 'S', 0x63), Command(1, 0, 'S', 0x00)};
+  for (const RuleSet set : {RuleSet::kIntro, RuleSet::kTracker}) {
+    SCOPED_TRACE(RuleSetName(set));
+    const bool tracker = set == RuleSet::kTracker;
+    player->ruleSet = set;
+    ASSERT_EQ(Load(test_support::BuildS3m(layout)), PlayerError::kOk);
+    ASSERT_EQ(Instrument(0).sampleCount, tracker ? 1 : 0);
+    for (const unsigned row : {0u, 1u}) {
+      EXPECT_EQ(Row(0, row)[0].effect, tracker ? effect::TickDelay : effect::None);
+      EXPECT_EQ(Row(0, row)[0].parameter, tracker ? 3 : 0);
+    }
+    if (tracker) {
+      EXPECT_EQ(Sample(0).length, 70000u);
+      const uint32_t end = Sample(0).cardStart + 69998;
+      EXPECT_EQ(CardBytes(end, 2), (std::vector<uint8_t>{static_cast<uint8_t>((69998 * 7) ^ 0x80),
+                                                         static_cast<uint8_t>((69999 * 7) ^ 0x80)}));
+    }
+    ReleaseSongStores(*player);
+  }
+}
+
 TEST_F(S3mLoaderTest, PatternsWithoutDataPlayAsEmptyRows) {
   S3mLayout layout;
   layout.patternCount = 3;

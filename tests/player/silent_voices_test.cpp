@@ -40,13 +40,16 @@ struct Render {
   }
 };
 
-Render RenderModule(const Bytes& bytes, const std::string& name, double seconds) {
+Render RenderModule(const Bytes& bytes, const std::string& name, double seconds,
+                    RuleSet rules = RuleSet::kIntro) {
   test_support::ScratchFolder folder;
   std::ofstream(folder / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ModuleRun run;
   Render render;
-  EXPECT_EQ(run.Start((folder / name).string()), PlayerError::kOk);
+  PlaybackSettings settings;
+  settings.rules = rules;
+  EXPECT_EQ(run.Start((folder / name).string(), settings), PlayerError::kOk);
   std::vector<int16_t> frames;
   for (int step = 0; step < static_cast<int>(seconds * 100); ++step) {
     run.Run(10 * machine::kNsPerMs);
@@ -149,6 +152,37 @@ TEST(SilentVoices, VoiceStoppedByAnOffsetPastTheEndIsSilent) {
   const double note = render.Level(origin, 0, 4 * kRow);
   EXPECT_GT(note, 1000);
   EXPECT_LT(render.Level(origin, 4 * kRow + 0.01, 1.4), 0.01 * note);
+}
+
+// A one-shot sample of half a second plays; on row 1 an instrument number alone names the looped
+// square, or another one-shot. Where the named sample takes over at the end (the MOD tracker's
+// rules), the looped one's loop sounds on; else the channel falls silent as the first one ends.
+TEST(SilentVoices, SampleSwapAtEndPlaysTheNamedLoop) {
+  test_support::ModSample oneShot = SquareModSample(2048);
+  oneShot.loopLengthWords = 1;
+  const struct {
+    RuleSet rules;
+    uint8_t named;
+    bool sounds;
+  } cases[] = {{RuleSet::kIntro, 3, false}, {RuleSet::kTracker, 3, true}, {RuleSet::kTracker, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << RuleSetName(c.rules) << " " << int{c.named});
+    test_support::ModSample rest;  // the idle voices rest on its zero bytes
+    rest.lengthWords = 4;
+    rest.data.assign(8, 0);
+    const Bytes bytes = ModWithNotes({rest, oneShot, SquareModSample(256), oneShot},
+                                     {{0, 0, 0, 428, 2, 0, 0}, {0, 1, 0, 0, c.named, 0, 0}});
+    const Render render = RenderModule(bytes, "swap.mod", 1.5, c.rules);
+    const size_t origin = render.FirstSound();
+    const double note = render.Level(origin, 0, 0.4);
+    EXPECT_GT(note, 1000);
+    const double after = render.Level(origin, 0.7, 1.4);
+    if (c.sounds) {
+      EXPECT_NEAR(after, note, 0.1 * note);
+    } else {
+      EXPECT_LT(after, 0.01 * note);
+    }
+  }
 }
 
 // Eight samples of 128 KB (a level of 100) fill the card; a ninth gets no place. A note on it

@@ -1,6 +1,7 @@
 // The row start of one channel: note, instrument lookup, note start, volume byte, effects.
 
 #include <algorithm>
+#include <optional>
 
 #include "player/engine/background_notes.h"
 #include "player/engine/driver_calls.h"
@@ -150,7 +151,9 @@ void StartNote(Player& player, Channel& channel) {
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
   channel.voiceAction = 2;
-  if (player.rules.offsetMovesSampleStart) StartFromOffset(channel);
+  if (player.rules.offsetMovesSampleStart || player.rules.offsetKeptForNotes) {
+    StartFromOffset(player.rules, channel);
+  }
 }
 
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
@@ -171,9 +174,40 @@ void RestartCountsAtInstrument(const PlayRules& rules, Channel& channel) {
   if (rules.tremorCountsOnAcrossRows) channel.tremorOn = channel.tremorCount = 0;
 }
 
+// The first sample of the instrument a row names, where it has one.
+std::optional<SampleRecord> NamedSample(const Player& player, const Channel& channel) {
+  const Song& song = player.song;
+  const uint16_t named = channel.rowInstrument;
+  if (named >= song.instrumentCount || named >= kMaxInstruments) return std::nullopt;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const uint32_t at = song.instruments[named].Linear();
+  if (memory.Read8(at + kInstrumentSampleCountOffset) == 0) return std::nullopt;
+  return ReadSample(memory, SampleRecordAddress(memory, at, 0));
+}
+
+// Where the rules say so, the volume of the sample an instrument number names, given before its
+// delayed note starts.
+void TakeVolumeBesideDelay(Player& player, Channel& channel) {
+  if (!player.rules.noteDelayTakesVolumeAtOnce || channel.rowInstrument == 0xFF) return;
+  if (const auto sample = NamedSample(player, channel)) channel.volume = channel.baseVolume = sample->volume;
+}
+
+// A note delayed past the last tick of its row: where the next row has no note, the delayed note's
+// pitch comes on that row's first tick, and the playing sample goes on (covered by
+// LateNoteDelayPitchesTheNextRow).
+void PitchLateDelayedNote(Player& player, Channel& channel, const RowCell& next) {
+  const bool late = channel.effect == effect::NoteDelay && channel.rowNote < 0xFD &&
+                    channel.tickInRow < (channel.effectParam & 0x7F);
+  if (!late || next.note < 0xFE) return;
+  channel.noteOctave = channel.rowNote >> 4;
+  channel.noteSemitone = channel.rowNote & 0x0F;
+  StartNotePitch(channel, PitchModeOf(player));
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
   channel.rowNote = cell.note;
@@ -226,6 +260,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
   const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  if (instrumentWaits) TakeVolumeBesideDelay(player, channel);
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
     TakeInstrument(player, channel);
@@ -241,7 +276,20 @@ void RestartEnvelopes(Channel& channel) {
 }
 
 void TakeInstrument(Player& player, Channel& channel) {
+  // Beside a tone portamento the playing sample goes on: an instrument number gives its sample's
+  // volume and names the next notes' instrument; one without a sample to play changes nothing
+  // (covered by TonePortaTakesOnlyVolume).
+  if (player.rules.tonePortaTakesOnlyVolume && channel.tonePorta == 1 && channel.rowInstrument != 0xFF) {
+    const auto sample = NamedSample(player, channel);
+    if (!sample || sample->length == 0) return;
+    channel.previousInstrument = channel.instrument;
+    channel.instrument = channel.rowInstrument;
+    channel.volume = channel.baseVolume = channel.defaultVolume = sample->volume;
+    return;
+  }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  // The named sample waits for the playing one to end; a note started on this tick takes it at once.
+  if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= 0xFD) {
     channel.volume = channel.baseVolume = channel.defaultVolume;

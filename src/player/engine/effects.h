@@ -90,8 +90,8 @@ void TickDelay(Player& player, Channel& channel, uint8_t parameter);
 // IT's tempo slide on the ticks after the first: 0x down, 1x up, within 32..255.
 void TempoSlide(Player& player, Channel& channel, uint8_t parameter);
 
-// Where 9xx moves the sample's start: the note of the row starts from there.
-void StartFromOffset(Channel& channel);
+// Where 9xx moves or keeps the sample's start: the note of the row starts from there.
+void StartFromOffset(const PlayRules& rules, Channel& channel);
 
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);

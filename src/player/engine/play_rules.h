@@ -4,7 +4,8 @@
 // player to the last port write, and `tracker`, what the tracker that wrote each format does. Each
 // way the two differ is one named switch of PlayRules; every switch is false in `intro`, and the
 // tracker rules of each format are one entry of kTrackerRules, naming the switches that format
-// turns on. The effect routines ask the switch, never the rule set or the format.
+// turns on. The effect routines ask the switch, never the rule set or the format; a switch that
+// changes what a file loads as is asked by its loader, of the rule set chosen before the load.
 //
 // To add a rule: add a `bool` field to PlayRules (false = the intro's behaviour), its row to
 // kRuleSwitches (name and one line on what it changes), the code that asks it in the effect
@@ -35,6 +36,14 @@ struct PlayRules {
   bool jumpBesideRowDelaySkipsTarget = false;
   bool loneInstrumentKeepsSample = false;
   bool exactTickRate = false;
+  bool noteDelayTakesVolumeAtOnce = false;
+  bool lateNoteDelayPitchesNextRow = false;
+  bool offsetKeptForNotes = false;
+  bool offsetPastEndPlaysLoop = false;
+  bool tonePortaTakesOnlyVolume = false;
+  bool longSamples = false;
+  bool tickDelayCommand = false;
+  bool sampleSwapAtEnd = false;
   bool multiRetriggerKeepsItsCount = false;
   bool retriggerOnLaterTicks = false;
   bool tremorCountsOnAcrossRows = false;
@@ -84,6 +93,34 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
+    RuleSwitch{"noteDelayTakesVolumeAtOnce", &PlayRules::noteDelayTakesVolumeAtOnce,
+               "an instrument number beside a note delay gives its sample's volume on the row's first tick, "
+               "instead of when the delayed note starts"},
+    RuleSwitch{"lateNoteDelayPitchesNextRow", &PlayRules::lateNoteDelayPitchesNextRow,
+               "a note delayed past its row's last tick takes its pitch on the next row's first tick where "
+               "that row has no note, without starting the sample again, instead of never sounding"},
+    RuleSwitch{"offsetKeptForNotes", &PlayRules::offsetKeptForNotes,
+               "Oxx sets the sample's start until the next instrument number, without adding up: notes "
+               "without an instrument start there too, and past the end do not sound; instead of an offset "
+               "for its row's note alone, from the sample's start where it is past the end"},
+    RuleSwitch{"offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
+               "a start past the end of a looped sample starts its loop, instead of stopping the note"},
+    RuleSwitch{"tonePortaTakesOnlyVolume", &PlayRules::tonePortaTakesOnlyVolume,
+               "an instrument number beside a tone portamento gives its sample's volume and the playing "
+               "sample goes on, one without a sample changes nothing; instead of switching to its sample, "
+               "or silence"},
+    RuleSwitch{"longSamples", &PlayRules::longSamples,
+               "a sample of 64 KB or more loads (files from later trackers hold them), instead of being left "
+               "out; the loader asks the rule set chosen before the load"},
+    RuleSwitch{
+        "tickDelayCommand", &PlayRules::tickDelayCommand,
+        "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
+        "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+    RuleSwitch{
+        "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
+        "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
+        "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
+        "just ending"},
     RuleSwitch{
         "multiRetriggerKeepsItsCount", &PlayRules::multiRetriggerKeepsItsCount,
         "Rxy remembers x and y apart, counts its ticks on across rows, from 0 again only at an "
@@ -129,8 +166,17 @@ inline constexpr std::array kTrackerRules = {
                  .retriggerOnTickMultiples = true,
                  .offsetMovesSampleStart = true,
                  .jumpBesideRowDelaySkipsTarget = true,
-                 .exactTickRate = true}},
-    FormatRules{ModuleFormat::kS3m, {.exactTickRate = true}},
+                 .exactTickRate = true,
+                 .noteDelayTakesVolumeAtOnce = true,
+                 .lateNoteDelayPitchesNextRow = true,
+                 .sampleSwapAtEnd = true}},
+    FormatRules{ModuleFormat::kS3m,
+                {.exactTickRate = true,
+                 .offsetKeptForNotes = true,
+                 .offsetPastEndPlaysLoop = true,
+                 .tonePortaTakesOnlyVolume = true,
+                 .longSamples = true,
+                 .tickDelayCommand = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,

@@ -93,15 +93,20 @@ void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning 
 // points, so it is compared with the points of the sample, not its bytes (covered by
 // SampleOffsetCountsSamplePoints).
 void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
-  if (player.rules.offsetMovesSampleStart) {
-    // With or without a note the start moves on; a note of this row starts from there, and
-    // moves it on by the offset once more (covered by the effect test module ptoffset.mod).
-    parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
+  const PlayRules& rules = player.rules;
+  if (rules.offsetMovesSampleStart || rules.offsetKeptForNotes) {
+    // With or without a note the start moves on (or, kept, is set); a note of this row starts
+    // from there, and where it moves, moves it on by the offset once more (covered by the effect
+    // test modules ptoffset.mod and OffsetPastSampleEnd.s3m).
+    parameter = RememberParameter(rules, channel, effect::SampleOffset, parameter);
     const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
-    channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+    channel.offsetStart =
+        rules.offsetMovesSampleStart ? std::min(channel.offsetStart + offset, channel.sampleLength) : offset;
     if (channel.triggerNote == 1) {
-      StartFromOffset(channel);
-      channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+      StartFromOffset(rules, channel);
+      if (rules.offsetMovesSampleStart) {
+        channel.offsetStart = std::min(channel.offsetStart + offset, channel.sampleLength);
+      }
     }
     return;
   }
@@ -429,14 +434,20 @@ void RunRowVolumeCommand(Player& player, Channel& channel) {
   channel.effectParam = rowParameter;
 }
 
-// A note starts where 9xx has moved the sample's start; at the end it does not sound.
-void StartFromOffset(Channel& channel) {
-  if (channel.offsetStart >= channel.sampleLength) {
-    channel.pendingOffset = 0;
-    channel.voiceAction = 1;
-    return;
+// A note starts where 9xx has moved the sample's start; at the end it does not sound, or where
+// the rules play the loop, a looped sample starts at its loop. The start counts sample points.
+void StartFromOffset(const PlayRules& rules, Channel& channel) {
+  const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
+  uint32_t start = channel.offsetStart;
+  if (start >= points) {
+    start = channel.voiceLoopStart - channel.voiceStart;
+    if (!rules.offsetPastEndPlaysLoop || (channel.loopMode & 1) == 0 || start >= points) {
+      channel.pendingOffset = 0;
+      channel.voiceAction = 1;
+      return;
+    }
   }
-  channel.pendingOffset = static_cast<uint16_t>(std::min<uint32_t>(channel.offsetStart, 0xFFFF));
+  channel.pendingOffset = static_cast<uint16_t>(std::min<uint32_t>(start, 0xFFFF));
   channel.voiceAction = 2;
 }
 

@@ -47,8 +47,19 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
     // A sample with no bytes on the card (left off it, or empty) starts no voice: the note stops
     // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
     channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
+    channel.swapPending = 0;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
+  } else if (channel.swapPending == 1 && channel.voiceStopped == 0 && VoiceHasStopped(player)) {
+    // The playing sample has ended: the named sample's loop plays on from here, and one without a
+    // loop has nothing to play (covered by SampleSwapAtEndPlaysTheNamedLoop).
+    channel.swapPending = 0;
+    channel.voiceStopped = 1;
+    if ((channel.loopMode & 1) != 0 && channel.sampleLength != 0) {
+      PrepareVoice(player, channel.voiceLoopStart, channel.voiceEnd, channel.voiceLoopStart);
+      channel.voiceStopped = 0;
+      channel.voiceAction = 2;
+    }
   }
   // A stopped voice still puts out the sample value it rests on, times its volume: it must sit at
   // silence until a note starts it again (covered by StoppedVoicesAreSilent).

@@ -46,7 +46,8 @@ inline constexpr uint8_t kTimerControl = 0x45;
 inline constexpr uint8_t kTimer1Count = 0x46;
 inline constexpr uint8_t kSamplingControl = 0x49;  // reading clears its interrupt
 inline constexpr uint8_t kReset = 0x4C;
-inline constexpr uint8_t kIrqSource = 0x8F;  // reading clears a pending voice interrupt
+inline constexpr uint8_t kVoiceControlRead = 0x80;  // bit 0: the voice has stopped
+inline constexpr uint8_t kIrqSource = 0x8F;         // reading clears a pending voice interrupt
 }  // namespace card_reg
 
 // Every card access goes through these. With no card configured (port 0) nothing is touched and

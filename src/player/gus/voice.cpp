@@ -46,6 +46,10 @@ void StartVoice(Player& player, uint8_t voiceMode) {
   DelayReads(player, kVoiceDelayReads);
 }
 
+bool VoiceHasStopped(Player& player) {
+  return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
+}
+
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl) {
   WriteRegister16(player, card_reg::kFrequency, frequencyControl);
 }

@@ -140,32 +140,43 @@ bool ReadS3mHeader(Player& player, S3mTables& tables) {
   return true;
 }
 
-// A sample the model cannot play (16-bit, stereo, data past the first megabyte, 64 KB or more)
-// is left out: its instrument keeps no sample and stays silent.
-bool S3mSampleSupported(const ByteReader& in) {
+// A sample the model cannot play (16-bit, stereo, data past the first megabyte, 64 KB or more
+// unless the rules load such samples) is left out: its instrument keeps no sample and stays silent.
+bool S3mSampleSupported(const ByteReader& in, bool longSamples) {
   const uint8_t flags = in.U8At(31);
-  return (flags & 0x06) == 0 && in.U8At(13) == 0 && in.U16At(18) == 0;
+  return (flags & 0x06) == 0 && in.U8At(13) == 0 && (longSamples || in.U16At(18) == 0);
+}
+
+// The S3M command S (its letter - 1), whose high nibble of the parameter names what it does.
+constexpr uint8_t kS3mSpecial = 'S' - 'A';
+
+// The rule set the load was asked for (set before the load) decides whether long samples load.
+bool LoadsLongSamples(const Player& player) {
+  return RulesFor(ModuleFormat::kS3m, player.ruleSet).longSamples;
 }
 
 bool LoadS3mInstruments(Player& player, const S3mTables& tables) {
   if (!BeginInstrumentStore(player)) return false;
   const ByteReader pointers(player.loader.header);
+  const bool longSamples = LoadsLongSamples(player);
   for (unsigned i = 0; i < tables.instrumentCount; ++i) {
     SeekModule(player, 16u * pointers.U16At(tables.instrumentPointers + 2 * i));
     ReadModuleHeader(player, 0, kS3mInstrumentHeaderBytes);
     const ByteReader in(player.loader.header);
     InstrumentRecord record;
     for (size_t k = 0; k < 28; ++k) record.name[k] = static_cast<char>(in.U8At(48 + k));
-    record.sampleCount = (in.U8At(0) == 1 && S3mSampleSupported(in)) ? 1 : 0;
+    record.sampleCount = (in.U8At(0) == 1 && S3mSampleSupported(in, longSamples)) ? 1 : 0;
     const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
     if (sampleAt == 0) return false;
     if (record.sampleCount == 1) {
       SampleRecord sample;
       sample.panning = 0x80;
       sample.cardStart = 16u * in.U16At(14);  // the data's file offset until the samples load
-      sample.storedLength = in.U16At(16);
-      sample.loopStart = in.U16At(20);
-      sample.length = in.U16At(24);  // the loop end, for now
+      // Lengths and loop points are 32-bit fields; the intro's loader reads their low words.
+      const auto field = [&](size_t at) { return longSamples ? in.U32At(at) : in.U16At(at); };
+      sample.storedLength = field(16);
+      sample.loopStart = field(20);
+      sample.length = field(24);  // the loop end, for now
       sample.volume = in.U8At(28);
       sample.loopMode = in.U8At(31) & 1;
       sample.periodScale = PeriodScaleFromRate(in.U16At(32));
@@ -181,6 +192,9 @@ bool LoadS3mInstruments(Player& player, const S3mTables& tables) {
 bool ConvertS3mPattern(Player& player, ByteReader& data, const S3mTables& tables,
                        std::array<uint8_t, kMaxChannels>& memory) {
   Song& song = player.song;
+  // S6x, which the S3M tracker does not have, delays the row as later trackers do where the rules
+  // say so; the loader asks the rule set chosen before the load.
+  const bool tickDelays = RulesFor(ModuleFormat::kS3m, player.ruleSet).tickDelayCommand;
   for (unsigned row = 0; row < kS3mRows; ++row) {
     // Data that ends early ends the pattern's rows there; the rest stay empty.
     for (uint8_t b = data.U8(); b != 0 && !data.AtEnd(); b = data.U8()) {
@@ -202,7 +216,12 @@ bool ConvertS3mPattern(Player& player, ByteReader& data, const S3mTables& tables
     for (unsigned n = 0; n < kMaxChannels; ++n) {
       RowCell& cell = song.rowBuffer[n];
       if (cell.parameter != 0) memory[n] = cell.parameter;
+      const bool tickDelay = tickDelays && cell.effect == kS3mSpecial && (memory[n] >> 4) == 6;
       ConvertS3mCommand(cell, memory[n]);
+      if (tickDelay && (memory[n] & 0x0F) != 0) {
+        cell.effect = effect::TickDelay;
+        cell.parameter = static_cast<uint8_t>(memory[n] & 0x0F);
+      }
     }
     if (!AppendRow(player)) return false;
   }
@@ -253,6 +272,14 @@ void LoadS3mSamples(Player& player, const S3mTables& tables) {
     SampleRecord sample = ReadSample(memory, sampleAt);
     SeekModule(player, sample.cardStart);
     sample.cardStart = 0;
+    if (sample.storedLength > 0xFFFF) {  // read and uploaded in pieces
+      sample.length = (sample.loopMode == 1 && sample.length <= sample.storedLength) ? sample.length
+                                                                                     : sample.storedLength;
+      PlaceSample(player, i, 0, sample);
+      WriteSample(memory, sampleAt, sample);
+      LoadSamplePoints(player, i, sample, sample.storedLength, SampleCoding::kUnsigned);
+      continue;
+    }
     // What a cut file lacks plays as silence: 80h, in data that are unsigned.
     BeginSampleData(player, i, 0);
     const auto count = static_cast<uint16_t>(sample.storedLength);
