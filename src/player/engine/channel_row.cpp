@@ -166,9 +166,10 @@ RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   return cell;
 }
 
-// Where Rxy and the tremor count on across rows, an instrument number (not beside a key-off)
-// starts their counts again.
-void RestartCountsAtInstrument(const PlayRules& rules, Channel& channel) {
+// A row without a retrigger starts the retrigger's count again; where Rxy and the tremor count on
+// across rows, only an instrument number (not beside a key-off) starts their counts again.
+void RestartCounts(const PlayRules& rules, Channel& channel) {
+  if (!IsRetrigger(channel.effect) && !rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
   if (channel.rowInstrument == kNoInstrument || channel.rowNote == kKeyOff) return;
   if (rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
   if (rules.tremorCountsOnAcrossRows) channel.tremorOn = channel.tremorCount = 0;
@@ -223,8 +224,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.arpeggioStep = 0;
   channel.triggerNote = 0;
   channel.offsetWindow = 0;
-  if (!IsRetrigger(channel.effect) && !player.rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
-  RestartCountsAtInstrument(player.rules, channel);
+  RestartCounts(player.rules, channel);
   const uint8_t columnCommand = channel.rowVolume >> 4;
   if (IsVibratoEffect(channel.effect)) {
     channel.vibratoMode = 1;
