@@ -25,7 +25,8 @@ std::vector<std::string> ListSamples(const player::Player& player, Take take) {
 
 std::string SampleLabel(const player::Song& song, unsigned instrument, unsigned slot) {
   std::string label = std::to_string(instrument + 1);
-  if (song.format == player::ModuleFormat::kXm) label += "." + std::to_string(slot + 1);
+  if (song.format == player::ModuleFormat::kXm || song.format == player::ModuleFormat::kIt)
+    label += "." + std::to_string(slot + 1);
   return label;
 }
 

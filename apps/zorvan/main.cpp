@@ -473,6 +473,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   if (!video.Finish(*machine) && code == 0) code = 1;
   // The files are finished: from here a signal ends the program at once, as it normally would.
   signals.Release();
-  if (display) display->HoldLastScreen(*machine);
+  // A run a signal ended is over at once; else the last screen stays as on the monitor.
+  if (display && !frontend::StopSignals::IsSignalExitCode(code)) display->HoldLastScreen(*machine);
   return FinishShow(options, show, *machine, frames.get(), heldErrors, code);
 }

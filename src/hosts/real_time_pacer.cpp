@@ -9,9 +9,6 @@ namespace {
 
 // Further behind than this, the clock stops trying to catch up with the wall clock.
 constexpr machine::TimeNs kMaxLagNs = machine::kNsPerSecond / 4;
-// Sound queued for the device while the clock follows it: enough to ride out a slow frame,
-// little enough that the picture and the sound stay together.
-constexpr double kAudioQueueSeconds = 0.1;
 // The longest wait for the device in one step, so a stalled device slows the show instead of
 // freezing it.
 constexpr double kLongestAudioWaitSeconds = 0.05;
@@ -27,7 +24,10 @@ void RealTimePacer::Restart(machine::TimeNs now) {
 }
 
 void RealTimePacer::PaceOnAudio() {
-  const double excess = audio_->QueuedSeconds() - kAudioQueueSeconds;
+  // Sound queued for the device while the clock follows it: enough to ride out a slow frame (the
+  // device's own target, which grows after a dropout), little enough that the picture and the
+  // sound stay together.
+  const double excess = audio_->QueuedSeconds() - audio_->QueueTargetSeconds();
   if (excess <= 0) return;
   std::this_thread::sleep_for(std::chrono::duration<double>(std::min(excess, kLongestAudioWaitSeconds)));
 }

@@ -8,8 +8,8 @@
 namespace zorvan::frontend {
 
 // Holds the virtual clock to real time for the live frontends: to the wall clock, or, while the
-// card is heard, to the sound device's clock (the machine runs while less than about 0.1 s of
-// sound waits in the device's queue).
+// card is heard, to the sound device's clock (the machine runs while less sound waits in the
+// device's queue than the device's target, 0.1 s unless dropouts made it longer).
 class RealTimePacer {
  public:
   explicit RealTimePacer(machine::TimeNs startNs);

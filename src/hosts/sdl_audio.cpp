@@ -7,6 +7,14 @@
 
 namespace zorvan::frontend {
 
+namespace {
+
+constexpr double kShortestQueueSeconds = 0.1;
+constexpr double kLongestQueueSeconds = 0.8;
+constexpr int64_t kSteadySecondsBeforeShrinking = 10;
+
+}  // namespace
+
 // The few SDL2 calls the sound device needs, looked up when a device is opened: a render never
 // plays live, so the player does not map SDL2 and the libraries behind it until then. Every SDL2
 // call here goes through this table; one made directly would link SDL2 into the player again.
@@ -77,6 +85,9 @@ int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
   underruns_ = 0;
   silentUnderruns_ = 0;
   lastQueuedSilent_ = true;
+  queueTargetSeconds_ = kShortestQueueSeconds;
+  framesSinceTargetChanged_ = 0;
+  dry_ = false;
   return kAudioOk;
 }
 
@@ -96,23 +107,40 @@ void SdlAudioOutput::Write(std::span<const int16_t> frames, double rateHz) {
   if (!stream_.Convert(frames, rateHz, resampled_)) return;
   const int64_t count = static_cast<int64_t>(resampled_.size() / 2);
   // An empty queue while playing means the device has been fed silence since the last frames
-  // ran out: one dropout, however long. It is heard only when the sound that ran out was not
-  // silence itself (the card's frames tell).
-  if (playing_ && api_->getQueuedAudioSize(device_) == 0)
+  // ran out: one dropout, however long (so once until frames are queued again). It is heard
+  // only when the sound that ran out was not silence itself (the card's frames tell).
+  const bool ranDry = playing_ && !dry_ && api_->getQueuedAudioSize(device_) == 0;
+  if (ranDry) {
+    dry_ = true;
     ++(lastQueuedSilent_ ? silentUnderruns_ : underruns_);
+  }
   if (count > 0) {
     lastQueuedSilent_ = std::all_of(frames.begin(), frames.end(), [](int16_t s) { return s == 0; });
   }
-  if (QueuedSeconds() > maxQueuedSeconds_) {
+  AdaptQueueTarget(ranDry, count);
+  if (QueuedSeconds() > std::max(maxQueuedSeconds_, 2 * queueTargetSeconds_)) {
     framesDropped_ += count;
     return;
   }
   if (count > 0 && api_->queueAudio(device_, resampled_.data(), static_cast<Uint32>(count * 4)) == 0) {
     framesQueued_ += count;
+    dry_ = false;
   }
   if (!playing_ && QueuedSeconds() >= leadSeconds_) {
     api_->pauseAudioDevice(device_, 0);
     playing_ = true;
+  }
+}
+
+void SdlAudioOutput::AdaptQueueTarget(bool ranDry, int64_t framesQueued) {
+  framesSinceTargetChanged_ += framesQueued;
+  if (ranDry) {
+    queueTargetSeconds_ = std::min(kLongestQueueSeconds, 2 * queueTargetSeconds_);
+    framesSinceTargetChanged_ = 0;
+  } else if (queueTargetSeconds_ > kShortestQueueSeconds &&
+             framesSinceTargetChanged_ >= kSteadySecondsBeforeShrinking * deviceRateHz_) {
+    queueTargetSeconds_ = std::max(kShortestQueueSeconds, 0.75 * queueTargetSeconds_);
+    framesSinceTargetChanged_ = 0;
   }
 }
 

@@ -17,7 +17,9 @@ namespace zorvan::frontend {
 //
 //   SdlAudioOutput audio;
 //   if (audio.Open() == kAudioOk) { ... DrainCard(card, scratch, sinks) each frame ... }
-//   audio.QueuedSeconds() tells a pacer how far the sound runs ahead of the speaker.
+//   audio.QueuedSeconds() tells a pacer how far the sound runs ahead of the speaker, and
+//   audio.QueueTargetSeconds() how far it should: 0.1 s, doubled (up to 0.8 s) each time the
+//   device ran dry, and back down by a quarter after each 10 s played without a dropout.
 class SdlAudioOutput final : public AudioSink {
  public:
   SdlAudioOutput();
@@ -33,10 +35,13 @@ class SdlAudioOutput final : public AudioSink {
   void Pause(bool paused);
 
   bool IsOpen() const { return device_ != 0; }
+  // Whether the device plays (enough was queued to start it).
+  bool Playing() const { return playing_; }
   // Why the last Open failed, as SDL2 tells it (or that SDL2 could not be loaded).
   std::string ErrorText() const;
   int DeviceRateHz() const { return deviceRateHz_; }
   double QueuedSeconds() const;
+  double QueueTargetSeconds() const { return queueTargetSeconds_; }
   int64_t FramesQueued() const { return framesQueued_; }
   int64_t FramesDropped() const { return framesDropped_; }
   // Times the device ran out of sound after playback started, as seen when frames arrive: heard ones, where the sound that ran out was not silence, and
@@ -57,6 +62,11 @@ class SdlAudioOutput final : public AudioSink {
   int64_t underruns_ = 0;
   int64_t silentUnderruns_ = 0;
   bool lastQueuedSilent_ = true;  // the last frames queued were all zero
+  bool dry_ = false;              // the queue ran dry and nothing has been queued since
+  double queueTargetSeconds_ = 0;
+  int64_t framesSinceTargetChanged_ = 0;
+  // After an underrun, a longer queue; after a long stretch without one, a shorter one.
+  void AdaptQueueTarget(bool ranDry, int64_t framesQueued);
   FixedRateStream stream_;
   std::vector<int16_t> resampled_;
 };

@@ -20,6 +20,8 @@ namespace zorvan::frontend {
 namespace {
 
 constexpr machine::TimeNs kFrameNs = machine::kNsPerSecond / 70;
+// The cursor and blinking characters change every 8 frames at the most.
+constexpr machine::TimeNs kBlinkPhaseNs = 8 * kFrameNs;
 // The window's title follows the scene and the virtual time this often.
 constexpr machine::TimeNs kTitleEveryNs = machine::kNsPerSecond / 4;
 constexpr int kWindowWidth = 960;
@@ -66,6 +68,23 @@ bool IsRealVideoDriver(const char* name) {
   return driver != "offscreen" && driver != "dummy" && driver != "evdev";
 }
 
+// Whether the renderer draws through OpenGL that is itself software (Mesa's llvmpipe and the
+// like, as under a virtual display): SDL's own software renderer then does the same work with
+// a fraction of the processor time.
+bool DrawsWithSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::string_view(info.name).substr(0, 6) != "opengl") return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
+         text.find("Software Rasterizer") != text.npos || text.find("SWR") != text.npos;
+}
+
 }  // namespace
 
 uint8_t ScanCodeOf(int sdlScancode) {
@@ -83,6 +102,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(WindowScaling scaling) {
   if (std::getenv("WAYLAND_DISPLAY") == nullptr) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
   }
+  // The program takes its stop signals itself (held during the show, then let through to end it
+  // at once); SDL's own handlers would turn them into a quit event nobody waits for.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   if (!IsRealVideoDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,6 +117,15 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(WindowScaling scaling) {
                                       kWindowHeight, SDL_WINDOW_RESIZABLE);
   if (display->window_ != nullptr) display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
   if (display->renderer_ == nullptr) return nullptr;  // the destructor cleans up
+  // A renderer the user named stays, whatever it is.
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if ((chosen == nullptr || *chosen == '\0') && DrawsWithSoftwareGl(display->renderer_)) {
+    SDL_DestroyRenderer(display->renderer_);
+    // The window's surface straight to the display, not through that OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    display->renderer_ = SDL_CreateRenderer(display->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (display->renderer_ == nullptr) return nullptr;
+  }
   return display;
 }
 
@@ -109,8 +140,9 @@ SdlDisplay::~SdlDisplay() {
 void SdlDisplay::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 // The picture into its 4:3 place: for sharp scaling first enlarged by whole factors without
-// filtering, then filtered down the rest of the way, so pixels stay crisp and even.
-void SdlDisplay::CopyScaled() {
+// filtering, then filtered down the rest of the way, so pixels stay crisp and even. The
+// enlargement is kept: a picture drawn again only for the window is filtered down alone.
+void SdlDisplay::CopyScaled(bool changed) {
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
@@ -132,31 +164,60 @@ void SdlDisplay::CopyScaled() {
     enlargedWidth_ = width;
     enlargedHeight_ = height;
     if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    changed = true;
   }
-  if (enlarged_ == nullptr || SDL_SetRenderTarget(renderer_, enlarged_) != 0) {
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);  // no render targets: nearest alone
-    return;
+  if (changed) {
+    if (enlarged_ == nullptr || SDL_SetRenderTarget(renderer_, enlarged_) != 0) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, &target);  // no render targets: nearest alone
+      return;
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
   }
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
 }
 
 void SdlDisplay::Present(machine::Machine& machine, machine::TimeNs blinkTimeNs) {
   RenderDisplay(machine, font_, frame_, blinkTimeNs);
-  if (texture_ == nullptr || textureWidth_ != frame_.width || textureHeight_ != frame_.height) {
+  const bool changed = frame_.width != shown_.width || frame_.height != shown_.height ||
+                       frame_.pixels != shown_.pixels || texture_ == nullptr;
+  if (!changed && !redraw_) return;
+  if (changed) std::swap(frame_, shown_);
+  if (texture_ == nullptr || textureWidth_ != shown_.width || textureHeight_ != shown_.height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                 frame_.height);
-    textureWidth_ = frame_.width;
-    textureHeight_ = frame_.height;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, shown_.width,
+                                 shown_.height);
+    textureWidth_ = shown_.width;
+    textureHeight_ = shown_.height;
     if (texture_ == nullptr) return;
   }
-  SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
+  if (changed) SDL_UpdateTexture(texture_, nullptr, shown_.pixels.data(), shown_.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  CopyScaled();
+  CopyScaled(changed);
   SDL_RenderPresent(renderer_);
+  redraw_ = false;
+}
+
+void SdlDisplay::NoteWindowEvent(const SDL_Event& event) {
+  // Render targets lost with the device lose the enlargement too.
+  if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+    shown_ = {};
+    redraw_ = true;
+  }
+  if (event.type != SDL_WINDOWEVENT) return;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      redraw_ = true;
+      break;
+    default:
+      break;
+  }
 }
 
 // The first free zorvan-NNNN.png in the working directory, the same picture --frames writes.
@@ -208,6 +269,11 @@ bool SdlDisplay::PumpEvents(machine::Machine& machine) {
       case SDL_QUIT:
         closed_ = true;
         return false;
+      case SDL_WINDOWEVENT:
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        NoteWindowEvent(event);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (HandleWindowKey(machine, event.key) || event.key.repeat != 0) break;
@@ -227,22 +293,27 @@ bool SdlDisplay::PumpEvents(machine::Machine& machine) {
 }
 
 void SdlDisplay::HoldLastScreen(machine::Machine& machine) {
-  // The cursor keeps blinking on the wall clock while the screen stays.
+  // The cursor keeps blinking on the wall clock while the screen stays: the picture can change
+  // only where a blink phase (8 frames) does, and the window sleeps until then or an event.
   const auto start = std::chrono::steady_clock::now();
   while (!closed_) {
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    Present(machine, machine.Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    const machine::TimeNs blinkNs = machine.Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                        std::chrono::steady_clock::now() - start)
+                                                        .count();
+    Present(machine, blinkNs);
+    const machine::TimeNs untilNextPhase = kBlinkPhaseNs - blinkNs % kBlinkPhaseNs;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(untilNextPhase / machine::kNsPerMs) + 1) == 0) continue;
+    do {
       if (event.type == SDL_QUIT) {
         closed_ = true;
         return;
       }
+      NoteWindowEvent(event);
       if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
       if (HandleWindowKey(machine, event.key)) continue;
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) return;
-    }
-    SDL_Delay(1000 / 70);
+    } while (SDL_PollEvent(&event) != 0);
   }
 }
 
@@ -296,7 +367,11 @@ void WindowHost::WaitWhilePaused(machine::TimeNs now) {
 void WindowHost::AdvanceTo(machine::TimeNs now) {
   if (now < nextFrameNs_) return;
   nextFrameNs_ = std::max(nextFrameNs_ + kFrameNs, now - now % kFrameNs + kFrameNs);
-  display_.Present(machine_, now);
+  // Behind the sound device (less than half the queue it wants), the sound comes first: the
+  // picture waits for a frame with time to spare.
+  const bool behind = audio_ != nullptr && audio_->IsOpen() && audio_->Playing() &&
+                      audio_->QueuedSeconds() < audio_->QueueTargetSeconds() / 2;
+  if (!behind) display_.Present(machine_, now);
   if (!display_.PumpEvents(machine_)) throw machine::ProgramExit{0};
   if (display_.Paused()) WaitWhilePaused(now);
   ShowTitle(now);

@@ -16,6 +16,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_KeyboardEvent;
+union SDL_Event;
 
 namespace zorvan::frontend {
 
@@ -31,7 +32,9 @@ class SdlDisplay {
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-  // Shows the display; blinking follows `blinkTimeNs`.
+  // Shows the display; blinking follows `blinkTimeNs`. Only a picture that differs from the one
+  // shown is uploaded, scaled and presented (or the same one again when the window needs it
+  // redrawn: exposed, resized, switched to or from full screen).
   void Present(machine::Machine& machine, machine::TimeNs blinkTimeNs);
   // Handles the window's events: keys go to the machine's keyboard, the window's own keys act;
   // false once it was closed.
@@ -47,7 +50,10 @@ class SdlDisplay {
   // The window's own keys: true when the key was one of them.
   bool HandleWindowKey(machine::Machine& machine, const SDL_KeyboardEvent& key);
   void SaveScreenshot(machine::Machine& machine);
-  void CopyScaled();
+  // The picture's texture into the window at 4:3, enlarged again only when `changed`.
+  void CopyScaled(bool changed);
+  // A window event that wants the picture drawn again.
+  void NoteWindowEvent(const SDL_Event& event);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -60,9 +66,11 @@ class SdlDisplay {
   WindowScaling scaling_ = WindowScaling::kSharp;
   bool closed_ = false;
   bool paused_ = false;
+  bool redraw_ = true;          // the window wants the picture again though it did not change
   std::vector<int> swallowed_;  // scancodes whose press was the window's, so is their release
   TextFont font_;
-  DisplayFrame frame_;
+  DisplayFrame frame_;  // the display as rendered now
+  DisplayFrame shown_;  // the picture in the window
 };
 
 // The window frontend: a frame every 1/70 s of virtual time, with the virtual clock held to the

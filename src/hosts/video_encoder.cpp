@@ -72,6 +72,11 @@ std::string VideoEncoder::Open(const VideoSettings& settings) {
   error_.clear();
   audioPts_ = 0;
   picturesWritten_ = 0;
+  picturesEncoded_ = 0;
+  shown_ = {};
+  pendingIndex_ = -1;
+  nextIndex_ = 0;
+  durations_.clear();
   pendingAudio_.clear();
   const ContainerChoice choice = ChoiceOf(settings.container);
   int code = avformat_alloc_output_context2(&format_, nullptr, choice.muxer, settings.path.c_str());
@@ -117,8 +122,9 @@ std::string VideoEncoder::OpenVideo(const VideoSettings& settings) {
   if (codec == nullptr)
     return std::string("the video encoder ") + choice.videoEncoder + " is missing from this FFmpeg";
   video_ = avcodec_alloc_context3(codec);
-  video_->width = kVideoWidth;
-  video_->height = kVideoHeight;
+  const VideoSize size = VideoSizeOf(settings.container);
+  video_->width = size.width;
+  video_->height = size.height;
   video_->pix_fmt = choice.pixelFormat;
   video_->time_base = AVRational{1, settings.framesPerSecond};
   video_->framerate = AVRational{settings.framesPerSecond, 1};
@@ -197,9 +203,16 @@ std::string VideoEncoder::OpenAudio(const VideoSettings& settings) {
 }
 
 void VideoEncoder::WritePicture(const DisplayFrame& frame, int64_t index) {
-  if (format_ == nullptr || frame.width <= 0 || frame.height <= 0) return;
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, AV_PIX_FMT_0RGB32, kVideoWidth,
-                                 kVideoHeight, video_->pix_fmt, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
+  if (format_ == nullptr || frame.width <= 0 || frame.height <= 0 || index < nextIndex_) return;
+  nextIndex_ = index + 1;
+  ++picturesWritten_;
+  if (pendingIndex_ >= 0 && frame.width == shown_.width && frame.height == shown_.height &&
+      frame.pixels == shown_.pixels) {
+    return;
+  }
+  if (pendingIndex_ >= 0) EncodePendingPicture(index);
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, AV_PIX_FMT_0RGB32, video_->width,
+                                 video_->height, video_->pix_fmt, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
                                  nullptr, nullptr, nullptr);
   if (scaler_ == nullptr) return Fail("cannot scale the picture", 0);
   if (const int code = av_frame_make_writable(picture_); code < 0)
@@ -207,9 +220,16 @@ void VideoEncoder::WritePicture(const DisplayFrame& frame, int64_t index) {
   const uint8_t* source[] = {reinterpret_cast<const uint8_t*>(frame.pixels.data())};
   const int sourceStride[] = {frame.width * 4};
   sws_scale(scaler_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
-  picture_->pts = index;
+  shown_ = frame;
+  pendingIndex_ = index;
+}
+
+void VideoEncoder::EncodePendingPicture(int64_t endIndex) {
+  picture_->pts = pendingIndex_;
+  durations_.emplace_back(pendingIndex_, endIndex - pendingIndex_);
+  pendingIndex_ = -1;
   Encode(video_, videoStream_, picture_);
-  ++picturesWritten_;
+  ++picturesEncoded_;
 }
 
 void VideoEncoder::Write(std::span<const int16_t> frames, double rateHz) {
@@ -237,6 +257,14 @@ void VideoEncoder::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* fram
     const int code = avcodec_receive_packet(codec, packet_);
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
     if (code < 0) return Fail("cannot encode", code);
+    if (codec == video_) {
+      // Pictures leave the encoder in the order they went in, each with the time it stays.
+      while (!durations_.empty() && durations_.front().first < packet_->pts) durations_.pop_front();
+      if (!durations_.empty() && durations_.front().first == packet_->pts) {
+        packet_->duration = durations_.front().second;
+        durations_.pop_front();
+      }
+    }
     av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
     packet_->stream_index = stream->index;
     // The muxer takes the packet's data and leaves it blank.
@@ -252,6 +280,7 @@ std::string VideoEncoder::Close() {
   while (!pendingAudio_.empty()) {
     EncodeAudio(std::min(audioFrameSize_, static_cast<int>(pendingAudio_.size() / 2)));
   }
+  if (pendingIndex_ >= 0) EncodePendingPicture(nextIndex_);
   Encode(video_, videoStream_, nullptr);
   Encode(audio_, audioStream_, nullptr);
   if (const int code = av_write_trailer(format_); code < 0) Fail("cannot finish the video file", code);

@@ -27,24 +27,34 @@ namespace {
 constexpr int kFramesPerSecond = 10;
 
 // What a player finds in a video file: per stream its codec and where its last packet ends;
-// decoded, the pictures of the video stream (0x00RRGGBB, for a lossless RGB stream) and the
-// sound as 16-bit frames.
+// decoded, the pictures of the video stream (0x00RRGGBB, for a lossless RGB stream) with the
+// time each is shown from, and the sound as 16-bit frames.
 struct ProbedVideo {
   struct Stream {
     AVCodecID codec = AV_CODEC_ID_NONE;
     double endSeconds = 0;
+    int packets = 0;
     int width = 0;
     int height = 0;
     AVRational sampleAspect{0, 1};
   };
   std::map<AVMediaType, Stream> streams;
   std::vector<std::vector<uint32_t>> pictures;
+  std::vector<double> pictureSeconds;
   std::vector<int16_t> sound;
+
+  // The picture a player shows at `seconds`.
+  const std::vector<uint32_t>& PictureAt(double seconds) const {
+    const auto after = std::upper_bound(pictureSeconds.begin(), pictureSeconds.end(), seconds + 1e-6);
+    return pictures.at(std::max<ptrdiff_t>(0, after - pictureSeconds.begin() - 1));
+  }
 };
 
 // Appends a decoded frame to the pictures or the sound (planes as the lossless codecs give them).
-void Keep(const AVFrame& frame, AVMediaType type, ProbedVideo& video) {
+void Keep(const AVFrame& frame, const AVStream& stream, ProbedVideo& video) {
+  const AVMediaType type = stream.codecpar->codec_type;
   if (type == AVMEDIA_TYPE_VIDEO && frame.format == AV_PIX_FMT_0RGB32) {
+    video.pictureSeconds.push_back(double(frame.best_effort_timestamp) * av_q2d(stream.time_base));
     std::vector<uint32_t>& picture = video.pictures.emplace_back();
     for (int y = 0; y < frame.height; ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(frame.data[0] + y * frame.linesize[0]);
@@ -77,13 +87,13 @@ ProbedVideo Probe(const std::string& path, bool decode) {
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   const auto drain = [&](unsigned index) {
-    const AVMediaType type = format->streams[index]->codecpar->codec_type;
-    while (avcodec_receive_frame(decoders[index], frame) == 0) Keep(*frame, type, video);
+    while (avcodec_receive_frame(decoders[index], frame) == 0) Keep(*frame, *format->streams[index], video);
   };
   while (av_read_frame(format, packet) >= 0) {
     const AVStream& stream = *format->streams[packet->stream_index];
     double& end = video.streams[stream.codecpar->codec_type].endSeconds;
     end = std::max(end, double(packet->pts + packet->duration) * av_q2d(stream.time_base));
+    ++video.streams[stream.codecpar->codec_type].packets;
     if (decoders[packet->stream_index] != nullptr) {
       avcodec_send_packet(decoders[packet->stream_index], packet);
       drain(packet->stream_index);
@@ -155,19 +165,26 @@ TEST(Video, LosslessFileHoldsTheShowsPicturesAndSoundAtTheirVirtualTimes) {
   EXPECT_LT(picture.endSeconds, endSeconds + 2.0 / kFramesPerSecond);
   EXPECT_NEAR(sound.endSeconds, endSeconds, 1.0 / kFramesPerSecond);
   EXPECT_NEAR(double(video.sound.size() / 2) / 44100, endSeconds, 1.0 / kFramesPerSecond);
-  // One picture at each tenth of a second up to 7.0 s, then the ending screen drawn just after.
-  ASSERT_EQ(video.pictures.size(), 72u);
-  EXPECT_NE(video.pictures[70], video.pictures[71]);
+  // A picture for each change only: the first at 0, the screen the program left within a frame
+  // of its end, and between them fewer than the 71 tenths of a second shown.
+  ASSERT_GE(video.pictures.size(), 3u);
+  EXPECT_EQ(video.pictureSeconds.front(), 0.0);
+  EXPECT_NEAR(video.pictureSeconds.back(), endSeconds, 1.0 / kFramesPerSecond);
+  EXPECT_LT(video.pictures.size(), 71u);
+  EXPECT_TRUE(std::is_sorted(video.pictureSeconds.begin(), video.pictureSeconds.end()));
+  for (size_t i = 1; i < video.pictures.size(); ++i) EXPECT_NE(video.pictures[i - 1], video.pictures[i]) << i;
 
-  // 0.2 s: the question in cyan under the prompt in grey, nothing else.
-  const std::vector<uint32_t>& question = video.pictures[2];
-  ASSERT_EQ(question.size(), size_t{kVideoWidth} * kVideoHeight);
+  // The VGA's own 720x400. 0.2 s: the question in cyan under the prompt in grey, nothing else.
+  const std::vector<uint32_t>& question = video.PictureAt(0.2);
+  EXPECT_EQ(picture.width, kLosslessVideoSize.width);
+  EXPECT_EQ(picture.height, kLosslessVideoSize.height);
+  ASSERT_EQ(question.size(), size_t{720} * 400);
   const std::set<uint32_t> colours(question.begin(), question.end());
   EXPECT_EQ(colours, (std::set<uint32_t>{0x000000, 0x00AAAA, 0xAAAAAA}));
   // 0.6 s: the console's blue bar on the top row, black below its last line.
-  const std::vector<uint32_t>& console = video.pictures[6];
-  EXPECT_EQ(console[16 * kVideoWidth + 720], 0x0000AAu);
-  EXPECT_EQ(console[700 * kVideoWidth + 720], 0x000000u);
+  const std::vector<uint32_t>& console = video.PictureAt(0.6);
+  EXPECT_EQ(console[8 * 720 + 360], 0x0000AAu);
+  EXPECT_EQ(console[350 * 720 + 360], 0x000000u);
 
   // Silence until the song starts, the song playing when Escape ends the show.
   EXPECT_EQ(Peak(video.sound, 0, 0.4), 0);
@@ -189,6 +206,39 @@ TEST(Video, SharedFileIsH264AndAacShownAtFourToThreeAndRepeatsBitForBit) {
   EXPECT_LT(picture.endSeconds, endSeconds + 2.0 / kFramesPerSecond);
   EXPECT_NEAR(video.streams.at(AVMEDIA_TYPE_AUDIO).endSeconds, endSeconds, 1.0 / kFramesPerSecond);
   EXPECT_TRUE(Bytes(folder / "one.mp4") == Bytes(folder / "two.mp4"));
+}
+
+// A picture the same as the one before is not encoded again: the one before stays longer, and
+// what a player shows at every frame is what was written there.
+TEST(Video, RepeatedPicturesAreStoredOnceAndShownForTheirWholeTime) {
+  av_log_set_level(AV_LOG_ERROR);
+  DisplayFrame dark{.width = 720, .height = 400, .pixels = std::vector<uint32_t>(720 * 400, 0)};
+  DisplayFrame light = dark;
+  std::fill(light.pixels.begin() + 720 * 100, light.pixels.end(), 0xAAAAAA);
+  const DisplayFrame* const shown[] = {&dark, &dark, &dark, &light, &light, &dark};
+  for (const VideoContainer container : {VideoContainer::kMkv, VideoContainer::kMp4}) {
+    SCOPED_TRACE(container == VideoContainer::kMkv ? "mkv" : "mp4");
+    test_support::ScratchFolder folder;
+    const std::string path =
+        (folder / "pictures").string() + (container == VideoContainer::kMkv ? ".mkv" : ".mp4");
+    VideoEncoder encoder;
+    ASSERT_EQ(encoder.Open({.path = path, .container = container, .framesPerSecond = kFramesPerSecond}), "");
+    for (int64_t index = 0; index < 6; ++index) encoder.WritePicture(*shown[index], index);
+    ASSERT_EQ(encoder.Close(), "");
+    EXPECT_EQ(encoder.PicturesWritten(), 6);
+    EXPECT_EQ(encoder.PicturesEncoded(), 3);
+    const ProbedVideo video = Probe(path, container == VideoContainer::kMkv);
+    const ProbedVideo::Stream& picture = video.streams.at(AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(picture.packets, 3);
+    if (container != VideoContainer::kMkv) {
+      EXPECT_NEAR(picture.endSeconds, 0.6, 0.011);  // the last picture's own duration kept
+      continue;
+    }
+    EXPECT_NEAR(picture.endSeconds, 0.5, 0.011);  // Matroska's blocks carry their start alone
+    ASSERT_EQ(video.pictures.size(), 3u);
+    for (int index = 0; index < 6; ++index)
+      EXPECT_EQ(video.PictureAt(index * 0.1), shown[index]->pixels) << index;
+  }
 }
 
 TEST(Video, NamesAndFailuresAreToldApart) {

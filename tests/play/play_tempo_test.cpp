@@ -12,10 +12,10 @@ namespace zorvan {
 namespace {
 
 #ifdef ZORVAN_PLAY_BINARY
-// Under the intro's rules a tempo of 1 or 2 BPM gives the card's timer no whole tick a second: the
-// song never starts a row, and zorvan-play says so (exit 1, no file) instead of writing an empty
-// recording as if all went well. From 3 BPM the song plays, however slowly; under the tracker
-// rules, which keep the ticks' fraction, 1 BPM plays too (0.4 ticks a second).
+// Under the intro's rules a tempo of 1 or 2 BPM gives the card's timer no tick a second: the song
+// never starts a row, and zorvan-play says so (exit 1, no file) instead of writing an empty
+// recording as if all went well. From 3 BPM the song plays, however slowly; under the tracker's
+// rules, which keep the fraction of a tick, so does a tempo of 1.
 TEST(PlayTempo, ASongWhoseTempoGivesNoTicksIsRefused) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("zorvan_tempo_" + std::to_string(::getpid()));

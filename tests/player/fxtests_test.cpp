@@ -49,31 +49,28 @@ constexpr KnownFailure kKnownFailures[] = {
      "the arpeggio now adds to the slid pitch rounded to the nearest semitone; the 64-byte loop's pitch on "
      "the card's frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms "
      "levels follow"},
-    {"xm", "EnvOff.xm", "where an envelope ends, to the tick: not followed"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Glissando.xm",
      "the glissando's semitones now change on the tracker's ticks; the 64-byte loop's pitch on the card's "
      "frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms levels "
      "follow"},
-    {"xm", "KeyOff2.xm",
-     "K00 with a note or instrument: the loader makes Kxx a key-off at once, without its tick or what it "
-     "hides"},
     {"xm", "NoteLimit2.xm",
      "the first note (E-8: a 183-byte ping-pong loop under a looping envelope) falls 2 to 4 dB below the "
-     "recording as it decays: 1.7 dB overall"},
-    {"xm", "NoteOffFadeNoEnv.xm", "a delayed key-off without an envelope starts no fade-out: not followed"},
-    {"xm", "OffDelay.xm", "a delayed key-off restarts the envelopes: still differs"},
+     "recording as it decays: 1.51 dB overall"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
-     "the panning envelope's sustain at a key-off moves the sound between the sides by design"},
-    {"xm", "PatternDelay-NoteDelay.xm", "a note delay beside a row delay, on every repetition: not followed"},
+     "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
+     "pan apart from the recording"},
+    {"xm", "PatternDelay-NoteDelay.xm",
+     "the note delay now starts again on every repetition of its row; the measure still differs (14 dB), "
+     "as it does for both reference players"},
     {"xm", "PatternDelays.xm",
-     "the rightmost EEx wins, and the X extension's fine delays are not loaded: not followed"},
-    {"xm", "PatternDelaysRetrig.xm", "a row repeated by EEx has one first tick: not followed"},
+     "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
+     "delays, which the recording follows, are not loaded"},
     {"xm", "SetEnvPos.xm",
-     "Lxx moves the panning envelope only with the volume envelope's sustain: not followed"},
-    {"xm", "delay1.xm", "note delays beside instrument numbers: still differs"},
-    {"xm", "porta-delay.xm", "a portamento beside a note delay: not followed"},
+     "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
+     "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "
+     "silence and the measure fails on them (the reference player's too)"},
     {"xm", "retrig.xm",
      "the recording on the right is a sample of 45 s that the card's frequency steps play 0.06 % slow: "
      "right with the left for 27 s, then its retriggers drift apart by more than a 10 ms window"},
@@ -96,13 +93,15 @@ std::vector<std::filesystem::path> ModulesIn(const std::filesystem::path& folder
   return files;
 }
 
-// One pass of the test, with the default pans at the sides so each side is its own channel.
+// One pass of the test, with the default pans at the sides so each side is its own channel, and a
+// recording longer than the card fitted to it as zorvan-play fits it.
 std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::path& file, RuleSet rules) {
   ModuleRun run;
   PlaybackSettings settings;
   settings.panSeparation = 127;
   settings.rules = rules;
-  if (run.Start(file.string(), settings) != PlayerError::kOk) return std::nullopt;
+  const LoadChoices load{.playCutFiles = true, .fitToCard = true};
+  if (run.Start(file.string(), settings, 0, 1, load) != PlayerError::kOk) return std::nullopt;
   const double seconds = std::min(run.Scan().passSeconds, kLongestSeconds);
   std::vector<int16_t> frames;
   double rateHz = 0;

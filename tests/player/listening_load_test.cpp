@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "player/listening_load.h"
 #include "player/loader/load_module.h"
 #include "player/module_run.h"
+#include "support/it_builder.h"
 #include "support/module_builder.h"
 #include "support/scratch_folder.h"
 
@@ -211,6 +213,128 @@ TEST(ListeningLoad, ModAndS3mBiggerThanTheCardAreFitted) {
     EXPECT_FALSE(AnySampleLeftOut(fitted.Notes()));
     EXPECT_EQ(fitted.Notes().Of(0, 0).halvings, 1);
     ExpectEachInstrumentAtItsPitch(*fitted.run, c.count, 8363.0 / 64);
+  }
+}
+
+// Where the data of an IT file's sample `index` begins.
+uint32_t ItSampleDataAt(const Bytes& file, const test_support::ItLayout& layout, size_t index) {
+  const auto u32 = [&file](size_t at) {
+    return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (uint32_t{file[at + 3]} << 24);
+  };
+  const size_t table = 192 + layout.orders.size() + 4 * layout.instruments.size();
+  return u32(u32(table + 4 * index) + 72);
+}
+
+// The card's bytes of instrument `instrument`'s sample in slot `slot`.
+std::span<const uint8_t> CardSample(ModuleRun& run, unsigned instrument, unsigned slot) {
+  Player& player = run.PlayerContext();
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const SampleRecord record =
+      ReadSample(memory, SampleRecordAddress(memory, player.song.instruments[instrument].Linear(), slot));
+  return run.Machine().Card().Dram().subspan(record.cardStart, record.length);
+}
+
+// An IT file cut 1000 bytes into the data of its second sample (of 4000 frames) plays: the first
+// is whole, the second's part that is there as it was and the lost part silent, plain or
+// compressed (2.14, 2.15), 8- or 16-bit, unsigned too. Two instruments share the cut sample. Cut
+// in the sample headers, or whole with a broken compressed block, a file stays refused.
+TEST(ListeningLoad, ItFilesCutInsideTheirSampleDataPlay) {
+  struct Case {
+    const char* name;
+    bool is16Bit, compressed, doubleDelta, isSigned;
+  };
+  constexpr Case kCases[] = {{"8-bit", false, false, false, true},
+                             {"16-bit unsigned", true, false, false, false},
+                             {"8-bit 2.14", false, true, false, true},
+                             {"16-bit 2.15", true, true, true, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test_support::ItLayout layout;
+    layout.flags = 0x0D;  // instruments
+    test_support::ItSampleSpec sample;
+    sample.values = Sine(4000, 50);
+    for (int32_t& v : sample.values) v = (c.is16Bit ? v : v / 256) | 1;  // never 0
+    sample.is16Bit = c.is16Bit;
+    sample.compressed = c.compressed;
+    sample.doubleDelta = c.doubleDelta;
+    sample.isSigned = c.isSigned;
+    layout.samples = {sample, sample};
+    test_support::ItInstrumentSpec first, second;
+    second.sample = 2;
+    layout.instruments = {first, second, second};
+    const Bytes whole = test_support::BuildIt(layout);
+    const uint32_t cutAt = ItSampleDataAt(whole, layout, 1) + 1000;
+    const Bytes bytes(whole.begin(), whole.begin() + cutAt);
+    Loaded loaded;
+    ASSERT_EQ(loaded.Load(bytes, "cut.it", kListening), PlayerError::kOk);
+    EXPECT_EQ(MissingSampleBytes(loaded.Notes()), whole.size() - cutAt);
+    EXPECT_EQ(loaded.Notes().Of(1, 0).missingBytes, whole.size() - cutAt);
+    EXPECT_TRUE(loaded.Notes().Of(1, 0).seen);
+    EXPECT_FALSE(loaded.Notes().Of(2, 0).seen);  // it shares the sample of instrument 2
+    const std::span<const uint8_t> intact = CardSample(*loaded.run, 0, 0);
+    const std::span<const uint8_t> cut = CardSample(*loaded.run, 1, 0);
+    ASSERT_EQ(cut.size(), intact.size());
+    ASSERT_EQ(CardSample(*loaded.run, 2, 0).data(), cut.data());
+    // What arrived is as the whole sample has it (the whole 1000 bytes of plain data, the first
+    // part of a compressed block); the end is silence.
+    const size_t arrived = c.compressed ? 100 : 1000;
+    EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + arrived, intact.begin()));
+    EXPECT_TRUE(std::all_of(cut.end() - 1000, cut.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(loaded.Load(bytes, "cut.it", {}), PlayerError::kCorruptedModule);
+
+    const Bytes inHeaders(whole.begin(), whole.begin() + ItSampleDataAt(whole, layout, 0) - 200);
+    EXPECT_EQ(loaded.Load(inHeaders, "short.it", kListening), PlayerError::kCorruptedModule);
+    if (c.compressed && !c.is16Bit) {
+      Bytes broken = whole;
+      broken[ItSampleDataAt(whole, layout, 0) + 2] = 0xFF;  // a width of 0 at the stream's start
+      broken[ItSampleDataAt(whole, layout, 0) + 3] = 0x01;
+      EXPECT_EQ(loaded.Load(broken, "broken.it", kListening), PlayerError::kCorruptedModule);
+    }
+  }
+}
+
+// The XM song above as IT, with samples alone and with instruments (a ninth sharing sample 1, and
+// half the samples compressed): fitted the same way, and each sounds at its pitch (C-5 at 8363 Hz
+// plays 8363 points a second).
+TEST(ListeningLoad, ItSongBiggerThanTheCardIsFitted) {
+  for (const bool instruments : {false, true}) {
+    SCOPED_TRACE(instruments ? "instruments" : "samples");
+    test_support::ItLayout layout;
+    layout.flags = instruments ? 0x0D : 0x09;
+    for (unsigned i = 0; i < 8; ++i) {
+      test_support::ItSampleSpec sample;
+      sample.is16Bit = true;
+      sample.compressed = instruments && i % 2 == 1;  // 2.14, and 2.15 for every other one
+      sample.doubleDelta = sample.compressed && i % 4 == 3;
+      sample.values = Sine(325000, 64);
+      layout.samples.push_back(sample);
+      test_support::ItInstrumentSpec instrument;
+      instrument.sample = static_cast<uint8_t>(i + 1);
+      layout.instruments.push_back(instrument);
+      test_support::ItCellSpec cell;
+      cell.row = 8 * i;
+      cell.note = 60;
+      cell.instrument = static_cast<uint8_t>(i + 1);
+      layout.cells.push_back(cell);
+    }
+    if (instruments)
+      layout.instruments.push_back(layout.instruments[0]);
+    else
+      layout.instruments.clear();
+    const Bytes bytes = test_support::BuildIt(layout);
+    Loaded plain;
+    ASSERT_EQ(plain.Load(bytes, "big.it", {}), PlayerError::kOk);
+    EXPECT_TRUE(AnySampleLeftOut(plain.Notes()));
+
+    Loaded fitted;
+    ASSERT_EQ(fitted.Load(bytes, "big.it", kListening), PlayerError::kOk);
+    EXPECT_FALSE(AnySampleLeftOut(fitted.Notes()));
+    for (unsigned i = 0; i < 8; ++i) {
+      EXPECT_EQ(fitted.Notes().Of(i, 0).to8Bit, 1) << i;
+      EXPECT_EQ(fitted.Notes().Of(i, 0).halvings, i < 4 ? 2 : 1) << i;
+    }
+    if (instruments) EXPECT_EQ(fitted.Notes().RateHalvings(8, 0), 2);
+    ExpectEachInstrumentAtItsPitch(*fitted.run, 8, 8363.0 / 64);
   }
 }
 

@@ -74,6 +74,25 @@ TEST(PlayRules, KeyOffWithoutEnvelopeFadesSilencesOnceSoALaterVolumeSounds) {
   }
 }
 
+// A key-off whose fade-out (two ticks here, no envelope) has come to its end, then a volume.
+TEST(PlayRules, FadedNoteStaysSilentThroughALaterVolume) {
+  for (const bool staysSilent : {false, true}) {
+    SCOPED_TRACE(staysSilent);
+    EngineRig rig;
+    rig.player.rules = {.keyOffWithoutEnvelopeFades = true, .fadedNoteStaysSilent = staysSilent};
+    rig.song.initialSpeed = 4;
+    EnvelopeBlock block;
+    block.fadeout = 0x4000;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Volume(0x40)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(8);  // row 2's first tick: the fade-out ended on row 1
+    EXPECT_EQ(rig.Ch(0).volume, 0x40);
+    EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0);
+    EXPECT_EQ(rig.Ch(0).volumeLevel == 0, staysSilent);
+  }
+}
+
 TEST(PlayRules, NoteDelayRetriggersThePlayingNoteAndED0DelaysNothing) {
   struct Case {
     const char* name;
@@ -682,6 +701,219 @@ TEST(PlayRules, KeyOffEffectByTheRules) {
       released.push_back(rig.Ch(0).keyReleased);
     }
     EXPECT_EQ(released, c.released);
+  }
+}
+
+// K00 is a key-off note in place of its note: the note is never started, but an instrument number
+// beside it gives the released note the instrument's volume again, as beside a key-off note.
+TEST(PlayRules, KeyOffEffectAtTickZeroKeepsTheInstrumentNumber) {
+  const RowCell cells[] = {Note(kNoNote, 0, effect::KeyOff, 0), Note(kC4, 0, effect::KeyOff, 0)};
+  for (const RowCell& cell : cells) {
+    SCOPED_TRACE(int{cell.note});
+    RulesRig rig(PlayRules{.keyOffWithoutEnvelopeFades = true, .keyOffEffectOnItsTick = true});
+    rig.Play({{{0, Note(kC4)}}, {{0, cell}}});
+    rig.ToRowOne();
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).volume, 64);
+  }
+}
+
+// A row with a fine volume slide on channel 0 and an EEx on each of channels 1 and 2, then a plain
+// row, at speed 2: how many row starts the first row takes, and the volume the slide leaves (once
+// per row start, or once where a repeated row has no first tick).
+TEST(PlayRules, RowDelaysByTheRules) {
+  struct Case {
+    const char* name;
+    PlayRules rules;
+    uint8_t middle, right;  // the two EEx parameters
+    int rowStarts;
+    int volume;
+  };
+  const Case cases[] = {
+      {"the first non-zero EEx", {}, 0, 2, 3, 64 - 3 * 4},
+      {"EE0 on the right is none", {.lastRowDelayWins = true}, 2, 0, 1, 64 - 4},
+      {"the rightmost EEx", {.lastRowDelayWins = true}, 3, 1, 2, 64 - 2 * 4},
+      {"one first tick", {.lastRowDelayWins = true, .repeatedRowHasNoFirstTick = true}, 0, 2, 3, 64 - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.player.rules = c.rules;
+    rig.song.initialSpeed = 2;
+    rig.song.channelCount = 3;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::FineVolumeDown, 4)},
+                     {1, Effect(effect::PatternDelay, c.middle)},
+                     {2, Effect(effect::PatternDelay, c.right)}},
+                    {}});
+    rig.StartAndPlayFirstRow();
+    int ticks = 1;
+    for (; ticks < 20; ++ticks) {
+      rig.Ticks(1);
+      if (rig.engine.decodedRow != 0) break;
+    }
+    EXPECT_EQ(ticks / 2, c.rowStarts);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+  }
+}
+
+// A volume envelope from 64 down to 0 over 4 ticks: its values on the note's first five ticks,
+// for a note on the row and for one delayed by ED2.
+TEST(PlayRules, EnvelopeStartsOnItsFirstPointOnTheNotesFirstTick) {
+  struct Case {
+    bool onFirstPoint;
+    RowCell cell;
+    std::vector<int> values;
+  };
+  const Case cases[] = {
+      {false, Note(kC4), {48, 32, 16, 0, 0}},
+      {true, Note(kC4), {64, 48, 32, 16, 0}},
+      {true, Note(kC4, 0, effect::NoteDelay, 2), {64, 48, 32, 16, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.onFirstPoint << " " << int{c.cell.effect});
+    EngineRig rig;
+    rig.player.rules = {.noteDelayRetriggers = true, .envelopeStartsOnItsFirstPoint = c.onFirstPoint};
+    rig.song.format = ModuleFormat::kXm;
+    rig.song.initialSpeed = 8;
+    EnvelopeBlock block;
+    block.volEnvFlags = 1;
+    block.volEnvPointCount = 2;
+    block.volEnvX[1] = 4;
+    block.volEnvY[0] = 64;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, c.cell}}});
+    rig.StartAndPlayFirstRow();
+    if (c.cell.effect == effect::NoteDelay) rig.Ticks(2);
+    std::vector<int> values = {rig.Ch(0).volEnv.value};
+    for (int tick = 1; tick < 5; ++tick) {
+      rig.Ticks(1);
+      values.push_back(rig.Ch(0).volEnv.value);
+    }
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+// A key-off delayed by ED1 (no volume envelope): on its tick the note falls silent but is not
+// released, and the row's volume, or an instrument number's, sounds from then on.
+TEST(PlayRules, DelayedKeyOffTakesTheRowsVolume) {
+  struct Case {
+    RowCell cell;
+    int volume;
+  };
+  const Case cases[] = {
+      {Note(kKeyOff, kNoInstrument, effect::NoteDelay, 1), 0},
+      {Note(kKeyOff, kNoInstrument, effect::NoteDelay, 1, 0x20), 0x20},
+      {Note(kKeyOff, 0, effect::NoteDelay, 1), 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.cell.instrument} << " " << int{c.cell.volume});
+    RulesRig rig(PlayRules{.noteDelayRetriggers = true, .loneInstrumentKeepsSample = true});
+    rig.Play({{{0, Note(kC4, 0, effect::None, 0, 0x30)}}, {{0, c.cell}}});
+    rig.ToRowOne();
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 0);
+  }
+}
+
+// ED2 with an instrument number and no note plays the last note again with that instrument, on
+// tick 2: until then the playing note keeps its own (instrument 0, at volume 20h).
+TEST(PlayRules, DelayWithoutANoteTakesItsInstrumentOnItsTick) {
+  RulesRig rig(PlayRules{.noteDelayRetriggers = true, .loneInstrumentKeepsSample = true});
+  SampleRecord other = EngineRig::PlainSample(0x20);
+  other.cardStart = 0x8000;
+  rig.AddSampleInstrument(other);
+  rig.Play({{{0, Note(kC4)}}, {{0, Note(kNoNote, 1, effect::NoteDelay, 2)}}});
+  rig.ToRowOne();
+  const uint32_t firstStart = rig.Ch(0).voiceStart;
+  rig.Ticks(2);  // row 1, ticks 0 and 1
+  EXPECT_EQ(rig.Ch(0).instrument, 0);
+  EXPECT_EQ(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).volume, 0x20);
+  rig.Ch(0).voiceAction = 0;
+  rig.Ticks(1);
+  EXPECT_EQ(rig.Ch(0).instrument, 1);
+  EXPECT_NE(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).volume, 64);
+  EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+}
+
+// A note delayed by ED1 beside a column tone portamento, in a song whose portamentos keep the
+// sample: on its tick the delayed note starts its own instrument's sample.
+TEST(PlayRules, DelayedNoteBesideAPortamentoStartsItsOwnSample) {
+  RulesRig rig(PlayRules{.noteDelayRetriggers = true});
+  rig.song.portaKeepsSample = true;
+  SampleRecord other = EngineRig::PlainSample();
+  other.cardStart = 0x8000;
+  rig.AddSampleInstrument(other);
+  rig.Play({{{0, Note(kC4, 1)}}, {{0, Note(kC4, 0, effect::NoteDelay, 1, 0xE9)}}});
+  rig.ToRowOne();
+  const uint32_t firstStart = rig.Ch(0).voiceStart;
+  rig.Ticks(2);  // row 1, ticks 0 and 1
+  EXPECT_NE(rig.Ch(0).voiceStart, firstStart);
+  EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
+  EXPECT_EQ(rig.Ch(0).instrument, 0);
+}
+
+// A panning envelope from the middle to the left, held there by its sustain point from tick 2,
+// then on to the right: a key-off on tick 8 lets it go on, or where the sustain outlasts the
+// key-off, never.
+TEST(PlayRules, PanSustainOutlastsKeyOffOnceItHeld) {
+  for (const bool outlasts : {false, true}) {
+    SCOPED_TRACE(outlasts);
+    EngineRig rig;
+    rig.player.rules = {.panSustainOutlastsKeyOff = outlasts};
+    rig.song.format = ModuleFormat::kXm;
+    rig.song.initialSpeed = 8;
+    EnvelopeBlock block;
+    block.panEnvFlags = 0x03;  // on, with a sustain point
+    block.panEnvPointCount = 3;
+    block.panEnvX = {0, 2, 12};
+    block.panEnvY = {32, 0, 64};
+    block.panEnvSustain = 1;
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(7);
+    EXPECT_EQ(rig.Ch(0).panEnv.value, 0);
+    rig.Ticks(12);
+    EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+    EXPECT_EQ(rig.Ch(0).panEnv.value, outlasts ? 0 : 64);
+  }
+}
+
+// L10 beside a note whose instrument has a panning envelope and a volume envelope with or without
+// its sustain switched on: where the panning envelope ends up.
+TEST(PlayRules, PanPositionNeedsVolumeSustain) {
+  struct Case {
+    bool needsSustain;
+    uint8_t volumeFlags;
+    bool moved;
+  };
+  const Case cases[] = {{false, 0x01, true}, {true, 0x01, false}, {true, 0x03, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.needsSustain << " " << int{c.volumeFlags});
+    EngineRig rig;
+    rig.player.rules = {.panPositionNeedsVolumeSustain = c.needsSustain};
+    rig.song.format = ModuleFormat::kXm;
+    EnvelopeBlock block;
+    block.volEnvFlags = c.volumeFlags;
+    block.volEnvPointCount = 2;
+    block.volEnvX = {0, 100};
+    block.volEnvY = {64, 64};
+    block.volEnvSustain = 1;
+    block.panEnvFlags = 0x01;
+    block.panEnvPointCount = 2;
+    block.panEnvX = {0, 100};
+    block.panEnvY = {32, 32};
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::SetEnvelopePosition, 0x10)}}});
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(rig.Ch(0).panEnv.tick >= 0x10, c.moved) << rig.Ch(0).panEnv.tick;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +239,38 @@ TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDry) {
   audio.Write(tenth, 44100);
   EXPECT_EQ(audio.Underruns(), 2);
   EXPECT_EQ(audio.SilentUnderruns(), 1);
+  audio.Close();
+  std::filesystem::remove(path);
+}
+
+// A device that ran dry wants a longer queue (twice as long, up to 0.8 s), and after 10 s
+// played without a dropout a quarter less again, down to 0.1 s.
+TEST(SdlAudioOutput, QueueGrowsAfterADropoutAndShrinksBackWhenSteady) {
+  const std::string path = TempPath("queue.raw");
+  SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+  SDL_setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  SDL_setenv("SDL_DISKAUDIODELAY", "1", 1);
+  SdlAudioOutput audio;
+  ASSERT_EQ(audio.Open(0.05, 30.0), kAudioOk);
+  EXPECT_DOUBLE_EQ(audio.QueueTargetSeconds(), 0.1);
+  const std::vector<int16_t> tenth(2 * 4410, 100);
+  const auto playOut = [&audio] {
+    for (int wait = 0; wait < 400 && audio.QueuedSeconds() > 0; ++wait) SDL_Delay(5);
+  };
+  audio.Write(tenth, 44100);  // the device starts
+  double expected = 0.1;
+  for (int dropout = 0; dropout < 5; ++dropout) {
+    audio.Pause(false);
+    playOut();
+    audio.Pause(true);          // what is queued from here on stays queued
+    audio.Write(tenth, 44100);  // the device had run dry
+    expected = std::min(0.8, 2 * expected);
+    EXPECT_DOUBLE_EQ(audio.QueueTargetSeconds(), expected) << dropout;
+  }
+  EXPECT_EQ(audio.Underruns(), 5);
+  const std::vector<int16_t> seconds(2 * 44100 * 11, 100);
+  audio.Write(seconds, 44100);  // 11 s more without a dropout
+  EXPECT_DOUBLE_EQ(audio.QueueTargetSeconds(), 0.6);
   audio.Close();
   std::filesystem::remove(path);
 }

@@ -123,20 +123,24 @@ void LookUpInstrument(Player& player, Channel& channel) {
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
 }
 
-void ResetModulations(Channel& channel) {
+// The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
+// they start on their first point, one before it so that the step lands there.
+void ResetModulations(const PlayRules& rules, Channel& channel) {
+  const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
-  channel.volEnv.tick = 0;
+  channel.volEnv.tick = start;
   channel.volEnv.point = 0;
-  channel.panEnv.tick = 0;
+  channel.panEnv.tick = start;
   channel.panEnv.point = 0;
+  channel.volEnv.heldAtSustain = channel.panEnv.heldAtSustain = 0;
 }
 
-void TakeInstrumentNumber(Channel& channel) {
+void TakeInstrumentNumber(const PlayRules& rules, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
-  ResetModulations(channel);
+  ResetModulations(rules, channel);
   if (channel.rowNote != 0xFE) channel.keyReleased = 0;
 }
 
@@ -157,12 +161,13 @@ void StartNote(Player& player, Channel& channel) {
 }
 
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
-// key-off waits for its tick the row's note plays until then, and K00 hides the note and the
-// instrument beside it (covered by KeyOffEffectByTheRules).
+// key-off waits for its tick the row's note plays until then, and K00 is a key-off note in place
+// of the note beside it, which is never heard (covered by KeyOffEffectByTheRules).
 RowCell WithKeyOffEffect(const PlayRules& rules, RowCell cell) {
   if (cell.effect != effect::KeyOff) return cell;
-  if (!rules.keyOffEffectOnItsTick) return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
-  if (cell.parameter == 0) return {kKeyOff, kNoInstrument, effect::None, 0, cell.volume};
+  if (!rules.keyOffEffectOnItsTick || cell.parameter == 0) {
+    return {kKeyOff, cell.instrument, effect::None, 0, cell.volume};
+  }
   return cell;
 }
 
@@ -259,7 +264,9 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   // A delayed note takes its instrument when it starts, on its own tick, as a note on the row tick
   // would: until then the channel's earlier note plays on untouched (covered by
   // DelayedNoteStartsWithItsInstrumentOnItsTick).
-  const bool instrumentWaits = delayed && channel.rowNote < 0xFD;
+  // Where a delay retriggers, an instrument number beside a delay without a note waits too.
+  const bool instrumentWaits =
+      delayed && (channel.rowNote < 0xFD || (player.rules.noteDelayRetriggers && channel.rowNote == kNoNote));
   if (instrumentWaits) TakeVolumeBesideDelay(player, channel);
   if (channel.rowInstrument != 0xFF) channel.offsetStart = 0;  // the sample from its start again
   if (!instrumentWaits && (channel.rowInstrument != 0xFF || channel.triggerNote != 0))
@@ -270,8 +277,8 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
 
 }  // namespace
 
-void RestartEnvelopes(Channel& channel) {
-  ResetModulations(channel);
+void RestartEnvelopes(const PlayRules& rules, Channel& channel) {
+  ResetModulations(rules, channel);
   channel.keyReleased = 0;
 }
 
@@ -287,7 +294,7 @@ void TakeInstrument(Player& player, Channel& channel) {
     channel.volume = channel.baseVolume = channel.defaultVolume = sample->volume;
     return;
   }
-  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(channel);
+  if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player.rules, channel);
   // The named sample waits for the playing one to end; a note started on this tick takes it at once.
   if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
@@ -310,8 +317,14 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);
   channel.periodDelta = 0;
-  RunRowVolumeCommand(player, channel);
-  RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  if (repeated && player.rules.repeatedRowHasNoFirstTick) {
+    channel.tickInRow = 0;
+    RunTickVolumeCommand(player, channel);
+    RunTickEffect(player, channel, channel.effect, channel.effectParam);
+  } else {
+    RunRowVolumeCommand(player, channel);
+    RunRowEffect(player, channel, channel.effect, channel.effectParam);
+  }
   UpdateChannelOutput(player, channel);
   channel.tickInRow = 0;
 }

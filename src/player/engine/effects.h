@@ -105,6 +105,6 @@ void MultiRetriggerAtRowStart(Channel& channel, uint8_t parameter);
 void MultiRetriggerStep(Channel& channel);
 // E9x where it retriggers on the row's later ticks (retriggerOnLaterTicks): the note and its
 // envelopes from the start.
-void RetriggerWithEnvelopes(Channel& channel);
+void RetriggerWithEnvelopes(const PlayRules& rules, Channel& channel);
 
 }  // namespace zorvan::player

@@ -25,6 +25,7 @@ struct ChannelEnvelope {
   std::array<uint16_t, kEnvelopePoints> x{};  // point positions, ticks
   std::array<uint8_t, kEnvelopePoints> y{};   // point values, 0..64
   uint8_t sustain = 0;                        // point index
+  uint8_t heldAtSustain = 0;                  // 1 once the sustain point held the key-down note
 };
 
 // The working state of one song channel; channel i plays on card voice i. Periods are in quarter
@@ -151,6 +152,7 @@ struct EngineState {
   uint8_t patternDelayActive = 0;
   uint8_t patternDelayCount = 0;  // row starts left in the delay
   uint16_t patternDelayRow = 0;
+  uint8_t rowIsRepeat = 0;  // 1 while the row playing is a repeat by a pattern delay
   uint8_t globalLoopJump = 0;
   uint8_t globalLoopCount = 0;
   uint16_t globalLoopRow = 0;

@@ -27,8 +27,9 @@ void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
   if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
-      channel.keyReleased = 0;
       channel.fadeoutVolume = 0;
+      if (player.rules.fadedNoteStaysSilent) return;  // the fade-out's 0 goes on muting the note
+      channel.keyReleased = 0;
       channel.volume = channel.baseVolume = 0;
     } else {
       channel.fadeoutVolume = static_cast<uint16_t>(channel.fadeoutVolume - channel.fadeoutRate);
@@ -72,6 +73,8 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased) {
   }
   ++envelope.tick;
   if (p + 1 < count && envelope.tick == envelope.x[p + 1]) ++p;
+  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain)
+    envelope.heldAtSustain = 1;
   envelope.point = static_cast<uint8_t>(p);
   if (p + 1 >= count) {
     --envelope.tick;
@@ -132,8 +135,11 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
       AdvanceEnvelope(channel.volEnv, released);
       FadeAtEnvelopeEnd(player.song, channel);
     }
+    // Where the rules keep it there, a panning envelope that has come to its sustain point before
+    // the key-off stays there.
+    const bool panKept = player.rules.panSustainOutlastsKeyOff && channel.panEnv.heldAtSustain == 1;
     if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
-      AdvanceEnvelope(channel.panEnv, released);
+      AdvanceEnvelope(channel.panEnv, released && !panKept);
   }
   OutputPanning(player, channel);
   VolumeLevel(player, channel);

@@ -44,6 +44,12 @@ struct PlayRules {
   bool longSamples = false;
   bool tickDelayCommand = false;
   bool sampleSwapAtEnd = false;
+  bool fadedNoteStaysSilent = false;
+  bool lastRowDelayWins = false;
+  bool repeatedRowHasNoFirstTick = false;
+  bool envelopeStartsOnItsFirstPoint = false;
+  bool panSustainOutlastsKeyOff = false;
+  bool panPositionNeedsVolumeSustain = false;
   bool multiRetriggerKeepsItsCount = false;
   bool retriggerOnLaterTicks = false;
   bool tremorCountsOnAcrossRows = false;
@@ -82,8 +88,8 @@ inline constexpr std::array kRuleSwitches = {
                "without): notes without an instrument start there"},
     RuleSwitch{
         "keyOffEffectOnItsTick", &PlayRules::keyOffEffectOnItsTick,
-        "Kxx lets the row's note play and releases the key on tick x; K00 releases it at once and hides the "
-        "note and instrument beside it; instead of a key-off note at once in place of the note"},
+        "Kxx (x > 0) lets the row's note play and releases the key on tick x, instead of a key-off note at "
+        "once in place of the note (as K00 stays)"},
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
@@ -121,6 +127,26 @@ inline constexpr std::array kRuleSwitches = {
         "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
         "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
         "just ending"},
+    RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
+               "a note whose fade-out has come to its end stays silent until the next note or instrument "
+               "number, instead of ending the key-off so that a later volume is heard again"},
+    RuleSwitch{"lastRowDelayWins", &PlayRules::lastRowDelayWins,
+               "of several EEx on a row the rightmost channel's sets the delay (EE0 none), instead of the "
+               "first non-zero one"},
+    RuleSwitch{"repeatedRowHasNoFirstTick", &PlayRules::repeatedRowHasNoFirstTick,
+               "the first tick of a row repeated by EEx runs the effects of the later ticks, instead of the "
+               "row-start effects (fine slides, offsets and the like) again"},
+    RuleSwitch{
+        "envelopeStartsOnItsFirstPoint", &PlayRules::envelopeStartsOnItsFirstPoint,
+        "a started envelope gives its first point on the note's first tick and moves on from the next, "
+        "instead of one tick along already (so it ends a tick later)"},
+    RuleSwitch{
+        "panSustainOutlastsKeyOff", &PlayRules::panSustainOutlastsKeyOff,
+        "a panning envelope that has held at its sustain point before the key-off stays there, instead "
+        "of going on after it"},
+    RuleSwitch{"panPositionNeedsVolumeSustain", &PlayRules::panPositionNeedsVolumeSustain,
+               "Lxx moves the panning envelope only where the volume envelope has its sustain switched on, "
+               "instead of always"},
     RuleSwitch{
         "multiRetriggerKeepsItsCount", &PlayRules::multiRetriggerKeepsItsCount,
         "Rxy remembers x and y apart, counts its ticks on across rows, from 0 again only at an "
@@ -185,6 +211,12 @@ inline constexpr std::array kTrackerRules = {
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
+                 .fadedNoteStaysSilent = true,
+                 .lastRowDelayWins = true,
+                 .repeatedRowHasNoFirstTick = true,
+                 .envelopeStartsOnItsFirstPoint = true,
+                 .panSustainOutlastsKeyOff = true,
+                 .panPositionNeedsVolumeSustain = true,
                  .multiRetriggerKeepsItsCount = true,
                  .retriggerOnLaterTicks = true,
                  .tremorCountsOnAcrossRows = true,

@@ -40,8 +40,8 @@ void MultiRetriggerAtRowStart(Channel& channel, uint8_t parameter) {
   if (channel.rowVolume == 0 || channel.rowVolume > 0x40) MultiRetriggerStep(channel);
 }
 
-void RetriggerWithEnvelopes(Channel& channel) {
-  RestartEnvelopes(channel);
+void RetriggerWithEnvelopes(const PlayRules& rules, Channel& channel) {
+  RestartEnvelopes(rules, channel);
   channel.vibratoPos = channel.tremoloPos = 0;
   channel.voiceAction = 2;
 }

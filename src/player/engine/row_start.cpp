@@ -226,7 +226,7 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
 // Counts the row's first tick only when the retrigger goes on from the previous row.
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (player.rules.retriggerOnLaterTicks) {
-    if (parameter == 0 && channel.triggerNote == 0) RetriggerWithEnvelopes(channel);
+    if (parameter == 0 && channel.triggerNote == 0) RetriggerWithEnvelopes(player.rules, channel);
     return;
   }
   if (player.rules.retriggerOnTickMultiples) {
@@ -334,12 +334,16 @@ bool MoveEnvelope(ChannelEnvelope& envelope, uint16_t position) {
   return false;
 }
 
-void SetEnvelopePosition(Player&, Channel& channel, uint8_t parameter) {
+// Lxx: both envelopes to tick xx, or where the rules say so the panning envelope only where the
+// volume envelope has its sustain switched on.
+void SetEnvelopePosition(Player& player, Channel& channel, uint8_t parameter) {
   uint16_t position = parameter;
   if (MoveEnvelope(channel.volEnv, position)) {
     const int last = std::min<int>(channel.volEnv.pointCount, int{kEnvelopePoints}) - 1;
     position = static_cast<uint16_t>(std::max(channel.volEnv.x[last] - 1, 0));
   }
+  constexpr uint8_t kSustainOn = 0x02;
+  if (player.rules.panPositionNeedsVolumeSustain && !(channel.volEnv.flags & kSustainOn)) return;
   MoveEnvelope(channel.panEnv, position);
 }
 

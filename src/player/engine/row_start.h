@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/engine/engine_state.h"
+#include "player/engine/play_rules.h"
 #include "player/loader/song.h"
 
 namespace zorvan::player {
@@ -16,7 +17,7 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell);
 void TakeInstrument(Player& player, Channel& channel);
 
 // The envelopes, the fade-out and the auto-vibrato from their start, the key pressed again.
-void RestartEnvelopes(Channel& channel);
+void RestartEnvelopes(const PlayRules& rules, Channel& channel);
 
 // Whether the channel's instrument exists and has the sample its key map chose.
 bool HasPlayableSample(const Player& player, const Channel& channel);

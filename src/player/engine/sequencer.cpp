@@ -103,6 +103,7 @@ void RowTick(Player& player) {
   if (delayedJumpEnds && player.rules.jumpBesideRowDelaySkipsTarget) SkipJumpTarget(player);
   if (engine.breakHold != 0) --engine.breakHold;
   DecodeRow(player);
+  engine.rowIsRepeat = engine.patternDelayActive;
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     StartChannelRow(player, engine.channels[i], player.song.rowBuffer[i]);

@@ -112,7 +112,8 @@ void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
 
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (player.rules.retriggerOnLaterTicks) {
-    if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) RetriggerWithEnvelopes(channel);
+    if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0)
+      RetriggerWithEnvelopes(player.rules, channel);
     return;
   }
   if (player.rules.retriggerOnTickMultiples) {
@@ -143,18 +144,26 @@ void NoteCut(Player&, Channel& channel, uint8_t parameter) {
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
 // playing starts again, with its envelopes from the start. A delayed key-off only restarts the
-// envelopes, or without a volume envelope silences the note (covered by the effect test modules'
-// delay tests).
+// envelopes, or without a volume envelope silences the note; the row's volume, or the volume of
+// an instrument named beside it, is the note's from then on either way (covered by
+// DelayedKeyOffTakesTheRowsVolume and the effect test modules' delay tests).
 void DelayedRetrigger(Player& player, Channel& channel) {
-  RestartEnvelopes(channel);
-  if (channel.rowNote == 0xFE) {
-    if (!VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
-    return;
+  RestartEnvelopes(player.rules, channel);
+  const bool keyOff = channel.rowNote == 0xFE;
+  if (keyOff && !VolumeEnvelopeOn(channel)) channel.volume = channel.baseVolume = 0;
+  // A delay without a note plays the last note again, with the instrument named beside it.
+  if (channel.rowNote == kNoNote && channel.rowInstrument != 0xFF) {
+    channel.rowNote = static_cast<uint8_t>(channel.noteOctave << 4 | channel.noteSemitone);
   }
   if (channel.rowNote < 0xFD) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
+    // A delayed note is a note of its own beside a portamento too: its instrument's sample starts,
+    // and the portamento goes on to its old target on the later ticks.
+    const uint8_t tonePorta = channel.tonePorta;
+    channel.tonePorta = 0;
     TakeInstrument(player, channel);
+    channel.tonePorta = tonePorta;
     StartNotePitch(channel, PitchModeOf(player));
   }
   if (channel.rowVolume <= 0x40) {
@@ -162,6 +171,7 @@ void DelayedRetrigger(Player& player, Channel& channel) {
   } else if (channel.rowInstrument != 0xFF) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
   }
+  if (keyOff) return;
   channel.vibratoPos = channel.tremoloPos = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
@@ -208,8 +218,17 @@ void KeyOffOnItsTick(Player& player, Channel& channel, uint8_t parameter) {
   if (channel.tickInRow == parameter) ReleaseKey(player.rules, channel);
 }
 
-void PatternDelay(Player& player, Channel&, uint8_t parameter) {
+// EEx on the row's second tick: the first channel's, or where the last delay wins, the rightmost
+// one's (EE0 too), but never again on the row's repeats.
+void PatternDelay(Player& player, Channel& channel, uint8_t parameter) {
   EngineState& engine = player.engine;
+  if (player.rules.lastRowDelayWins) {
+    if (engine.rowIsRepeat == 1 || channel.tickInRow != 1) return;
+    engine.patternDelayActive = parameter != 0 ? 1 : 0;
+    engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
+    engine.patternDelayRow = engine.decodedRow;
+    return;
+  }
   if (engine.patternDelayActive == 1 || parameter == 0) return;
   engine.patternDelayCount = static_cast<uint8_t>(parameter + 1);
   engine.patternDelayActive = 1;

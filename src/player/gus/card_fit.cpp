@@ -15,7 +15,7 @@ void ApplyFit(const SampleNote& note, SampleRecord& sample) {
 }
 
 void Allocate(Player& player, SampleRecord& sample) {
-  if (player.song.format == ModuleFormat::kXm) {
+  if (player.song.format == ModuleFormat::kXm || player.song.format == ModuleFormat::kIt) {
     AllocateInBank(player, sample);
   } else {
     AllocateSequential(player, sample);

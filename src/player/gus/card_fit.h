@@ -19,7 +19,7 @@ inline constexpr uint8_t kMaxRateHalvings = 4;
 
 // Notes sample `slot` of instrument `instrument` for the fit, applies the planned fit to its
 // record (lengths and loop start in the units placed) and gives it its place on the card:
-// AllocateInBank for XM, AllocateSequential for the others.
+// AllocateInBank for XM and IT, AllocateSequential for the others.
 void PlaceSample(Player& player, unsigned instrument, unsigned slot, SampleRecord& sample);
 
 // Halves the rate of 8-bit sample points `halvings` times in place, each point the mean of the

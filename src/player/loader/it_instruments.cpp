@@ -143,7 +143,7 @@ void PutAutoVibrato(EnvelopeBlock& block, const ItSample& sample) {
           : static_cast<uint8_t>(std::min(255, sample.vibratoDepth * 256 / sample.vibratoRate));
 }
 
-bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<ItSample>& samples,
+bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSample>& samples,
                       unsigned index) {
   SeekModule(player, tables.instrumentOffsets[index]);
   ReadModule(player, kScratch, kItInstrumentBytes);
@@ -171,26 +171,27 @@ bool LoadItInstrument(Player& player, const ItTables& tables, const std::vector<
   const uint32_t firstSample = PlaceInstrument(player, index, record, &block);
   if (firstSample == 0) return false;
   const unsigned globalVolume = newLayout ? std::min<uint8_t>(in.U8At(kNewGlobalVolume), 128) : 128;
-  for (size_t s = 0; s < slots.size(); ++s) {
+  for (unsigned s = 0; s < slots.size(); ++s) {
+    if (!PlaceItSample(player, samples, slots[s].sample, index, s)) return false;
     player.song.sampleGlobalVolume[index][s] =
         static_cast<uint8_t>(samples[slots[s].sample].globalVolume * globalVolume / 128);
     SampleRecord sample = samples[slots[s].sample].record;
     sample.relativeNote = RelativeNote(slots[s].transpose);
     if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (pan & 0x7F) * 4));
-    WriteSample(player.platform.Memory(), firstSample + kSampleRecordBytes * static_cast<uint32_t>(s),
-                sample);
+    WriteSample(player.platform.Memory(), firstSample + kSampleRecordBytes * s, sample);
   }
   FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   return true;
 }
 
 // Without instruments each sample is an instrument of its own.
-bool PlaceSampleInstruments(Player& player, const std::vector<ItSample>& samples) {
-  for (size_t i = 0; i < samples.size(); ++i) {
+bool PlaceSampleInstruments(Player& player, std::vector<ItSample>& samples) {
+  for (unsigned i = 0; i < samples.size(); ++i) {
+    if (!PlaceItSample(player, samples, i, i, 0)) return false;
     InstrumentRecord record;
     std::copy_n(samples[i].record.name.begin(), samples[i].record.name.size(), record.name.begin());
     record.sampleCount = 1;
-    const uint32_t sampleAt = PlaceInstrument(player, static_cast<unsigned>(i), record, nullptr);
+    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
     if (sampleAt == 0) return false;
     WriteSample(player.platform.Memory(), sampleAt, samples[i].record);
     player.song.sampleGlobalVolume[i][0] = samples[i].globalVolume;
@@ -225,7 +226,7 @@ void ReadItNewNoteActions(Player& player, const ItTables& tables) {
     song.voiceCount = static_cast<uint8_t>(std::min<unsigned>(2u * song.channelCount, kMaxChannels));
 }
 
-bool LoadItInstruments(Player& player, const ItTables& tables, const std::vector<ItSample>& samples) {
+bool LoadItInstruments(Player& player, const ItTables& tables, std::vector<ItSample>& samples) {
   if (player.song.instrumentCount == 0) return true;
   if (!BeginInstrumentStore(player)) return false;
   if (tables.flags & kItInstrumentMode) {

@@ -162,7 +162,7 @@ void LoadIt(Player& player, uint16_t headerBytes) {
   ReadItNewNoteActions(player, tables);
   ResetCard(player);
   std::vector<ItSample> samples;
-  if (!LoadItSamples(player, tables, samples)) return;
+  ReadItSampleHeaders(player, tables, samples);
   LoadItInstruments(player, tables, samples);
 }
 

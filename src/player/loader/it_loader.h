@@ -38,20 +38,38 @@ struct ItTables {
   bool backgroundWanted = false;  // some cell sets a note's new-note action to one that goes on
 };
 
+// How a sample's data lie in the file.
+struct ItSampleData {
+  uint32_t offset = 0;
+  uint32_t frames = 0;  // frames that play (the loop's end when it loops)
+  uint8_t flags = 0;
+  uint8_t convert = 0;
+};
+
 // A sample as its header describes it and as the card got it: `record` is the model's sample
 // record with its card place.
 struct ItSample {
   SampleRecord record;
+  ItSampleData data;
   uint8_t globalVolume = 64;  // 0..64
   bool panSet = false;        // the sample's default pan is used
   uint8_t vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoType = 0;
+  // The instrument slot that first plays it: its load notes are there, and its data went to the
+  // card from there. Other slots playing it share its place and its fit.
+  bool placed = false;
+  uint8_t homeInstrument = 0, homeSlot = 0;
 };
 
-// Reads every sample header and uploads the data; false when the load must end.
-bool LoadItSamples(Player& player, const ItTables& tables, std::vector<ItSample>& samples);
+// Reads every sample header.
+void ReadItSampleHeaders(Player& player, const ItTables& tables, std::vector<ItSample>& samples);
+// Gives sample `index` to slot `slot` of instrument `instrument`: the first slot to ask places it
+// on the card (fitted as the load's notes plan) and uploads its data; a cut in the data is noted
+// for that slot, the missing part silent. False when the load must end.
+bool PlaceItSample(Player& player, std::vector<ItSample>& samples, unsigned index, unsigned instrument,
+                   unsigned slot);
 // Builds the instrument store: one instrument a sample, or the file's instruments with the
 // samples their note tables name. False when the load must end.
-bool LoadItInstruments(Player& player, const ItTables& tables, const std::vector<ItSample>& samples);
+bool LoadItInstruments(Player& player, const ItTables& tables, std::vector<ItSample>& samples);
 // Each instrument's new-note action, and the card voices the song then plays on: its channels'
 // and, when some note may go on in the background, as many again up to the card's 32.
 void ReadItNewNoteActions(Player& player, const ItTables& tables);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "player/gus/card_fit.h"
 #include "player/gus/card_memory.h"
 #include "player/loader/it_loader.h"
 #include "player/loader/it_sample_codec.h"
@@ -24,14 +25,6 @@ constexpr uint8_t kConvertSigned = 0x01, kConvertDelta = 0x04;  // delta + compr
 // More frames than the card could ever hold are not read.
 constexpr uint32_t kMaxFrames = 0x200000;
 
-// How a sample's data lies in the file.
-struct ItSampleData {
-  uint32_t offset = 0;
-  uint32_t frames = 0;  // frames that play (the loop's end when it loops)
-  uint8_t flags = 0;
-  uint8_t convert = 0;
-};
-
 // The loop the card plays: the sample's loop, else its sustain loop (held the whole note).
 void SetLoop(SampleRecord& r, const ByteReader& in, uint32_t frames, unsigned bytesPerFrame) {
   const uint8_t flags = in.U8At(kFlags);
@@ -45,8 +38,9 @@ void SetLoop(SampleRecord& r, const ByteReader& in, uint32_t frames, unsigned by
   r.length = end * bytesPerFrame;
 }
 
-ItSample ReadItSampleHeader(const ByteReader& in, ItSampleData& data) {
+ItSample ReadItSampleHeader(const ByteReader& in) {
   ItSample sample;
+  ItSampleData& data = sample.data;
   SampleRecord& r = sample.record;
   for (size_t k = 0; k + 1 < r.name.size(); ++k) r.name[k] = static_cast<char>(in.U8At(kName + k));
   const uint8_t flags = in.U8At(kFlags);
@@ -74,100 +68,158 @@ ItSample ReadItSampleHeader(const ByteReader& in, ItSampleData& data) {
   return sample;
 }
 
-// Where the next piece of a sample goes on the card.
+// Where the next piece of a sample goes on the card, and how it is reduced on the way.
 struct Upload {
+  bool placed = false;
   uint32_t address = 0;
   uint8_t type = 0;  // the record's is16Bit
-  bool invert = false;
+  uint8_t halvings = 0;
+  bool invert = false;  // unsigned data
 };
 
+// What the file did not hold, from byte `from` of the piece on: silence.
+void Silence(std::span<uint8_t> piece, size_t from, bool wide, bool unsignedData) {
+  for (size_t k = from; k < piece.size(); ++k)
+    piece[k] = unsignedData && (!wide || k % 2 == 1) ? uint8_t{0x80} : uint8_t{0};
+}
+
 // Sends `frames` frames from the scratch buffer's start (two bytes each when the file's are
-// 16-bit) to the card, keeping the high bytes alone for a sample reduced to 8 bits.
+// 16-bit) to the card, keeping the high bytes alone for a sample reduced to 8 bits and one point
+// of every 2^halvings when its rate is halved.
 void SendPiece(Player& player, Upload& upload, uint32_t frames) {
   uint32_t bytes = upload.type == 1 ? 2 * frames : frames;
   if (upload.type == 2) {
     std::span<uint8_t> piece = ScratchBytes(player, 2 * frames);
     for (uint32_t k = 0; k < frames; ++k) piece[k] = piece[2 * k + 1];
   }
-  if (bytes == 0) return;
+  if (upload.type != 1) bytes = HalveRate(ScratchBytes(player, bytes), upload.halvings, upload.invert);
+  if (bytes == 0 || !upload.placed) return;
   UploadSample(player, upload.address, static_cast<uint16_t>(bytes), upload.type == 1, upload.invert);
   upload.address += bytes;
 }
 
 // Plain data in pieces of a compressed block's size; deltas when the file stores them so.
-bool UploadPlain(Player& player, const ItSampleData& data, Upload& upload, bool wide) {
+void UploadPlain(Player& player, const ItSampleData& data, Upload& upload) {
+  const bool wide = data.flags & kWide;
   const uint32_t pieceFrames = wide ? kItBlockSamples16 : kItBlockSamples8;
   uint16_t accumulator = 0;
   for (uint32_t done = 0; done < data.frames;) {
     const uint32_t frames = std::min(pieceFrames, data.frames - done);
     const auto bytes = static_cast<uint16_t>(wide ? 2 * frames : frames);
-    const bool arrived = ReadModule(player, kScratch, bytes) == bytes;
+    const uint16_t arrived = ReadSampleData(player, kScratch, bytes);
+    const std::span<uint8_t> piece = ScratchBytes(player, bytes);
+    const uint32_t whole = wide ? arrived / 2u : arrived;  // frames that arrived whole
     if (data.convert & kConvertDelta) {
-      std::span<uint8_t> piece = ScratchBytes(player, bytes);
-      for (uint32_t k = 0; k < frames; ++k) {
+      for (uint32_t k = 0; k < whole; ++k) {
         const uint16_t value = wide ? uint16_t(piece[2 * k] | (piece[2 * k + 1] << 8)) : piece[k];
         accumulator = static_cast<uint16_t>(accumulator + value);
         piece[wide ? 2 * k : k] = static_cast<uint8_t>(accumulator);
         if (wide) piece[2 * k + 1] = static_cast<uint8_t>(accumulator >> 8);
       }
     }
-    if (!arrived) return false;  // the load is marked; what did not come is not sent
+    Silence(piece, wide ? 2 * whole : whole, wide, upload.invert);
     SendPiece(player, upload, frames);
     done += frames;
+    if (arrived < bytes && !upload.placed) {
+      // The file has ended and nothing of the sample goes to the card: the rest is missing too.
+      player.notes.Of(player.notes.instrument, player.notes.sample).missingBytes +=
+          (data.frames - done) * (wide ? 2 : 1);
+      return;
+    }
   }
-  return true;
 }
 
-bool UploadCompressed(Player& player, const ItSampleData& data, Upload& upload, bool wide) {
+// Compressed blocks; past the file's end the rest of the sample is silence, and each block that is
+// not there counts as missing the bytes it decodes to (its size in the file is not known). False
+// when a block that arrived whole is broken: the file is inconsistent, not cut.
+bool UploadCompressed(Player& player, const ItSampleData& data, Upload& upload) {
+  const bool wide = data.flags & kWide;
   const uint32_t blockFrames = wide ? kItBlockSamples16 : kItBlockSamples8;
+  SampleNote& note = player.notes.Of(player.notes.instrument, player.notes.sample);
   std::vector<uint8_t> stream;
+  bool ended = false, intact = true;
   for (uint32_t done = 0; done < data.frames;) {
-    ReadModule(player, kScratch, 2);
-    const uint16_t blockBytes = ScratchReader(player, 2).U16At(0);
-    const bool arrived = ReadModule(player, kScratch, blockBytes) == blockBytes;
-    const std::span<uint8_t> read = ScratchBytes(player, blockBytes);
-    stream.assign(read.begin(), read.end());
     const uint32_t frames = std::min(blockFrames, data.frames - done);
-    std::span<uint8_t> out = ScratchBytes(player, wide ? 2 * frames : frames);
+    const uint32_t outBytes = wide ? 2 * frames : frames;
+    stream.clear();
+    if (ended) {
+      note.missingBytes += outBytes;
+      if (!upload.placed) {
+        done += frames;
+        continue;
+      }
+    } else if (ReadSampleData(player, kScratch, 2) < 2) {
+      ended = true;
+    } else {
+      const uint16_t blockBytes = ScratchReader(player, 2).U16At(0);
+      const uint16_t arrived = ReadSampleData(player, kScratch, blockBytes);
+      const std::span<uint8_t> read = ScratchBytes(player, arrived);
+      stream.assign(read.begin(), read.end());
+      ended = arrived < blockBytes;
+    }
+    const std::span<uint8_t> out = ScratchBytes(player, outBytes);
     std::fill(out.begin(), out.end(), uint8_t{0});
     const ItBlockResult block = DecodeItBlock(stream, wide, data.convert & kConvertDelta, out);
-    if (!arrived) return false;
-    if (!block.intact) MarkReadFailure(player);  // a broken stream: the file is not whole
+    intact = intact && (ended || block.intact);
     SendPiece(player, upload, frames);
     done += frames;
   }
-  return true;
+  return intact;
 }
 
-bool UploadItSample(Player& player, const SampleRecord& record, const ItSampleData& data) {
-  if (!HasCardPlace(record) || data.frames == 0) return true;
+// Reads and uploads the data of a sample placed for slot `slot` of `instrument`; false when its
+// compressed data are broken.
+bool UploadItSample(Player& player, const ItSample& sample, unsigned instrument, unsigned slot) {
+  const ItSampleData& data = sample.data;
+  if (data.frames == 0) return true;
+  BeginSampleData(player, instrument, slot);
   SeekModule(player, data.offset);
-  const bool wide = data.flags & kWide;
   // Compressed data decodes to signed values whatever the header says.
   const bool compressed = data.flags & kCompressed;
-  Upload upload{record.cardStart, record.is16Bit, !compressed && !(data.convert & kConvertSigned)};
-  return compressed ? UploadCompressed(player, data, upload, wide) : UploadPlain(player, data, upload, wide);
+  const SampleRecord& record = sample.record;
+  Upload upload{HasCardPlace(record), record.cardStart, record.is16Bit,
+                player.notes.RateHalvings(instrument, slot), !compressed && !(data.convert & kConvertSigned)};
+  bool intact = true;
+  if (compressed) {
+    intact = UploadCompressed(player, data, upload);
+  } else {
+    UploadPlain(player, data, upload);
+  }
+  EndSampleData(player);
+  return intact;
 }
 
 }  // namespace
 
-bool LoadItSamples(Player& player, const ItTables& tables, std::vector<ItSample>& samples) {
-  // The scratch buffer must lie in memory the player holds while data passes through it.
-  const StoreBlock hold = BeginStore(player);
-  if (hold.segment == 0) return false;
+void ReadItSampleHeaders(Player& player, const ItTables& tables, std::vector<ItSample>& samples) {
   samples.resize(tables.sampleOffsets.size());
-  bool going = true;
-  for (size_t i = 0; i < samples.size() && going; ++i) {
+  for (size_t i = 0; i < samples.size(); ++i) {
     SeekModule(player, tables.sampleOffsets[i]);
     ReadModule(player, kScratch, kItSampleHeaderBytes);
-    ItSampleData data;
-    samples[i] = ReadItSampleHeader(ScratchReader(player, kItSampleHeaderBytes), data);
-    AllocateInBank(player, samples[i].record);
-    going = UploadItSample(player, samples[i].record, data);
+    samples[i] = ReadItSampleHeader(ScratchReader(player, kItSampleHeaderBytes));
   }
-  uint16_t segment = hold.segment;
-  ReleaseStore(player, segment);
-  return going;
+}
+
+bool PlaceItSample(Player& player, std::vector<ItSample>& samples, unsigned index, unsigned instrument,
+                   unsigned slot) {
+  ItSample& sample = samples[index];
+  LoadNotes& notes = player.notes;
+  if (sample.placed) {
+    // The notes stay with the slot that placed it (what the file lacks is counted there once);
+    // this one shares its place and its fit.
+    SampleNote& shared = notes.Of(instrument, slot);
+    shared = notes.Of(sample.homeInstrument, sample.homeSlot);
+    shared.seen = 0;
+    shared.missingBytes = 0;
+    return true;
+  }
+  sample.placed = true;
+  sample.homeInstrument = static_cast<uint8_t>(instrument);
+  sample.homeSlot = static_cast<uint8_t>(slot);
+  PlaceSample(player, instrument, slot, sample.record);
+  if (UploadItSample(player, sample, instrument, slot)) return !LoadEnded(player);
+  MarkReadFailure(player);  // outside the sample data: a broken stream is no cut
+  return false;
 }
 
 }  // namespace zorvan::player
