@@ -210,6 +210,20 @@ void PitchLateDelayedNote(Player& player, Channel& channel, const RowCell& next)
   StartNotePitch(channel, PitchModeOf(player));
 }
 
+// The row's vibrato and tone portamento, from its effect and its volume column.
+void MarkVibratoAndTonePorta(Channel& channel) {
+  const uint8_t columnCommand = channel.rowVolume >> 4;
+  if (IsVibratoEffect(channel.effect)) {
+    channel.vibratoMode = 1;
+  } else if (columnCommand == 0xA) {
+    channel.vibratoMode = 2;
+  }
+  channel.tonePorta = (channel.effect == effect::TonePorta ||
+                       channel.effect == effect::TonePortaVolumeSlide || columnCommand == 0xE)
+                          ? 1
+                          : 0;
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   const RowCell cell = WithKeyOffEffect(player.rules, rowCell);
@@ -230,16 +244,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.triggerNote = 0;
   channel.offsetWindow = 0;
   RestartCounts(player.rules, channel);
-  const uint8_t columnCommand = channel.rowVolume >> 4;
-  if (IsVibratoEffect(channel.effect)) {
-    channel.vibratoMode = 1;
-  } else if (columnCommand == 0xA) {
-    channel.vibratoMode = 2;
-  }
-  channel.tonePorta = (channel.effect == effect::TonePorta ||
-                       channel.effect == effect::TonePortaVolumeSlide || columnCommand == 0xE)
-                          ? 1
-                          : 0;
+  MarkVibratoAndTonePorta(channel);
 
   // A note delay of 0 ticks that would retrigger delays nothing.
   if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
