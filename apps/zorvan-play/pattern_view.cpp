@@ -43,6 +43,7 @@ std::string EffectText(uint8_t code, uint8_t parameter) {
                         : code == FineVibrato         ? 'U'
                         : code == GlobalVolumeSlide   ? 'H'
                         : code == SetEnvelopePosition ? 'L'
+                        : code == MultiRetrigger      ? 'R'
                                                       : 'X';
     if (code == ExtraFinePortaUp || code == ExtraFinePortaDown) {
       std::snprintf(text, sizeof text, "X%u%X", code == ExtraFinePortaUp ? 1u : 2u, parameter & 0x0F);

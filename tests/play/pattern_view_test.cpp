@@ -30,6 +30,7 @@ TEST(PatternView, CellsAsATrackerWritesThem) {
       {RowCell{.note = 0x3B, .instrument = 11, .effect = fx::PatternLoop, .parameter = 2}, "B-3 12 .. E62"},
       {RowCell{.note = player::kKeyOff, .effect = fx::ExtraFinePortaDown, .parameter = 3}, "=== .. .. X23"},
       {RowCell{.effect = fx::SetGlobalVolume, .parameter = 0x20}, "... .. .. G20"},
+      {RowCell{.effect = fx::MultiRetrigger, .parameter = 0x82}, "... .. .. R82"},
       {RowCell{.effect = fx::Arpeggio, .parameter = 0x37}, "... .. .. 037"},
   };
   for (const auto& test : cases) EXPECT_EQ(PatternCell(test.cell, false), test.text);

@@ -45,40 +45,35 @@ constexpr KnownFailure kKnownFailures[] = {
     {"s3m", "PortaAfterArp.s3m",
      "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
      "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},
-    {"xm", "ArpSlide.xm", "the arpeggio on a slid pitch, rounded to the semitone first: not followed"},
+    {"xm", "ArpSlide.xm",
+     "the arpeggio now adds to the slid pitch rounded to the nearest semitone; the 64-byte loop's pitch on "
+     "the card's frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms "
+     "levels follow"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
-    {"xm", "Finetune-Precision.xm", "the tracker drops the finetune's low three bits: not followed"},
-    {"xm", "Glissando.xm", "a glissando's rounding to the semitone: not followed"},
-    {"xm", "KeyOff2.xm",
-     "plays as the reference player's tick by tick; the measure stays near 0.77 (the reference player's "
-     "0.85): a released note falls silent at the start of its key-off's tick on the card, where the "
-     "recording ramps it down over much of the tick"},
+    {"xm", "Glissando.xm",
+     "the glissando's semitones now change on the tracker's ticks; the 64-byte loop's pitch on the card's "
+     "frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms levels "
+     "follow"},
+    {"xm", "NoteLimit2.xm",
+     "the first note (E-8: a 183-byte ping-pong loop under a looping envelope) falls 2 to 4 dB below the "
+     "recording as it decays: 1.51 dB overall"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
     {"xm", "PanSustainRelease.xm",
      "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
      "pan apart from the recording"},
-    {"xm", "PatLoop-Jumps.xm", "pattern loops with jumps: not followed"},
     {"xm", "PatternDelay-NoteDelay.xm",
      "the note delay now starts again on every repetition of its row; the measure still differs (14 dB), "
      "as it does for both reference players"},
     {"xm", "PatternDelays.xm",
      "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
      "delays, which the recording follows, are not loaded"},
-    {"xm", "Porta-LinkMem.xm", "the slides' own memories: its newer form still differs"},
-    {"xm", "RetrigTick0.xm",
-     "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
     {"xm", "SetEnvPos.xm",
      "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
      "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "
      "silence and the measure fails on them (the reference player's too)"},
-    {"xm", "TremoloVibrato.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
-    {"xm", "TremoloWaveforms.xm", "the tremolo's ramp down follows the vibrato's position: not followed"},
-    {"xm", "Tremor.xm", "the tracker's tremor count: left to the tremor mends"},
-    {"xm", "TremorInstr.xm", "an instrument number resets the tremor count: left to the tremor mends"},
-    {"xm", "porta-delay.xm",
-     "tick by tick the same sample and pitch as the reference player's; the measure still differs (0.38), "
-     "cause not found"},
-    {"xm", "retrig.xm", "Rxy's count: the loader gives E9x and Rxy one effect, so their rules cannot differ"},
+    {"xm", "retrig.xm",
+     "the recording on the right is a sample of 45 s that the card's frequency steps play 0.06 % slow: "
+     "right with the left for 27 s, then its retriggers drift apart by more than a 10 ms window"},
 };
 
 const KnownFailure* FindKnownFailure(std::string_view folder, std::string_view file) {

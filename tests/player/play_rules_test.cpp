@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "player/engine/effects.h"
 #include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
 #include "player/gus/tempo.h"
@@ -305,6 +307,280 @@ TEST(PlayRules, RetriggerOnTickMultiplesCountsTheRowsTicks) {
       actions.push_back(rig.Ch(0).voiceAction);
     }
     EXPECT_EQ(actions, c.actions);
+  }
+}
+
+// voiceAction on each tick of `rows` rows from row 1 on (row 0 holds a note).
+std::vector<int> RetriggerActions(RulesRig& rig, int rows) {
+  rig.ToRowOne();
+  std::vector<int> actions;
+  for (int tick = 0; tick < rows * rig.engine.speed; ++tick) {
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    actions.push_back(rig.Ch(0).voiceAction);
+  }
+  return actions;
+}
+
+TEST(PlayRules, MultiRetriggerKeepsItsCountAcrossRows) {
+  struct Case {
+    const char* name;
+    bool ownCount;
+    std::vector<RowCell> cells;  // rows 1 and 2
+    std::vector<int> actions;    // voiceAction on their ticks, speed 4
+  };
+  const RowCell r03 = Effect(effect::MultiRetrigger, 0x03);
+  const Case cases[] = {
+      {"as E9x: from the second tick of its first row", false, {r03, r03}, {0, 0, 0, 2, 0, 0, 2, 0}},
+      {"its own count runs on from row to row", true, {r03, r03}, {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"a volume of its row skips the first tick",
+       true,
+       {r03, Effect(effect::MultiRetrigger, 0x03, 0x30)},
+       {0, 0, 2, 0, 0, 0, 2, 0}},
+      {"volume 0 does not",
+       true,
+       {r03, Effect(effect::MultiRetrigger, 0x03, 0x00)},
+       {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"an instrument number starts it again",
+       true,
+       {r03, Note(kNoNote, 0, effect::MultiRetrigger, 0x03)},
+       {0, 0, 2, 0, 0, 0, 2, 0}},
+      {"but not beside a key-off",
+       true,
+       {r03, Note(kKeyOff, 0, effect::MultiRetrigger, 0x03)},
+       {0, 0, 2, 0, 0, 2, 0, 0}},
+      {"a zero interval keeps the last",
+       true,
+       {r03, Effect(effect::MultiRetrigger, 0x80)},
+       {0, 0, 2, 0, 0, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.multiRetriggerKeepsItsCount = c.ownCount});
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cells[0]}}, {{0, c.cells[1]}}}, 4);
+    EXPECT_EQ(RetriggerActions(rig, 2), c.actions);
+  }
+}
+
+TEST(PlayRules, MultiRetriggerVolumeChangesAsTheTrackerReckonsThem) {
+  struct Case {
+    uint8_t parameter;
+    uint8_t volume;  // of the row, or none
+    int after;       // the volume after the first retrigger, from 64 (or the row's)
+  };
+  const Case cases[] = {{0x61, kNoVolume, 44}, {0xE1, 0x20, 0x20},    {0xE1, kNoVolume, 64},
+                        {0x71, kNoVolume, 32}, {0x51, kNoVolume, 48}, {0x61, 0x00, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.parameter} << " " << int{c.volume});
+    RulesRig rig(PlayRules{.multiRetriggerKeepsItsCount = true});
+    rig.Play({{{0, Note(kC4)}}, {{0, Effect(effect::MultiRetrigger, c.parameter, c.volume)}}}, 4);
+    rig.ToRowOne();
+    rig.Ticks(c.volume == kNoVolume || c.volume == 0 ? 1 : 2);
+    EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+    EXPECT_EQ(rig.Ch(0).volume, c.after);
+  }
+}
+
+TEST(PlayRules, RetriggerOnLaterTicksLeavesTheRowsFirstTick) {
+  struct Case {
+    const char* name;
+    bool later;
+    RowCell cell;
+    std::vector<int> actions;  // voiceAction on the ticks of rows 1 and 2, speed 6
+  };
+  const Case cases[] = {
+      {"E92 counting across rows", false, Effect(effect::Retrigger, 2), {0, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0}},
+      {"E92 on the later ticks alone",
+       true,
+       Effect(effect::Retrigger, 2),
+       {0, 0, 2, 0, 2, 0, 0, 0, 2, 0, 2, 0}},
+      {"E90 on every tick", false, Effect(effect::Retrigger, 0), {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+      {"E90 on the first tick alone",
+       true,
+       Effect(effect::Retrigger, 0),
+       {2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.retriggerOnLaterTicks = c.later});
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cell}}, {{0, c.cell}}});
+    EXPECT_EQ(RetriggerActions(rig, 2), c.actions);
+  }
+}
+
+TEST(PlayRules, RetriggerOnLaterTicksRestartsTheEnvelopes) {
+  RulesRig rig(PlayRules{.retriggerOnLaterTicks = true});
+  rig.Play({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}, {{0, Effect(effect::Retrigger, 3)}}});
+  rig.ToRowOne();
+  rig.Ticks(rig.engine.speed);
+  EXPECT_EQ(rig.Ch(0).keyReleased, 1);
+  rig.Ch(0).voiceAction = 0;
+  rig.Ticks(4);
+  EXPECT_EQ(rig.Ch(0).voiceAction, 2);
+  EXPECT_EQ(rig.Ch(0).keyReleased, 0);
+  EXPECT_EQ(rig.Ch(0).fadeoutVolume, 0x8000);
+}
+
+// The channel's volume on each tick of `rows` rows from row 1 on (row 0 holds a note).
+std::vector<int> VolumesByTick(RulesRig& rig, int rows) {
+  rig.ToRowOne();
+  std::vector<int> volumes;
+  for (int tick = 0; tick < rows * rig.engine.speed; ++tick) {
+    rig.Ticks(1);
+    volumes.push_back(rig.Ch(0).volume);
+  }
+  return volumes;
+}
+
+TEST(PlayRules, TremorCountsOnAcrossRowsFromTheStartOnlyAtAnInstrument) {
+  RulesRig rig(PlayRules{.tremorCountsOnAcrossRows = true});
+  const RowCell t12 = Effect(effect::Tremor, 0x12);  // on 2 ticks, off 3
+  rig.Play({{{0, Note(kC4)}},
+            {{0, t12}},
+            {},                                           // the silence stays, the count waits
+            {{0, Effect(effect::Tremor, 0)}},             // T00 goes on with 12: two more silent ticks
+            {{0, Note(kNoNote, 0, effect::Tremor, 0)}}},  // the instrument: from the start, and its volume
+           4);
+  EXPECT_EQ(VolumesByTick(rig, 4), (std::vector<int>{64, 64, 64, 0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 0}));
+}
+
+TEST(PlayRules, FrequencyFromExactPeriodKeepsHighNotesInTune) {
+  struct Case {
+    uint8_t note;          // octave in the high nibble
+    double semitones;      // above C-4
+    uint32_t wholePeriod;  // the period rounded down to whole steps
+  };
+  const Case cases[] = {{0x40, 0, 1712}, {0x7B, 47, 113}, {0x66, 30, 302}};
+  for (const Case& c : cases) {
+    for (const bool linear : {false, true}) {
+      for (const bool exact : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << int{c.note} << " linear " << linear << " exact " << exact);
+        RulesRig rig(PlayRules{.frequencyFromExactPeriod = exact});
+        rig.song.linearFrequencies = linear ? 1 : 0;
+        rig.Play({{{0, Note(c.note)}}});
+        const double inTune = 332528 / (1712 / std::exp2(c.semitones / 12));
+        const int frequency = rig.Ch(0).frequency;
+        if (exact && linear) {
+          EXPECT_NEAR(frequency, inTune, 1.5);
+        } else {
+          EXPECT_EQ(frequency, static_cast<int>(332528 / c.wholePeriod));
+        }
+      }
+    }
+  }
+}
+
+TEST(PlayRules, TremoloRampFollowsVibratoRisesInEachHalfUnlessTheVibratoIsPastItsMiddle) {
+  struct Case {
+    const char* name;
+    bool follows;
+    RowCell before;            // row 1; row 2 is 78F on the ramp-down waveform, from volume 32
+    std::vector<int> volumes;  // on row 2's ticks 1..5
+  };
+  const Case cases[] = {
+      {"the ramp down", false, {}, {64, 62, 47, 32, 17}},
+      {"a ramp up in each half", true, {}, {32, 47, 62, 64, 32}},
+      {"turned over by the vibrato's second half", true, Effect(effect::Vibrato, 0x80), {64, 64, 61, 46, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.tremoloRampFollowsVibrato = c.follows});
+    rig.Play({{{0, Note(kC4, 0, effect::TremoloWaveform, 1, 0x20)}},
+              {{0, c.before}},
+              {{0, Effect(effect::Tremolo, 0x8F)}}});
+    rig.ToRowOne();
+    rig.Ticks(rig.engine.speed + 1);
+    std::vector<int> volumes;
+    for (int tick = 1; tick < 6; ++tick) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
+TEST(PlayRules, SlidPitchRoundsToNearestSemitoneInGlissandoAndArpeggio) {
+  struct Case {
+    const char* name;
+    bool nearest;
+    uint8_t slide;       // E1x fine slide before the arpeggio, in 1/16 semitones
+    int glissandoTicks;  // 3xx ticks of 1/16 semitone before the glissando's pitch is read
+    int semitone;        // above C-4 that both sound
+  };
+  const Case cases[] = {
+      {"down: a whole semitone short", false, 15, 15, 0},
+      {"nearest: half way stays", true, 8, 8, 0},
+      {"nearest: beyond half way goes up", true, 9, 9, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      RulesRig rig(PlayRules{.slidPitchRoundsToNearestSemitone = c.nearest});
+      rig.song.linearFrequencies = 1;
+      rig.Play({{{0, Note(kC4)}},
+                {{0, Effect(effect::FinePortaUp, c.slide)}},
+                {{0, Effect(effect::Arpeggio, 0x0C)}}});
+      rig.ToRowOne();
+      rig.Ticks(rig.engine.speed + 1);
+      EXPECT_EQ(rig.Ch(0).arpeggioFrequency[1],
+                StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 5));
+    }
+    {
+      RulesRig rig(PlayRules{.slidPitchRoundsToNearestSemitone = c.nearest});
+      rig.song.linearFrequencies = 1;
+      rig.Play(
+          {{{0, Note(kC4, 0, effect::Glissando, 1)}}, {{0, Note(0x50, kNoInstrument, effect::TonePorta, 1)}}},
+          20);
+      rig.ToRowOne();
+      rig.Ticks(1 + c.glissandoTicks);
+      EXPECT_EQ(rig.Ch(0).frequency, StepFrequency(PitchModeOf(rig.player), 4096, c.semitone * 64, 4));
+    }
+  }
+}
+
+TEST(PlayRules, LoopAndBreakShareTheTargetRow) {
+  struct Case {
+    const char* name;
+    bool shared;
+    Row loopRow;                            // row 2 of pattern 0; row 1 holds E60 on channel 1
+    std::vector<std::pair<int, int>> rows;  // order and row of the row starts from row 2 on
+  };
+  const RowCell loopOnce = Effect(effect::PatternLoop, 1);
+  const Case cases[] = {
+      {"the loop first, the break on the row after it",
+       false,
+       {{0, Effect(effect::PatternBreak, 3)}, {1, loopOnce}},
+       {{0, 2}, {0, 1}, {1, 3}, {0, 0}}},
+      {"the loop's row, at the next order",
+       true,
+       {{0, Effect(effect::PatternBreak, 3)}, {1, loopOnce}},
+       {{0, 2}, {1, 1}, {1, 2}, {1, 3}}},
+      {"the break's row where it comes later",
+       true,
+       {{1, loopOnce}, {2, Effect(effect::PatternBreak, 3)}},
+       {{0, 2}, {1, 3}, {0, 0}, {0, 1}}},
+      {"a loop alone names the next pattern's first row",
+       true,
+       {{1, loopOnce}},
+       {{0, 2}, {0, 1}, {0, 2}, {0, 3}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRig rig(PlayRules{.loopAndBreakShareTheTargetRow = c.shared});
+    rig.song.channelCount = 3;
+    rig.song.initialSpeed = 1;
+    rig.AddSampleInstrument(RulesRig::PlainSample());
+    rig.AddPattern({{}, {{1, Effect(effect::PatternLoop, 0)}}, c.loopRow}, 4);
+    rig.AddPattern({}, 4);
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(1);
+    std::vector<std::pair<int, int>> rows;
+    for (size_t n = 0; n < c.rows.size(); ++n) {
+      rig.Ticks(1);
+      rows.emplace_back(rig.engine.orderToDecode, rig.engine.decodedRow);
+    }
+    EXPECT_EQ(rows, c.rows);
   }
 }
 

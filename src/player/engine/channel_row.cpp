@@ -241,6 +241,15 @@ void TakeTonePorta(Player& player, Channel& channel, bool inColumn) {
   }
 }
 
+// A row without a retrigger starts the retrigger's count again; where Rxy and the tremor count on
+// across rows, only an instrument number (not beside a key-off) starts their counts again.
+void RestartCounts(const PlayRules& rules, Channel& channel) {
+  if (!IsRetrigger(channel.effect) && !rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
+  if (channel.rowInstrument == kNoInstrument || channel.rowNote == kKeyOff) return;
+  if (rules.multiRetriggerKeepsItsCount) channel.retrigCounter = 0;
+  if (rules.tremorCountsOnAcrossRows) channel.tremorOn = channel.tremorCount = 0;
+}
+
 // The first sample of the instrument a row names, where it has one.
 std::optional<SampleRecord> NamedSample(const Player& player, const Channel& channel) {
   const Song& song = player.song;
@@ -290,6 +299,17 @@ void TakeRowNote(Player& player, Channel& channel) {
   }
 }
 
+// The row's vibrato and tone portamento, from its effect and its volume column.
+void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
+  const uint8_t columnCommand = channel.rowVolume >> 4;
+  if (IsVibratoEffect(channel.effect)) {
+    channel.vibratoMode = 1;
+  } else if (columnCommand == 0xA) {
+    channel.vibratoMode = 2;
+  }
+  TakeTonePorta(player, channel, columnCommand == 0xE);
+}
+
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
@@ -310,14 +330,8 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.arpeggioStep = 0;
   channel.triggerNote = 0;
   channel.offsetWindow = 0;
-  if (channel.effect != effect::Retrigger) channel.retrigCounter = 0;
-  const uint8_t columnCommand = channel.rowVolume >> 4;
-  if (IsVibratoEffect(channel.effect)) {
-    channel.vibratoMode = 1;
-  } else if (columnCommand == 0xA) {
-    channel.vibratoMode = 2;
-  }
-  TakeTonePorta(player, channel, columnCommand == 0xE);
+  RestartCounts(player.rules, channel);
+  MarkVibratoAndTonePorta(player, channel);
 
   // A note delay of 0 ticks that would retrigger delays nothing.
   if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
@@ -375,8 +389,10 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   const bool repeated = player.engine.patternDelayActive == 1;
   // A tremolo swings the volume around baseVolume and a tremor mutes it; a row that does not go on
   // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
-  // TremorGivesTheChannelItsVolumeBack).
-  const bool swings = channel.effect == effect::Tremolo || channel.effect == effect::Tremor;
+  // TremorGivesTheChannelItsVolumeBack). A tremor that counts on across rows leaves its silence
+  // until a note, an instrument or a volume gives the volume back.
+  const bool swings = channel.effect == effect::Tremolo ||
+                      (channel.effect == effect::Tremor && !player.rules.tremorCountsOnAcrossRows);
   if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);

@@ -100,4 +100,15 @@ void StartFromOffset(const PlayRules& rules, Channel& channel);
 // The retrigger's volume change by the high nibble of its parameter.
 uint16_t RetriggerVolume(uint16_t volume, uint8_t change);
 
+// E9x and Rxy: the intro's engine plays both as one retrigger.
+inline bool IsRetrigger(uint8_t effectNumber) {
+  return effectNumber == effect::Retrigger || effectNumber == effect::MultiRetrigger;
+}
+// Rxy where it keeps its own count (multiRetriggerKeepsItsCount): at the row start, and on each later tick.
+void MultiRetriggerAtRowStart(Channel& channel, uint8_t parameter);
+void MultiRetriggerStep(Channel& channel);
+// E9x where it retriggers on the row's later ticks (retriggerOnLaterTicks): the note and its
+// envelopes from the start.
+void RetriggerWithEnvelopes(const PlayRules& rules, Channel& channel);
+
 }  // namespace zorvan::player

@@ -104,7 +104,12 @@ uint16_t PlayingOrder(const Player& player) {
 
 PitchMode PitchModeOf(const Player& player) {
   const Song& song = player.song;
-  return {song.linearFrequencies != 0, song.minPeriod, song.maxPeriod, player.gus.FrequencyConstant};
+  return {song.linearFrequencies != 0,
+          song.minPeriod,
+          song.maxPeriod,
+          player.gus.FrequencyConstant,
+          player.rules.frequencyFromExactPeriod,
+          player.rules.slidPitchRoundsToNearestSemitone};
 }
 
 uint8_t VoiceOf(const Player&, const Channel& channel) { return channel.voice; }

@@ -97,6 +97,8 @@ struct Channel {
   std::array<uint8_t, 0x27> parameterMemory{};  // by effect number 00h..26h, where each keeps its own
   uint8_t tickInRow = 0;                        // 0 on the row's own tick
   uint8_t retrigCounter = 0;                    // ticks since the last retrigger
+  uint8_t retrigInterval = 0;                   // Rxy's y, where it keeps its own count
+  uint8_t retrigVolumeChange = 0;               // Rxy's x, where it keeps its own count
   uint8_t vibratoPos = 0;                       // 0..255, wraps
   uint8_t vibratoDepth = 0;                     // 0..15
   uint8_t vibratoStep = 0;                      // speed * 4

@@ -37,6 +37,19 @@ uint16_t CardFrequency(uint32_t frequencyConstant, uint32_t period) {
   return static_cast<uint16_t>(frequencyConstant / std::max<uint32_t>(period, 1));
 }
 
+uint16_t StepFrequency(const PitchMode& mode, uint32_t periodScale, int step, int octave) {
+  step = std::clamp(step, 0, kPitchTableLength - 1);
+  octave = std::clamp(octave, 0, 31);
+  if (!mode.linear || !mode.exactFrequency) {
+    return CardFrequency(mode.frequencyConstant,
+                         ((periodScale * uint32_t{kPitchTable[step]}) >> 8) >> octave);
+  }
+  const uint64_t scaled = uint64_t{periodScale} * kPitchTable[step];  // the period * 2^(8 + octave)
+  const uint64_t numerator = uint64_t{mode.frequencyConstant} << (8 + octave);
+  const uint64_t frequency = (numerator + scaled / 2) / std::max<uint64_t>(scaled, 1);
+  return static_cast<uint16_t>(std::clamp<uint64_t>(frequency, 1, 0xFFFF));
+}
+
 NotePosition NormaliseNote(int semitone, int octave) {
   WrapSemitone(semitone, octave);
   return {semitone, std::clamp(octave, 0, 9)};
@@ -51,6 +64,7 @@ void StartNotePitch(Channel& channel, const PitchMode& mode) {
   octave = std::clamp(octave + channel.relativeOctave, 0, 9);
   channel.pitchOctave = static_cast<uint8_t>(octave);
   channel.period = NotePeriod(channel.periodScale, semitone, octave);
+  const bool limited = channel.period < mode.minPeriod || channel.period > mode.maxPeriod;
   if (channel.period < mode.minPeriod) {
     channel.period = mode.minPeriod;
     PitchFromPeriod(channel, mode);
@@ -64,7 +78,8 @@ void StartNotePitch(Channel& channel, const PitchMode& mode) {
   channel.portaTarget = mode.linear
                             ? static_cast<uint32_t>((channel.pitchOctave * 12 + channel.pitchSemitone) * 64)
                             : channel.period;
-  channel.frequency = CardFrequency(mode.frequencyConstant, channel.period);
+  channel.frequency = limited ? CardFrequency(mode.frequencyConstant, channel.period)
+                              : StepFrequency(mode, channel.periodScale, semitone * 64, octave);
 }
 
 void PitchFromPeriod(Channel& channel, const PitchMode& mode) {
@@ -124,7 +139,11 @@ void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
                                                 int64_t{channel.pitchFine} - channel.periodDelta,
                                             0, kLastLinearIndex);
   const LinearPitch slid = SplitLinear(index);
-  const LinearPitch sounding = SplitLinear(index - channel.autoVibratoDelta);
+  LinearPitch sounding = SplitLinear(index - channel.autoVibratoDelta);
+  if (channel.tonePorta != 0 && channel.glissando != 0 && mode.nearestSemitone) {
+    sounding = SplitLinear(index - channel.autoVibratoDelta + 31);  // half way rounds down
+    sounding.fine = 0;
+  }
   if (channel.vibratoMode == 0) {
     channel.pitchFine = static_cast<uint8_t>(slid.fine);
     channel.pitchSemitone = static_cast<uint8_t>(slid.semitone);
@@ -133,7 +152,7 @@ void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
   int k = sounding.semitone * 64 + sounding.fine;
   if (channel.tonePorta != 0 && channel.glissando != 0) k = sounding.semitone * 64;
   channel.period = ((channel.periodScale * uint32_t{kPitchTable[k]}) >> 8) >> sounding.octave;
-  const uint16_t frequency = CardFrequency(mode.frequencyConstant, channel.period);
+  const uint16_t frequency = StepFrequency(mode, channel.periodScale, k, sounding.octave);
   if (channel.vibratoMode == 0) {
     PitchFromPeriod(channel, mode);
     channel.frequency = frequency;

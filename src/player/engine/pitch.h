@@ -12,12 +12,17 @@ struct PitchMode {
   uint32_t minPeriod = 4;  // period limits of the song
   uint32_t maxPeriod = 27392;
   uint32_t frequencyConstant = 332528;  // the card's constant for the song's voice count
+  bool exactFrequency = false;          // linear: the frequency from the period's fraction too
+  bool nearestSemitone = false;         // linear: glissando and arpeggio round to the nearest semitone
 };
 
 // Period of a semitone (0..11) and octave (0..10) for a sample of the given scale.
 uint32_t NotePeriod(uint32_t periodScale, int semitone, int octave);
 // The card's frequency value for a period; a period of 0 counts as 1.
 uint16_t CardFrequency(uint32_t frequencyConstant, uint32_t period);
+// The card's frequency value at `step` (semitone * 64 + fine, 0..768) of an octave: from the period
+// rounded down to whole steps, or with exactFrequency in linear mode from its fraction, rounded.
+uint16_t StepFrequency(const PitchMode& mode, uint32_t periodScale, int step, int octave);
 
 // Pitch of the note that starts now: from noteSemitone/noteOctave and the relative note.
 void StartNotePitch(Channel& channel, const PitchMode& mode);

@@ -60,6 +60,13 @@ struct PlayRules {
   bool retriggerSkipsEndedNote = false;
   bool rowDelayOfZeroCounts = false;
   bool noParameterMemory = false;
+  bool multiRetriggerKeepsItsCount = false;
+  bool retriggerOnLaterTicks = false;
+  bool tremorCountsOnAcrossRows = false;
+  bool frequencyFromExactPeriod = false;
+  bool tremoloRampFollowsVibrato = false;
+  bool slidPitchRoundsToNearestSemitone = false;
+  bool loopAndBreakShareTheTargetRow = false;
 };
 
 struct RuleSwitch {
@@ -184,6 +191,36 @@ inline constexpr std::array kRuleSwitches = {
                "instead of SE0 being no delay at all"},
     RuleSwitch{"noParameterMemory", &PlayRules::noParameterMemory,
                "an effect's parameter of 0 is 0: no effect takes the channel's last parameter"},
+    RuleSwitch{
+        "multiRetriggerKeepsItsCount", &PlayRules::multiRetriggerKeepsItsCount,
+        "Rxy remembers x and y apart, counts its ticks on across rows, from 0 again only at an "
+        "instrument number, counts the row's first tick unless the volume column sets a volume above 0, "
+        "and retriggers with that column's volume or panning; instead of counting as E9x does"},
+    RuleSwitch{"retriggerOnLaterTicks", &PlayRules::retriggerOnLaterTicks,
+               "E9x retriggers the note with its envelopes from the start on every tick after the first that "
+               "is a multiple of x, E90 on the first tick alone, without a memory; instead of counting ticks "
+               "across rows"},
+    RuleSwitch{
+        "tremorCountsOnAcrossRows", &PlayRules::tremorCountsOnAcrossRows,
+        "Txy's phases (x + 1 ticks on, y + 1 off) count on from one Txy row to the next, from the start "
+        "only at an instrument number, and its silence lasts until a note, an instrument or a volume; "
+        "instead of starting sounding at every row that follows another effect"},
+    RuleSwitch{
+        "frequencyFromExactPeriod", &PlayRules::frequencyFromExactPeriod,
+        "with the linear frequency table the card's frequency comes from the period with its fraction, "
+        "rounded, instead of from the period rounded down to whole steps (up to 0.3 % sharp at high notes)"},
+    RuleSwitch{
+        "tremoloRampFollowsVibrato", &PlayRules::tremoloRampFollowsVibrato,
+        "7xy swings by a 32-step half wave from the position the tick starts at: its ramp rises in each "
+        "half, falling where the vibrato's position is in its second half, and the random waveform is "
+        "a square; instead of the 256-step waveforms from the position after the tick's step"},
+    RuleSwitch{"slidPitchRoundsToNearestSemitone", &PlayRules::slidPitchRoundsToNearestSemitone,
+               "with the linear frequency table a glissando, and an arpeggio before adding x or y, round the "
+               "slid pitch to the nearest semitone instead of down"},
+    RuleSwitch{"loopAndBreakShareTheTargetRow", &PlayRules::loopAndBreakShareTheTargetRow,
+               "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
+               "channel's naming winning, and beside a break the song goes on at the next order from that "
+               "row; instead of the loop jumping within the pattern and the break waiting"},
 };
 
 struct FormatRules {
@@ -214,6 +251,7 @@ inline constexpr std::array kTrackerRules = {
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
                  .separateParameterMemory = true,
+                 .tempo32IsATempo = true,
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
@@ -222,7 +260,14 @@ inline constexpr std::array kTrackerRules = {
                  .repeatedRowHasNoFirstTick = true,
                  .envelopeStartsOnItsFirstPoint = true,
                  .panSustainOutlastsKeyOff = true,
-                 .panPositionNeedsVolumeSustain = true}},
+                 .panPositionNeedsVolumeSustain = true,
+                 .multiRetriggerKeepsItsCount = true,
+                 .retriggerOnLaterTicks = true,
+                 .tremorCountsOnAcrossRows = true,
+                 .frequencyFromExactPeriod = true,
+                 .tremoloRampFollowsVibrato = true,
+                 .slidPitchRoundsToNearestSemitone = true,
+                 .loopAndBreakShareTheTargetRow = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

@@ -27,9 +27,18 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
   }
   channel.arpeggioActive = 1;
   const PitchMode mode = PitchModeOf(player);
+  // Where the slid pitch rounds to the nearest semitone, a slide beyond half a semitone counts as the
+  // semitone above (but not above B-9).
+  int baseSemitone = channel.pitchSemitone;
+  int baseOctave = channel.pitchOctave;
+  const bool roundsUp = mode.linear && mode.nearestSemitone && channel.pitchFine > 32;
+  if (roundsUp && (baseOctave < 9 || baseSemitone < 11) && ++baseSemitone == 12) {
+    baseSemitone = 0;
+    ++baseOctave;
+  }
   auto frequencyAt = [&](int offset) {
-    int semitone = channel.pitchSemitone + offset;
-    int octave = channel.pitchOctave;
+    int semitone = baseSemitone + offset;
+    int octave = baseOctave;
     while (semitone >= 12) {
       ++octave;
       semitone -= 12;
@@ -39,7 +48,7 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
         break;
       }
     }
-    return CardFrequency(mode.frequencyConstant, NotePeriod(channel.periodScale, semitone, octave));
+    return StepFrequency(mode, channel.periodScale, semitone * 64, octave);
   };
   channel.arpeggioFrequency = {channel.frequency, frequencyAt(Low(parameter)), frequencyAt(High(parameter))};
 }
@@ -211,11 +220,17 @@ void PatternLoop(Player& player, Channel& channel, uint8_t parameter) {
              engine.globalLoopJump);
   } else {
     LoopStep(parameter, engine.decodedRow, channel.loopRow, channel.loopCount, channel.loopJump);
+    if (player.rules.loopAndBreakShareTheTargetRow && channel.loopJump == 1)
+      engine.breakRow = channel.loopRow;
   }
 }
 
 // Counts the row's first tick only when the retrigger goes on from the previous row.
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnLaterTicks) {
+    if (parameter == 0 && channel.triggerNote == 0) RetriggerWithEnvelopes(player.rules, channel);
+    return;
+  }
   if (player.rules.retriggerOnTickMultiples) {
     // The row's first tick retriggers too, unless the row has a note of its own.
     if (Low(parameter) != 0 && channel.rowNote >= 0xFE) channel.voiceAction = 2;
@@ -224,7 +239,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (player.rules.separateParameterMemory) {
     parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
   }
-  if (channel.previousEffect == effect::Retrigger) {
+  if (IsRetrigger(channel.previousEffect)) {
     if (parameter == 0 && !player.rules.noParameterMemory) parameter = channel.lastParam;
     ++channel.retrigCounter;
     if (channel.retrigCounter >= Low(parameter)) {
@@ -234,6 +249,19 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     }
   }
   channel.baseVolume = channel.volume;
+}
+
+// Where Rxy keeps its own count, a row repeated by EEx counts on as on any later tick.
+void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.multiRetriggerKeepsItsCount) {
+    if (player.engine.patternDelayActive == 1) {
+      MultiRetriggerStep(channel);
+    } else {
+      MultiRetriggerAtRowStart(channel, parameter);
+    }
+  } else {
+    Retrigger(player, channel, parameter);
+  }
 }
 
 void FineVolumeUpFrom(Player& player, Channel& channel, uint8_t slot, uint8_t parameter) {
@@ -262,11 +290,12 @@ void NoteDelay(Player&, Channel& channel, uint8_t parameter) {
   channel.volume = channel.baseVolume = channel.previousVolume;
 }
 
-void Tremor(Player&, Channel& channel, uint8_t parameter) {
+void Tremor(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter != 0) {
     channel.tremorOnTicks = High(parameter);
     channel.tremorOffTicks = Low(parameter);
   }
+  if (player.rules.tremorCountsOnAcrossRows) return;
   if (channel.previousEffect != effect::Tremor) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;
@@ -348,6 +377,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::TremoloWaveform] = TremoloWaveform;
   table[effect::PanningSlide] = Remember;
   table[effect::Retrigger] = Retrigger;
+  table[effect::MultiRetrigger] = MultiRetrigger;
   table[effect::FineVolumeUp] = FineVolumeUp;
   table[effect::FineVolumeDown] = FineVolumeDown;
   table[effect::NoteDelay] = NoteDelay;

@@ -93,6 +93,9 @@ void RowTick(Player& player) {
     }
     engine.rowToDecode = engine.patternDelayRow;
     reachOrderLogic = engine.patternDelayActive == 0;
+  } else if (player.rules.loopAndBreakShareTheTargetRow && engine.jumpPending == 1) {
+    // The break beside a loop's jump wins; the row it goes to is the last one named.
+    for (Channel& channel : engine.channels) channel.loopJump = 0;
   } else if (TakeLoopJumps(player)) {
     reachOrderLogic = false;
   }

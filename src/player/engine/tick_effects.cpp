@@ -57,8 +57,37 @@ void VibratoVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   Vibrato(player, channel, parameter);
 }
 
+// floor(255 * sin(pi * i / 32)): the half wave the XM tracker's tremolo steps through.
+constexpr std::array<uint8_t, 32> kHalfSine = [] {
+  std::array<uint8_t, 32> table{};
+  for (int i = 0; i < 32; ++i) {
+    table[i] = static_cast<uint8_t>(255 * table_math::Sin(table_math::kPi * i / 32) + 1e-9);
+  }
+  return table;
+}();
+
+// The swing where the tremolo's ramp follows the vibrato: the position's bits 2..6 step through a
+// half wave, bit 7 gives its sign; the ramp's half wave is turned over by the vibrato's bit 7.
+int HalfWaveSwing(const Player& player, const Channel& channel) {
+  const int step = (channel.tremoloPos >> 2) & 0x1F;
+  int value = 255;
+  if (player.engine.tremoloTable == Waveform::Sine) {
+    value = kHalfSine[step];
+  } else if (player.engine.tremoloTable == Waveform::RampDown) {
+    value = channel.vibratoPos >= 128 ? 255 - (step << 3) : step << 3;
+  }
+  const int swing = (value * channel.tremoloDepth) >> 6;
+  return channel.tremoloPos < 128 ? swing : -swing;
+}
+
 // Swings around baseVolume; covered by TremoloClipsAt64AndTremolo40hZeroesDepth.
 void Tremolo(Player& player, Channel& channel, uint8_t) {
+  if (player.rules.tremoloRampFollowsVibrato) {
+    channel.volume =
+        static_cast<uint16_t>(std::clamp(channel.baseVolume + HalfWaveSwing(player, channel), 0, 64));
+    channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
+    return;
+  }
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
   const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];
   const int swing = (value * channel.tremoloDepth) >> 6;
@@ -82,6 +111,11 @@ void PanningSlide(Player&, Channel& channel, uint8_t parameter) {
 }
 
 void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.retriggerOnLaterTicks) {
+    if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0)
+      RetriggerWithEnvelopes(player.rules, channel);
+    return;
+  }
   if (player.rules.retriggerOnTickMultiples) {
     if (Low(parameter) != 0 && channel.tickInRow % Low(parameter) == 0) channel.voiceAction = 2;
     return;
@@ -96,6 +130,14 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
     channel.volume = RetriggerVolume(channel.volume, High(parameter));
   }
   channel.baseVolume = channel.volume;
+}
+
+void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.multiRetriggerKeepsItsCount) {
+    MultiRetriggerStep(channel);
+  } else {
+    Retrigger(player, channel, parameter);
+  }
 }
 
 void NoteCut(Player&, Channel& channel, uint8_t parameter) {
@@ -196,8 +238,25 @@ void PatternDelay(Player& player, Channel& channel, uint8_t parameter) {
   engine.patternDelayRow = engine.decodedRow;
 }
 
+// Where the tremor counts on across rows, tremorCount is the ticks left in the phase after this
+// one; a channel that never had one starts in the silent phase with none left, so its first tick
+// sounds.
+void TremorCountingOn(Channel& channel) {
+  if (channel.tremorCount == 0) {
+    channel.tremorOn ^= 1;
+    channel.tremorCount = channel.tremorOn == 1 ? channel.tremorOnTicks : channel.tremorOffTicks;
+  } else {
+    --channel.tremorCount;
+  }
+  channel.volume = channel.tremorOn == 1 ? channel.baseVolume : 0;
+}
+
 // Covered by TremorAlternatesOnAndOffTicks and TremorGivesTheChannelItsVolumeBack.
-void Tremor(Player&, Channel& channel, uint8_t) {
+void Tremor(Player& player, Channel& channel, uint8_t) {
+  if (player.rules.tremorCountsOnAcrossRows) {
+    TremorCountingOn(channel);
+    return;
+  }
   int n = channel.tremorCount + 1;
   if (channel.tremorOn == 1) {
     channel.volume = channel.baseVolume = channel.tremorVolume;
@@ -239,6 +298,7 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::PatternBreak] = PatternBreak;
   table[effect::PanningSlide] = PanningSlide;
   table[effect::Retrigger] = Retrigger;
+  table[effect::MultiRetrigger] = MultiRetrigger;
   table[effect::NoteCut] = NoteCut;
   table[effect::NoteDelay] = NoteDelay;
   table[effect::PatternDelay] = PatternDelay;

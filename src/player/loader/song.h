@@ -110,6 +110,7 @@ enum Code : uint8_t {
                               // action; 7..10 volume envelope held, on, panning envelope held, on
   TempoSlide = 0x2B,          // IT: 0x down, 1x up by x on every tick after the first
   TickDelay = 0x2C,           // IT: x more ticks in this row
+  MultiRetrigger = 0x2D,      // XM's Rxy: the intro's engine plays it as Retrigger
   None = 0x7F,
 };
 }  // namespace effect

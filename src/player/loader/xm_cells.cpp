@@ -61,13 +61,14 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
       set(effect::PanningSlide, parameter);
       return;
     case 0x1B:
-      set(effect::Retrigger, parameter);
+      set(effect::MultiRetrigger, parameter);
       return;
     case 0x1D:
       set(effect::Tremor, parameter);
       return;
     case 0x21:
-      set(static_cast<uint8_t>(0x20 + x), y);
+      // X1y and X2y are the extra-fine portamentos; the rest of the X extension plays nothing here.
+      if (x == 1 || x == 2) set(static_cast<uint8_t>(0x20 + x), y);
       return;
     default:
       if (type <= 0x0B) set(type, parameter);  // 0..B keep their numbers
