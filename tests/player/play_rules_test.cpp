@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint8_t kC4 = 0x40;
 constexpr ModuleFormat kFormats[] = {ModuleFormat::kNone, ModuleFormat::kMod, ModuleFormat::kS3m,
-                                     ModuleFormat::kXm, ModuleFormat::kIt, ModuleFormat::kStm};
+                                     ModuleFormat::kXm,   ModuleFormat::kIt,  ModuleFormat::kStm};
 
 bool AnyOn(const PlayRules& rules) {
   for (const RuleSwitch& rule : kRuleSwitches) {
