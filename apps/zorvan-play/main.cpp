@@ -111,7 +111,9 @@ void AddSoundOptions(CLI::App& app, play::PlayOptions& play, ReadOptions& read) 
 // The command line into `request`; the exit code when the program ends here: 0 after --help and
 // --version, 2 for a command line refused.
 std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
-  CLI::App app{"zorvan-play: loads and plays MOD, S3M, XM, IT and older tracker modules on an emulated wavetable card"};
+  CLI::App app{
+      "zorvan-play: loads and plays MOD, S3M, XM, IT and older tracker modules on an emulated wavetable "
+      "card"};
   app.name(play::kProgramName);
   app.set_version_flag("--version", std::string(play::kProgramName) + " " + ZORVAN_VERSION);
   play::PlayOptions& play = request.play;

@@ -131,22 +131,11 @@ bool Load669Instruments(Player& player, std::array<uint32_t, k669MaxSamples>& fi
     InstrumentRecord record;
     for (size_t k = 0; k < 13; ++k) record.name[k] = static_cast<char>(in.U8At(k));
     record.sampleCount = length > 2 ? 1 : 0;
-    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
-    if (sampleAt == 0) return false;
-    if (record.sampleCount == 1) {
-      SampleRecord sample;
-      sample.panning = 0x80;
-      sample.storedLength = length;
-      sample.volume = 64;
-      sample.periodScale = PeriodScaleFromRate(k669C4RateHz);
-      // A loop end beyond the data (often FFFFFh) means no loop.
-      const uint32_t loopStart = in.U32At(17), loopEnd = in.U32At(21);
-      sample.loopMode = loopEnd <= length && loopEnd > loopStart + 2 ? 1 : 0;
-      sample.loopStart = sample.loopMode ? loopStart : 0;
-      sample.length = sample.loopMode ? loopEnd : length;
-      WriteSample(player.platform.Memory(), sampleAt, sample);
-    }
-    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+    SampleRecord sample = PlainSample(length, 64, k669C4RateHz);
+    // A loop end beyond the data (often FFFFFh) means no loop.
+    const uint32_t loopStart = in.U32At(17), loopEnd = in.U32At(21);
+    SetLoop(sample, loopEnd <= length && loopEnd > loopStart + 2, 1, loopStart, loopEnd);
+    if (!PlaceOneSampleInstrument(player, i, record, sample)) return false;
   }
   ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
   return true;

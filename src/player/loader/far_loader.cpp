@@ -194,19 +194,11 @@ bool LoadFarInstruments(Player& player, std::array<uint32_t, kFarSamples>& dataA
       bytes = in.U32At(32);
       dataAt[i] = player.loader.position;
       record.sampleCount = bytes > 0 && (in.U8At(46) & 1) == 0 ? 1 : 0;  // 16-bit data is passed over
-      sample.panning = 0x80;
-      sample.storedLength = bytes;
-      sample.volume = 64;
-      sample.periodScale = PeriodScaleFromRate(8363);
+      sample = PlainSample(bytes, 64, 8363);
       const uint32_t loopStart = in.U32At(38), loopEnd = std::min(in.U32At(42), bytes);
-      sample.loopMode = (in.U8At(47) & 0x08) && loopEnd > loopStart + 2 ? 1 : 0;
-      sample.loopStart = sample.loopMode ? loopStart : 0;
-      sample.length = sample.loopMode ? loopEnd : bytes;
+      SetLoop(sample, (in.U8At(47) & 0x08) && loopEnd > loopStart + 2, 1, loopStart, loopEnd);
     }
-    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
-    if (sampleAt == 0) return false;
-    if (record.sampleCount == 1) WriteSample(player.platform.Memory(), sampleAt, sample);
-    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+    if (!PlaceOneSampleInstrument(player, i, record, sample)) return false;
     if (present[i]) SkipModule(player, bytes);
   }
   ShrinkStore(player, player.loader.instrumentStore, song.instrumentBytes);

@@ -119,6 +119,30 @@ void FinishInstrument(Player& player, uint32_t bytes) {
   player.song.instrumentBytes += bytes;
 }
 
+bool PlaceOneSampleInstrument(Player& player, unsigned index, const InstrumentRecord& record,
+                              const SampleRecord& sample) {
+  const uint32_t sampleAt = PlaceInstrument(player, index, record, nullptr);
+  if (sampleAt == 0) return false;
+  if (record.sampleCount == 1) WriteSample(player.platform.Memory(), sampleAt, sample);
+  FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+  return true;
+}
+
+SampleRecord PlainSample(uint32_t storedLength, uint8_t volume, uint32_t rateHz) {
+  SampleRecord sample;
+  sample.panning = 0x80;
+  sample.storedLength = storedLength;
+  sample.volume = volume;
+  sample.periodScale = PeriodScaleFromRate(rateHz);
+  return sample;
+}
+
+void SetLoop(SampleRecord& sample, bool looped, uint8_t mode, uint32_t loopStart, uint32_t loopEnd) {
+  sample.loopMode = looped ? mode : 0;
+  sample.loopStart = looped ? loopStart : 0;
+  sample.length = looped ? loopEnd : sample.storedLength;
+}
+
 void LoadSamplePoints(Player& player, unsigned instrument, const SampleRecord& sample, uint32_t fileBytes,
                       SampleCoding coding) {
   // Samples longer than the scratch buffer are read and uploaded in pieces of this size.

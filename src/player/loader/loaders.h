@@ -81,6 +81,16 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
                          const EnvelopeBlock* envelope);
 // Advances the write position past an instrument with its sample records.
 void FinishInstrument(Player& player, uint32_t bytes);
+// Places and closes instrument i of the formats with one sample an instrument: `sample` is written
+// where record.sampleCount is 1. False when the records would not fit (result 3).
+bool PlaceOneSampleInstrument(Player& player, unsigned index, const InstrumentRecord& record,
+                              const SampleRecord& sample);
+
+// A centre-panned sample of `storedLength` points at `volume`, its middle C at `rateHz`.
+SampleRecord PlainSample(uint32_t storedLength, uint8_t volume, uint32_t rateHz);
+// Loops the sample from loopStart to loopEnd (mode 1 forward, 2 ping-pong) where `looped`; else
+// it plays once through its stored length.
+void SetLoop(SampleRecord& sample, bool looped, uint8_t mode, uint32_t loopStart, uint32_t loopEnd);
 
 // How a format stores its 8-bit sample points.
 enum class SampleCoding : uint8_t { kSigned, kUnsigned, kSignedDeltas };

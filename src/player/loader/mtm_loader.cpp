@@ -109,26 +109,12 @@ bool LoadMtmInstruments(Player& player, MtmLayout& layout) {
     for (size_t k = 0; k < 22; ++k) record.name[k] = static_cast<char>(in.U8At(k));
     // 16-bit samples are left out: the instrument stays silent.
     record.sampleCount = (length > 2 && (in.U8At(36) & 1) == 0) ? 1 : 0;
-    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
-    if (sampleAt == 0) return false;
-    if (record.sampleCount == 1) {
-      SampleRecord sample;
-      sample.panning = 0x80;
-      sample.storedLength = length;
-      const int finetune = static_cast<int8_t>(in.U8At(34) << 4) >> 4;
-      sample.periodScale = PeriodScaleFromRate(FinetuneRateTable[finetune * 16 + 128]);
-      sample.volume = std::min<uint8_t>(in.U8At(35), 64);
-      const uint32_t loopStart = in.U32At(26), loopEnd = in.U32At(30);
-      if (loopEnd > loopStart + 2 && loopStart < length) {
-        sample.loopMode = 1;
-        sample.loopStart = loopStart;
-        sample.length = std::min(loopEnd, length);
-      } else {
-        sample.length = length;
-      }
-      WriteSample(player.platform.Memory(), sampleAt, sample);
-    }
-    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+    const int finetune = static_cast<int8_t>(in.U8At(34) << 4) >> 4;
+    SampleRecord sample =
+        PlainSample(length, std::min<uint8_t>(in.U8At(35), 64), FinetuneRateTable[finetune * 16 + 128]);
+    const uint32_t loopStart = in.U32At(26), loopEnd = in.U32At(30);
+    SetLoop(sample, loopEnd > loopStart + 2 && loopStart < length, 1, loopStart, std::min(loopEnd, length));
+    if (!PlaceOneSampleInstrument(player, i, record, sample)) return false;
   }
   SeekModule(player, layout.ordersAt);
   ReadModule(player, kScratch, kMtmOrderEntries);

@@ -153,23 +153,12 @@ bool LoadOktInstruments(Player& player, const OktChunks& chunks,
     InstrumentRecord record;
     for (size_t k = 0; k < 20; ++k) record.name[k] = static_cast<char>(in.U8At(k));
     record.sampleCount = length > 0 ? 1 : 0;
-    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
-    if (sampleAt == 0) return false;
-    if (record.sampleCount == 1) {
-      SampleRecord sample;
-      sample.panning = 0x80;
-      sample.storedLength = length;
-      sample.volume = std::min<uint8_t>(in.U8At(29), 64);
-      sample.periodScale = PeriodScaleFromRate(8363);
-      // The loop in words; a loop of one word or none plays the sample once.
-      const uint32_t loopStart = 2u * in.U16BeAt(24),
-                     loopEnd = std::min(loopStart + 2u * in.U16BeAt(26), length);
-      sample.loopMode = loopEnd > loopStart + 2 ? 1 : 0;
-      sample.loopStart = sample.loopMode ? loopStart : 0;
-      sample.length = sample.loopMode ? loopEnd : length;
-      WriteSample(player.platform.Memory(), sampleAt, sample);
-    }
-    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+    SampleRecord sample = PlainSample(length, std::min<uint8_t>(in.U8At(29), 64), 8363);
+    // The loop in words; a loop of one word or none plays the sample once.
+    const uint32_t loopStart = 2u * in.U16BeAt(24),
+                   loopEnd = std::min(loopStart + 2u * in.U16BeAt(26), length);
+    SetLoop(sample, loopEnd > loopStart + 2, 1, loopStart, loopEnd);
+    if (!PlaceOneSampleInstrument(player, i, record, sample)) return false;
   }
   ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
   return true;

@@ -142,22 +142,11 @@ bool LoadPtmInstruments(Player& player, std::array<uint32_t, kMaxInstruments>& d
     InstrumentRecord record;
     for (size_t k = 0; k < 28; ++k) record.name[k] = static_cast<char>(in.U8At(48 + k));
     record.sampleCount = ((type & 0x03) == 1 && (type & 0x10) == 0 && length > 0) ? 1 : 0;
-    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
-    if (sampleAt == 0) return false;
-    if (record.sampleCount == 1) {
-      SampleRecord sample;
-      sample.panning = 0x80;
-      sample.storedLength = length;
-      sample.volume = std::min<uint8_t>(in.U8At(13), 64);
-      sample.periodScale = PeriodScaleFromRate(in.U16At(14));
-      const uint32_t loopStart = in.U32At(26), loopEnd = in.U32At(30);
-      const bool looped = (type & 0x04) && loopEnd > loopStart + 2 && loopStart < length;
-      sample.loopMode = looped ? ((type & 0x08) ? 2 : 1) : 0;
-      sample.loopStart = looped ? loopStart : 0;
-      sample.length = looped ? std::min(loopEnd, length) : length;
-      WriteSample(player.platform.Memory(), sampleAt, sample);
-    }
-    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+    SampleRecord sample = PlainSample(length, std::min<uint8_t>(in.U8At(13), 64), in.U16At(14));
+    const uint32_t loopStart = in.U32At(26), loopEnd = in.U32At(30);
+    const bool looped = (type & 0x04) && loopEnd > loopStart + 2 && loopStart < length;
+    SetLoop(sample, looped, (type & 0x08) ? 2 : 1, loopStart, std::min(loopEnd, length));
+    if (!PlaceOneSampleInstrument(player, i, record, sample)) return false;
   }
   ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
   return true;

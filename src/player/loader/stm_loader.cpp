@@ -188,19 +188,11 @@ bool LoadStmSamples(Player& player, const ByteReader& header) {
     const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
     if (sampleAt == 0) return false;
     if (record.sampleCount == 1) {
-      SampleRecord sample;
-      sample.panning = 0x80;
-      sample.storedLength = length;
-      sample.volume = std::min<uint8_t>(header.U8At(at + 22), 64);
-      sample.periodScale = PeriodScaleFromRate(header.U16At(at + 24));
+      SampleRecord sample =
+          PlainSample(length, std::min<uint8_t>(header.U8At(at + 22), 64), header.U16At(at + 24));
       const uint16_t loopStart = header.U16At(at + 18), loopEnd = header.U16At(at + 20);
-      if (loopEnd != kStmNoLoop && loopStart < loopEnd && loopStart < length) {
-        sample.loopMode = 1;
-        sample.loopStart = loopStart;
-        sample.length = std::min<uint32_t>(loopEnd, length);
-      } else {
-        sample.length = length;
-      }
+      SetLoop(sample, loopEnd != kStmNoLoop && loopStart < loopEnd && loopStart < length, 1, loopStart,
+              std::min<uint32_t>(loopEnd, length));
       PlaceSample(player, i, 0, sample);
       WriteSample(player.platform.Memory(), sampleAt, sample);
       SeekModule(player, 16u * header.U16At(at + 14));

@@ -182,22 +182,12 @@ bool LoadUltInstruments(Player& player, UltSongShape& shape) {
     InstrumentRecord record;
     for (size_t k = 0; k < 28; ++k) record.name[k] = static_cast<char>(in.U8At(k));
     record.sampleCount = points > 0 && !wide ? 1 : 0;
-    const uint32_t sampleAt = PlaceInstrument(player, i, record, nullptr);
-    if (sampleAt == 0) return false;
-    if (record.sampleCount == 1) {
-      SampleRecord sample;
-      sample.panning = 0x80;
-      sample.storedLength = points;
-      sample.volume = static_cast<uint8_t>((in.U8At(60) * 64 + 127) / 255);
-      sample.periodScale = PeriodScaleFromRate(shape.version >= 4 ? in.U16At(64) : kUltC4RateHz);
-      const uint32_t loopStart = in.U32At(44), loopEnd = std::min(in.U32At(48), points);
-      const bool looped = (flags & kUltLoop) && loopEnd > loopStart + 2;
-      sample.loopMode = looped ? ((flags & kUltPingPong) ? 2 : 1) : 0;
-      sample.loopStart = looped ? loopStart : 0;
-      sample.length = looped ? loopEnd : points;
-      WriteSample(player.platform.Memory(), sampleAt, sample);
-    }
-    FinishInstrument(player, InstrumentStoreBytes(0, record.sampleCount));
+    SampleRecord sample = PlainSample(points, static_cast<uint8_t>((in.U8At(60) * 64 + 127) / 255),
+                                      shape.version >= 4 ? in.U16At(64) : kUltC4RateHz);
+    const uint32_t loopStart = in.U32At(44), loopEnd = std::min(in.U32At(48), points);
+    SetLoop(sample, (flags & kUltLoop) && loopEnd > loopStart + 2, (flags & kUltPingPong) ? 2 : 1, loopStart,
+            loopEnd);
+    if (!PlaceOneSampleInstrument(player, i, record, sample)) return false;
   }
   ShrinkStore(player, player.loader.instrumentStore, player.song.instrumentBytes);
   return true;
