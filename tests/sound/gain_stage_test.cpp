@@ -7,6 +7,8 @@
 #include <numbers>
 
 #include "machine/gf1/gf1_card.h"
+#include "sound/fir_resampler.h"
+#include "sound/stereo_resampler.h"
 #include "support/gf1_ports.h"
 
 namespace zorvan::frontend {
@@ -135,6 +137,51 @@ TEST(GainStage, ResampledSumKeepsItsLevelAndRepeats) {
     };
     EXPECT_NEAR(rms(once.frames) / rms(wide), 0.5, 0.01) << outputHz;
     EXPECT_TRUE(std::all_of(once.rates.begin(), once.rates.end(), [&](double r) { return r == outputHz; }));
+  }
+}
+
+// The card's whole sum, taken as 32-bit levels, times the gain to floats, through the resampler
+// that takes the card's rate: the plain chain the stage's single pass over the card's mix stands
+// for. Every resampler's output is the same however its input is cut.
+std::vector<int16_t> PlainChain(uint8_t activeVoices, double gainDb, double outputHz) {
+  const std::vector<int32_t> wide = WideSum(activeVoices);
+  const double toFloat = std::pow(10.0, gainDb / 20) / 32768;
+  std::vector<float> scaled(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) scaled[i] = static_cast<float>(wide[i] * toFloat);
+  std::vector<int16_t> out;
+  const double cardHz = 617400.0 / activeVoices;
+  FirResampler fir;
+  StereoResampler soxr;
+  if (fir.Open(cardHz, outputHz)) {
+    fir.Process(scaled, out);
+    fir.Finish(out);
+  } else if (soxr.Open(cardHz, outputHz, StereoResampler::Input::kFloat)) {
+    soxr.Process(scaled, out);
+    soxr.Finish(out);
+  }
+  return out;
+}
+
+// Whichever resampler the card's rate needs, the stage's samples are the plain chain's, byte for
+// byte, clipping included.
+TEST(GainStage, EveryPathGivesThePlainChainsBytes) {
+  const struct {
+    uint8_t voices;
+    double outputHz;
+    const char* path;
+  } cases[] = {
+      {32, 44100, "the filter made for 32 voices"},
+      {16, 44100, "the filter made for 16 voices"},
+      {32, 48000, "libsoxr"},
+      {14, 48000, "libsoxr from 44100 Hz"},
+  };
+  for (const auto& c : cases) {
+    for (const double gainDb : {kHalfDb, 6.0}) {
+      const std::vector<int16_t> plain = PlainChain(c.voices, gainDb, c.outputHz);
+      ASSERT_GT(plain.size(), 1000u) << c.path;
+      EXPECT_EQ(RunStage({.gainDb = gainDb}, c.voices, c.outputHz).frames, plain)
+          << c.path << ", " << gainDb << " dB";
+    }
   }
 }
 
