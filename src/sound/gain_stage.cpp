@@ -223,14 +223,16 @@ template <int kStride>
 }
 
 // So into the two channels the filter made for the card's rate takes, as its Process takes
-// 32-bit levels. The AVX2 clones are chosen at load time where the processor has it.
+// 32-bit levels. The AVX2 clone is chosen at load time where the processor has it.
 ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
                                  double scale, float* left, float* right) {
   MixToFloats<1>(mix, stretches, scale, left, right);
 }
 
-// So interleaved, as libsoxr takes its floats.
-ZORVAN_AVX2_CLONES void InterleaveMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
+// So interleaved, as libsoxr takes its floats. Compiled once, plain: the AVX2 clone, quick itself,
+// left libsoxr's reading of the floats that much slower that a 600 s render at 48000 Hz took 12%
+// longer on an AMD EPYC.
+void InterleaveMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
                                       double scale, float* out) {
   MixToFloats<2>(mix, stretches, scale, out, out + 1);
 }
