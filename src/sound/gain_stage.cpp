@@ -208,13 +208,15 @@ uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left
 // Interleaved levels of the mix with their held level, times `scale` (in doubles) to floats, the
 // left ones at left[0], left[kStride], …, the right ones likewise; the mix is cleared behind.
 template <int kStride>
-[[gnu::always_inline]] inline void MixToFloats(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
+[[gnu::always_inline]] inline void MixToFloats(int64_t* mix,
+                                               std::span<const machine::gf1::HeldStretch> stretches,
                                                double scale, float* left, float* right) {
   int from = 0;
   for (const machine::gf1::HeldStretch stretch : stretches) {
     for (int i = from; i < stretch.end; ++i) {
       left[kStride * i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i] + stretch.left) * scale);
-      right[kStride * i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i + 1] + stretch.right) * scale);
+      right[kStride * i] =
+          static_cast<float>(machine::gf1::OutputLevel(mix[2 * i + 1] + stretch.right) * scale);
       mix[2 * i] = 0;
       mix[2 * i + 1] = 0;
     }
@@ -232,8 +234,8 @@ ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::Hel
 // So interleaved, as libsoxr takes its floats. Compiled once, plain: the AVX2 clone, quick itself,
 // left libsoxr's reading of the floats that much slower that a 600 s render at 48000 Hz took 12%
 // longer on an AMD EPYC.
-void InterleaveMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
-                                      double scale, float* out) {
+void InterleaveMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches, double scale,
+                   float* out) {
   MixToFloats<2>(mix, stretches, scale, out, out + 1);
 }
 

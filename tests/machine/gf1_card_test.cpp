@@ -101,7 +101,8 @@ TEST(Gf1Card, WideFramesAreTheSumTheDacClips) {
                                  .volume = 0xFF00,
                                  .pan = 7});
       }
-      for (machine::TimeNs stepNs = firstNs; stepNs > 0; stepNs = stepNs > 50 * kNsPerMs ? 50 * kNsPerMs : 0) {
+      for (machine::TimeNs stepNs = firstNs; stepNs > 0;
+           stepNs = stepNs > 50 * kNsPerMs ? 50 * kNsPerMs : 0) {
         machine.Advance(stepNs);
         if (takeWide) {
           while (machine.Card().TakeWideFrames(wide) != 0) {

@@ -255,7 +255,7 @@ TEST(SdlAudioOutput, LeavesTheStopSignalsToTheProgram) {
   SdlAudioOutput audio;
   ASSERT_EQ(audio.Open(), kAudioOk);
   for (int i = 0; i < 2; ++i) {
-    struct sigaction now{};
+    struct sigaction now {};
     sigaction(signals[i], nullptr, &now);
     EXPECT_EQ(now.sa_handler, before[i].sa_handler) << strsignal(signals[i]);
   }

@@ -217,11 +217,13 @@ TEST(GainStage, EveryPathGivesThePlainChainsBytes) {
 // 6 dB up so that some clip, the stage's samples are the plain chain's at 44100 Hz (the card's
 // own rate or the filter made for it) and at 48000 Hz (libsoxr).
 TEST(GainStage, CorpusSongsGiveThePlainChainsBytes) {
-  if (!std::filesystem::is_directory(ZORVAN_CORPUS_DIR)) GTEST_SKIP() << "no module corpus at " ZORVAN_CORPUS_DIR;
+  if (!std::filesystem::is_directory(ZORVAN_CORPUS_DIR))
+    GTEST_SKIP() << "no module corpus at " ZORVAN_CORPUS_DIR;
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ZORVAN_CORPUS_DIR)) {
     const std::string extension = entry.path().extension().string();
-    if (extension == ".mod" || extension == ".s3m" || extension == ".xm") files.push_back(entry.path().string());
+    if (extension == ".mod" || extension == ".s3m" || extension == ".xm")
+      files.push_back(entry.path().string());
   }
   ASSERT_GT(files.size(), 10u);
   constexpr double kGainDb = 6;

@@ -23,7 +23,9 @@ constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
 // A level at 16-bit scale as it is kept (the whole sum) or as the DAC puts it out (clipped).
 inline void Store(int32_t level, int32_t& out) { out = level; }
-inline void Store(int32_t level, int16_t& out) { out = static_cast<int16_t>(std::clamp(level, -32768, 32767)); }
+inline void Store(int32_t level, int16_t& out) {
+  out = static_cast<int16_t>(std::clamp(level, -32768, 32767));
+}
 
 // The window's frames with the held level of each stretch, and the mix cleared behind.
 template <typename Sample>
