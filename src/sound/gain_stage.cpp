@@ -231,9 +231,9 @@ ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::Hel
   MixToFloats<1>(mix, stretches, scale, left, right);
 }
 
-// So interleaved, as libsoxr takes its floats. Compiled once, plain: the AVX2 clone, quick itself,
-// left libsoxr's reading of the floats that much slower that a 600 s render at 48000 Hz took 12%
-// longer on an AMD EPYC.
+// So interleaved, as libsoxr takes its floats. Compiled once, plain: with an AVX2 clone, quick
+// itself, libsoxr read the floats so much slower that a 600 s render at 48000 Hz took 12% longer
+// on an AMD EPYC.
 void InterleaveMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches, double scale,
                    float* out) {
   MixToFloats<2>(mix, stretches, scale, out, out + 1);

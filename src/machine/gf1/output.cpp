@@ -43,8 +43,8 @@ template <typename Sample>
   }
 }
 
-// The same, clipped as the DAC clips. The AVX2 clones are chosen at load time where the
-// processor has it.
+// The same, clipped as the DAC clips. This and WindowToLevels have AVX2 clones, chosen at load
+// time where the processor has AVX2.
 ZORVAN_AVX2_CLONES void WindowToDacSamples(int64_t* mix, std::span<const gf1::HeldStretch> stretches,
                                            int16_t* out) {
   WindowToSamples(mix, stretches, out);
