@@ -30,34 +30,76 @@ namespace {
   return _mm256_setr_epi64x(left, right, left, right);
 }
 
-// Adds eight samples times the two gains into the interleaved 64-bit sums of eight frames.
-[[gnu::target("avx2")]] inline void Accumulate(int64_t* mix, __m256i samples, __m256i gains) {
+// A run's gains: one pair for all its frames, or with kRamped a left/right pair for each frame
+// from `ramp`, as a volume ramp steps through the run.
+template <bool kRamped>
+struct RunGains {
+  __m256i fixed;
+  const int32_t* ramp;
+
+  // The gains of frames 2 × pair and 2 × pair + 1 of the current group, as lanes left, right,
+  // left, right.
+  [[gnu::target("avx2")]] __m256i Of(int pair) const {
+    if constexpr (kRamped) {
+      return _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4 * pair)));
+    } else {
+      return fixed;
+    }
+  }
+  void NextGroup() {
+    if constexpr (kRamped) ramp += 16;
+  }
+};
+
+// Adds eight samples times their gains into the interleaved 64-bit sums of eight frames.
+template <bool kRamped>
+[[gnu::target("avx2")]] inline void Accumulate(int64_t* mix, __m256i samples, const RunGains<kRamped>& gains) {
   for (int pair = 0; pair < 4; ++pair) {
     // Lanes s, s, s', s' of frames 2 × pair and 2 × pair + 1, against gains left, right.
     const __m256i spread = _mm256_permutevar8x32_epi32(
         samples, _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1,
                                    2 * pair + 1, 2 * pair + 1));
     __m256i* const at = reinterpret_cast<__m256i*>(mix + 4 * pair);
-    _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread, gains)));
+    _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread, gains.Of(pair))));
   }
 }
 
-// Small steps: the eight frames' byte pairs lie within 16 bytes, so one load and one byte shuffle
-// fetch them all. Offsets are counted from the lowest address's byte, in 16 bits.
+// Bytes `control` (each below 16 × kTables) picks from the kTables × 16 bytes at `bytes`: one
+// shuffle of each 16, and blends by the index bits above the low four.
+template <int kTables>
+[[gnu::target("avx2")]] inline __m128i PickBytes(const uint8_t* bytes, __m128i control) {
+  const auto table = [bytes](int t) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * t)); };
+  __m128i picked = _mm_shuffle_epi8(table(0), control);
+  if constexpr (kTables >= 2) {
+    // Index bit 4 (and bit 5) moved to each byte's top bit, where the blend looks.
+    const __m128i bit4 = _mm_slli_epi16(control, 3);
+    picked = _mm_blendv_epi8(picked, _mm_shuffle_epi8(table(1), control), bit4);
+    if constexpr (kTables == 4) {
+      const __m128i upper = _mm_blendv_epi8(_mm_shuffle_epi8(table(2), control),
+                                            _mm_shuffle_epi8(table(3), control), bit4);
+      picked = _mm_blendv_epi8(picked, upper, _mm_slli_epi16(control, 2));
+    }
+  }
+  return picked;
+}
+
+// Steps up to a few samples: the eight frames' byte pairs lie within kTables × 16 bytes, so as
+// many loads and byte shuffles fetch them all. Offsets are counted from the lowest address's byte,
+// in 16 bits.
+template <int kTables, bool kRamped>
 [[gnu::target("avx2")]] int32_t MixBytesNear(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
-                                             int32_t delta, int64_t left, int64_t right) {
-  const __m256i gains = Gains(left, right);
+                                             int32_t delta, const RunGains<kRamped>& runGains) {
+  RunGains<kRamped> gains = runGains;
   const __m128i stepOffsets =
       _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(delta)));
-  for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta) {
+  for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta, gains.NextGroup()) {
     const int32_t lowest = delta < 0 ? position + 7 * delta : position;
     const uint32_t base = static_cast<uint32_t>(lowest) >> kPositionFractionBits;
     const int32_t offset = position - static_cast<int32_t>(base << kPositionFractionBits);
     const __m128i offsets = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(offset)), stepOffsets);
     const __m128i index = _mm_srli_epi16(offsets, kPositionFractionBits);
     const __m128i control = _mm_or_si128(index, _mm_slli_epi16(_mm_add_epi16(index, _mm_set1_epi16(1)), 8));
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + base));
-    const __m256i pairs = _mm256_cvtepi16_epi32(_mm_shuffle_epi8(bytes, control));
+    const __m256i pairs = _mm256_cvtepi16_epi32(PickBytes<kTables>(dram + base, control));
     const __m256i fractions = _mm256_cvtepu16_epi32(_mm_and_si128(offsets, _mm_set1_epi16(0x3FE)));
     Accumulate(mix, InterpolateBytes(pairs, fractions), gains);
   }
@@ -65,12 +107,13 @@ namespace {
 }
 
 // Large steps: each frame's pair is gathered.
+template <bool kRamped>
 [[gnu::target("avx2")]] int32_t MixBytesFar(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
-                                            int32_t delta, int64_t left, int64_t right) {
-  const __m256i gains = Gains(left, right);
+                                            int32_t delta, const RunGains<kRamped>& runGains) {
+  RunGains<kRamped> gains = runGains;
   const __m256i stepOffsets =
       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
-  for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta) {
+  for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta, gains.NextGroup()) {
     const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(position), stepOffsets);
     const __m256i addresses = _mm256_srli_epi32(positions, kPositionFractionBits);
     const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(dram), addresses, 1);
@@ -83,14 +126,15 @@ namespace {
 // 16-bit data: a word's successor is the next word unless the word ends its bank, so a group
 // whose words all stay inside their bank is gathered as pairs of words; the first group that
 // does not is left for the plain loop.
+template <bool kRamped>
 [[gnu::target("avx2")]] int32_t MixWords(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
-                                         int32_t delta, int64_t left, int64_t right, int& mixed) {
-  const __m256i gains = Gains(left, right);
+                                         int32_t delta, const RunGains<kRamped>& runGains, int& mixed) {
+  RunGains<kRamped> gains = runGains;
   const __m256i stepOffsets =
       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
   const __m256i bankOffset = _mm256_set1_epi32(0x1FFFF);
   mixed = 0;
-  for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta) {
+  for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta, gains.NextGroup()) {
     const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(position), stepOffsets);
     const __m256i addresses = _mm256_srli_epi32(positions, kPositionFractionBits);
     const __m256i offsets = _mm256_and_si256(addresses, bankOffset);
@@ -108,21 +152,36 @@ namespace {
   return position;
 }
 
+// The largest step, in 1/1024 samples, that each of one, two and four 16-byte tables serve.
+constexpr int32_t kNearDelta[3] = {14 * 1024 / 7, 30 * 1024 / 7, 62 * 1024 / 7};
+
+// The fetch for the data and the step, with the gains fixed or from `ramp`.
+template <bool kWide, bool kRamped>
+[[gnu::target("avx2")]] int32_t MixGroups(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
+                                          int32_t delta, int64_t left, int64_t right, const int32_t* ramp,
+                                          int& mixed) {
+  const RunGains<kRamped> gains{Gains(left, right), ramp};
+  if constexpr (kWide) {
+    return MixWords(dram, mix, groups, position, delta, gains, mixed);
+  } else {
+    mixed = groups;
+    // Seven steps and the pair after the last stay inside 16 × tables bytes for steps of at most
+    // (16 × tables − 2) × 1024 / 7: two samples for one table, 4.28 for two, 8.85 for four.
+    const int32_t distance = delta < 0 ? -delta : delta;
+    if (distance <= kNearDelta[0]) return MixBytesNear<1>(dram, mix, groups, position, delta, gains);
+    if (distance <= kNearDelta[1]) return MixBytesNear<2>(dram, mix, groups, position, delta, gains);
+    if (distance <= kNearDelta[2]) return MixBytesNear<4>(dram, mix, groups, position, delta, gains);
+    return MixBytesFar(dram, mix, groups, position, delta, gains);
+  }
+}
+
 }  // namespace
 
 template <bool kWide>
 int32_t MixGroupsAvx2(const uint8_t* dram, int64_t* mix, int groups, int32_t position, int32_t delta,
-                      int64_t left, int64_t right, int& mixed) {
-  if constexpr (kWide) {
-    return MixWords(dram, mix, groups, position, delta, left, right, mixed);
-  } else {
-    mixed = groups;
-    // Seven steps of at most two samples and the pair after the last stay inside 16 bytes.
-    constexpr int32_t kNearDelta = 2 << kPositionFractionBits;
-    if (delta >= -kNearDelta && delta <= kNearDelta)
-      return MixBytesNear(dram, mix, groups, position, delta, left, right);
-    return MixBytesFar(dram, mix, groups, position, delta, left, right);
-  }
+                      int64_t left, int64_t right, const int32_t* ramp, int& mixed) {
+  return ramp != nullptr ? MixGroups<kWide, true>(dram, mix, groups, position, delta, 0, 0, ramp, mixed)
+                         : MixGroups<kWide, false>(dram, mix, groups, position, delta, left, right, nullptr, mixed);
 }
 
 #else
@@ -132,7 +191,7 @@ bool Avx2Available() { return false; }
 
 template <bool kWide>
 int32_t MixGroupsAvx2(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t,
-                      int& mixed) {
+                      const int32_t*, int& mixed) {
   mixed = 0;
   return position;
 }
@@ -140,7 +199,8 @@ int32_t MixGroupsAvx2(const uint8_t*, int64_t*, int, int32_t position, int32_t, 
 #endif
 
 template int32_t MixGroupsAvx2<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
-                                      int&);
-template int32_t MixGroupsAvx2<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t, int&);
+                                      const int32_t*, int&);
+template int32_t MixGroupsAvx2<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
+                                     const int32_t*, int&);
 
 }  // namespace zorvan::machine::gf1
