@@ -25,7 +25,7 @@ struct PathCase {
 // the copy of byte 0); 16-bit ones at words 80h-380h and across the end of bank 0 (word 1FFFFh
 // is followed by word 0 of its bank). Steps from a fraction of a sample to many samples a frame
 // cover the shuffled fetches from one, two and four 16-byte tables and the gathered one: 2048,
-// 4388 and 9069 are the last steps of each table count. Ramps step every 1, 8 and 64 frames,
+// 4388 and 9069 are the last steps of each table count for bytes, 877, 2048 and 4388 for words. Ramps step every 1, 8 and 64 frames,
 // loop, reverse or stop at their bounds, on both sides, while the voice runs, stops or turns.
 const PathCase kCases[] = {
     {"BytesSlowLoop", {.start = 0x100, .loop = 0x180, .end = 0x700, .frequency = 300}},
@@ -78,6 +78,21 @@ const PathCase kCases[] = {
     {"WordsPingPong", {.start = 0x80, .loop = 0x100, .end = 0x380, .frequency = 2300, .mode = 0x1C}},
     {"WordsAcrossBankEnd",
      {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 900, .mode = 0x0C}},
+    {"WordsLastOneTableStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 877, .mode = 0x0C}},
+    {"WordsFirstTwoTableStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 878, .mode = 0x0C}},
+    {"WordsLastTwoTableStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 2048, .mode = 0x0C}},
+    {"WordsFirstFourTableStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 2049, .mode = 0x0C}},
+    {"WordsLastFourTableStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 4388, .mode = 0x0C}},
+    {"WordsFirstGatheredStep", {.start = 0x80, .loop = 0x80, .end = 0x380, .frequency = 4389, .mode = 0x0C}},
+    {"WordsDownwards", {.start = 0x370, .loop = 0x80, .end = 0x380, .frequency = 3500, .mode = 0x4C}},
+    {"WordsFourTablesAcrossBankEnd",
+     {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 4000, .mode = 0x0C}},
+    // Short loops over the end of the bank, so many groups end on its last word.
+    {"WordsShortLoopsAcrossBankEnd",
+     {.start = 0x1FFC0, .loop = 0x1FFC0, .end = 0x2000C, .frequency = 1500, .volume = 0xA000, .mode = 0x0C}},
+    {"WordsShortLoopsAcrossBankEndSlowly",
+     {.start = 0x1FFE0, .loop = 0x1FFE0, .end = 0x20005, .frequency = 700, .volume = 0xA000, .mode = 0x0C}},
+    {"WordsAtTopOfMemory", {.start = 0xFFF80, .loop = 0xFFF80, .end = 0xFFFFF, .frequency = 3000, .mode = 0x0C}},
     {"WordsRampingAcrossBankEnd",
      {.start = 0x1FF00, .loop = 0x1FF00, .end = 0x20040, .frequency = 1300, .volume = 0x4000, .pan = 6, .mode = 0x1C},
      0x18},

@@ -83,6 +83,26 @@ template <int kTables>
   return picked;
 }
 
+[[gnu::target("avx2")]] inline __m256i BroadcastTable(const uint8_t* bytes) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// As PickBytes, 32 bytes: each 16-byte table serves both halves of the shuffle.
+template <int kTables>
+[[gnu::target("avx2")]] inline __m256i PickBytes(const uint8_t* bytes, __m256i control) {
+  __m256i picked = _mm256_shuffle_epi8(BroadcastTable(bytes), control);
+  if constexpr (kTables >= 2) {
+    const __m256i bit4 = _mm256_slli_epi16(control, 3);
+    picked = _mm256_blendv_epi8(picked, _mm256_shuffle_epi8(BroadcastTable(bytes + 16), control), bit4);
+    if constexpr (kTables == 4) {
+      const __m256i upper = _mm256_blendv_epi8(_mm256_shuffle_epi8(BroadcastTable(bytes + 32), control),
+                                               _mm256_shuffle_epi8(BroadcastTable(bytes + 48), control), bit4);
+      picked = _mm256_blendv_epi8(picked, upper, _mm256_slli_epi16(control, 2));
+    }
+  }
+  return picked;
+}
+
 // Steps up to a few samples: the eight frames' byte pairs lie within kTables × 16 bytes, so as
 // many loads and byte shuffles fetch them all. Offsets are counted from the lowest address's byte,
 // in 16 bits.
@@ -152,8 +172,48 @@ template <bool kRamped>
   return position;
 }
 
-// The largest step, in 1/1024 samples, that each of one, two and four 16-byte tables serve.
+// 16-bit data at steps up to a few samples: the eight frames' word pairs lie within kTables ×
+// 16 bytes, fetched as the bytes are. A group whose words reach the end of their bank (where a
+// word's successor wraps) is left for the plain loop, as MixWords leaves it.
+template <int kTables, bool kRamped>
+[[gnu::target("avx2")]] int32_t MixWordsNear(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
+                                             int32_t delta, const RunGains<kRamped>& runGains, int& mixed) {
+  RunGains<kRamped> gains = runGains;
+  const __m128i stepOffsets =
+      _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(delta)));
+  mixed = 0;
+  for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta, gains.NextGroup()) {
+    const int32_t lowest = delta < 0 ? position + 7 * delta : position;
+    const int32_t highest = delta < 0 ? position : position + 7 * delta;
+    const uint32_t word = static_cast<uint32_t>(lowest) >> kPositionFractionBits;
+    const uint32_t span = (static_cast<uint32_t>(highest) >> kPositionFractionBits) - word;
+    if ((word & 0x1FFFF) + span >= 0x1FFFF) break;
+    const int32_t offset = position - static_cast<int32_t>(word << kPositionFractionBits);
+    const __m128i offsets = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(offset)), stepOffsets);
+    // Each frame's four bytes: its word (2i, 2i + 1) and the next (2i + 2, 2i + 3).
+    const __m128i first =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(offsets, kPositionFractionBits), _mm_set1_epi16(0x0202)),
+                      _mm_set1_epi16(0x0100));
+    const __m128i second = _mm_add_epi16(first, _mm_set1_epi16(0x0202));
+    const __m256i control =
+        _mm256_set_m128i(_mm_unpackhi_epi16(first, second), _mm_unpacklo_epi16(first, second));
+    const __m256i words = PickBytes<kTables>(dram + WordAddressToByte(word), control);
+    const __m256i low = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+    const __m256i high = _mm256_srai_epi32(words, 16);
+    const __m256i fractions =
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_cvtepu16_epi32(offsets), 1), _mm256_set1_epi32(0x1FF));
+    const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(high, low), fractions);
+    Accumulate(mix, _mm256_add_epi32(low, _mm256_srai_epi32(product, 9)), gains);
+  }
+  return position;
+}
+
+// The largest step, in 1/1024 samples, that each of one, two and four 16-byte tables serve: seven
+// steps and the pair after the last stay inside 16 × tables bytes for steps of at most
+// (16 × tables − 2) × 1024 / 7 for bytes (two samples for one table, 4.28 for two, 8.85 for
+// four), (8 × tables − 2) × 1024 / 7 for words (0.86, 2 and 4.28).
 constexpr int32_t kNearDelta[3] = {14 * 1024 / 7, 30 * 1024 / 7, 62 * 1024 / 7};
+constexpr int32_t kNearWordDelta[3] = {6 * 1024 / 7, 14 * 1024 / 7, 30 * 1024 / 7};
 
 // The fetch for the data and the step, with the gains fixed or from `ramp`.
 template <bool kWide, bool kRamped>
@@ -161,13 +221,14 @@ template <bool kWide, bool kRamped>
                                           int32_t delta, int64_t left, int64_t right, const int32_t* ramp,
                                           int& mixed) {
   const RunGains<kRamped> gains{Gains(left, right), ramp};
+  const int32_t distance = delta < 0 ? -delta : delta;
   if constexpr (kWide) {
+    if (distance <= kNearWordDelta[0]) return MixWordsNear<1>(dram, mix, groups, position, delta, gains, mixed);
+    if (distance <= kNearWordDelta[1]) return MixWordsNear<2>(dram, mix, groups, position, delta, gains, mixed);
+    if (distance <= kNearWordDelta[2]) return MixWordsNear<4>(dram, mix, groups, position, delta, gains, mixed);
     return MixWords(dram, mix, groups, position, delta, gains, mixed);
   } else {
     mixed = groups;
-    // Seven steps and the pair after the last stay inside 16 × tables bytes for steps of at most
-    // (16 × tables − 2) × 1024 / 7: two samples for one table, 4.28 for two, 8.85 for four.
-    const int32_t distance = delta < 0 ? -delta : delta;
     if (distance <= kNearDelta[0]) return MixBytesNear<1>(dram, mix, groups, position, delta, gains);
     if (distance <= kNearDelta[1]) return MixBytesNear<2>(dram, mix, groups, position, delta, gains);
     if (distance <= kNearDelta[2]) return MixBytesNear<4>(dram, mix, groups, position, delta, gains);
