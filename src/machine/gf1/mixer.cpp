@@ -76,6 +76,13 @@ inline int FramesToBoundary(const Gf1Voice& voice, int32_t position, int32_t ste
   return frames < limit ? static_cast<int>(frames) : limit;
 }
 
+// After a run of a running voice: the boundary it ran to, if it got there.
+inline int32_t EndRun(Gf1Voice& voice, int32_t position) {
+  const bool reached = (voice.control & kVoiceDown) ? position <= voice.loopStart : position >= voice.end;
+  if (reached) position = VoiceBoundary(voice, position);
+  return position & kPositionMask;  // the address counter wraps at 1 M samples
+}
+
 // The inner loop of a run: fetch, interpolate, two multiply-adds and an address step per frame,
 // at the gains `left` and `right`, or with kRamped each frame's pair from `ramp`. Inside a run the
 // address stays between the loop start and the end, so it needs no mask. Returns the address
@@ -136,11 +143,7 @@ void MixSoundingPlain(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int fr
     position = MixRun<kWide>(dram, mix, run, position, delta, left, right);
     mix += 2 * run;
     frames -= run;
-    if (running) {
-      const bool reached = (voice.control & kVoiceDown) ? position <= voice.loopStart : position >= voice.end;
-      if (reached) position = VoiceBoundary(voice, position);
-      position &= kPositionMask;  // the address counter wraps at 1 M samples
-    }
+    if (running) position = EndRun(voice, position);
     if (ramping) {
       voice.rampCountdown = static_cast<uint16_t>(voice.rampCountdown - run);
       if (voice.rampCountdown == 0) {
@@ -226,11 +229,7 @@ int32_t MixBetweenBoundaries(Gf1Voice& voice, const uint8_t* dram, int64_t* mix,
     mix += 2 * run;
     if (ramp != nullptr) ramp += 2 * run;
     frames -= run;
-    if (running) {
-      const bool reached = (voice.control & kVoiceDown) ? position <= voice.loopStart : position >= voice.end;
-      if (reached) position = VoiceBoundary(voice, position);
-      position &= kPositionMask;
-    }
+    if (running) position = EndRun(voice, position);
   }
   return position;
 }
