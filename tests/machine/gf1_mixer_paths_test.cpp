@@ -25,8 +25,9 @@ struct PathCase {
 // the copy of byte 0); 16-bit ones at words 80h-380h and across the end of bank 0 (word 1FFFFh
 // is followed by word 0 of its bank). Steps from a fraction of a sample to many samples a frame
 // cover the shuffled fetches from one, two and four 16-byte tables and the gathered one: 2048,
-// 4388 and 9069 are the last steps of each table count for bytes, 877, 2048 and 4388 for words. Ramps step every 1, 8 and 64 frames,
-// loop, reverse or stop at their bounds, on both sides, while the voice runs, stops or turns.
+// 4388 and 9069 are the last steps of each table count for bytes, 877, 2048 and 4388 for words.
+// Ramps step every 1, 8, 64 and 512 frames, loop, reverse or stop at their bounds, on both sides,
+// while the voice runs, stops or turns.
 const PathCase kCases[] = {
     {"BytesSlowLoop", {.start = 0x100, .loop = 0x180, .end = 0x700, .frequency = 300}},
     {"BytesUnitStep", {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1024}},
@@ -67,6 +68,9 @@ const PathCase kCases[] = {
     {"BytesRampEverySixtyFourthFrame",
      {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 900, .volume = 0x4000, .pan = 9},
      0x08, 0xBF},
+    {"BytesRampEvery512thFrame",
+     {.start = 0x100, .loop = 0x100, .end = 0x700, .frequency = 1200, .volume = 0x4000, .pan = 13},
+     0x18, 0xFF},
     {"BytesRampOutlivesItsOneShotVoice",
      {.start = 0x100, .loop = 0x100, .end = 0x400, .frequency = 4000, .volume = 0x4000, .pan = 3, .mode = 0x00},
      0x18},

@@ -158,6 +158,8 @@ void MixSoundingPlain(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int fr
 
 // Frames whose gains a ramp's span sets down at once.
 constexpr int kRampSpanFrames = 256;
+// A ramp this many frames or more from its next step is mixed at fixed gains up to it.
+constexpr int kLongRampWaitFrames = 64;
 
 // The gain of one side at `volume`, for that side's pan attenuation: SideGain without its
 // branch, for the ramp's loop.
@@ -235,14 +237,25 @@ int32_t MixBetweenBoundaries(Gf1Voice& voice, const uint8_t* dram, int64_t* mix,
 }
 
 // The vector loops take a ramp's gains frame by frame, so a ramp's steps do not end their runs:
-// a span of the ramp's gains is set down first, then mixed between the boundaries.
+// a span of the ramp's gains is set down first, then mixed between the boundaries. A ramp that
+// waits long between its steps is mixed at fixed gains up to each step instead, which spares
+// the writing of the gains and keeps the loops that take fixed gains only.
 template <bool kWide, MixerPath kPath>
 void MixSoundingVector(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   int32_t position = voice.position;
   std::array<int32_t, 2 * kRampSpanFrames> ramp;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
   while (frames > 0 && voice.Ramping()) {
-    const int span = RampGains(voice, std::min(frames, kRampSpanFrames), ramp.data());
-    position = MixBetweenBoundaries<kWide, kPath>(voice, dram, mix, span, position, 0, 0, ramp.data());
+    int span = 0;
+    if (voice.rampCountdown >= kLongRampWaitFrames) {
+      span = std::min<int>(frames, voice.rampCountdown);
+      position = MixBetweenBoundaries<kWide, kPath>(voice, dram, mix, span, position, LeftGain(voice),
+                                                    RightGain(voice), nullptr);
+      voice.rampCountdown = static_cast<uint16_t>(voice.rampCountdown - span);
+      if (voice.rampCountdown == 0) StepRamp(voice);
+    } else {
+      span = RampGains(voice, std::min(frames, kRampSpanFrames), ramp.data());
+      position = MixBetweenBoundaries<kWide, kPath>(voice, dram, mix, span, position, 0, 0, ramp.data());
+    }
     mix += 2 * span;
     frames -= span;
   }
