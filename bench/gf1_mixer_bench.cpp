@@ -75,7 +75,8 @@ void Gf1MixerStep(benchmark::State& state) {
       ports.PokeDram(static_cast<uint32_t>(2 * i), static_cast<uint8_t>(word));
       ports.PokeDram(static_cast<uint32_t>(2 * i + 1), static_cast<uint8_t>(word >> 8));
     } else {
-      ports.PokeDram(static_cast<uint32_t>(i), static_cast<uint8_t>(static_cast<int8_t>(std::lround(90 * s))));
+      ports.PokeDram(static_cast<uint32_t>(i),
+                     static_cast<uint8_t>(static_cast<int8_t>(std::lround(90 * s))));
     }
   }
   for (int v = 0; v < kVoices; ++v) {

@@ -46,11 +46,11 @@ void RenderModule(benchmark::State& state, const char* name) {
 
 // The built wide song (bench/wide_song) with `channels` channels, from a file of its own.
 void RenderWideSong(benchmark::State& state, int channels) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("zorvan_wide_" + std::to_string(getpid()) + ".xm");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("zorvan_wide_" + std::to_string(getpid()) + ".xm");
   const test_support::Bytes bytes = bench::BuildWideXm(channels);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   RenderFile(state, path.string());
   std::filesystem::remove(path);
 }

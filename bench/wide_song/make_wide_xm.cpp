@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   }
   const zorvan::test_support::Bytes bytes = zorvan::bench::BuildWideXm(channels);
   FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+      std::fclose(out) != 0) {
     std::fprintf(stderr, "make_wide_xm: cannot write %s\n", argv[1]);
     return 1;
   }

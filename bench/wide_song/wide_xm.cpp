@@ -28,13 +28,19 @@ XmSample MakeSample(int kind, int length, bool wide, int8_t relativeNote) {
     const double phase = 2 * std::numbers::pi * i / 64.0;
     double value = 0;
     switch (kind % 4) {
-      case 0: value = 0.7 * std::sin(phase) + 0.3 * std::sin(3 * phase); break;
-      case 1: value = (i % 64) / 32.0 - 1; break;
+      case 0:
+        value = 0.7 * std::sin(phase) + 0.3 * std::sin(3 * phase);
+        break;
+      case 1:
+        value = (i % 64) / 32.0 - 1;
+        break;
       case 2:
         noise = noise * 1103515245u + 12345u;
         value = static_cast<double>(noise >> 16 & 0xFFFF) / 32768.0 - 1;
         break;
-      default: value = std::sin(phase) * std::exp(-i / double(length)); break;
+      default:
+        value = std::sin(phase) * std::exp(-i / double(length));
+        break;
     }
     sample.values.push_back(static_cast<int32_t>(std::lround(full * value)));
   }
@@ -63,7 +69,6 @@ XmPattern MakePattern(int index, int channels, int instruments) {
 }
 
 }  // namespace
-
 
 test_support::Bytes BuildWideXm(int channels) {
   XmLayout layout;

@@ -243,7 +243,7 @@ int32_t MixBetweenBoundaries(Gf1Voice& voice, const uint8_t* dram, int64_t* mix,
 template <bool kWide, MixerPath kPath>
 void MixSoundingVector(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames) {
   int32_t position = voice.position;
-  std::array<int32_t, 2 * kRampSpanFrames> ramp;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  std::array<int32_t, 2 * kRampSpanFrames> ramp;  // a span's gains, written before they are read
   while (frames > 0 && voice.Ramping()) {
     int span = 0;
     if (voice.rampCountdown >= kLongRampWaitFrames) {

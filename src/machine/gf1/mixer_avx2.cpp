@@ -53,14 +53,16 @@ struct RunGains {
 
 // Adds eight samples times their gains into the interleaved 64-bit sums of eight frames.
 template <bool kRamped>
-[[gnu::target("avx2")]] inline void Accumulate(int64_t* mix, __m256i samples, const RunGains<kRamped>& gains) {
+[[gnu::target("avx2")]] inline void Accumulate(int64_t* mix, __m256i samples,
+                                               const RunGains<kRamped>& gains) {
   for (int pair = 0; pair < 4; ++pair) {
     // Lanes s, s, s', s' of frames 2 × pair and 2 × pair + 1, against gains left, right.
     const __m256i spread = _mm256_permutevar8x32_epi32(
         samples, _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1,
                                    2 * pair + 1, 2 * pair + 1));
     __m256i* const at = reinterpret_cast<__m256i*>(mix + 4 * pair);
-    _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread, gains.Of(pair))));
+    _mm256_storeu_si256(at,
+                        _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread, gains.Of(pair))));
   }
 }
 
@@ -68,15 +70,17 @@ template <bool kRamped>
 // shuffle of each 16, and blends by the index bits above the low four.
 template <int kTables>
 [[gnu::target("avx2")]] inline __m128i PickBytes(const uint8_t* bytes, __m128i control) {
-  const auto table = [bytes](int t) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * t)); };
+  const auto table = [bytes](int t) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * t));
+  };
   __m128i picked = _mm_shuffle_epi8(table(0), control);
   if constexpr (kTables >= 2) {
     // Index bit 4 (and bit 5) moved to each byte's top bit, where the blend looks.
     const __m128i bit4 = _mm_slli_epi16(control, 3);
     picked = _mm_blendv_epi8(picked, _mm_shuffle_epi8(table(1), control), bit4);
     if constexpr (kTables == 4) {
-      const __m128i upper = _mm_blendv_epi8(_mm_shuffle_epi8(table(2), control),
-                                            _mm_shuffle_epi8(table(3), control), bit4);
+      const __m128i upper =
+          _mm_blendv_epi8(_mm_shuffle_epi8(table(2), control), _mm_shuffle_epi8(table(3), control), bit4);
       picked = _mm_blendv_epi8(picked, upper, _mm_slli_epi16(control, 2));
     }
   }
@@ -95,8 +99,9 @@ template <int kTables>
     const __m256i bit4 = _mm256_slli_epi16(control, 3);
     picked = _mm256_blendv_epi8(picked, _mm256_shuffle_epi8(BroadcastTable(bytes + 16), control), bit4);
     if constexpr (kTables == 4) {
-      const __m256i upper = _mm256_blendv_epi8(_mm256_shuffle_epi8(BroadcastTable(bytes + 32), control),
-                                               _mm256_shuffle_epi8(BroadcastTable(bytes + 48), control), bit4);
+      const __m256i upper =
+          _mm256_blendv_epi8(_mm256_shuffle_epi8(BroadcastTable(bytes + 32), control),
+                             _mm256_shuffle_epi8(BroadcastTable(bytes + 48), control), bit4);
       picked = _mm256_blendv_epi8(picked, upper, _mm256_slli_epi16(control, 2));
     }
   }
@@ -223,9 +228,12 @@ template <bool kWide, bool kRamped>
   const RunGains<kRamped> gains{Gains(left, right), ramp};
   const int32_t distance = delta < 0 ? -delta : delta;
   if constexpr (kWide) {
-    if (distance <= kNearWordDelta[0]) return MixWordsNear<1>(dram, mix, groups, position, delta, gains, mixed);
-    if (distance <= kNearWordDelta[1]) return MixWordsNear<2>(dram, mix, groups, position, delta, gains, mixed);
-    if (distance <= kNearWordDelta[2]) return MixWordsNear<4>(dram, mix, groups, position, delta, gains, mixed);
+    if (distance <= kNearWordDelta[0])
+      return MixWordsNear<1>(dram, mix, groups, position, delta, gains, mixed);
+    if (distance <= kNearWordDelta[1])
+      return MixWordsNear<2>(dram, mix, groups, position, delta, gains, mixed);
+    if (distance <= kNearWordDelta[2])
+      return MixWordsNear<4>(dram, mix, groups, position, delta, gains, mixed);
     return MixWords(dram, mix, groups, position, delta, gains, mixed);
   } else {
     mixed = groups;
@@ -241,8 +249,9 @@ template <bool kWide, bool kRamped>
 template <bool kWide>
 int32_t MixGroupsAvx2(const uint8_t* dram, int64_t* mix, int groups, int32_t position, int32_t delta,
                       int64_t left, int64_t right, const int32_t* ramp, int& mixed) {
-  return ramp != nullptr ? MixGroups<kWide, true>(dram, mix, groups, position, delta, 0, 0, ramp, mixed)
-                         : MixGroups<kWide, false>(dram, mix, groups, position, delta, left, right, nullptr, mixed);
+  return ramp != nullptr
+             ? MixGroups<kWide, true>(dram, mix, groups, position, delta, 0, 0, ramp, mixed)
+             : MixGroups<kWide, false>(dram, mix, groups, position, delta, left, right, nullptr, mixed);
 }
 
 #else
