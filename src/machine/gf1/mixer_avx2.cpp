@@ -1,5 +1,7 @@
 #include "machine/gf1/mixer_avx2.h"
 
+#include <array>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -51,18 +53,29 @@ struct RunGains {
   }
 };
 
-// Adds eight samples times their gains into the interleaved 64-bit sums of eight frames.
+// The loops work on a group's eight frames in the lane order 0, 2, 4, 6, 1, 3, 5, 7: then one
+// in-lane shuffle per pair of frames spreads their samples to the two sides' lanes.
+[[gnu::target("avx2")]] inline __m128i FrameSteps16(int32_t delta) {
+  return _mm_mullo_epi16(_mm_setr_epi16(0, 2, 4, 6, 1, 3, 5, 7), _mm_set1_epi16(static_cast<int16_t>(delta)));
+}
+[[gnu::target("avx2")]] inline __m256i FrameSteps32(int32_t delta) {
+  return _mm256_mullo_epi32(_mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7), _mm256_set1_epi32(delta));
+}
+
+// Adds eight samples (in the loops' lane order) times their gains into the interleaved 64-bit
+// sums of eight frames.
 template <bool kRamped>
 [[gnu::target("avx2")]] inline void Accumulate(int64_t* mix, __m256i samples,
                                                const RunGains<kRamped>& gains) {
+  // Lanes s, s, s', s' of frames 2 × pair and 2 × pair + 1, against gains left, right: frame
+  // 2 × pair is lane `pair` of the low half, the frame after it the same lane of the high half.
+  const std::array<__m256i, 4> spread = {
+      _mm256_shuffle_epi32(samples, 0x00), _mm256_shuffle_epi32(samples, 0x55),
+      _mm256_shuffle_epi32(samples, 0xAA), _mm256_shuffle_epi32(samples, 0xFF)};
   for (int pair = 0; pair < 4; ++pair) {
-    // Lanes s, s, s', s' of frames 2 × pair and 2 × pair + 1, against gains left, right.
-    const __m256i spread = _mm256_permutevar8x32_epi32(
-        samples, _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1,
-                                   2 * pair + 1, 2 * pair + 1));
     __m256i* const at = reinterpret_cast<__m256i*>(mix + 4 * pair);
-    _mm256_storeu_si256(at,
-                        _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread, gains.Of(pair))));
+    _mm256_storeu_si256(
+        at, _mm256_add_epi64(_mm256_loadu_si256(at), _mm256_mul_epi32(spread[pair], gains.Of(pair))));
   }
 }
 
@@ -115,8 +128,7 @@ template <int kTables, bool kRamped>
 [[gnu::target("avx2")]] int32_t MixBytesNear(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
                                              int32_t delta, const RunGains<kRamped>& runGains) {
   RunGains<kRamped> gains = runGains;
-  const __m128i stepOffsets =
-      _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(delta)));
+  const __m128i stepOffsets = FrameSteps16(delta);
   for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta, gains.NextGroup()) {
     const int32_t lowest = delta < 0 ? position + 7 * delta : position;
     const uint32_t base = static_cast<uint32_t>(lowest) >> kPositionFractionBits;
@@ -136,8 +148,7 @@ template <bool kRamped>
 [[gnu::target("avx2")]] int32_t MixBytesFar(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
                                             int32_t delta, const RunGains<kRamped>& runGains) {
   RunGains<kRamped> gains = runGains;
-  const __m256i stepOffsets =
-      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+  const __m256i stepOffsets = FrameSteps32(delta);
   for (int group = 0; group < groups; ++group, mix += 16, position += 8 * delta, gains.NextGroup()) {
     const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(position), stepOffsets);
     const __m256i addresses = _mm256_srli_epi32(positions, kPositionFractionBits);
@@ -155,8 +166,7 @@ template <bool kRamped>
 [[gnu::target("avx2")]] int32_t MixWords(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
                                          int32_t delta, const RunGains<kRamped>& runGains, int& mixed) {
   RunGains<kRamped> gains = runGains;
-  const __m256i stepOffsets =
-      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+  const __m256i stepOffsets = FrameSteps32(delta);
   const __m256i bankOffset = _mm256_set1_epi32(0x1FFFF);
   mixed = 0;
   for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta, gains.NextGroup()) {
@@ -184,8 +194,7 @@ template <int kTables, bool kRamped>
 [[gnu::target("avx2")]] int32_t MixWordsNear(const uint8_t* dram, int64_t* mix, int groups, int32_t position,
                                              int32_t delta, const RunGains<kRamped>& runGains, int& mixed) {
   RunGains<kRamped> gains = runGains;
-  const __m128i stepOffsets =
-      _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(delta)));
+  const __m128i stepOffsets = FrameSteps16(delta);
   mixed = 0;
   for (; mixed < groups; ++mixed, mix += 16, position += 8 * delta, gains.NextGroup()) {
     const int32_t lowest = delta < 0 ? position + 7 * delta : position;
