@@ -21,10 +21,11 @@ namespace {
 // doubled) >> 2, as the plain loop computes it. The difference is at most ±255 and the fraction
 // below 1024, so one 16-bit multiply-add forms the product (the high halves are the sign and 0).
 [[gnu::target("avx2")]] inline __m256i InterpolateBytes(__m256i pairs, __m256i fractions) {
-  const __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 24);
-  const __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
+  const __m256i firstOnTop = _mm256_slli_epi32(pairs, 24);
+  const __m256i first = _mm256_srai_epi32(firstOnTop, 24);
+  const __m256i second = _mm256_srai_epi32(pairs, 8);  // the pair is sign-extended from its second byte
   const __m256i product = _mm256_madd_epi16(_mm256_sub_epi32(second, first), fractions);
-  return _mm256_add_epi32(_mm256_slli_epi32(first, 8), _mm256_srai_epi32(product, 2));
+  return _mm256_add_epi32(_mm256_srai_epi32(firstOnTop, 16), _mm256_srai_epi32(product, 2));
 }
 
 // The gains are at most 2^24: the low halves of the 64-bit lanes carry them to the multiplies.
