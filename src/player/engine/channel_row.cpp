@@ -375,14 +375,23 @@ void TakeInstrument(Player& player, Channel& channel) {
     return;
   }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
-  // The named sample waits for the playing one to end; a note started on this tick takes it at once.
-  if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
     return;
   }
+  if (!player.rules.sampleSwapAtEnd || channel.rowInstrument == 0xFF) {
+    LookUpInstrument(player, channel);
+    return;
+  }
+  // The named sample waits for the playing one to end, a looped one for the end of its loop; a
+  // note started on this tick takes it at once (covered by SampleSwapAtEndPlaysTheNamedLoop).
+  const bool playingLoops = (channel.loopMode & 1) != 0;
+  const uint32_t playingStart = channel.voiceStart;
+  const uint32_t playingLoopStart = channel.voiceLoopStart;
   LookUpInstrument(player, channel);
+  const bool another = channel.voiceStart != playingStart || channel.voiceLoopStart != playingLoopStart;
+  channel.swapPending = playingLoops && another ? 2 : 1;
 }
 
 void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
