@@ -67,6 +67,7 @@ struct PlayRules {
   bool tremoloRampFollowsVibrato = false;
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
+  bool noteDelayOnEveryRepeat = false;
 };
 
 struct RuleSwitch {
@@ -135,8 +136,8 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{
         "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
         "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
-        "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
-        "just ending"},
+        "one ends, a looped one at the end of its loop: its loop plays, or without a loop nothing; instead "
+        "of the playing one just ending, or looping on"},
     RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
                "a note whose fade-out has come to its end stays silent until the next note or instrument "
                "number, instead of ending the key-off so that a later volume is heard again"},
@@ -221,6 +222,8 @@ inline constexpr std::array kRuleSwitches = {
                "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
                "channel's naming winning, and beside a break the song goes on at the next order from that "
                "row; instead of the loop jumping within the pattern and the break waiting"},
+    RuleSwitch{"noteDelayOnEveryRepeat", &PlayRules::noteDelayOnEveryRepeat,
+               "EDx on a row repeated by EEx starts its note on tick x of every repetition, instead of once"},
 };
 
 struct FormatRules {
@@ -239,7 +242,8 @@ inline constexpr std::array kTrackerRules = {
                  .exactTickRate = true,
                  .noteDelayTakesVolumeAtOnce = true,
                  .lateNoteDelayPitchesNextRow = true,
-                 .sampleSwapAtEnd = true}},
+                 .sampleSwapAtEnd = true,
+                 .noteDelayOnEveryRepeat = true}},
     FormatRules{ModuleFormat::kS3m,
                 {.exactTickRate = true,
                  .offsetKeptForNotes = true,

@@ -188,6 +188,10 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
     if (channel.tickInRow == (parameter & 0x7F)) DelayedRetrigger(player, channel);
     return;
   }
+  // Where every repetition of the row starts the note again, the row's note stays for the next
+  // one: the note starts on the delay's own tick (ED0's on the first tick after the row's).
+  const bool everyRepeat = player.rules.noteDelayOnEveryRepeat;
+  if (everyRepeat && channel.tickInRow != std::max(parameter & 0x7F, 1)) return;
   if (channel.rowNote == 0xFE) {  // a delayed key-off
     channel.rowNote = 0xFF;
     ReleaseKey(player.rules, channel);
@@ -201,7 +205,7 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
                                            channel.noteOctave + channel.relativeOctave);
   channel.pitchSemitone = static_cast<uint8_t>(pitch.semitone);
   channel.pitchOctave = static_cast<uint8_t>(pitch.octave);
-  channel.rowNote = 0xFF;
+  if (!everyRepeat) channel.rowNote = 0xFF;
   if (channel.rowVolume <= 0x40) {
     channel.volume = channel.baseVolume = channel.rowVolume;
   } else if (channel.rowInstrument != 0xFF) {
