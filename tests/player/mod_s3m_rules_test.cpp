@@ -13,13 +13,17 @@ namespace {
 
 constexpr uint8_t kC4 = 0x40;
 
-// The ticks after the first row's first (1, 2, ...) on which channel 0 starts its voice.
+// The ticks after the first row's first (1, 2, ...) on which channel 0 starts its voice; each tick
+// is followed by the card passes, as the interrupt runs them.
 std::vector<int> VoiceStarts(EngineRig& rig, int ticks) {
   std::vector<int> starts;
+  RampDownPass(rig.player);
+  VoiceUpdatePass(rig.player);
   for (int tick = 1; tick <= ticks; ++tick) {
-    rig.Ch(0).voiceAction = 0;
     rig.Ticks(1);
     if (rig.Ch(0).voiceAction == 2) starts.push_back(tick);
+    RampDownPass(rig.player);
+    VoiceUpdatePass(rig.player);
   }
   return starts;
 }
@@ -37,6 +41,42 @@ TEST(ModS3mRules, NoteDelayOnEveryRepeatStartsTheNoteInEachRepetition) {
     rig.StartAndPlayFirstRow();
     const std::vector<int> expected = everyRepeat ? std::vector<int>{1, 4, 7} : std::vector<int>{1};
     EXPECT_EQ(VoiceStarts(rig, 8), expected);
+  }
+}
+
+// A note, then on row 1 a cut (^^ at once, or SC1 on the row's second tick), then row 2's cell, at
+// speed 2: where the cut stops the note, only a note brings it back, at the volume it is given;
+// else a released key holds a note silent, and after SC1 a volume or a retrigger sound again.
+TEST(ModS3mRules, NoteCutStopsTheNote) {
+  struct Case {
+    const char* name;
+    bool stops;
+    RowCell cut, after;
+    std::vector<int> starts;  // the ticks that start the voice (row 2 begins on tick 4)
+    int volume;   // channel volume on row 2
+  };
+  const RowCell noteAt48 = Note(kC4, kNoInstrument, effect::None, 0, 0x30);
+  const RowCell sc1 = Effect(effect::NoteCut, 1);
+  const RowCell retrigger = Effect(effect::Retrigger, 0x91, 0x40);
+  const Case cases[] = {
+      {"^^ then a note with a volume: the key stays released", false, Note(kKeyOff), noteAt48, {4}, 0},
+      {"^^ then a note with a volume sounds", true, Note(kKeyOff), noteAt48, {4}, 0x30},
+      {"SC1 then a volume alone", false, sc1, Volume(0x40), {}, 0x40},
+      {"SC1 then a volume alone brings nothing back", true, sc1, Volume(0x40), {}, 0x40},
+      {"SC1 then Q91 retriggers", false, sc1, retrigger, {5}, 0x40},
+      {"SC1 then Q91 does nothing", true, sc1, retrigger, {}, 0x40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.player.rules = {.noteCutStopsTheNote = c.stops};
+    rig.song.initialSpeed = 2;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, c.cut}}, {{0, c.after}}});
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(VoiceStarts(rig, 5), c.starts);
+    EXPECT_EQ(rig.Ch(0).volume, c.volume);
+    EXPECT_EQ(rig.Ch(0).voiceStopped == 1, c.stops && c.starts.empty());
   }
 }
 

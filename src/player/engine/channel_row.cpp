@@ -175,12 +175,6 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
   if (!releases && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
 }
 
-// IT's ^^^: the note stops at once.
-void CutNote(Channel& channel) {
-  channel.volume = channel.baseVolume = 0;
-  channel.voiceAction = 1;
-}
-
 void StartNote(Player& player, Channel& channel) {
   channel.volume = channel.baseVolume;
   channel.vibratoPos = 0;
@@ -313,6 +307,7 @@ void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  if (player.rules.noteCutStopsTheNote && cell.note == kKeyOff) cell.note = kNoteCut;
   if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
   if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
@@ -356,6 +351,17 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
 }
 
 }  // namespace
+
+// IT's ^^^, or where the rules cut it, S3M's ^^ and SCx: the note stops at once.
+void CutNote(Channel& channel) {
+  channel.volume = channel.baseVolume = 0;
+  channel.voiceAction = 1;
+  channel.noteCut = 1;
+}
+
+bool NoteIsCut(const PlayRules& rules, const Channel& channel) {
+  return rules.noteCutStopsTheNote && channel.noteCut == 1;
+}
 
 void RestartEnvelopes(const PlayRules& rules, Channel& channel) {
   ResetModulations(rules, channel);

@@ -133,6 +133,7 @@ struct Channel {
   uint8_t triggerAge = 0;      // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;     // 1 = this row starts a note
   uint8_t offsetWindow = 0;    // 1 = a sample offset may be taken
+  uint8_t noteCut = 0;         // 1 = a cut stopped the note, until a note starts the voice again
 };
 
 // The engine variables and the 32 channel records.

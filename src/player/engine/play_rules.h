@@ -68,6 +68,7 @@ struct PlayRules {
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
   bool noteDelayOnEveryRepeat = false;
+  bool noteCutStopsTheNote = false;
 };
 
 struct RuleSwitch {
@@ -224,6 +225,10 @@ inline constexpr std::array kRuleSwitches = {
                "row; instead of the loop jumping within the pattern and the break waiting"},
     RuleSwitch{"noteDelayOnEveryRepeat", &PlayRules::noteDelayOnEveryRepeat,
                "EDx on a row repeated by EEx starts its note on tick x of every repetition, instead of once"},
+    RuleSwitch{"noteCutStopsTheNote", &PlayRules::noteCutStopsTheNote,
+               "^^ and SCx stop the note at a volume of 0: the next note sounds at the volume it is given, a "
+               "volume or Qxy alone brings nothing back; instead of ^^ releasing the key (silent until an "
+               "instrument number) and SCx a volume of 0 that a later volume brings back"},
 };
 
 struct FormatRules {
@@ -250,7 +255,8 @@ inline constexpr std::array kTrackerRules = {
                  .offsetPastEndPlaysLoop = true,
                  .tonePortaTakesOnlyVolume = true,
                  .longSamples = true,
-                 .tickDelayCommand = true}},
+                 .tickDelayCommand = true,
+                 .noteCutStopsTheNote = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,

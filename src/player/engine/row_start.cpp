@@ -5,6 +5,7 @@
 
 #include "player/engine/driver_calls.h"
 #include "player/engine/effects.h"
+#include "player/engine/row_start.h"
 #include "player/engine/tables.h"
 #include "player/player.h"
 
@@ -239,7 +240,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (player.rules.separateParameterMemory) {
     parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
   }
-  if (IsRetrigger(channel.previousEffect)) {
+  if (IsRetrigger(channel.previousEffect) && !NoteIsCut(player.rules, channel)) {
     if (parameter == 0 && !player.rules.noParameterMemory) parameter = channel.lastParam;
     ++channel.retrigCounter;
     if (channel.retrigCounter >= Low(parameter)) {

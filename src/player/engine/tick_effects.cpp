@@ -123,6 +123,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter == 0 && !player.rules.separateParameterMemory && !player.rules.noParameterMemory)
     parameter = channel.lastParam;
   if (player.rules.retriggerSkipsEndedNote && NoteHasStopped(player, channel)) return;
+  if (NoteIsCut(player.rules, channel)) return;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;
@@ -140,8 +141,13 @@ void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
 }
 
-void NoteCut(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
+void NoteCut(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter == 0 || channel.tickInRow < parameter) return;
+  if (!player.rules.noteCutStopsTheNote) {
+    channel.volume = 0;
+  } else if (channel.tickInRow == parameter) {
+    CutNote(channel);
+  }
 }
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
@@ -192,6 +198,11 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
   // one: the note starts on the delay's own tick (ED0's on the first tick after the row's).
   const bool everyRepeat = player.rules.noteDelayOnEveryRepeat;
   if (everyRepeat && channel.tickInRow != std::max(parameter & 0x7F, 1)) return;
+  if (player.rules.noteCutStopsTheNote && channel.rowNote == kNoteCut) {  // a delayed cut
+    channel.rowNote = 0xFF;
+    CutNote(channel);
+    return;
+  }
   if (channel.rowNote == 0xFE) {  // a delayed key-off
     channel.rowNote = 0xFF;
     ReleaseKey(player.rules, channel);

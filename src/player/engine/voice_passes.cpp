@@ -47,6 +47,7 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
     // A sample with no bytes on the card (left off it, or empty) starts no voice: the note stops
     // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
     channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
+    if (channel.voiceAction == 2) channel.noteCut = 0;
     channel.swapPending = 0;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
