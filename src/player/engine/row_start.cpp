@@ -442,17 +442,19 @@ void RunRowVolumeCommand(Player& player, Channel& channel) {
 }
 
 // A note starts where 9xx has moved the sample's start; at the end it does not sound, or where
-// the rules play the loop, a looped sample starts at its loop. The start counts sample points.
+// the rules play the loop, a looped sample wraps round into its loop as the card's loop takes a
+// voice past its end. The start counts sample points.
 void StartFromOffset(const PlayRules& rules, Channel& channel) {
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   uint32_t start = channel.offsetStart;
   if (start >= points) {
-    start = channel.voiceLoopStart - channel.voiceStart;
-    if (!rules.offsetPastEndPlaysLoop || (channel.loopMode & 1) == 0 || start >= points) {
+    const uint32_t loopStart = channel.voiceLoopStart - channel.voiceStart;
+    if (!rules.offsetPastEndPlaysLoop || (channel.loopMode & 1) == 0 || loopStart >= points) {
       channel.pendingOffset = 0;
       channel.voiceAction = 1;
       return;
     }
+    start = loopStart + (start - loopStart) % (points - loopStart);
   }
   channel.pendingOffset = static_cast<uint16_t>(std::min<uint32_t>(start, 0xFFFF));
   channel.voiceAction = 2;
