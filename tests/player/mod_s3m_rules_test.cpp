@@ -80,5 +80,36 @@ TEST(ModS3mRules, NoteCutStopsTheNote) {
   }
 }
 
+// A note slid up by FFx (255 x 4 a tick) for a row of eight ticks: the period passes 0 within the
+// row. Where the slide to 0 stops the note, it stops once; with the song's lowest period above the
+// slide's reach (the Amiga limits), it never gets there.
+TEST(ModS3mRules, PeriodSlidToZeroStops) {
+  struct Case {
+    const char* name;
+    bool stops;
+    uint32_t minPeriod;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"held at the lowest period", false, 4, false},
+      {"stopped at 0", true, 4, true},
+      {"held at the Amiga limit", true, 453, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.player.rules = {.periodSlidToZeroStops = c.stops};
+    rig.song.initialSpeed = 8;
+    rig.song.minPeriod = c.minPeriod;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::PortaUp, 0xFF)}}});
+    rig.StartAndPlayFirstRow();
+    const std::vector<int> starts = VoiceStarts(rig, 7);
+    EXPECT_EQ(rig.Ch(0).period, c.minPeriod);
+    EXPECT_EQ(rig.Ch(0).voiceStopped == 1, c.stopped);
+    EXPECT_TRUE(starts.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -69,6 +69,7 @@ struct PlayRules {
   bool loopAndBreakShareTheTargetRow = false;
   bool noteDelayOnEveryRepeat = false;
   bool noteCutStopsTheNote = false;
+  bool periodSlidToZeroStops = false;
 };
 
 struct RuleSwitch {
@@ -230,6 +231,9 @@ inline constexpr std::array kRuleSwitches = {
                "^^ and SCx stop the note at a volume of 0: the next note sounds at the volume it is given, a "
                "volume or Qxy alone brings nothing back; instead of ^^ releasing the key (silent until an "
                "instrument number) and SCx a volume of 0 that a later volume brings back"},
+    RuleSwitch{"periodSlidToZeroStops", &PlayRules::periodSlidToZeroStops,
+               "a slide that takes the period to 0 or below stops the note (where no limits such as the "
+               "Amiga's hold it higher), instead of holding it at the lowest period"},
 };
 
 struct FormatRules {
@@ -257,7 +261,8 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaTakesOnlyVolume = true,
                  .longSamples = true,
                  .tickDelayCommand = true,
-                 .noteCutStopsTheNote = true}},
+                 .noteCutStopsTheNote = true,
+                 .periodSlidToZeroStops = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
