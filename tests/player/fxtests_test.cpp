@@ -33,7 +33,9 @@ struct KnownFailure {
 // The tests this player does not pass, and why.
 constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
-     "an arpeggio past the highest period wraps round in the tracker: not followed"},
+     "the arpeggio now wraps past B-3 as the tracker's does, but its period of 0 holds the voice on whatever "
+     "value it stood: the recording's level on those ticks (silence on some, a loud offset on others) is "
+     "the tracker's voice's, which no player we measured follows"},
     {"mod", "DelayBreak.mod",
      "the break beside EEx skips its target row, but the recording on the right is another player's (so its "
      "sample is named); the retriggers beside it still differ, and no player we measured passes it"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -108,6 +109,34 @@ TEST(ModS3mRules, PeriodSlidToZeroStops) {
     EXPECT_EQ(rig.Ch(0).period, c.minPeriod);
     EXPECT_EQ(rig.Ch(0).voiceStopped == 1, c.stopped);
     EXPECT_TRUE(starts.empty());
+  }
+}
+
+// B-3, the top of the tracker's table, with the arpeggio 012: one semitone up is the table's end
+// mark (a frequency of 0), two up the next table's C-1. A song of more channels goes on up.
+TEST(ModS3mRules, ArpeggioWrapsPastTheTop) {
+  constexpr uint8_t kB3 = 0x5B;
+  constexpr uint8_t kC1 = 0x30;
+  for (const bool wraps : {false, true}) {
+    for (const uint16_t channels : {4, 8}) {
+      SCOPED_TRACE(testing::Message() << wraps << " " << channels);
+      EngineRig rig;
+      rig.player.rules = {.arpeggioWrapsPastTheTop = wraps};
+      rig.song.channelCount = channels;
+      rig.AddSampleInstrument(EngineRig::PlainSample());
+      rig.AddPattern({{{0, Note(kB3, 0, effect::Arpeggio, 0x12)}}, {{0, Note(kC1)}}});
+      rig.StartAndPlayFirstRow();
+      const std::array<uint16_t, 3> arpeggio = rig.Ch(0).arpeggioFrequency;
+      rig.Ticks(rig.engine.speed);
+      const uint16_t c1 = rig.Ch(0).frequency;
+      if (wraps && channels == 4) {
+        EXPECT_EQ(arpeggio[1], c1);
+        EXPECT_EQ(arpeggio[2], 0);
+      } else {
+        EXPECT_GT(arpeggio[1], arpeggio[2]);
+        EXPECT_GT(arpeggio[2], arpeggio[0]);
+      }
+    }
   }
 }
 

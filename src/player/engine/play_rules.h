@@ -70,6 +70,7 @@ struct PlayRules {
   bool noteDelayOnEveryRepeat = false;
   bool noteCutStopsTheNote = false;
   bool periodSlidToZeroStops = false;
+  bool arpeggioWrapsPastTheTop = false;
 };
 
 struct RuleSwitch {
@@ -234,6 +235,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"periodSlidToZeroStops", &PlayRules::periodSlidToZeroStops,
                "a slide that takes the period to 0 or below stops the note (where no limits such as the "
                "Amiga's hold it higher), instead of holding it at the lowest period"},
+    RuleSwitch{"arpeggioWrapsPastTheTop", &PlayRules::arpeggioWrapsPastTheTop,
+               "in a four-channel song an arpeggio note past B-3 reads on past the period table's end: one "
+               "semitone past is a period of 0 (the voice stands still), the next C-1 and up; instead of "
+               "going on up"},
 };
 
 struct FormatRules {
@@ -253,7 +258,8 @@ inline constexpr std::array kTrackerRules = {
                  .noteDelayTakesVolumeAtOnce = true,
                  .lateNoteDelayPitchesNextRow = true,
                  .sampleSwapAtEnd = true,
-                 .noteDelayOnEveryRepeat = true}},
+                 .noteDelayOnEveryRepeat = true,
+                 .arpeggioWrapsPastTheTop = true}},
     FormatRules{ModuleFormat::kS3m,
                 {.exactTickRate = true,
                  .offsetKeptForNotes = true,

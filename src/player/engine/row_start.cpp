@@ -37,7 +37,19 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
     baseSemitone = 0;
     ++baseOctave;
   }
+  // Where the rules wrap it, a note past the top of the tracker's three octaves (C-1 to B-3, here
+  // octaves 3 to 5) reads on into the table's end mark, a period of 0 that holds the voice still,
+  // and then the next table from its C-1 (covered by ArpeggioWrapsPastTheTop). Only the tracker's
+  // own four-channel songs do: later trackers that wrote more channels go on up.
+  const int tableIndex = (baseOctave - 3) * 12 + baseSemitone;
+  const bool wraps = player.rules.arpeggioWrapsPastTheTop && player.song.channelCount == 4 && tableIndex >= 0 &&
+                     tableIndex < 36;
   auto frequencyAt = [&](int offset) {
+    if (wraps && tableIndex + offset == 36) return uint16_t{0};
+    if (wraps && tableIndex + offset > 36) {
+      const int index = tableIndex + offset - 37;
+      return StepFrequency(mode, channel.periodScale, index % 12 * 64, 3 + index / 12);
+    }
     int semitone = baseSemitone + offset;
     int octave = baseOctave;
     while (semitone >= 12) {
