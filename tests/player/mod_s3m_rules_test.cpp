@@ -122,7 +122,7 @@ TEST(ModS3mRules, ArpeggioWrapsPastTheTop) {
       SCOPED_TRACE(testing::Message() << wraps << " " << channels);
       EngineRig rig;
       rig.player.rules = {.arpeggioWrapsPastTheTop = wraps};
-      rig.song.channelCount = channels;
+      rig.song.channelCount = rig.song.fileChannelCount = channels;
       rig.AddSampleInstrument(EngineRig::PlainSample());
       rig.AddPattern({{{0, Note(kB3, 0, effect::Arpeggio, 0x12)}}, {{0, Note(kC1)}}});
       rig.StartAndPlayFirstRow();

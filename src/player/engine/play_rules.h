@@ -227,7 +227,8 @@ inline constexpr std::array kRuleSwitches = {
                "channel's naming winning, and beside a break the song goes on at the next order from that "
                "row; instead of the loop jumping within the pattern and the break waiting"},
     RuleSwitch{"noteDelayOnEveryRepeat", &PlayRules::noteDelayOnEveryRepeat,
-               "EDx on a row repeated by EEx starts its note on tick x of every repetition, instead of once"},
+               "EDx (SDx) on a row repeated by EEx (SEx) starts its note on tick x of every repetition, "
+               "instead of once"},
     RuleSwitch{"noteCutStopsTheNote", &PlayRules::noteCutStopsTheNote,
                "^^ and SCx stop the note at a volume of 0: the next note sounds at the volume it is given, a "
                "volume or Qxy alone brings nothing back; instead of ^^ releasing the key (silent until an "
@@ -267,6 +268,7 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaTakesOnlyVolume = true,
                  .longSamples = true,
                  .tickDelayCommand = true,
+                 .noteDelayOnEveryRepeat = true,
                  .noteCutStopsTheNote = true,
                  .periodSlidToZeroStops = true}},
     FormatRules{ModuleFormat::kXm,
