@@ -140,5 +140,28 @@ TEST(ModS3mRules, ArpeggioWrapsPastTheTop) {
   }
 }
 
+// I31 over two rows at speed 6: the volume on each of the twelve ticks. Counting every tick, the
+// phases are four ticks on and two off, the cycle lining up with each row; else the silent phase
+// lasts one tick, and a row's first tick is not counted.
+TEST(ModS3mRules, TremorCountsEveryTick) {
+  constexpr int v = 64;
+  for (const bool everyTick : {false, true}) {
+    SCOPED_TRACE(everyTick);
+    EngineRig rig;
+    rig.player.rules = {.tremorCountsEveryTick = everyTick};
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::Tremor, 0x31)}}, {{0, Effect(effect::Tremor, 0)}}});
+    rig.StartAndPlayFirstRow();
+    std::vector<int> volumes{rig.Ch(0).volume};
+    for (int tick = 1; tick < 12; ++tick) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    const std::vector<int> expected = everyTick ? std::vector<int>{v, v, v, v, 0, 0, v, v, v, v, 0, 0}
+                                                : std::vector<int>{v, v, v, v, 0, v, v, v, v, 0, v, v};
+    EXPECT_EQ(volumes, expected);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

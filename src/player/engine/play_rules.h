@@ -71,6 +71,7 @@ struct PlayRules {
   bool noteCutStopsTheNote = false;
   bool periodSlidToZeroStops = false;
   bool arpeggioWrapsPastTheTop = false;
+  bool tremorCountsEveryTick = false;
 };
 
 struct RuleSwitch {
@@ -240,6 +241,9 @@ inline constexpr std::array kRuleSwitches = {
                "in a four-channel song an arpeggio note past B-3 reads on past the period table's end: one "
                "semitone past is a period of 0 (the voice stands still), the next C-1 and up; instead of "
                "going on up"},
+    RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
+               "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
+               "ones too; instead of x and y ticks counted on the ticks after each row's first"},
 };
 
 struct FormatRules {
@@ -270,7 +274,8 @@ inline constexpr std::array kTrackerRules = {
                  .tickDelayCommand = true,
                  .noteDelayOnEveryRepeat = true,
                  .noteCutStopsTheNote = true,
-                 .periodSlidToZeroStops = true}},
+                 .periodSlidToZeroStops = true,
+                 .tremorCountsEveryTick = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,

@@ -317,6 +317,8 @@ void Tremor(Player& player, Channel& channel, uint8_t parameter) {
     // A going tremor sounds at what this row left: a new instrument's volume or a set volume.
     channel.tremorVolume = channel.baseVolume;
   }
+  // Where every tick counts, the row's first does too (covered by TremorCountsEveryTick).
+  if (player.rules.tremorCountsEveryTick) RunTickEffect(player, channel, effect::Tremor, parameter);
 }
 
 void ExtraFinePortaUp(Player& player, Channel& channel, uint8_t parameter) {

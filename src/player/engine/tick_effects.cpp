@@ -272,17 +272,19 @@ void Tremor(Player& player, Channel& channel, uint8_t) {
     TremorCountingOn(channel);
     return;
   }
+  // Where every tick counts, each phase lasts one tick more than its nibble.
+  const int longer = player.rules.tremorCountsEveryTick ? 1 : 0;
   int n = channel.tremorCount + 1;
   if (channel.tremorOn == 1) {
     channel.volume = channel.baseVolume = channel.tremorVolume;
-    if (n >= channel.tremorOnTicks) {
+    if (n >= channel.tremorOnTicks + longer) {
       n = 0;
       channel.tremorOn = 0;
     }
   } else {
     // The silent phase only mutes: baseVolume keeps the level the tremor gives back.
     channel.volume = 0;
-    if (n >= channel.tremorOffTicks) {
+    if (n >= channel.tremorOffTicks + longer) {
       n = 0;
       channel.tremorOn = 1;
     }
