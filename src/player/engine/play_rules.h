@@ -94,7 +94,7 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
                "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
     RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,
-               "F20 sets a tempo of 32 instead of being ignored"},
+               "F20 (T20) sets a tempo of 32 instead of being ignored"},
     RuleSwitch{"retriggerOnTickMultiples", &PlayRules::retriggerOnTickMultiples,
                "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the "
                "row has a note, instead of counting ticks across rows"},
@@ -266,7 +266,8 @@ inline constexpr std::array kTrackerRules = {
                  .noteDelayOnEveryRepeat = true,
                  .arpeggioWrapsPastTheTop = true}},
     FormatRules{ModuleFormat::kS3m,
-                {.exactTickRate = true,
+                {.tempo32IsATempo = true,
+                 .exactTickRate = true,
                  .offsetKeptForNotes = true,
                  .offsetPastEndPlaysLoop = true,
                  .tonePortaTakesOnlyVolume = true,
