@@ -163,5 +163,24 @@ TEST(ModS3mRules, TremorCountsEveryTick) {
   }
 }
 
+// A note, then on row 1 a note of a quieter instrument with SD0 and a volume of 20h, at speed 3:
+// where a delay of 0 never starts, row 1 changes nothing; else its note starts on tick 1.
+TEST(ModS3mRules, NoteDelayOfZeroNeverStarts) {
+  for (const bool never : {false, true}) {
+    SCOPED_TRACE(never);
+    EngineRig rig;
+    rig.player.rules = {.noteDelayOfZeroNeverStarts = never};
+    rig.song.initialSpeed = 3;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddSampleInstrument(EngineRig::PlainSample(16));
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kC4 + 2, 1, effect::NoteDelay, 0, 0x20)}}});
+    rig.StartAndPlayFirstRow();
+    const std::vector<int> expected = never ? std::vector<int>{} : std::vector<int>{4};
+    EXPECT_EQ(VoiceStarts(rig, 5), expected);
+    EXPECT_EQ(rig.Ch(0).volume, never ? 64 : 0x20);
+    EXPECT_EQ(rig.Ch(0).instrument, never ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -328,10 +328,15 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RestartCounts(player.rules, channel);
   MarkVibratoAndTonePorta(player, channel);
 
-  // A note delay of 0 ticks that would retrigger delays nothing.
-  if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
-      (channel.effectParam & 0x7F) == 0) {
-    channel.effect = effect::None;
+  // A note delay of 0 ticks that would retrigger delays nothing; where a delay of 0 never starts
+  // its note, the row's note, instrument and volume are dropped (covered by
+  // NoteDelayOfZeroNeverStarts).
+  const bool delayOfZero = channel.effect == effect::NoteDelay && (channel.effectParam & 0x7F) == 0;
+  if (player.rules.noteDelayRetriggers && delayOfZero) channel.effect = effect::None;
+  if (player.rules.noteDelayOfZeroNeverStarts && delayOfZero) {
+    channel.rowNote = kNoNote;
+    channel.rowInstrument = kNoInstrument;
+    channel.rowVolume = kNoVolume;
   }
   const bool delayed = channel.effect == effect::NoteDelay;
   if (!delayed) TakeRowNote(player, channel);

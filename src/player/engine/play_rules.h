@@ -72,6 +72,7 @@ struct PlayRules {
   bool periodSlidToZeroStops = false;
   bool arpeggioWrapsPastTheTop = false;
   bool tremorCountsEveryTick = false;
+  bool noteDelayOfZeroNeverStarts = false;
 };
 
 struct RuleSwitch {
@@ -244,6 +245,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
                "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
                "ones too; instead of x and y ticks counted on the ticks after each row's first"},
+    RuleSwitch{"noteDelayOfZeroNeverStarts", &PlayRules::noteDelayOfZeroNeverStarts,
+               "SD0 never starts its row's note, nor takes its instrument or volume, instead of starting "
+               "them on the row's second tick"},
 };
 
 struct FormatRules {
@@ -276,7 +280,8 @@ inline constexpr std::array kTrackerRules = {
                  .noteDelayOnEveryRepeat = true,
                  .noteCutStopsTheNote = true,
                  .periodSlidToZeroStops = true,
-                 .tremorCountsEveryTick = true}},
+                 .tremorCountsEveryTick = true,
+                 .noteDelayOfZeroNeverStarts = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,
