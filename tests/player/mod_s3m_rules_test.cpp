@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "player/engine/effects.h"
+#include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
 
 namespace zorvan::player::test {
@@ -179,6 +180,34 @@ TEST(ModS3mRules, NoteDelayOfZeroNeverStarts) {
     EXPECT_EQ(VoiceStarts(rig, 5), expected);
     EXPECT_EQ(rig.Ch(0).volume, never ? 64 : 0x20);
     EXPECT_EQ(rig.Ch(0).instrument, never ? 0 : 1);
+  }
+}
+
+// C-4, then 301 towards C-5 (too slow to get there), a new note F-4 without a portamento, 3FF,
+// 210 and 3FF again, at speed 3. Where the target outlives notes, the first 3FF slides to C-5 and
+// the second, the target reached and gone, nowhere; else both slide to the new note, F-4.
+TEST(ModS3mRules, PortaTargetOutlivesNotes) {
+  for (const bool outlives : {false, true}) {
+    SCOPED_TRACE(outlives);
+    EngineRig rig;
+    rig.player.rules = {.portaTargetOutlivesNotes = outlives};
+    rig.song.initialSpeed = 3;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}},
+                    {{0, Note(kC4 + 0x10, kNoInstrument, effect::TonePorta, 0x01)}},
+                    {{0, Note(kC4 + 5, kNoInstrument)}},
+                    {{0, Effect(effect::TonePorta, 0xFF)}},
+                    {{0, Effect(effect::PortaDown, 0x10)}},
+                    {{0, Effect(effect::TonePorta, 0xFF)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(6);  // row 2's first tick
+    const uint32_t f4 = rig.Ch(0).period;
+    rig.Ticks(5);  // row 3's last
+    EXPECT_EQ(rig.Ch(0).period, outlives ? NotePeriod(4096, 0, 5) : f4);
+    rig.Ticks(3);
+    const uint32_t away = rig.Ch(0).period;
+    rig.Ticks(3);
+    EXPECT_EQ(rig.Ch(0).period, outlives ? away : f4);
   }
 }
 

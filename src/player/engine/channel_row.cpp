@@ -184,7 +184,9 @@ void StartNote(Player& player, Channel& channel) {
   channel.envelopesHeld = 0;
   if (channel.instrument < kMaxInstruments)
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
+  const uint32_t portaTarget = channel.portaTarget;
   StartNotePitch(channel, PitchModeOf(player));
+  if (player.rules.portaTargetOutlivesNotes) channel.portaTarget = portaTarget;
   channel.voiceAction = 2;
   if (player.rules.offsetMovesSampleStart || player.rules.offsetKeptForNotes) {
     StartFromOffset(player.rules, channel);

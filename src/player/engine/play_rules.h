@@ -73,6 +73,7 @@ struct PlayRules {
   bool arpeggioWrapsPastTheTop = false;
   bool tremorCountsEveryTick = false;
   bool noteDelayOfZeroNeverStarts = false;
+  bool portaTargetOutlivesNotes = false;
 };
 
 struct RuleSwitch {
@@ -248,6 +249,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"noteDelayOfZeroNeverStarts", &PlayRules::noteDelayOfZeroNeverStarts,
                "SD0 never starts its row's note, nor takes its instrument or volume, instead of starting "
                "them on the row's second tick"},
+    RuleSwitch{"portaTargetOutlivesNotes", &PlayRules::portaTargetOutlivesNotes,
+               "a tone portamento's target stays through notes without one and is gone once reached, so "
+               "a later 3xx slides to the old target or nowhere; instead of every note setting it anew"},
 };
 
 struct FormatRules {
@@ -268,7 +272,8 @@ inline constexpr std::array kTrackerRules = {
                  .lateNoteDelayPitchesNextRow = true,
                  .sampleSwapAtEnd = true,
                  .noteDelayOnEveryRepeat = true,
-                 .arpeggioWrapsPastTheTop = true}},
+                 .arpeggioWrapsPastTheTop = true,
+                 .portaTargetOutlivesNotes = true}},
     FormatRules{ModuleFormat::kS3m,
                 {.tempo32IsATempo = true,
                  .exactTickRate = true,

@@ -20,12 +20,16 @@ void PortaUp(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta
 void PortaDown(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta += parameter * 4; }
 
 // Covered by TonePortamentoStopsAtTarget.
+// Where the target outlives notes, a target of 0 is none, and the slide that reaches it clears it
+// (covered by PortaTargetOutlivesNotes).
 void TonePorta(Player& player, Channel& channel, uint8_t) {
   if (!player.song.linearFrequencies) {
-    if (channel.period == channel.portaTarget) return;
+    const bool clears = player.rules.portaTargetOutlivesNotes;
+    if (channel.period == channel.portaTarget || (clears && channel.portaTarget == 0)) return;
     const int64_t distance = std::llabs(int64_t{channel.portaTarget} - channel.period);
     const int32_t step = static_cast<int32_t>(std::min<int64_t>(channel.portaSpeed, distance));
     channel.periodDelta += channel.portaTarget > channel.period ? step : -step;
+    if (clears && step == distance) channel.portaTarget = 0;
     return;
   }
   const uint16_t current =
