@@ -43,7 +43,8 @@ constexpr KnownFailure kKnownFailures[] = {
      "only the left channel sounds, by design: a test for the ear (two noise bursts, then the word), whose "
      "notes come where another player's do"},
     {"mod", "PortaTarget.mod",
-     "only the left channel sounds, by design: a test for the ear, not for this measure"},
+     "only the left channel sounds, by design: a test for the ear, not for this measure (its slides follow "
+     "the tracker's portamento target)"},
     {"s3m", "PortaAfterArp.s3m",
      "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
      "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},
