@@ -55,7 +55,7 @@ TEST(ModS3mRules, NoteCutStopsTheNote) {
     bool stops;
     RowCell cut, after;
     std::vector<int> starts;  // the ticks that start the voice (row 2 begins on tick 4)
-    int volume;   // channel volume on row 2
+    int volume;               // channel volume on row 2
   };
   const RowCell noteAt48 = Note(kC4, kNoInstrument, effect::None, 0, 0x30);
   const RowCell sc1 = Effect(effect::NoteCut, 1);

@@ -205,9 +205,10 @@ TEST(SilentVoices, LoopedSampleSwapsAtTheEndOfItsLoop) {
   } cases[] = {{RuleSet::kTracker, 3, 0.25}, {RuleSet::kTracker, 4, 0}, {RuleSet::kIntro, 3, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << RuleSetName(c.rules) << " " << int{c.named});
-    const Bytes bytes = ModWithNotes(
-        {rest, SquareModSample(2048), quiet, empty},
-        {{0, 0, 0, 428, 2, 0, 0}, {0, 1, 0, 0, c.named, 0, 0}, {0, 8, 0, 0, c.named == 4 ? uint8_t{2} : c.named, 0, 0}});
+    const Bytes bytes = ModWithNotes({rest, SquareModSample(2048), quiet, empty},
+                                     {{0, 0, 0, 428, 2, 0, 0},
+                                      {0, 1, 0, 0, c.named, 0, 0},
+                                      {0, 8, 0, 0, c.named == 4 ? uint8_t{2} : c.named, 0, 0}});
     const Render render = RenderModule(bytes, "swap.mod", 1.4, c.rules);
     const size_t origin = render.FirstSound();
     const double note = render.Level(origin, 0, 0.1);

@@ -126,9 +126,10 @@ inline constexpr std::array kRuleSwitches = {
                "Oxx sets the sample's start until the next instrument number, without adding up: notes "
                "without an instrument start there too, and past the end do not sound; instead of an offset "
                "for its row's note alone, from the sample's start where it is past the end"},
-    RuleSwitch{"offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
-               "a start past the end of a looped sample wraps round into its loop, as the card's loop takes a "
-               "voice past its end, instead of stopping the note"},
+    RuleSwitch{
+        "offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
+        "a start past the end of a looped sample wraps round into its loop, as the card's loop takes a "
+        "voice past its end, instead of stopping the note"},
     RuleSwitch{"tonePortaTakesOnlyVolume", &PlayRules::tonePortaTakesOnlyVolume,
                "an instrument number beside a tone portamento gives its sample's volume and the playing "
                "sample goes on, one without a sample changes nothing; instead of switching to its sample, "

@@ -42,8 +42,8 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
   // and then the next table from its C-1 (covered by ArpeggioWrapsPastTheTop). Only the tracker's
   // own four-channel songs do: later trackers that wrote more channels go on up.
   const int tableIndex = (baseOctave - 3) * 12 + baseSemitone;
-  const bool wraps = player.rules.arpeggioWrapsPastTheTop && player.song.fileChannelCount == 4 && tableIndex >= 0 &&
-                     tableIndex < 36;
+  const bool wraps = player.rules.arpeggioWrapsPastTheTop && player.song.fileChannelCount == 4 &&
+                     tableIndex >= 0 && tableIndex < 36;
   auto frequencyAt = [&](int offset) {
     if (wraps && tableIndex + offset == 36) return uint16_t{0};
     if (wraps && tableIndex + offset > 36) {

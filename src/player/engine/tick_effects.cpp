@@ -19,9 +19,8 @@ void PortaUp(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta
 
 void PortaDown(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta += parameter * 4; }
 
-// Covered by TonePortamentoStopsAtTarget.
-// Where the target outlives notes, a target of 0 is none, and the slide that reaches it clears it
-// (covered by PortaTargetOutlivesNotes).
+// Covered by TonePortamentoStopsAtTarget. Where the target outlives notes, a target of 0 is none,
+// and the slide that reaches it clears it (covered by PortaTargetOutlivesNotes).
 void TonePorta(Player& player, Channel& channel, uint8_t) {
   if (!player.song.linearFrequencies) {
     const bool clears = player.rules.portaTargetOutlivesNotes;
