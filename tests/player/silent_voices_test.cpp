@@ -213,9 +213,13 @@ TEST(SilentVoices, LoopedSampleSwapsAtTheEndOfItsLoop) {
     const size_t origin = render.FirstSound();
     const double note = render.Level(origin, 0, 0.1);
     EXPECT_GT(note, 1000);
-    if (c.named == 3) EXPECT_NEAR(render.Level(origin, 0.15, 0.45), note, 0.05 * note);
+    if (c.named == 3) {
+      EXPECT_NEAR(render.Level(origin, 0.15, 0.45), note, 0.05 * note);
+    }
     EXPECT_NEAR(render.Level(origin, 0.6, 0.9), c.afterLoop * note, 0.05 * note);
-    if (c.named == 4) EXPECT_NEAR(render.Level(origin, 1.0, 1.3), note, 0.05 * note);
+    if (c.named == 4) {
+      EXPECT_NEAR(render.Level(origin, 1.0, 1.3), note, 0.05 * note);
+    }
   }
 }
 
