@@ -64,9 +64,6 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "PatternDelay-NoteDelay.xm",
      "the note delay now starts again on every repetition of its row; the measure still differs (14 dB), "
      "as it does for both reference players"},
-    {"xm", "PatternDelays.xm",
-     "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
-     "delays, which the recording follows, are not loaded"},
     {"xm", "SetEnvPos.xm",
      "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
      "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "

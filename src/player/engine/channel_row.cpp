@@ -401,6 +401,8 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
     channel.tickInRow = 0;
     RunTickVolumeCommand(player, channel);
     RunTickEffect(player, channel, channel.effect, channel.effectParam);
+    // A row delay in ticks lengthens every repeat of its row, as it does the first.
+    if (channel.effect == effect::TickDelay) TickDelay(player, channel, channel.effectParam);
   } else {
     RunRowVolumeCommand(player, channel);
     RunRowEffect(player, channel, channel.effect, channel.effectParam);

@@ -130,8 +130,9 @@ inline constexpr std::array kRuleSwitches = {
                "out; the loader asks the rule set chosen before the load"},
     RuleSwitch{
         "tickDelayCommand", &PlayRules::tickDelayCommand,
-        "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
-        "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+        "S6x (in XM X6x) makes its row x ticks longer, the channels' delays adding up, as files from later "
+        "trackers mean it, instead of being ignored (neither the S3M nor the XM tracker has it); asked by "
+        "the loader"},
     RuleSwitch{
         "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
         "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
@@ -255,6 +256,7 @@ inline constexpr std::array kTrackerRules = {
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
+                 .tickDelayCommand = true,
                  .fadedNoteStaysSilent = true,
                  .lastRowDelayWins = true,
                  .repeatedRowHasNoFirstTick = true,
