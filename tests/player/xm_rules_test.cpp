@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "player/engine/effects.h"
+#include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
 
 namespace zorvan::player::test {
@@ -37,6 +39,91 @@ TEST(XmRules, TickDelayLengthensEveryRepeatOfItsRow) {
     rig.AddPattern({{{0, Note(kC4, 0, effect::TickDelay, 2)}, {1, Effect(effect::PatternDelay, 1)}}, {}});
     rig.StartAndPlayFirstRow();
     EXPECT_EQ(TicksOfFirstRow(rig), (2 + 2) * 2);
+  }
+}
+
+
+// One channel, one instrument without envelopes, the rows given, under `rules`, with the linear
+// frequency table or Amiga periods; the first row has been played.
+struct XmRig : EngineRig {
+  XmRig(const PlayRules& rules, bool linear) {
+    player.rules = rules;
+    song.format = ModuleFormat::kXm;
+    song.linearFrequencies = linear ? 1 : 0;
+  }
+  void Play(const std::vector<Row>& rows, uint8_t speed = 4) {
+    song.initialSpeed = speed;
+    AddSampleInstrument(PlainSample());
+    AddPattern(rows);
+    StartAndPlayFirstRow();
+  }
+  // The linear pitch: 64 steps a semitone.
+  int LinearPitch() { return (Ch(0).pitchOctave * 12 + Ch(0).pitchSemitone) * 64 + Ch(0).pitchFine; }
+};
+
+// A tone portamento up to D-4, a slide down from there, then a slow tone portamento without a
+// note: kept in its direction, it finds the pitch below the target and jumps back to it at once;
+// else it slides up at its speed. In both frequency modes.
+TEST(XmRules, TonePortaKeepsItsDirection) {
+  constexpr uint8_t kD4 = 0x42;
+  for (const bool linear : {true, false}) {
+    for (const bool keeps : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "linear " << linear << " keeps " << keeps);
+      XmRig rig(PlayRules{.tonePortaKeepsItsDirection = keeps}, linear);
+      rig.Play({{{0, Note(kC4)}},
+                {{0, Note(kD4, kNoInstrument, effect::TonePorta, 0xFF)}},
+                {{0, Effect(effect::PortaDown, 0x08)}},
+                {{0, Effect(effect::TonePorta, 0x01)}}});
+      rig.Ticks(5);  // row 1: at D-4 after its first later tick
+      const uint32_t targetPeriod = rig.Ch(0).period;
+      const int targetPitch = rig.LinearPitch();
+      EXPECT_EQ(rig.Ch(0).pitchSemitone, 2);
+      rig.Ticks(6);  // row 2: slid down on its three later ticks
+      const uint32_t slidPeriod = rig.Ch(0).period;
+      const int slidPitch = rig.LinearPitch();
+      rig.Ticks(2);  // row 3: its first later tick
+      if (linear) {
+        EXPECT_EQ(slidPitch, targetPitch - 3 * 8 * 4);
+        EXPECT_EQ(rig.LinearPitch(), keeps ? targetPitch : slidPitch + 4);
+      } else {
+        EXPECT_EQ(slidPeriod, targetPeriod + 3 * 8 * 4);
+        EXPECT_EQ(rig.Ch(0).period, keeps ? targetPeriod : slidPeriod - 4);
+      }
+    }
+  }
+}
+
+// A vibrato of speed 4 and depth 8 on row 0, then on row 1 the same vibrato in the effect column
+// beside a vibrato of depth 8 in the volume column: on row 1's first later tick the waveform moves
+// on twice, and where the pitch swings once it swings as a single vibrato of twice the speed does.
+TEST(XmRules, DoubleVibratoSwingsOnce) {
+  auto playRowOne = [](const PlayRules& rules, const RowCell& cell) {
+    XmRig rig(rules, true);
+    rig.Play({{{0, Note(kC4, 0, effect::Vibrato, 0x48)}}, {{0, cell}}});
+    rig.Ticks(5);
+    return std::pair{int{rig.Ch(0).vibratoPos}, rig.Ch(0).periodDelta};
+  };
+  const auto single = playRowOne({}, Effect(effect::Vibrato, 0x88));
+  EXPECT_EQ(single.first, 3 * 16 + 32);
+  for (const bool once : {false, true}) {
+    SCOPED_TRACE(once);
+    const auto both = playRowOne({.doubleVibratoSwingsOnce = once}, Effect(effect::Vibrato, 0x48, 0xA8));
+    EXPECT_EQ(both.first, single.first);
+    EXPECT_EQ(both.second == single.second, once);
+  }
+}
+
+// M2 in the volume column beside 3FF, from C-4 to C-5 (768 steps): where the column overrides the
+// effect both slide at the column's speed, twice a tick; else 3FF's speed takes it there at once,
+// and the second portamento of the tick does not slide past the target.
+TEST(XmRules, ColumnTonePortaOverridesTheEffectsSpeed) {
+  for (const bool overrides : {false, true}) {
+    SCOPED_TRACE(overrides);
+    XmRig rig(PlayRules{.tonePortaKeepsItsDirection = true, .columnTonePortaOverridesEffect = overrides}, true);
+    rig.Play({{{0, Note(kC4)}}, {{0, Note(0x50, kNoInstrument, effect::TonePorta, 0xFF, 0xE2)}}});
+    const int start = rig.LinearPitch();
+    rig.Ticks(5);
+    EXPECT_EQ(rig.LinearPitch(), start + (overrides ? 2 * 0x20 * 4 : 768));
   }
 }
 

@@ -111,6 +111,7 @@ struct Channel {
   uint32_t portaTarget = 0;                     // period; linear mode (octave * 12 + semitone) * 64
   uint16_t portaSpeed = 0;                      // speed * 4
   uint8_t tonePorta = 0;                        // 1 = tone portamento on this row
+  uint8_t portaDirection = 0;                   // where it keeps its direction: 0 none, 1 up, 2 down
   uint8_t tremorCount = 0;                      // ticks in the current phase
   uint8_t tremorOn = 0;                         // 1 = sounding phase
   uint8_t tremorOnTicks = 0;

@@ -67,6 +67,9 @@ struct PlayRules {
   bool tremoloRampFollowsVibrato = false;
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
+  bool tonePortaKeepsItsDirection = false;
+  bool doubleVibratoSwingsOnce = false;
+  bool columnTonePortaOverridesEffect = false;
 };
 
 struct RuleSwitch {
@@ -222,6 +225,16 @@ inline constexpr std::array kRuleSwitches = {
                "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
                "channel's naming winning, and beside a break the song goes on at the next order from that "
                "row; instead of the loop jumping within the pattern and the break waiting"},
+    RuleSwitch{"tonePortaKeepsItsDirection", &PlayRules::tonePortaKeepsItsDirection,
+               "a tone portamento slides the way its note set it and, once at its target, on downwards: a "
+               "pitch slid below the target since jumps back to it; instead of sliding to the target from "
+               "where the pitch is"},
+    RuleSwitch{"doubleVibratoSwingsOnce", &PlayRules::doubleVibratoSwingsOnce,
+               "a vibrato in both the volume column and the effect column moves the waveform on twice a tick "
+               "and swings the pitch once, instead of swinging it twice"},
+    RuleSwitch{"columnTonePortaOverridesEffect", &PlayRules::columnTonePortaOverridesEffect,
+               "beside a volume column tone portamento, 3xx's speed is ignored (both slide, at the column's "
+               "speed), instead of setting the speed"},
 };
 
 struct FormatRules {
@@ -269,7 +282,10 @@ inline constexpr std::array kTrackerRules = {
                  .frequencyFromExactPeriod = true,
                  .tremoloRampFollowsVibrato = true,
                  .slidPitchRoundsToNearestSemitone = true,
-                 .loopAndBreakShareTheTargetRow = true}},
+                 .loopAndBreakShareTheTargetRow = true,
+                 .tonePortaKeepsItsDirection = true,
+                 .doubleVibratoSwingsOnce = true,
+                 .columnTonePortaOverridesEffect = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

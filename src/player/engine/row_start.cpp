@@ -60,14 +60,24 @@ void SetPortaTarget(Player& player, Channel& channel) {
                                             (channel.rowNote >> 4) + channel.relativeOctave);
   if (player.song.linearFrequencies) {
     channel.portaTarget = static_cast<uint32_t>((target.octave * 12 + target.semitone) * 64);
+    const uint32_t current = (channel.pitchOctave * 12u + channel.pitchSemitone) * 64u + channel.pitchFine;
+    channel.portaDirection = channel.portaTarget > current ? 1 : channel.portaTarget < current ? 2 : 0;
   } else {
     channel.portaTarget = NotePeriod(channel.periodScale, target.semitone, target.octave);
+    channel.portaDirection = channel.portaTarget < channel.period ? 1 : channel.portaTarget > channel.period ? 2 : 0;
   }
 }
 
 void TonePorta(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter != 0) channel.portaSpeed = static_cast<uint16_t>(parameter * 4);
   SetPortaTarget(player, channel);
+}
+
+// 3xx in the effect column: where a tone portamento in the volume column overrides it, its speed
+// is not taken (the column's already is).
+void EffectTonePorta(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.columnTonePortaOverridesEffect && (channel.rowVolume >> 4) == 0xE) parameter = 0;
+  TonePorta(player, channel, parameter);
 }
 
 void Vibrato(Player&, Channel& channel, uint8_t parameter) {
@@ -355,7 +365,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::Arpeggio] = Arpeggio;
   table[effect::PortaUp] = Remember;
   table[effect::PortaDown] = Remember;
-  table[effect::TonePorta] = TonePorta;
+  table[effect::TonePorta] = EffectTonePorta;
   table[effect::Vibrato] = Vibrato;
   table[effect::TonePortaVolumeSlide] = TonePortaVolumeSlide;
   table[effect::VibratoVolumeSlide] = Remember;

@@ -19,9 +19,34 @@ void PortaUp(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta
 
 void PortaDown(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta += parameter * 4; }
 
-// Covered by TonePortamentoStopsAtTarget.
+// Where the tone portamento keeps its direction: one step the way its note set it, and at the
+// target (or past it) the target, from where it goes on downwards. `pitch` and `target` count up
+// with the pitch: linear steps, or the period negated; `pitch` has this tick's slides already in
+// it, so that a second portamento on the row (the volume column's) does not overshoot.
+void DirectedTonePorta(Channel& channel, int64_t pitch, int64_t target) {
+  if (channel.portaDirection == 0) return;
+  const bool up = channel.portaDirection == 1;
+  int64_t next = up ? pitch + channel.portaSpeed : pitch - channel.portaSpeed;
+  if (up ? next >= target : next <= target) {
+    next = target;
+    channel.portaDirection = 2;
+  }
+  channel.periodDelta += static_cast<int32_t>(pitch - next);  // a positive delta lowers the pitch
+}
+
+// Covered by TonePortamentoStopsAtTarget and TonePortaKeepsItsDirection.
 void TonePorta(Player& player, Channel& channel, uint8_t) {
-  if (!player.song.linearFrequencies) {
+  const bool linear = player.song.linearFrequencies != 0;
+  if (player.rules.tonePortaKeepsItsDirection) {
+    if (linear) {
+      const int64_t pitch = (channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine;
+      DirectedTonePorta(channel, pitch - channel.periodDelta, channel.portaTarget);
+    } else {
+      DirectedTonePorta(channel, -(int64_t{channel.period} + channel.periodDelta), -int64_t{channel.portaTarget});
+    }
+    return;
+  }
+  if (!linear) {
     if (channel.period == channel.portaTarget) return;
     const int64_t distance = std::llabs(int64_t{channel.portaTarget} - channel.period);
     const int32_t step = static_cast<int32_t>(std::min<int64_t>(channel.portaSpeed, distance));
@@ -43,6 +68,20 @@ void VibratoBy(Player& player, Channel& channel, int shift) {
 }
 
 void Vibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 5); }
+
+bool IsEffectVibrato(uint8_t effectNumber) {
+  return effectNumber == effect::Vibrato || effectNumber == effect::VibratoVolumeSlide;
+}
+
+// The volume column's vibrato; where a vibrato beside it in the effect column swings the pitch
+// once, the column's only moves the waveform on.
+void ColumnVibrato(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.doubleVibratoSwingsOnce && IsEffectVibrato(channel.effect)) {
+    channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
+    return;
+  }
+  Vibrato(player, channel, parameter);
+}
 void FineVibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 7); }
 
 void VolumeSlide(Player&, Channel& channel, uint8_t parameter) { SlideVolume(channel, parameter); }
@@ -319,7 +358,7 @@ void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 1
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
     Nothing, Nothing, Nothing, Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
-    Nothing, Nothing, Vibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
+    Nothing, Nothing, ColumnVibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
 };
 
 }  // namespace
