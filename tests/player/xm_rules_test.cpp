@@ -127,5 +127,38 @@ TEST(XmRules, ColumnTonePortaOverridesTheEffectsSpeed) {
   }
 }
 
+// Row 1 holds E5x without a note, or a key-off delayed by ED2 whose volume column sets the panning
+// to F0h: what each leaves on row 1's first tick, by the rules and without them.
+TEST(XmRules, RowStartCommandsIgnoredByTheRules) {
+  struct Case {
+    const char* name;
+    PlayRules rules;
+    RowCell cell;
+    bool changes;
+  };
+  const RowCell finetune = Effect(effect::SetFinetune, 0x07);
+  const RowCell delayedOff = Note(kKeyOff, kNoInstrument, effect::NoteDelay, 2, 0xBF);
+  const Case cases[] = {
+      {"E5x without a note retunes", {}, finetune, true},
+      {"E5x needs a note", {.finetuneNeedsANote = true}, finetune, false},
+      {"a delayed key-off takes the column's panning", {.noteDelayRetriggers = true}, delayedOff, true},
+      {"a delayed key-off ignores it",
+       {.noteDelayRetriggers = true, .delayedKeyOffIgnoresColumnPanning = true},
+       delayedOff,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmRig rig(c.rules, true);
+    rig.Play({{{0, Note(kC4)}}, {{0, c.cell}}});
+    const uint32_t scale = rig.Ch(0).periodScale;
+    const uint8_t panning = rig.Ch(0).panning;
+    rig.Ticks(4);
+    const bool changed = c.cell.effect == effect::SetFinetune ? rig.Ch(0).periodScale != scale
+                                                               : rig.Ch(0).panning != panning;
+    EXPECT_EQ(changed, c.changes);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

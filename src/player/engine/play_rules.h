@@ -70,6 +70,8 @@ struct PlayRules {
   bool tonePortaKeepsItsDirection = false;
   bool doubleVibratoSwingsOnce = false;
   bool columnTonePortaOverridesEffect = false;
+  bool finetuneNeedsANote = false;
+  bool delayedKeyOffIgnoresColumnPanning = false;
 };
 
 struct RuleSwitch {
@@ -235,6 +237,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"columnTonePortaOverridesEffect", &PlayRules::columnTonePortaOverridesEffect,
                "beside a volume column tone portamento, 3xx's speed is ignored (both slide, at the column's "
                "speed), instead of setting the speed"},
+    RuleSwitch{"finetuneNeedsANote", &PlayRules::finetuneNeedsANote,
+               "E5x sets the finetune only beside a note, instead of also retuning the playing note"},
+    RuleSwitch{"delayedKeyOffIgnoresColumnPanning", &PlayRules::delayedKeyOffIgnoresColumnPanning,
+               "a key-off delayed by EDx ignores the panning its volume column sets, instead of taking it"},
 };
 
 struct FormatRules {
@@ -285,7 +291,9 @@ inline constexpr std::array kTrackerRules = {
                  .loopAndBreakShareTheTargetRow = true,
                  .tonePortaKeepsItsDirection = true,
                  .doubleVibratoSwingsOnce = true,
-                 .columnTonePortaOverridesEffect = true}},
+                 .columnTonePortaOverridesEffect = true,
+                 .finetuneNeedsANote = true,
+                 .delayedKeyOffIgnoresColumnPanning = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

@@ -202,6 +202,7 @@ void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
 // new scale, so it sounds with that finetune (covered by RowStartSettings and
 // FinetuneRetunesTheNoteOfItsRow).
 void SetFinetune(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.finetuneNeedsANote && channel.rowNote >= kNoteFade) return;
   const uint8_t index = static_cast<uint8_t>(parameter * 16 + 128);
   channel.periodScale = 34254848u / FinetuneRateTable[index];
   if (channel.triggerNote == 1) StartNotePitch(channel, PitchModeOf(player));
@@ -443,6 +444,11 @@ void RunRowEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_
 void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
   if (command < 0x41 || command > 0xEF) return;
+  constexpr uint8_t kColumnPanning = 0xB;
+  if (player.rules.delayedKeyOffIgnoresColumnPanning && (command >> 4) == kColumnPanning &&
+      channel.rowNote == kKeyOff && channel.effect == effect::NoteDelay) {
+    return;
+  }
   // A column command of 0 takes the effect memory for itself only: the row's effect keeps its
   // own parameter (covered by ColumnMemoryLeavesTheRowEffectAlone).
   const uint8_t rowParameter = channel.effectParam;
