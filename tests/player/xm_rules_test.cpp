@@ -160,5 +160,24 @@ TEST(XmRules, RowStartCommandsIgnoredByTheRules) {
   }
 }
 
+// The ramp waveform's swing at positions 16 (the first later tick at speed 4) and 144 (nine ticks
+// on): the falling ramp lowers the pitch a little and then raises it most; the table's ramp starts
+// low and ends high.
+TEST(XmRules, VibratoRampFallsFromTheCentre) {
+  for (const bool falls : {false, true}) {
+    SCOPED_TRACE(falls);
+    XmRig rig(PlayRules{.vibratoRampFallsFromTheCentre = falls}, true);
+    rig.Play({{{0, Note(kC4, 0, effect::VibratoWaveform, 1)}}, {{0, Effect(effect::Vibrato, 0x48)}}}, 12);
+    std::vector<int> deltas;
+    for (int tick = 0; tick < 21; ++tick) {
+      rig.Ticks(1);
+      if (tick == 12 || tick == 20) deltas.push_back(rig.Ch(0).periodDelta);
+    }
+    // value x depth 8 / 32: 2 x 16 and 2 x 144 - 512 falling; 256 - 32 and 256 - 288 from the table.
+    const std::vector<int> expected = falls ? std::vector<int>{8, -56} : std::vector<int>{56, -8};
+    EXPECT_EQ(deltas, expected);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

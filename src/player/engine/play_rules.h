@@ -72,6 +72,7 @@ struct PlayRules {
   bool columnTonePortaOverridesEffect = false;
   bool finetuneNeedsANote = false;
   bool delayedKeyOffIgnoresColumnPanning = false;
+  bool vibratoRampFallsFromTheCentre = false;
 };
 
 struct RuleSwitch {
@@ -241,6 +242,9 @@ inline constexpr std::array kRuleSwitches = {
                "E5x sets the finetune only beside a note, instead of also retuning the playing note"},
     RuleSwitch{"delayedKeyOffIgnoresColumnPanning", &PlayRules::delayedKeyOffIgnoresColumnPanning,
                "a key-off delayed by EDx ignores the panning its volume column sets, instead of taking it"},
+    RuleSwitch{"vibratoRampFallsFromTheCentre", &PlayRules::vibratoRampFallsFromTheCentre,
+               "4xy's ramp waveform (E41) lowers the pitch from the note's own, jumps to the top half way and "
+               "falls back to the note; instead of rising from the bottom to the top"},
 };
 
 struct FormatRules {
@@ -293,7 +297,8 @@ inline constexpr std::array kTrackerRules = {
                  .doubleVibratoSwingsOnce = true,
                  .columnTonePortaOverridesEffect = true,
                  .finetuneNeedsANote = true,
-                 .delayedKeyOffIgnoresColumnPanning = true}},
+                 .delayedKeyOffIgnoresColumnPanning = true,
+                 .vibratoRampFallsFromTheCentre = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

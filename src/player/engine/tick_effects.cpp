@@ -63,7 +63,11 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
 
 void VibratoBy(Player& player, Channel& channel, int shift) {
   channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
-  const int value = WaveformOf(player.engine.vibratoTable)[channel.vibratoPos];
+  int value = WaveformOf(player.engine.vibratoTable)[channel.vibratoPos];
+  // The falling ramp: 2 x the position read as signed, the table's ramp turned over half a wave on.
+  if (player.rules.vibratoRampFallsFromTheCentre && player.engine.vibratoTable == Waveform::RampDown) {
+    value = static_cast<int8_t>(channel.vibratoPos) * 2;
+  }
   channel.periodDelta += (value * channel.vibratoDepth) >> shift;
 }
 
