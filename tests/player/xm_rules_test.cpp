@@ -42,7 +42,6 @@ TEST(XmRules, TickDelayLengthensEveryRepeatOfItsRow) {
   }
 }
 
-
 // One channel, one instrument without envelopes, the rows given, under `rules`, with the linear
 // frequency table or Amiga periods; the first row has been played.
 struct XmRig : EngineRig {
@@ -119,7 +118,8 @@ TEST(XmRules, DoubleVibratoSwingsOnce) {
 TEST(XmRules, ColumnTonePortaOverridesTheEffectsSpeed) {
   for (const bool overrides : {false, true}) {
     SCOPED_TRACE(overrides);
-    XmRig rig(PlayRules{.tonePortaKeepsItsDirection = true, .columnTonePortaOverridesEffect = overrides}, true);
+    XmRig rig(PlayRules{.tonePortaKeepsItsDirection = true, .columnTonePortaOverridesEffect = overrides},
+              true);
     rig.Play({{{0, Note(kC4)}}, {{0, Note(0x50, kNoInstrument, effect::TonePorta, 0xFF, 0xE2)}}});
     const int start = rig.LinearPitch();
     rig.Ticks(5);
@@ -154,8 +154,8 @@ TEST(XmRules, RowStartCommandsIgnoredByTheRules) {
     const uint32_t scale = rig.Ch(0).periodScale;
     const uint8_t panning = rig.Ch(0).panning;
     rig.Ticks(4);
-    const bool changed = c.cell.effect == effect::SetFinetune ? rig.Ch(0).periodScale != scale
-                                                               : rig.Ch(0).panning != panning;
+    const bool changed =
+        c.cell.effect == effect::SetFinetune ? rig.Ch(0).periodScale != scale : rig.Ch(0).panning != panning;
     EXPECT_EQ(changed, c.changes);
   }
 }

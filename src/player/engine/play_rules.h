@@ -242,9 +242,10 @@ inline constexpr std::array kRuleSwitches = {
                "E5x sets the finetune only beside a note, instead of also retuning the playing note"},
     RuleSwitch{"delayedKeyOffIgnoresColumnPanning", &PlayRules::delayedKeyOffIgnoresColumnPanning,
                "a key-off delayed by EDx ignores the panning its volume column sets, instead of taking it"},
-    RuleSwitch{"vibratoRampFallsFromTheCentre", &PlayRules::vibratoRampFallsFromTheCentre,
-               "4xy's ramp waveform (E41) lowers the pitch from the note's own, jumps to the top half way and "
-               "falls back to the note; instead of rising from the bottom to the top"},
+    RuleSwitch{
+        "vibratoRampFallsFromTheCentre", &PlayRules::vibratoRampFallsFromTheCentre,
+        "4xy's ramp waveform (E41) lowers the pitch from the note's own, jumps to the top half way and "
+        "falls back to the note; instead of rising from the bottom to the top"},
 };
 
 struct FormatRules {

@@ -64,7 +64,9 @@ void SetPortaTarget(Player& player, Channel& channel) {
     channel.portaDirection = channel.portaTarget > current ? 1 : channel.portaTarget < current ? 2 : 0;
   } else {
     channel.portaTarget = NotePeriod(channel.periodScale, target.semitone, target.octave);
-    channel.portaDirection = channel.portaTarget < channel.period ? 1 : channel.portaTarget > channel.period ? 2 : 0;
+    channel.portaDirection = channel.portaTarget < channel.period   ? 1
+                             : channel.portaTarget > channel.period ? 2
+                                                                    : 0;
   }
 }
 

@@ -42,7 +42,8 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
       const int64_t pitch = (channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine;
       DirectedTonePorta(channel, pitch - channel.periodDelta, channel.portaTarget);
     } else {
-      DirectedTonePorta(channel, -(int64_t{channel.period} + channel.periodDelta), -int64_t{channel.portaTarget});
+      DirectedTonePorta(channel, -(int64_t{channel.period} + channel.periodDelta),
+                        -int64_t{channel.portaTarget});
     }
     return;
   }
@@ -361,7 +362,7 @@ void ColumnPanLeft(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x); }
 void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 16); }
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
-    Nothing, Nothing, Nothing, Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
+    Nothing, Nothing, Nothing,       Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
     Nothing, Nothing, ColumnVibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
 };
 
