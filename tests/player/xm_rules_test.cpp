@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "player/engine/effects.h"
+#include "player/engine/engine.h"
 #include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
 
@@ -176,6 +178,34 @@ TEST(XmRules, VibratoRampFallsFromTheCentre) {
     // value x depth 8 / 32: 2 x 16 and 2 x 144 - 512 falling; 256 - 32 and 256 - 288 from the table.
     const std::vector<int> expected = falls ? std::vector<int>{8, -56} : std::vector<int>{56, -8};
     EXPECT_EQ(deltas, expected);
+  }
+}
+
+// A held C-4 with exact linear frequencies: the voice is given the nearest step throughout, or
+// where the frequency dithers the steps either side by turns, whose mean over 256 ticks is the
+// exact frequency to within a step's 1/256.
+TEST(XmRules, FrequencyDithersToExactPitch) {
+  for (const bool dithers : {false, true}) {
+    SCOPED_TRACE(dithers);
+    XmRig rig(PlayRules{.frequencyFromExactPeriod = true, .frequencyDithersToExactPitch = dithers}, true);
+    rig.Play({{{0, Note(kC4)}}});
+    const uint32_t fine = StepFrequencyFine(PitchModeOf(rig.player), 4096, 0, 4);
+    ASSERT_EQ(rig.Ch(0).frequency, (fine + 128) >> 8);
+    ASSERT_NE(fine % 256, 0u);
+    uint32_t sum = 0;
+    std::set<int> values;
+    for (int tick = 0; tick < 256; ++tick) {
+      rig.Ticks(1);
+      VoiceUpdatePass(rig.player);
+      sum += rig.Ch(0).sentFrequency;
+      values.insert(rig.Ch(0).sentFrequency);
+    }
+    if (dithers) {
+      EXPECT_NEAR(double(sum), double(fine), 1.0);
+      EXPECT_EQ(values, (std::set<int>{int(fine >> 8), int(fine >> 8) + 1}));
+    } else {
+      EXPECT_EQ(values, std::set<int>{rig.Ch(0).frequency});
+    }
   }
 }
 

@@ -83,6 +83,8 @@ struct Channel {
   uint16_t frequency = 0;            // card frequency value of the current pitch
   uint16_t lastFrequency = 0;        // frequency at the last voice update
   uint16_t sentFrequency = 0;        // last value written to the voice
+  uint32_t frequencyFine = 0;        // exact linear frequencies: `frequency` in 1/256 steps, unrounded
+  uint8_t ditherPhase = 0;           // 1/256 steps the voice's frequency owes the note, where it dithers
   uint16_t volume = 0;               // 0..64
   uint16_t baseVolume = 0;           // without tremolo and tremor, 0..64
   uint16_t previousVolume = 0;       // volume at the start of this tick

@@ -73,6 +73,7 @@ struct PlayRules {
   bool finetuneNeedsANote = false;
   bool delayedKeyOffIgnoresColumnPanning = false;
   bool vibratoRampFallsFromTheCentre = false;
+  bool frequencyDithersToExactPitch = false;
 };
 
 struct RuleSwitch {
@@ -246,6 +247,10 @@ inline constexpr std::array kRuleSwitches = {
         "vibratoRampFallsFromTheCentre", &PlayRules::vibratoRampFallsFromTheCentre,
         "4xy's ramp waveform (E41) lowers the pitch from the note's own, jumps to the top half way and "
         "falls back to the note; instead of rising from the bottom to the top"},
+    RuleSwitch{"frequencyDithersToExactPitch", &PlayRules::frequencyDithersToExactPitch,
+               "with exact linear frequencies the voice is given the card's frequency step below and the one "
+               "above the note's by turns, tick by tick, so that it plays at the exact pitch on average; "
+               "instead of the nearest step throughout (up to 0.1 % off at C-4, 0.25 % below)"},
 };
 
 struct FormatRules {
@@ -299,7 +304,8 @@ inline constexpr std::array kTrackerRules = {
                  .columnTonePortaOverridesEffect = true,
                  .finetuneNeedsANote = true,
                  .delayedKeyOffIgnoresColumnPanning = true,
-                 .vibratoRampFallsFromTheCentre = true}},
+                 .vibratoRampFallsFromTheCentre = true,
+                 .frequencyDithersToExactPitch = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

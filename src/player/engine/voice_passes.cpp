@@ -19,6 +19,20 @@ void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
   channel.sentFrequency = frequency;
 }
 
+// The frequency the voice is given for the channel's own pitch: its value, or where the rules
+// dither it, the step below or above it by turns, so that the voice runs at the exact pitch on
+// average (a sample played at its full rate only; the fine value must be of this frequency).
+uint16_t DitheredFrequency(const Player& player, Channel& channel) {
+  const uint32_t fine = channel.frequencyFine;
+  if (!player.rules.frequencyDithersToExactPitch || channel.rateHalvings != 0 ||
+      (fine + 128) >> 8 != channel.frequency) {
+    return channel.frequency;
+  }
+  const uint32_t total = fine + channel.ditherPhase;
+  channel.ditherPhase = static_cast<uint8_t>(total & 0xFF);
+  return static_cast<uint16_t>(total >> 8);
+}
+
 uint32_t ChannelBit(uint16_t channel) { return channel < 32 ? uint32_t{1} << channel : 0; }
 
 // Where a voice's mute stands: `sent` holds, at `bit`, whether the passes last gave it silence
@@ -48,6 +62,8 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
     // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
     channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
     channel.swapPending = 0;
+    // A dithered frequency starts on the nearest step, so that notes of one pitch stay in step.
+    channel.ditherPhase = 0x80;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
   } else if (channel.swapPending == 1 && channel.voiceStopped == 0 && VoiceHasStopped(player)) {
@@ -75,7 +91,10 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
              channel.frequency != channel.lastFrequency) {
     // After any vibrato row, the volume column's included, the voice gets its own pitch back;
     // covered by ColumnVibratoGivesThePitchBackOnTheNextRow.
-    SendFrequency(player, channel, channel.frequency);
+    SendFrequency(player, channel, DitheredFrequency(player, channel));
+  } else if (player.rules.frequencyDithersToExactPitch) {
+    const uint16_t frequency = DitheredFrequency(player, channel);
+    if (frequency != channel.sentFrequency) SendFrequency(player, channel, frequency);
   }
   channel.lastFrequency = channel.frequency;
 }
