@@ -56,6 +56,10 @@ constexpr KnownFailure kKnownFailures[] = {
      "recording, which the 10 ms levels follow, moves with the card's frequency steps (0.5 % at 130 Hz) "
      "tick by tick even where they alternate to the exact pitch (both reference players differ too)"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
+    {"xm", "PanMemory2.xm",
+     "the two channels cancel, as they should where they are panned alike throughout (an instrument number "
+     "alone gives the sample's panning back), so both sides are near silence and the measure follows the "
+     "residue of the card's 16 pan positions (both reference players differ too)"},
     {"xm", "PanSustainRelease.xm",
      "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
      "pan apart from the recording"},

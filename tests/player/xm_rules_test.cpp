@@ -209,5 +209,41 @@ TEST(XmRules, FrequencyDithersToExactPitch) {
   }
 }
 
+// A key-map instrument whose sample pans to 80h, 820 on row 1, then on row 2 a note without an
+// instrument number or an instrument number alone: the panning row 2 leaves.
+TEST(XmRules, PanningKeptOrGivenBackByTheRules) {
+  struct Case {
+    const char* name;
+    PlayRules rules;
+    RowCell cell;
+    uint8_t panning;
+  };
+  const Case cases[] = {
+      {"a note takes its sample's panning", {}, Note(kC4, kNoInstrument), 0x80},
+      {"a note without an instrument keeps the channel's",
+       {.noteWithoutInstrumentKeepsPanning = true},
+       Note(kC4, kNoInstrument),
+       0x20},
+      {"a note with one takes its sample's", {.noteWithoutInstrumentKeepsPanning = true}, Note(kC4, 0), 0x80},
+      {"a lone instrument gives the sample's back",
+       {.loneInstrumentKeepsSample = true},
+       Note(kNoNote, 0),
+       0x80},
+      {"beside a key-off too", {.loneInstrumentKeepsSample = true}, Note(kKeyOff, 0), 0x80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmRig rig(c.rules, true);
+    rig.song.initialSpeed = 2;
+    rig.AddEnvelopeInstrument(EnvelopeBlock{}, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Effect(effect::SetPanning, 0x20)}}, {{0, c.cell}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(2);
+    ASSERT_EQ(rig.Ch(0).panning, 0x20);
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).panning, c.panning);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -57,7 +57,7 @@ void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
   channel.panEnv.value = block.panEnvY[0];
 }
 
-void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, uint8_t kind) {
+void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, bool takesPanning) {
   if (newInstrument) channel.volume = channel.baseVolume = channel.defaultVolume = sample.volume;
   uint32_t start = sample.cardStart;
   uint32_t end = sample.cardStart + sample.length;
@@ -77,7 +77,7 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.relativeSemitone = sample.relativeNote & 0x0F;
   channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
   channel.samplePanning = sample.panning;
-  if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
+  if (takesPanning) channel.panning = channel.samplePanning;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).
@@ -127,7 +127,11 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;
   const uint32_t playingStart = channel.voiceStart;
-  TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
+  // A key-map instrument's sample gives its panning with every note, or where the rules keep the
+  // channel's, only beside an instrument number.
+  const bool named = channel.rowInstrument != 0xFF;
+  TakeSample(channel, sample, named,
+             record.kind == kInstrumentKeyMap && (named || !player.rules.noteWithoutInstrumentKeepsPanning));
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
   // The new sample plays from its start at the sliding pitch.
   if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
@@ -377,9 +381,11 @@ void TakeInstrument(Player& player, Channel& channel) {
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
   // The named sample waits for the playing one to end; a note started on this tick takes it at once.
   if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
-  // Without a note the playing sample stays; the named instrument waits for the next note.
+  // Without a note the playing sample stays, with its own volume and panning again; the named
+  // instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
+    if (channel.instrumentKind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
     return;
   }
   LookUpInstrument(player, channel);

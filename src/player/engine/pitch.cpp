@@ -167,7 +167,8 @@ void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
   if (channel.vibratoMode == 0) {
     PitchFromPeriod(channel, mode);
     channel.frequency = frequency;
-    if (mode.exactFrequency) channel.frequencyFine = StepFrequencyFine(mode, channel.periodScale, k, sounding.octave);
+    if (mode.exactFrequency)
+      channel.frequencyFine = StepFrequencyFine(mode, channel.periodScale, k, sounding.octave);
   } else {
     channel.vibratoFrequency = frequency;
   }

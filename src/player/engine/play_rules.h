@@ -74,6 +74,7 @@ struct PlayRules {
   bool delayedKeyOffIgnoresColumnPanning = false;
   bool vibratoRampFallsFromTheCentre = false;
   bool frequencyDithersToExactPitch = false;
+  bool noteWithoutInstrumentKeepsPanning = false;
 };
 
 struct RuleSwitch {
@@ -110,9 +111,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
-    RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
-               "an instrument number without a note names the next notes' instrument and gives the playing "
-               "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{
+        "loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
+        "an instrument number without a note names the next notes' instrument and gives the playing "
+        "sample its own volume and panning again, instead of switching to the named instrument's sample"},
     RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
@@ -251,6 +253,9 @@ inline constexpr std::array kRuleSwitches = {
                "with exact linear frequencies the voice is given the card's frequency step below and the one "
                "above the note's by turns, tick by tick, so that it plays at the exact pitch on average; "
                "instead of the nearest step throughout (up to 0.1 % off at C-4, 0.25 % below)"},
+    RuleSwitch{"noteWithoutInstrumentKeepsPanning", &PlayRules::noteWithoutInstrumentKeepsPanning,
+               "a note without an instrument number keeps the channel's panning, instead of taking its "
+               "sample's again"},
 };
 
 struct FormatRules {
@@ -305,7 +310,8 @@ inline constexpr std::array kTrackerRules = {
                  .finetuneNeedsANote = true,
                  .delayedKeyOffIgnoresColumnPanning = true,
                  .vibratoRampFallsFromTheCentre = true,
-                 .frequencyDithersToExactPitch = true}},
+                 .frequencyDithersToExactPitch = true,
+                 .noteWithoutInstrumentKeepsPanning = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,
