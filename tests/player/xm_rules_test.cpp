@@ -245,5 +245,33 @@ TEST(XmRules, PanningKeptOrGivenBackByTheRules) {
   }
 }
 
+// A sample four octaves up: a note it takes past B-9 is no note where the rules ignore it (its
+// instrument's volume is still given), else it sounds in the top octave; one that stays within B-9
+// plays either way.
+TEST(XmRules, NotesPastTheTopAreIgnored) {
+  struct Case {
+    bool ignored;
+    uint8_t note;
+    bool starts;
+  };
+  const Case cases[] = {{false, 0x67, true}, {true, 0x67, false}, {true, 0x57, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ignored << " note " << int{c.note});
+    XmRig rig(PlayRules{.notesPastTheTopAreIgnored = c.ignored}, true);
+    SampleRecord sample = EngineRig::PlainSample();
+    sample.relativeNote = 0x40;
+    rig.song.initialSpeed = 2;
+    rig.AddSampleInstrument(sample);
+    rig.AddPattern({{{0, Note(kC4, 0, effect::None, 0, 0x20)}}, {{0, Note(c.note)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(1);
+    rig.Ch(0).voiceAction = 0;
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).voiceAction == 2, c.starts);
+    EXPECT_EQ(rig.Ch(0).pitchOctave, c.starts ? 9 : 8);
+    EXPECT_EQ(rig.Ch(0).volume, 64);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

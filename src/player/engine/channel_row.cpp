@@ -219,6 +219,28 @@ void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
   cell.instrument = kNoInstrument;
 }
 
+// Where notes past the top are ignored: a note that the relative note of the sample it plays (its
+// row's instrument's, or the channel's) takes above B-9 is no note; its instrument number stays.
+void DropNotePastTheTop(const Player& player, const Channel& channel, RowCell& cell) {
+  if (cell.note >= kNoteFade) return;
+  const Song& song = player.song;
+  const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
+  if (instrument >= song.instrumentCount || instrument >= kMaxInstruments) return;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const uint32_t at = song.instruments[instrument].Linear();
+  const InstrumentRecord record = ReadInstrument(memory, at);
+  const int note = (cell.note >> 4) * 12 + (cell.note & 0x0F);
+  uint8_t slot = 0;
+  if (record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at)) {
+    slot =
+        ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at)).SampleForNote(std::min<int>(note, kKeyCount - 1));
+  }
+  if (slot >= record.sampleCount) return;
+  const uint8_t relative = ReadSample(memory, SampleRecordAddress(memory, at, slot)).relativeNote;
+  constexpr int kTopNote = 9 * 12 + 11;
+  if (note + (static_cast<int8_t>(relative) >> 4) * 12 + (relative & 0x0F) > kTopNote) cell.note = kNoNote;
+}
+
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
 // key-off waits for its tick the row's note plays until then, and K00 is a key-off note in place
 // of the note beside it, which is never heard (covered by KeyOffEffectByTheRules).
@@ -318,6 +340,7 @@ void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
   if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
+  if (player.rules.notesPastTheTopAreIgnored) DropNotePastTheTop(player, channel, cell);
   if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;

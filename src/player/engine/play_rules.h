@@ -75,6 +75,7 @@ struct PlayRules {
   bool vibratoRampFallsFromTheCentre = false;
   bool frequencyDithersToExactPitch = false;
   bool noteWithoutInstrumentKeepsPanning = false;
+  bool notesPastTheTopAreIgnored = false;
 };
 
 struct RuleSwitch {
@@ -256,6 +257,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"noteWithoutInstrumentKeepsPanning", &PlayRules::noteWithoutInstrumentKeepsPanning,
                "a note without an instrument number keeps the channel's panning, instead of taking its "
                "sample's again"},
+    RuleSwitch{"notesPastTheTopAreIgnored", &PlayRules::notesPastTheTopAreIgnored,
+               "a note that its sample's relative note takes above B-9 is no note (its instrument number "
+               "stays), instead of playing in the top octave"},
 };
 
 struct FormatRules {
@@ -311,7 +315,8 @@ inline constexpr std::array kTrackerRules = {
                  .delayedKeyOffIgnoresColumnPanning = true,
                  .vibratoRampFallsFromTheCentre = true,
                  .frequencyDithersToExactPitch = true,
-                 .noteWithoutInstrumentKeepsPanning = true}},
+                 .noteWithoutInstrumentKeepsPanning = true,
+                 .notesPastTheTopAreIgnored = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,
