@@ -11,6 +11,7 @@
 #include "player/engine/engine.h"
 #include "player/engine/pitch.h"
 #include "player/engine/play_rules.h"
+#include "player/engine/tables.h"
 
 namespace zorvan::player::test {
 namespace {
@@ -270,6 +271,30 @@ TEST(XmRules, NotesPastTheTopAreIgnored) {
     EXPECT_EQ(rig.Ch(0).voiceAction == 2, c.starts);
     EXPECT_EQ(rig.Ch(0).pitchOctave, c.starts ? 9 : 8);
     EXPECT_EQ(rig.Ch(0).volume, 64);
+  }
+}
+
+// Two channels, E41 on channel 1 and E44 on channel 0, then a vibrato on channel 0 and a new note
+// beside it: where each channel has its own waveform, channel 0's stays the sine (and channel 1's
+// ramp is its own), and its position goes on through the note; else E41 names the ramp for both
+// and the note starts the waveform again.
+TEST(XmRules, WaveformsPerChannel) {
+  for (const bool perChannel : {false, true}) {
+    SCOPED_TRACE(perChannel);
+    XmRig rig(PlayRules{.waveformsPerChannel = perChannel}, true);
+    rig.song.channelCount = 2;
+    rig.song.initialSpeed = 4;
+    rig.AddSampleInstrument(EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4, 0, effect::VibratoWaveform, 4)}, {1, Effect(effect::VibratoWaveform, 1)}},
+                    {{0, Effect(effect::Vibrato, 0x48)}},
+                    {{0, Note(kC4, 0, effect::Vibrato, 0x48)}}});
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(5);  // row 1's first later tick: position 16
+    const int sineSwing = (WaveformOf(Waveform::Sine)[16] * 8) >> 5;
+    const int rampSwing = (WaveformOf(Waveform::RampDown)[16] * 8) >> 5;
+    EXPECT_EQ(rig.Ch(0).periodDelta, perChannel ? sineSwing : rampSwing);
+    rig.Ticks(3);  // row 2's first tick: the note
+    EXPECT_EQ(rig.Ch(0).vibratoPos, perChannel ? 3 * 16 : 0);
   }
 }
 

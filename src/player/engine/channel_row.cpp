@@ -187,8 +187,7 @@ void CutNote(Channel& channel) {
 
 void StartNote(Player& player, Channel& channel) {
   channel.volume = channel.baseVolume;
-  channel.vibratoPos = 0;
-  channel.tremoloPos = 0;
+  RestartWaveforms(player.rules, channel);
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;

@@ -110,12 +110,14 @@ struct Channel {
   uint8_t tremoloPos = 0;                       // 0..255, wraps
   uint8_t tremoloDepth = 0;                     // 0..15
   uint8_t tremoloStep = 0;                      // speed * 4
-  uint32_t portaTarget = 0;                     // period; linear mode (octave * 12 + semitone) * 64
-  uint16_t portaSpeed = 0;                      // speed * 4
-  uint8_t tonePorta = 0;                        // 1 = tone portamento on this row
-  uint8_t portaDirection = 0;                   // where it keeps its direction: 0 none, 1 up, 2 down
-  uint8_t tremorCount = 0;                      // ticks in the current phase
-  uint8_t tremorOn = 0;                         // 1 = sounding phase
+  uint8_t vibratoControl = 0;  // where each channel has its own: E4x's x (bit 2: notes keep the position)
+  uint8_t tremoloControl = 0;  // the same of E7x
+  uint32_t portaTarget = 0;    // period; linear mode (octave * 12 + semitone) * 64
+  uint16_t portaSpeed = 0;     // speed * 4
+  uint8_t tonePorta = 0;       // 1 = tone portamento on this row
+  uint8_t portaDirection = 0;  // where it keeps its direction: 0 none, 1 up, 2 down
+  uint8_t tremorCount = 0;     // ticks in the current phase
+  uint8_t tremorOn = 0;        // 1 = sounding phase
   uint8_t tremorOnTicks = 0;
   uint8_t tremorOffTicks = 0;
   uint16_t tremorVolume = 0;  // restored while sounding

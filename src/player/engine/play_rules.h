@@ -76,6 +76,7 @@ struct PlayRules {
   bool frequencyDithersToExactPitch = false;
   bool noteWithoutInstrumentKeepsPanning = false;
   bool notesPastTheTopAreIgnored = false;
+  bool waveformsPerChannel = false;
 };
 
 struct RuleSwitch {
@@ -260,6 +261,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"notesPastTheTopAreIgnored", &PlayRules::notesPastTheTopAreIgnored,
                "a note that its sample's relative note takes above B-9 is no note (its instrument number "
                "stays), instead of playing in the top octave"},
+    RuleSwitch{"waveformsPerChannel", &PlayRules::waveformsPerChannel,
+               "E4x and E7x set the waveform of their own channel, and with x's bit 2 set a note leaves its "
+               "position where it is; instead of one waveform for all channels, started again by every note"},
 };
 
 struct FormatRules {
@@ -316,7 +320,8 @@ inline constexpr std::array kTrackerRules = {
                  .vibratoRampFallsFromTheCentre = true,
                  .frequencyDithersToExactPitch = true,
                  .noteWithoutInstrumentKeepsPanning = true,
-                 .notesPastTheTopAreIgnored = true}},
+                 .notesPastTheTopAreIgnored = true,
+                 .waveformsPerChannel = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

@@ -191,12 +191,21 @@ void FinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
 
 void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
 
-// Numbers 0..3 name sine, ramp down, square and random; the bit above them has no use here.
-void VibratoWaveform(Player& player, Channel&, uint8_t parameter) {
+// Numbers 0..3 name sine, ramp down, square and random, for all channels; the bit above them has
+// no use there. Where each channel has its own, that bit keeps the position through notes.
+void VibratoWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.waveformsPerChannel) {
+    channel.vibratoControl = parameter & 7;
+    return;
+  }
   player.engine.vibratoTable = static_cast<Waveform>(parameter & 3);
 }
 
-void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
+void TremoloWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.waveformsPerChannel) {
+    channel.tremoloControl = parameter & 7;
+    return;
+  }
   player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
 }
 

@@ -62,11 +62,24 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
   channel.periodDelta += target > current ? -step : step;
 }
 
+// The vibrato's and the tremolo's waveforms: the song's, or where each channel has its own, the
+// channel's.
+Waveform VibratoTable(const Player& player, const Channel& channel) {
+  if (player.rules.waveformsPerChannel) return static_cast<Waveform>(channel.vibratoControl & 3);
+  return player.engine.vibratoTable;
+}
+
+Waveform TremoloTable(const Player& player, const Channel& channel) {
+  if (player.rules.waveformsPerChannel) return static_cast<Waveform>(channel.tremoloControl & 3);
+  return player.engine.tremoloTable;
+}
+
 void VibratoBy(Player& player, Channel& channel, int shift) {
   channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
-  int value = WaveformOf(player.engine.vibratoTable)[channel.vibratoPos];
+  const Waveform table = VibratoTable(player, channel);
+  int value = WaveformOf(table)[channel.vibratoPos];
   // The falling ramp: 2 x the position read as signed, the table's ramp turned over half a wave on.
-  if (player.rules.vibratoRampFallsFromTheCentre && player.engine.vibratoTable == Waveform::RampDown) {
+  if (player.rules.vibratoRampFallsFromTheCentre && table == Waveform::RampDown) {
     value = static_cast<int8_t>(channel.vibratoPos) * 2;
   }
   channel.periodDelta += (value * channel.vibratoDepth) >> shift;
@@ -115,9 +128,10 @@ constexpr std::array<uint8_t, 32> kHalfSine = [] {
 int HalfWaveSwing(const Player& player, const Channel& channel) {
   const int step = (channel.tremoloPos >> 2) & 0x1F;
   int value = 255;
-  if (player.engine.tremoloTable == Waveform::Sine) {
+  const Waveform table = TremoloTable(player, channel);
+  if (table == Waveform::Sine) {
     value = kHalfSine[step];
-  } else if (player.engine.tremoloTable == Waveform::RampDown) {
+  } else if (table == Waveform::RampDown) {
     value = channel.vibratoPos >= 128 ? 255 - (step << 3) : step << 3;
   }
   const int swing = (value * channel.tremoloDepth) >> 6;
@@ -133,7 +147,7 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
     return;
   }
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
-  const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];
+  const int value = WaveformOf(TremoloTable(player, channel))[channel.tremoloPos];
   const int swing = (value * channel.tremoloDepth) >> 6;
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
 }
@@ -218,7 +232,7 @@ void DelayedRetrigger(Player& player, Channel& channel) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
   }
   if (keyOff) return;
-  channel.vibratoPos = channel.tremoloPos = 0;
+  RestartWaveforms(player.rules, channel);
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.voiceAction = 2;
