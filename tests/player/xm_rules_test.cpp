@@ -298,5 +298,23 @@ TEST(XmRules, WaveformsPerChannel) {
   }
 }
 
+// 74F, then 780 and 708: where each nibble is kept, a 0 keeps the speed or the depth before; else
+// the parameter sets both (700 alone keeps them).
+TEST(XmRules, TremoloKeepsEachNibble) {
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps);
+    XmRig rig(PlayRules{.tremoloKeepsEachNibble = keeps}, true);
+    rig.Play({{{0, Note(kC4, 0, effect::Tremolo, 0x4F)}},
+              {{0, Effect(effect::Tremolo, 0x80)}},
+              {{0, Effect(effect::Tremolo, 0x08)}}});
+    rig.Ticks(4);
+    EXPECT_EQ(rig.Ch(0).tremoloStep, 8 * 4);
+    EXPECT_EQ(rig.Ch(0).tremoloDepth, keeps ? 0xF : 0);
+    rig.Ticks(4);
+    EXPECT_EQ(rig.Ch(0).tremoloStep, keeps ? 8 * 4 : 0);
+    EXPECT_EQ(rig.Ch(0).tremoloDepth, 8);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

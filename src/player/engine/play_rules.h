@@ -77,6 +77,7 @@ struct PlayRules {
   bool noteWithoutInstrumentKeepsPanning = false;
   bool notesPastTheTopAreIgnored = false;
   bool waveformsPerChannel = false;
+  bool tremoloKeepsEachNibble = false;
 };
 
 struct RuleSwitch {
@@ -264,6 +265,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"waveformsPerChannel", &PlayRules::waveformsPerChannel,
                "E4x and E7x set the waveform of their own channel, and with x's bit 2 set a note leaves its "
                "position where it is; instead of one waveform for all channels, started again by every note"},
+    RuleSwitch{"tremoloKeepsEachNibble", &PlayRules::tremoloKeepsEachNibble,
+               "7xy's x or y of 0 keeps the speed or the depth before, each on its own, instead of 700 alone "
+               "keeping both"},
 };
 
 struct FormatRules {
@@ -321,7 +325,8 @@ inline constexpr std::array kTrackerRules = {
                  .frequencyDithersToExactPitch = true,
                  .noteWithoutInstrumentKeepsPanning = true,
                  .notesPastTheTopAreIgnored = true,
-                 .waveformsPerChannel = true}},
+                 .waveformsPerChannel = true,
+                 .tremoloKeepsEachNibble = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

@@ -92,7 +92,12 @@ void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   SetPortaTarget(player, channel);
 }
 
-void Tremolo(Player&, Channel& channel, uint8_t parameter) {
+void Tremolo(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.tremoloKeepsEachNibble) {
+    if (High(parameter) != 0) channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
+    if (Low(parameter) != 0) channel.tremoloDepth = Low(parameter);
+    return;
+  }
   if (parameter == 0) return;
   channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
   channel.tremoloDepth = Low(parameter);
