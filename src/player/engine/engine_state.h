@@ -84,7 +84,6 @@ struct Channel {
   uint16_t lastFrequency = 0;        // frequency at the last voice update
   uint16_t sentFrequency = 0;        // last value written to the voice
   uint32_t frequencyFine = 0;        // exact linear frequencies: `frequency` in 1/256 steps, unrounded
-  uint8_t ditherPhase = 0;           // 1/256 steps the voice's frequency owes the note, where it dithers
   uint16_t volume = 0;               // 0..64
   uint16_t baseVolume = 0;           // without tremolo and tremor, 0..64
   uint16_t previousVolume = 0;       // volume at the start of this tick
@@ -163,6 +162,7 @@ struct EngineState {
   uint8_t globalLoopJump = 0;
   uint8_t globalLoopCount = 0;
   uint16_t globalLoopRow = 0;
+  uint32_t ditherTick = 0;  // voice passes so far, which a dithered frequency takes its turns by
   Waveform vibratoTable = Waveform::Sine;
   Waveform tremoloTable = Waveform::Sine;
 

@@ -21,16 +21,16 @@ void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
 
 // The frequency the voice is given for the channel's own pitch: its value, or where the rules
 // dither it, the step below or above it by turns, so that the voice runs at the exact pitch on
-// average (a sample played at its full rate only; the fine value must be of this frequency).
-uint16_t DitheredFrequency(const Player& player, Channel& channel) {
-  const uint32_t fine = channel.frequencyFine;
+// average (a sample played at its full rate only; the fine value must be of this frequency). The
+// turns follow the song's tick count, so that notes of one pitch stay in step with each other.
+uint16_t DitheredFrequency(const Player& player, const Channel& channel) {
+  const uint64_t fine = channel.frequencyFine;
   if (!player.rules.frequencyDithersToExactPitch || channel.rateHalvings != 0 ||
       (fine + 128) >> 8 != channel.frequency) {
     return channel.frequency;
   }
-  const uint32_t total = fine + channel.ditherPhase;
-  channel.ditherPhase = static_cast<uint8_t>(total & 0xFF);
-  return static_cast<uint16_t>(total >> 8);
+  const uint64_t tick = player.engine.ditherTick;
+  return static_cast<uint16_t>(((fine * (tick + 1)) >> 8) - ((fine * tick) >> 8));
 }
 
 uint32_t ChannelBit(uint16_t channel) { return channel < 32 ? uint32_t{1} << channel : 0; }
@@ -62,8 +62,6 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
     // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
     channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
     channel.swapPending = 0;
-    // A dithered frequency starts on the nearest step, so that notes of one pitch stay in step.
-    channel.ditherPhase = 0x80;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
   } else if (channel.swapPending == 1 && channel.voiceStopped == 0 && VoiceHasStopped(player)) {
@@ -115,6 +113,7 @@ void RampDownPass(Player& player) {
 }
 
 void VoiceUpdatePass(Player& player) {
+  ++player.engine.ditherTick;
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];
