@@ -6,6 +6,20 @@ namespace {
 
 constexpr uint8_t kXmNoEffectType = 0x7F;
 
+// Xxy: X1y and X2y are the extra-fine portamentos; X6y (y > 0), which files from later trackers
+// hold, makes the row y ticks longer where the rules say so; the rest plays nothing here.
+void ConvertXmExtension(uint8_t parameter, RowCell& cell, bool tickDelays) {
+  const uint8_t x = parameter >> 4;
+  const uint8_t y = parameter & 0x0F;
+  if (x == 1 || x == 2) {
+    cell.effect = static_cast<uint8_t>(0x20 + x);
+    cell.parameter = y;
+  } else if (x == 6 && y != 0 && tickDelays) {
+    cell.effect = effect::TickDelay;
+    cell.parameter = y;
+  }
+}
+
 }  // namespace
 
 uint8_t XmNote(uint8_t note) {
@@ -67,10 +81,7 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell, bool tickDe
       set(effect::Tremor, parameter);
       return;
     case 0x21:
-      // X1y and X2y are the extra-fine portamentos; X6y (y > 0), which files from later trackers
-      // hold, makes the row y ticks longer where the rules say so; the rest plays nothing here.
-      if (x == 1 || x == 2) set(static_cast<uint8_t>(0x20 + x), y);
-      if (x == 6 && y != 0 && tickDelays) set(effect::TickDelay, y);
+      ConvertXmExtension(parameter, cell, tickDelays);
       return;
     default:
       if (type <= 0x0B) set(type, parameter);  // 0..B keep their numbers
