@@ -70,6 +70,14 @@ inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8
   return parameter;
 }
 
+// A note starts the vibrato and the tremolo from the start of their waveforms, unless the channel's
+// own waveform control keeps the position.
+inline void RestartWaveforms(const PlayRules& rules, Channel& channel) {
+  constexpr uint8_t kKeepPosition = 0x04;
+  if (!rules.waveformsPerChannel || !(channel.vibratoControl & kKeepPosition)) channel.vibratoPos = 0;
+  if (!rules.waveformsPerChannel || !(channel.tremoloControl & kKeepPosition)) channel.tremoloPos = 0;
+}
+
 inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.flags & 0x01) != 0; }
 
 // A key-off note: the key is released and an auto-vibrato still sweeping starts its sweep again.

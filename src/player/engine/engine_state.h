@@ -83,6 +83,7 @@ struct Channel {
   uint16_t frequency = 0;            // card frequency value of the current pitch
   uint16_t lastFrequency = 0;        // frequency at the last voice update
   uint16_t sentFrequency = 0;        // last value written to the voice
+  uint32_t frequencyFine = 0;        // exact linear frequencies: `frequency` in 1/256 steps, unrounded
   uint16_t volume = 0;               // 0..64
   uint16_t baseVolume = 0;           // without tremolo and tremor, 0..64
   uint16_t previousVolume = 0;       // volume at the start of this tick
@@ -108,11 +109,14 @@ struct Channel {
   uint8_t tremoloPos = 0;                       // 0..255, wraps
   uint8_t tremoloDepth = 0;                     // 0..15
   uint8_t tremoloStep = 0;                      // speed * 4
-  uint32_t portaTarget = 0;                     // period; linear mode (octave * 12 + semitone) * 64
-  uint16_t portaSpeed = 0;                      // speed * 4
-  uint8_t tonePorta = 0;                        // 1 = tone portamento on this row
-  uint8_t tremorCount = 0;                      // ticks in the current phase
-  uint8_t tremorOn = 0;                         // 1 = sounding phase
+  uint8_t vibratoControl = 0;  // where each channel has its own: E4x's x (bit 2: notes keep the position)
+  uint8_t tremoloControl = 0;  // the same of E7x
+  uint32_t portaTarget = 0;    // period; linear mode (octave * 12 + semitone) * 64
+  uint16_t portaSpeed = 0;     // speed * 4
+  uint8_t tonePorta = 0;       // 1 = tone portamento on this row
+  uint8_t portaDirection = 0;  // where it keeps its direction: 0 none, 1 up, 2 down
+  uint8_t tremorCount = 0;     // ticks in the current phase
+  uint8_t tremorOn = 0;        // 1 = sounding phase
   uint8_t tremorOnTicks = 0;
   uint8_t tremorOffTicks = 0;
   uint16_t tremorVolume = 0;  // restored while sounding
@@ -160,6 +164,7 @@ struct EngineState {
   uint8_t globalLoopJump = 0;
   uint8_t globalLoopCount = 0;
   uint16_t globalLoopRow = 0;
+  uint32_t ditherTick = 0;  // voice passes so far, which a dithered frequency takes its turns by
   Waveform vibratoTable = Waveform::Sine;
   Waveform tremoloTable = Waveform::Sine;
 

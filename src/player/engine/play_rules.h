@@ -74,6 +74,17 @@ struct PlayRules {
   bool tremorCountsEveryTick = false;
   bool noteDelayOfZeroNeverStarts = false;
   bool portaTargetOutlivesNotes = false;
+  bool tonePortaKeepsItsDirection = false;
+  bool doubleVibratoSwingsOnce = false;
+  bool columnTonePortaOverridesEffect = false;
+  bool finetuneNeedsANote = false;
+  bool delayedKeyOffIgnoresColumnPanning = false;
+  bool vibratoRampFallsFromTheCentre = false;
+  bool frequencyDithersToExactPitch = false;
+  bool noteWithoutInstrumentKeepsPanning = false;
+  bool notesPastTheTopAreIgnored = false;
+  bool waveformsPerChannel = false;
+  bool tremoloKeepsEachNibble = false;
 };
 
 struct RuleSwitch {
@@ -110,9 +121,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
-    RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
-               "an instrument number without a note names the next notes' instrument and gives the playing "
-               "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{
+        "loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
+        "an instrument number without a note names the next notes' instrument and gives the playing "
+        "sample its own volume and panning again, instead of switching to the named instrument's sample"},
     RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
@@ -139,8 +151,9 @@ inline constexpr std::array kRuleSwitches = {
                "out; the loader asks the rule set chosen before the load"},
     RuleSwitch{
         "tickDelayCommand", &PlayRules::tickDelayCommand,
-        "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
-        "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+        "S6x (in XM X6x) makes its row x ticks longer, the channels' delays adding up, as files from later "
+        "trackers mean it, instead of being ignored (neither the S3M nor the XM tracker has it); asked by "
+        "the loader"},
     RuleSwitch{
         "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
         "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
@@ -253,6 +266,40 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"portaTargetOutlivesNotes", &PlayRules::portaTargetOutlivesNotes,
                "a tone portamento's target stays through notes without one and is gone once reached, so "
                "a later 3xx slides to the old target or nowhere; instead of every note setting it anew"},
+    RuleSwitch{"tonePortaKeepsItsDirection", &PlayRules::tonePortaKeepsItsDirection,
+               "a tone portamento slides the way its note set it and, once at its target, on downwards: a "
+               "pitch slid below the target since jumps back to it; instead of sliding to the target from "
+               "where the pitch is"},
+    RuleSwitch{"doubleVibratoSwingsOnce", &PlayRules::doubleVibratoSwingsOnce,
+               "a vibrato in both the volume column and the effect column moves the waveform on twice a tick "
+               "and swings the pitch once, instead of swinging it twice"},
+    RuleSwitch{"columnTonePortaOverridesEffect", &PlayRules::columnTonePortaOverridesEffect,
+               "beside a volume column tone portamento, 3xx's speed is ignored (both slide, at the column's "
+               "speed), instead of setting the speed"},
+    RuleSwitch{"finetuneNeedsANote", &PlayRules::finetuneNeedsANote,
+               "E5x sets the finetune only beside a note, instead of also retuning the playing note"},
+    RuleSwitch{"delayedKeyOffIgnoresColumnPanning", &PlayRules::delayedKeyOffIgnoresColumnPanning,
+               "a key-off delayed by EDx ignores the panning its volume column sets, instead of taking it"},
+    RuleSwitch{
+        "vibratoRampFallsFromTheCentre", &PlayRules::vibratoRampFallsFromTheCentre,
+        "4xy's ramp waveform (E41) lowers the pitch from the note's own, jumps to the top half way and "
+        "falls back to the note; instead of rising from the bottom to the top"},
+    RuleSwitch{"frequencyDithersToExactPitch", &PlayRules::frequencyDithersToExactPitch,
+               "with exact linear frequencies the voice is given the card's frequency step below and the one "
+               "above the note's by turns, tick by tick, so that it plays at the exact pitch on average; "
+               "instead of the nearest step throughout (up to 0.1 % off at C-4, 0.25 % below)"},
+    RuleSwitch{"noteWithoutInstrumentKeepsPanning", &PlayRules::noteWithoutInstrumentKeepsPanning,
+               "a note without an instrument number keeps the channel's panning, instead of taking its "
+               "sample's again"},
+    RuleSwitch{"notesPastTheTopAreIgnored", &PlayRules::notesPastTheTopAreIgnored,
+               "a note that its sample's relative note takes above B-9 is no note (its instrument number "
+               "stays), instead of playing in the top octave"},
+    RuleSwitch{"waveformsPerChannel", &PlayRules::waveformsPerChannel,
+               "E4x and E7x set the waveform of their own channel, and with x's bit 2 set a note leaves its "
+               "position where it is; instead of one waveform for all channels, started again by every note"},
+    RuleSwitch{"tremoloKeepsEachNibble", &PlayRules::tremoloKeepsEachNibble,
+               "7xy's x or y of 0 keeps the speed or the depth before, each on its own, instead of 700 alone "
+               "keeping both"},
 };
 
 struct FormatRules {
@@ -296,6 +343,7 @@ inline constexpr std::array kTrackerRules = {
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
+                 .tickDelayCommand = true,
                  .fadedNoteStaysSilent = true,
                  .lastRowDelayWins = true,
                  .repeatedRowHasNoFirstTick = true,
@@ -308,7 +356,18 @@ inline constexpr std::array kTrackerRules = {
                  .frequencyFromExactPeriod = true,
                  .tremoloRampFollowsVibrato = true,
                  .slidPitchRoundsToNearestSemitone = true,
-                 .loopAndBreakShareTheTargetRow = true}},
+                 .loopAndBreakShareTheTargetRow = true,
+                 .tonePortaKeepsItsDirection = true,
+                 .doubleVibratoSwingsOnce = true,
+                 .columnTonePortaOverridesEffect = true,
+                 .finetuneNeedsANote = true,
+                 .delayedKeyOffIgnoresColumnPanning = true,
+                 .vibratoRampFallsFromTheCentre = true,
+                 .frequencyDithersToExactPitch = true,
+                 .noteWithoutInstrumentKeepsPanning = true,
+                 .notesPastTheTopAreIgnored = true,
+                 .waveformsPerChannel = true,
+                 .tremoloKeepsEachNibble = true}},
     FormatRules{ModuleFormat::kIt,
                 {.envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,

@@ -73,14 +73,26 @@ void SetPortaTarget(Player& player, Channel& channel) {
                                             (channel.rowNote >> 4) + channel.relativeOctave);
   if (player.song.linearFrequencies) {
     channel.portaTarget = static_cast<uint32_t>((target.octave * 12 + target.semitone) * 64);
+    const uint32_t current = (channel.pitchOctave * 12u + channel.pitchSemitone) * 64u + channel.pitchFine;
+    channel.portaDirection = channel.portaTarget > current ? 1 : channel.portaTarget < current ? 2 : 0;
   } else {
     channel.portaTarget = NotePeriod(channel.periodScale, target.semitone, target.octave);
+    channel.portaDirection = channel.portaTarget < channel.period   ? 1
+                             : channel.portaTarget > channel.period ? 2
+                                                                    : 0;
   }
 }
 
 void TonePorta(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter != 0) channel.portaSpeed = static_cast<uint16_t>(parameter * 4);
   SetPortaTarget(player, channel);
+}
+
+// 3xx in the effect column: where a tone portamento in the volume column overrides it, its speed
+// is not taken (the column's already is).
+void EffectTonePorta(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.columnTonePortaOverridesEffect && (channel.rowVolume >> 4) == 0xE) parameter = 0;
+  TonePorta(player, channel, parameter);
 }
 
 void Vibrato(Player&, Channel& channel, uint8_t parameter) {
@@ -93,7 +105,12 @@ void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   SetPortaTarget(player, channel);
 }
 
-void Tremolo(Player&, Channel& channel, uint8_t parameter) {
+void Tremolo(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.tremoloKeepsEachNibble) {
+    if (High(parameter) != 0) channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
+    if (Low(parameter) != 0) channel.tremoloDepth = Low(parameter);
+    return;
+  }
   if (parameter == 0) return;
   channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
   channel.tremoloDepth = Low(parameter);
@@ -192,12 +209,21 @@ void FinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
 
 void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
 
-// Numbers 0..3 name sine, ramp down, square and random; the bit above them has no use here.
-void VibratoWaveform(Player& player, Channel&, uint8_t parameter) {
+// Numbers 0..3 name sine, ramp down, square and random, for all channels; the bit above them has
+// no use there. Where each channel has its own, that bit keeps the position through notes.
+void VibratoWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.waveformsPerChannel) {
+    channel.vibratoControl = parameter & 7;
+    return;
+  }
   player.engine.vibratoTable = static_cast<Waveform>(parameter & 3);
 }
 
-void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
+void TremoloWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.waveformsPerChannel) {
+    channel.tremoloControl = parameter & 7;
+    return;
+  }
   player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
 }
 
@@ -205,6 +231,7 @@ void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
 // new scale, so it sounds with that finetune (covered by RowStartSettings and
 // FinetuneRetunesTheNoteOfItsRow).
 void SetFinetune(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.finetuneNeedsANote && channel.rowNote >= kNoteFade) return;
   const uint8_t index = static_cast<uint8_t>(parameter * 16 + 128);
   channel.periodScale = 34254848u / FinetuneRateTable[index];
   if (channel.triggerNote == 1) StartNotePitch(channel, PitchModeOf(player));
@@ -370,7 +397,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::Arpeggio] = Arpeggio;
   table[effect::PortaUp] = Remember;
   table[effect::PortaDown] = Remember;
-  table[effect::TonePorta] = TonePorta;
+  table[effect::TonePorta] = EffectTonePorta;
   table[effect::Vibrato] = Vibrato;
   table[effect::TonePortaVolumeSlide] = TonePortaVolumeSlide;
   table[effect::VibratoVolumeSlide] = Remember;
@@ -448,6 +475,11 @@ void RunRowEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_
 void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
   if (command < 0x41 || command > 0xEF) return;
+  constexpr uint8_t kColumnPanning = 0xB;
+  if (player.rules.delayedKeyOffIgnoresColumnPanning && (command >> 4) == kColumnPanning &&
+      channel.rowNote == kKeyOff && channel.effect == effect::NoteDelay) {
+    return;
+  }
   // A column command of 0 takes the effect memory for itself only: the row's effect keeps its
   // own parameter (covered by ColumnMemoryLeavesTheRowEffectAlone).
   const uint8_t rowParameter = channel.effectParam;
