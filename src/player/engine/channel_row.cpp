@@ -185,6 +185,7 @@ void StartNote(Player& player, Channel& channel) {
   channel.volume = channel.baseVolume;
   channel.vibratoPos = 0;
   channel.tremoloPos = 0;
+  channel.panbrelloOffset = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;

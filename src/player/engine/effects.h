@@ -82,6 +82,9 @@ inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   }
 }
 
+// The highest global volume of the playing song: 128 where it counts IT's way, else 64.
+inline uint16_t GlobalVolumeTop(const Song& song) { return song.wideGlobalVolume ? 128 : 64; }
+
 // IT's channel volume: set at the row start, fine slides at the row start, slides on later ticks.
 void SetChannelVolume(Player& player, Channel& channel, uint8_t parameter);
 void ChannelVolumeFineSlide(Player& player, Channel& channel, uint8_t parameter);
@@ -91,6 +94,18 @@ void ChannelVolumeSlide(Player& player, Channel& channel, uint8_t parameter);
 void NoteActions(Player& player, Channel& channel, uint8_t parameter);
 // IT's S6x: the row lasts x ticks more (the channels' delays add up).
 void TickDelay(Player& player, Channel& channel, uint8_t parameter);
+// IT's panning slide (0y right, x0 left, 4 pan steps a unit): fine forms at the row start, the
+// others on the ticks after the first.
+void ChannelPanningFineSlide(Player& player, Channel& channel, uint8_t parameter);
+void ChannelPanningSlide(Player& player, Channel& channel, uint8_t parameter);
+// IT's panbrello: Yxy at the row start sets speed and depth; every tick of the row, the first
+// too, swings the pan around the channel's by the channel's waveform.
+void SetPanbrello(Player& player, Channel& channel, uint8_t parameter);
+void Panbrello(Player& player, Channel& channel, uint8_t parameter);
+// The pan a channel plays at before its panning envelope: in the centre under surround, else its
+// own with the panbrello's swing.
+uint8_t PanbrelloOrSurroundPan(const Channel& channel);
+
 // IT's tempo slide on the ticks after the first: 0x down, 1x up, within 32..255.
 void TempoSlide(Player& player, Channel& channel, uint8_t parameter);
 

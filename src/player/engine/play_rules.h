@@ -67,6 +67,7 @@ struct PlayRules {
   bool tremoloRampFollowsVibrato = false;
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
+  bool waveformPerChannel = false;
 };
 
 struct RuleSwitch {
@@ -221,6 +222,9 @@ inline constexpr std::array kRuleSwitches = {
                "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
                "channel's naming winning, and beside a break the song goes on at the next order from that "
                "row; instead of the loop jumping within the pattern and the break waiting"},
+    RuleSwitch{"waveformPerChannel", &PlayRules::waveformPerChannel,
+               "a vibrato or tremolo waveform command changes its own channel's waveform, instead of every "
+               "channel's"},
 };
 
 struct FormatRules {
@@ -279,7 +283,8 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
-                 .rowDelayOfZeroCounts = true}},
+                 .rowDelayOfZeroCounts = true,
+                 .waveformPerChannel = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

@@ -86,7 +86,12 @@ void Tremolo(Player&, Channel& channel, uint8_t parameter) {
   channel.tremoloDepth = Low(parameter);
 }
 
-void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning = parameter; }
+// A panning command ends a surround and the swing a panbrello left.
+void SetPanning(Player&, Channel& channel, uint8_t parameter) {
+  channel.panning = parameter;
+  channel.surround = 0;
+  channel.panbrelloOffset = 0;
+}
 
 // Taken only right after a note start (or a repeat of that row within 96 interrupts). The offset
 // counts sample points: it is added to the voice's address, which for 16-bit data counts two-byte
@@ -115,10 +120,10 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   const bool besidePorta = player.rules.offsetBesideTonePorta && channel.tonePorta == 1;
   if (channel.offsetWindow != 1 && !besidePorta) return;
   parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
-  const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
+  const uint32_t offset = (uint32_t{channel.highOffset} << 16 | uint32_t{parameter} << 8) >> channel.rateHalvings;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   if (offset < points) {
-    channel.pendingOffset = static_cast<uint16_t>(offset);
+    channel.pendingOffset = offset;
     return;
   }
   channel.pendingOffset = 0;
@@ -180,13 +185,24 @@ void FinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
 void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
 
 // Numbers 0..3 name sine, ramp down, square and random; the bit above them has no use here.
-void VibratoWaveform(Player& player, Channel&, uint8_t parameter) {
-  player.engine.vibratoTable = static_cast<Waveform>(parameter & 3);
+// Where each channel keeps its own waveforms the channel's changes, else every channel's.
+void VibratoWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  const auto waveform = static_cast<Waveform>(parameter & 3);
+  (player.rules.waveformPerChannel ? channel.vibratoWaveform : player.engine.vibratoTable) = waveform;
 }
 
-void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
-  player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
+void TremoloWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  const auto waveform = static_cast<Waveform>(parameter & 3);
+  (player.rules.waveformPerChannel ? channel.tremoloWaveform : player.engine.tremoloTable) = waveform;
 }
+
+void PanbrelloWaveform(Player&, Channel& channel, uint8_t parameter) {
+  channel.panbrelloWaveform = static_cast<Waveform>(parameter & 3);
+}
+
+void Surround(Player&, Channel& channel, uint8_t parameter) { channel.surround = parameter; }
+
+void HighOffset(Player&, Channel& channel, uint8_t parameter) { channel.highOffset = parameter; }
 
 // Finetunes 8..15 are the negative ones. A note started on the same row is pitched again with the
 // new scale, so it sounds with that finetune (covered by RowStartSettings and
@@ -315,7 +331,13 @@ void ExtraFinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
 }
 
 void SetGlobalVolume(Player& player, Channel&, uint8_t parameter) {
-  player.engine.globalVolume = std::min<uint8_t>(parameter, 64);
+  player.engine.globalVolume = std::min<uint16_t>(parameter, GlobalVolumeTop(player.song));
+}
+
+void FineGlobalVolumeSlide(Player& player, Channel&, uint8_t parameter) {
+  uint16_t& global = player.engine.globalVolume;
+  const int moved = global + High(parameter) - Low(parameter);
+  global = static_cast<uint16_t>(std::clamp(moved, 0, int{GlobalVolumeTop(player.song)}));
 }
 
 // Moves one envelope to tick `position`; returns whether its last point was reached. An envelope
@@ -392,6 +414,12 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::ChannelVolumeSlide] = ChannelVolumeFineSlide;
   table[effect::NoteActions] = NoteActions;
   table[effect::TickDelay] = TickDelay;
+  table[effect::ChannelPanningSlide] = ChannelPanningFineSlide;
+  table[effect::Panbrello] = SetPanbrello;
+  table[effect::PanbrelloWaveform] = PanbrelloWaveform;
+  table[effect::Surround] = Surround;
+  table[effect::HighOffset] = HighOffset;
+  table[effect::FineGlobalVolumeSlide] = FineGlobalVolumeSlide;
   return table;
 }();
 

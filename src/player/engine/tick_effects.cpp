@@ -38,7 +38,8 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
 
 void VibratoBy(Player& player, Channel& channel, int shift) {
   channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
-  const int value = WaveformOf(player.engine.vibratoTable)[channel.vibratoPos];
+  const Waveform waveform = player.rules.waveformPerChannel ? channel.vibratoWaveform : player.engine.vibratoTable;
+  const int value = WaveformOf(waveform)[channel.vibratoPos];
   channel.periodDelta += (value * channel.vibratoDepth) >> shift;
 }
 
@@ -89,7 +90,8 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
     return;
   }
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
-  const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];
+  const Waveform waveform = player.rules.waveformPerChannel ? channel.tremoloWaveform : player.engine.tremoloTable;
+  const int value = WaveformOf(waveform)[channel.tremoloPos];
   const int swing = (value * channel.tremoloDepth) >> 6;
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
 }
@@ -278,7 +280,7 @@ void Tremor(Player& player, Channel& channel, uint8_t) {
 void GlobalVolumeSlide(Player& player, Channel&, uint8_t parameter) {
   uint16_t& global = player.engine.globalVolume;
   if (High(parameter) != 0) {
-    global = static_cast<uint16_t>(std::min(global + High(parameter), 64));
+    global = static_cast<uint16_t>(std::min(global + High(parameter), int{GlobalVolumeTop(player.song)}));
   } else {
     global = static_cast<uint16_t>(std::max(global - Low(parameter), 0));
   }
@@ -308,6 +310,8 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::ChannelVolumeSlide] = ChannelVolumeSlide;
   table[effect::TempoSlide] = TempoSlide;
   table[effect::KeyOff] = KeyOffOnItsTick;
+  table[effect::ChannelPanningSlide] = ChannelPanningSlide;
+  table[effect::Panbrello] = Panbrello;
   return table;
 }();
 

@@ -70,13 +70,42 @@ void HalveVibrato(RowCell& cell) {
   }
 }
 
-// The global volume counts to 128 in IT and to 64 in the model: slides go at half the steps
-// (rounded up, so that the slowest still moves). Fine slides are not kept.
+// Wxy: x0 up and 0y down on the ticks after the first, xF up and Fy down once; both nibbles set
+// otherwise is no slide.
 void GlobalVolumeSlide(RowCell& cell, uint8_t p) {
   const uint8_t up = p >> 4, down = p & 0x0F;
-  if (up != 0 && down != 0) return;
-  cell.effect = effect::GlobalVolumeSlide;
-  cell.parameter = static_cast<uint8_t>((((up + 1) / 2) << 4) | ((down + 1) / 2));
+  if (down == 0x0F && up != 0) {
+    cell.effect = effect::FineGlobalVolumeSlide, cell.parameter = static_cast<uint8_t>(up << 4);
+  } else if (up == 0x0F && down != 0) {
+    cell.effect = effect::FineGlobalVolumeSlide, cell.parameter = down;
+  } else if (up == 0 || down == 0) {
+    cell.effect = effect::GlobalVolumeSlide, cell.parameter = p;
+  }
+}
+
+// The S commands IT reads differently from S3M; returns false for those it leaves to S3M's rules.
+bool ConvertItSpecial(RowCell& cell, uint8_t sp, const ItCommandContext& context) {
+  const uint8_t x = sp >> 4, y = sp & 0x0F;
+  switch (x) {
+    case 0x5:
+      cell.effect = effect::PanbrelloWaveform, cell.parameter = y & 3;
+      return true;
+    case 0x6:
+      if (y != 0) cell.effect = effect::TickDelay, cell.parameter = y;
+      return true;
+    case 0x7:
+      if (y <= 12) cell.effect = effect::NoteActions, cell.parameter = y;
+      if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
+      return true;
+    case 0x9:  // only surround on and off; the rest of S9x does nothing
+      if (y <= 1) cell.effect = effect::Surround, cell.parameter = y;
+      return true;
+    case 0xA:
+      cell.effect = effect::HighOffset, cell.parameter = y;
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
@@ -102,7 +131,7 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
       }
       return;
     case 'V':
-      if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = static_cast<uint8_t>(p / 2);
+      if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = p;
       return;
     case 'X':
       cell.effect = effect::SetPanning, cell.parameter = p;
@@ -113,24 +142,20 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
     case 'N':
       cell.effect = effect::ChannelVolumeSlide, cell.parameter = p == 0 ? memory : p;
       return;
+    case 'P':
+      cell.effect = effect::ChannelPanningSlide, cell.parameter = p == 0 ? memory : p;
+      return;
     case 'W':
       GlobalVolumeSlide(cell, p == 0 ? memory : p);
       return;
-    case 'P':
     case 'Y':
+      cell.effect = effect::Panbrello, cell.parameter = p;
+      return;
     case 'Z':
       return;
-    case 'S': {
-      const uint8_t sp = p == 0 ? memory : p;
-      const uint8_t x = sp >> 4, y = sp & 0x0F;
-      if (x == 0x7 && y <= 12) {
-        cell.effect = effect::NoteActions, cell.parameter = y;
-        if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
-      }
-      if (x == 0x6 && y != 0) cell.effect = effect::TickDelay, cell.parameter = y;
-      if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;
+    case 'S':
+      if (ConvertItSpecial(cell, p == 0 ? memory : p, context)) return;
       break;
-    }
     default:
       break;
   }

@@ -111,6 +111,13 @@ enum Code : uint8_t {
   TempoSlide = 0x2B,          // IT: 0x down, 1x up by x on every tick after the first
   TickDelay = 0x2C,           // IT: x more ticks in this row
   MultiRetrigger = 0x2D,      // XM's Rxy: the intro's engine plays it as Retrigger
+  ChannelPanningSlide = 0x2E,  // IT: 0y right, x0 left by 4 pan steps a unit on every tick after the
+                               // first; Fy right, xF left once
+  Panbrello = 0x2F,            // IT: speed x (0 keeps the last), depth y (0 keeps the last)
+  PanbrelloWaveform = 0x30,    // IT: 0 sine, 1 ramp down, 2 square, 3 random
+  Surround = 0x31,             // IT: 1 on (the card plays the channel in the centre), 0 off
+  HighOffset = 0x32,           // IT: x * 65536 sample points added to the next sample offsets
+  FineGlobalVolumeSlide = 0x33,  // IT: x0 up by x, 0y down by y, once at the row start
   None = 0x7F,
 };
 }  // namespace effect
@@ -156,7 +163,7 @@ struct Song {
   uint16_t instrumentCount = 0;
   std::array<FarPointer, kMaxInstruments> instruments{};  // InstrumentRecord in the store
   uint8_t linearFrequencies = 0;                          // 1 = linear frequency table
-  uint8_t initialGlobalVolume = 0;                        // 0..64
+  uint8_t initialGlobalVolume = 0;                        // 0..64 (wideGlobalVolume: 0..128)
   uint8_t initialSpeed = 0;                               // ticks per row
   uint8_t initialTempo = 0;                               // BPM
   uint8_t panningEnabled = 0;                             // 1 = the engine sends pan changes to the voices
@@ -179,6 +186,8 @@ struct Song {
   uint8_t compatibleGxx = 0;
   // IT's old effects: 1 = a lone instrument number starts the envelopes again; 0 for the others.
   uint8_t oldEffects = 0;
+  // 1 = the global volume counts 0..128 (IT) instead of 0..64.
+  uint8_t wideGlobalVolume = 0;
   // Card voices the song plays on, its channels' and their background notes'; 0 = one a channel.
   uint8_t voiceCount = 0;
   // Per instrument, what its playing note does when the channel starts another: 0 cut, 1 go on,
