@@ -194,5 +194,25 @@ TEST_F(ItEffectsFixture, EachChannelKeepsItsOwnWaveforms) {
   EXPECT_NE(Ch(0).periodDelta, Ch(1).periodDelta);
 }
 
+// SCx stops the note on its tick as a cut note does; the intro's rules only silence it, so that a
+// later volume brings it back.
+TEST(ItEffects, NoteCutStopsTheNoteOnItsTick) {
+  for (const bool stops : {true, false}) {
+    SCOPED_TRACE(stops ? "stops" : "silences");
+    ItEffectsRig rig;
+    rig.player.rules.noteCutStopsTheNote = stops;
+    rig.AddPattern({{{0, Note(kC4, 0, effect::NoteCut, 2)}}}, 1);
+    rig.song.initialSpeed = 4;
+    rig.StartAndPlayFirstRow();
+    rig.Ch(0).voiceAction = 0;  // as the voice pass leaves it: there is no card here
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, 64);
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Ch(0).volume, 0);
+    EXPECT_EQ(rig.Ch(0).baseVolume, stops ? 0 : 64);
+    EXPECT_EQ(rig.Ch(0).voiceAction, stops ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -68,6 +68,7 @@ struct PlayRules {
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
   bool waveformPerChannel = false;
+  bool noteCutStopsTheNote = false;
 };
 
 struct RuleSwitch {
@@ -225,6 +226,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"waveformPerChannel", &PlayRules::waveformPerChannel,
                "a vibrato or tremolo waveform command changes its own channel's waveform, instead of every "
                "channel's"},
+    RuleSwitch{"noteCutStopsTheNote", &PlayRules::noteCutStopsTheNote,
+               "ECx stops the note on tick x as a cut note does, so that only a new note, or an instrument "
+               "number, sounds it again; instead of setting its volume to 0"},
 };
 
 struct FormatRules {
@@ -284,7 +288,8 @@ inline constexpr std::array kTrackerRules = {
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
                  .rowDelayOfZeroCounts = true,
-                 .waveformPerChannel = true}},
+                 .waveformPerChannel = true,
+                 .noteCutStopsTheNote = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

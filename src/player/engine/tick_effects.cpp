@@ -142,8 +142,15 @@ void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
 }
 
-void NoteCut(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
+// Where the cut stops the note, it does so on its tick as a cut note does, once.
+void NoteCut(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter == 0 || channel.tickInRow < parameter) return;
+  if (!player.rules.noteCutStopsTheNote) {
+    channel.volume = 0;
+  } else if (channel.tickInRow == parameter) {
+    channel.volume = channel.baseVolume = 0;
+    channel.voiceAction = 1;
+  }
 }
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
