@@ -214,5 +214,50 @@ TEST(ItEffects, NoteCutStopsTheNoteOnItsTick) {
   }
 }
 
+// The column's slides and fine slides share one memory, apart from the effects' memory.
+TEST_F(ItEffectsFixture, ColumnSlidesShareTheirOwnMemory) {
+  AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}},
+              {{0, Volume(0x52)}},  // down by 2 on the later ticks
+              {{0, Volume(0x50)}},  // the same again
+              {{0, Volume(0x80)}},  // fine up by the same 2
+              {{0, Effect(effect::VolumeSlide, 0x01)}},
+              {{0, Volume(0x70)}}},  // fine down by 2, not by the effect's 1
+             6);
+  song.initialSpeed = 3;
+  StartAndPlayFirstRow();
+  Ticks(5);
+  EXPECT_EQ(Ch(0).volume, 28);
+  Ticks(3);
+  EXPECT_EQ(Ch(0).volume, 24);
+  Ticks(1);
+  EXPECT_EQ(Ch(0).volume, 26);
+  Ticks(5);
+  EXPECT_EQ(Ch(0).volume, 24);
+  Ticks(1);
+  EXPECT_EQ(Ch(0).volume, 22);
+}
+
+// Column bytes F0h..F9h are IT's tone portamento by its speed steps only where the song says so.
+TEST(ItEffects, ColumnPortamentoBySpeedSteps) {
+  struct Case {
+    uint8_t steps, volume, tonePorta;
+    uint16_t portaSpeed;
+  };
+  const Case cases[] = {{1, 0xF1, 1, 4}, {1, 0xF9, 1, 1020}, {1, 0xF0, 1, 64}, {0, 0xF1, 0, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "steps " << int{c.steps} << " byte " << int{c.volume});
+    ItEffectsRig rig;
+    rig.song.columnPortaSteps = c.steps;
+    rig.AddPattern({{{0, Note(kC4, 0, effect::TonePorta, 16)}},
+                    {{0, Note(0x50, kNoInstrument, effect::SetSpeed, 2, c.volume)}}},
+                   2);
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(2);
+    EXPECT_EQ(rig.Ch(0).tonePorta, c.tonePorta);
+    EXPECT_EQ(rig.Ch(0).portaSpeed, c.portaSpeed);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -53,6 +53,7 @@ TEST_F(ItLoaderTest, SongHeaderOrdersAndJumpsToSkippedOrders) {
   EXPECT_EQ(song().initialTempo, 140);
   EXPECT_EQ(song().initialGlobalVolume, 100);
   EXPECT_EQ(song().wideGlobalVolume, 1);
+  EXPECT_EQ(song().columnPortaSteps, 1);
   EXPECT_EQ(song().linearFrequencies, 0);
   EXPECT_EQ(song().songLength, 3);
   EXPECT_EQ((std::vector<uint8_t>(song().orders.begin(), song().orders.begin() + 3)),
@@ -109,9 +110,12 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, 107), {kNoNote, kNoInstrument, effect::PortaDown, 8, kNoVolume}},
       {Cell(0, 0, -1, 0, 192), {kNoNote, kNoInstrument, kNone, 0, 0xBF}},
       {Cell(0, 0, -1, 0, 197), {kNoNote, kNoInstrument, effect::TonePorta, 16, kNoVolume}},
-      // Beside another effect the column's portamento stays in the model's column, by 16s.
-      {Cell(0, 0, -1, 0, 198, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xE2}},
-      {Cell(0, 0, -1, 0, 205), {kNoNote, kNoInstrument, kNone, 0, 0xA2}},
+      // Beside another effect the column's portamento stays in the column, as its step.
+      {Cell(0, 0, -1, 0, 198, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xF5}},
+      // The column's vibrato depth at the effect's scale: halved without the old effects.
+      {Cell(0, 0, -1, 0, 205), {kNoNote, kNoInstrument, effect::Vibrato, 1, kNoVolume}},
+      {Cell(0, 0, -1, 0, 206), {kNoNote, kNoInstrument, effect::FineVibrato, 6, kNoVolume}},
+      {Cell(0, 0, -1, 0, 206, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xA2}},
       {Cell(0, 0, -1, 0, -1, 'A', 0), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'C', 0x12), {kNoNote, kNoInstrument, effect::PatternBreak, 0x12, kNoVolume}},

@@ -308,7 +308,7 @@ void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
   } else if (columnCommand == 0xA) {
     channel.vibratoMode = 2;
   }
-  TakeTonePorta(player, channel, columnCommand == 0xE);
+  TakeTonePorta(player, channel, columnCommand == 0xE || IsColumnPortaStep(player.song, channel.rowVolume));
 }
 
 // Steps 3 to 12 of a row start: everything a repeated row skips.

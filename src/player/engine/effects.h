@@ -82,6 +82,19 @@ inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   }
 }
 
+// Where the volume column's slides share a memory of their own, an amount of 0 takes it and any
+// other becomes it.
+inline uint8_t ColumnSlideAmount(Channel& channel, uint8_t amount) {
+  if (amount == 0) return channel.columnSlideMemory;
+  channel.columnSlideMemory = amount;
+  return amount;
+}
+
+// A volume column byte that is IT's tone portamento by its speed steps.
+inline bool IsColumnPortaStep(const Song& song, uint8_t volume) {
+  return song.columnPortaSteps != 0 && volume >= kColumnPortaStep && volume < kColumnPortaStep + 10;
+}
+
 // The highest global volume of the playing song: 128 where it counts IT's way, else 64.
 inline uint16_t GlobalVolumeTop(const Song& song) { return song.wideGlobalVolume ? 128 : 64; }
 

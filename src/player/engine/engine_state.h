@@ -143,6 +143,7 @@ struct Channel {
   int16_t panbrelloOffset = 0;  // pan steps added to `panning`, -120..120
   uint8_t surround = 0;         // 1 = played in the centre until S90 or a panning command
   uint8_t highOffset = 0;       // the next sample offsets start this many 65536 points further
+  uint8_t columnSlideMemory = 0;  // the volume column's slides, where they share one memory
 };
 
 // The engine variables and the 32 channel records.

@@ -69,6 +69,7 @@ struct PlayRules {
   bool loopAndBreakShareTheTargetRow = false;
   bool waveformPerChannel = false;
   bool noteCutStopsTheNote = false;
+  bool columnSlidesShareOneMemory = false;
 };
 
 struct RuleSwitch {
@@ -229,6 +230,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"noteCutStopsTheNote", &PlayRules::noteCutStopsTheNote,
                "ECx stops the note on tick x as a cut note does, so that only a new note, or an instrument "
                "number, sounds it again; instead of setting its volume to 0"},
+    RuleSwitch{"columnSlidesShareOneMemory", &PlayRules::columnSlidesShareOneMemory,
+               "the volume column's slides and fine slides share one memory of their own, which a slide of 0 "
+               "takes on every tick, instead of taking the effects' memory at the row start only"},
 };
 
 struct FormatRules {
@@ -289,7 +293,8 @@ inline constexpr std::array kTrackerRules = {
                  .retriggerSkipsEndedNote = true,
                  .rowDelayOfZeroCounts = true,
                  .waveformPerChannel = true,
-                 .noteCutStopsTheNote = true}},
+                 .noteCutStopsTheNote = true,
+                 .columnSlidesShareOneMemory = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

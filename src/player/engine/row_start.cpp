@@ -424,14 +424,31 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
 }();
 
 // Volume column at the row start, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x * 16); }
-void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDownFrom(p, c, kColumnMemory, x); }
-void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUpFrom(p, c, kColumnMemory, x); }
+// Where the column's slides share a memory of their own, they take no other; covered by
+// ColumnSlidesShareTheirOwnMemory.
+void ColumnSlide(Player& p, Channel& c, uint8_t x, bool up) {
+  if (!p.rules.columnSlidesShareOneMemory) return VolumeSlideFrom(p, c, kColumnMemory, up ? x * 16 : x);
+  x = ColumnSlideAmount(c, x);
+  if (p.song.fastVolumeSlides) SlideVolume(c, up ? x * 16 : x);
+}
+
+void ColumnFineSlide(Player& p, Channel& c, uint8_t x, bool up) {
+  if (!p.rules.columnSlidesShareOneMemory) {
+    return up ? FineVolumeUpFrom(p, c, kColumnMemory, x) : FineVolumeDownFrom(p, c, kColumnMemory, x);
+  }
+  x = ColumnSlideAmount(c, x);
+  c.volume = c.baseVolume = static_cast<uint16_t>(std::clamp(c.volume + (up ? x : -x), 0, 64));
+}
+
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { ColumnSlide(p, c, x, false); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { ColumnSlide(p, c, x, true); }
+void ColumnFineDown(Player& p, Channel& c, uint8_t x) { ColumnFineSlide(p, c, x, false); }
+void ColumnFineUp(Player& p, Channel& c, uint8_t x) { ColumnFineSlide(p, c, x, true); }
 void ColumnVibratoSpeed(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x * 16); }
 void ColumnVibratoDepth(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x); }
 void ColumnSetPanning(Player& p, Channel& c, uint8_t x) { SetPanning(p, c, x * 16); }
 void ColumnTonePorta(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x * 16); }
+void ColumnTonePortaStep(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, kColumnPortaSpeed[x]); }
 
 constexpr std::array<EffectRoutine, 16> kRowColumnRoutines = {
     Nothing,
@@ -449,7 +466,7 @@ constexpr std::array<EffectRoutine, 16> kRowColumnRoutines = {
     Nothing,
     Nothing,
     ColumnTonePorta,
-    Nothing,
+    ColumnTonePortaStep,
 };
 
 }  // namespace
@@ -460,7 +477,7 @@ void RunRowEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_
 
 void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
-  if (command < 0x41 || command > 0xEF) return;
+  if (command < 0x41 || (command > 0xEF && !IsColumnPortaStep(player.song, command))) return;
   // A column command of 0 takes the effect memory for itself only: the row's effect keeps its
   // own parameter (covered by ColumnMemoryLeavesTheRowEffectAlone).
   const uint8_t rowParameter = channel.effectParam;

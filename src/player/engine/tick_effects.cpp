@@ -323,14 +323,19 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
 }();
 
 // Volume column on the following ticks, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
+// Where the column's slides share a memory, the row start has put this row's amount there.
+uint8_t ColumnSlideOf(const Player& p, const Channel& c, uint8_t x) {
+  return p.rules.columnSlidesShareOneMemory ? c.columnSlideMemory : x;
+}
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, ColumnSlideOf(p, c, x)); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, ColumnSlideOf(p, c, x) * 16); }
 void ColumnPanLeft(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x); }
 void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 16); }
+void ColumnTonePortaStep(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x); }
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
     Nothing, Nothing, Nothing, Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
-    Nothing, Nothing, Vibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
+    Nothing, Nothing, Vibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     ColumnTonePortaStep,
 };
 
 }  // namespace
@@ -341,7 +346,7 @@ void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8
 
 void RunTickVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
-  if (command < 0x41 || command > 0xEF) return;
+  if (command < 0x41 || (command > 0xEF && !IsColumnPortaStep(player.song, command))) return;
   kTickColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
 }
 

@@ -19,16 +19,27 @@ uint8_t ModelNote(uint8_t note) {
   return static_cast<uint8_t>(16 * (octave == 0 ? 0 : octave - 1) + semitone);
 }
 
-// The tone portamento speeds of the volume column's ten steps.
-constexpr std::array<uint8_t, 10> kColumnPortaSpeed = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
+// IT's vibrato without the old effects is half as deep as the model's: an even depth halves, an
+// odd one goes to the fine vibrato at twice the depth.
+void HalveVibrato(RowCell& cell) {
+  const uint8_t depth = cell.parameter & 0x0F;
+  if (depth % 2 == 0) {
+    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | depth / 2);
+  } else {
+    cell.effect = effect::FineVibrato;
+    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | std::min(15, 2 * depth));
+  }
+}
 
 // The volume column: the model's column byte, or a command put into the effect column when that
-// is free and the model's column has no such command.
-void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
+// is free and the model's column has no such command. The column's vibrato depth is at the
+// effect's scale, so halved as the effect is without the old effects.
+void ConvertVolumeColumn(RowCell& cell, uint8_t v, bool oldEffects) {
   auto inEffect = [&cell](uint8_t code, uint8_t parameter) {
-    if (cell.effect != effect::None) return;
+    if (cell.effect != effect::None) return false;
     cell.effect = code;
     cell.parameter = parameter;
+    return true;
   };
   if (v <= 64) {
     cell.volume = v;
@@ -47,26 +58,16 @@ void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
   } else if (v >= 128 && v <= 192) {
     cell.volume = static_cast<uint8_t>(0xB0 + std::min(15, (v - 128) / 4));  // set panning
   } else if (v >= 193 && v <= 202) {
-    // Beside another effect it goes in the model's column, whose speeds step by 16.
-    const uint8_t speed = kColumnPortaSpeed[v - 193];
-    if (cell.effect != effect::None && cell.volume == kNoVolume) {
-      cell.volume = static_cast<uint8_t>(0xE0 + (speed == 0 ? 0 : std::clamp((speed + 8) / 16, 1, 15)));
-    }
-    inEffect(effect::TonePorta, speed);
+    // Beside another effect it stays in the column, as its step of the speed table.
+    const uint8_t step = static_cast<uint8_t>(v - 193);
+    if (!inEffect(effect::TonePorta, kColumnPortaSpeed[step])) cell.volume = static_cast<uint8_t>(kColumnPortaStep + step);
   } else if (v >= 203 && v <= 212) {
-    cell.volume = static_cast<uint8_t>(0xA0 + (v - 203));  // vibrato depth
-  }
-}
-
-// IT's vibrato without the old effects is half as deep as the model's: an even depth halves, an
-// odd one goes to the fine vibrato at twice the depth.
-void HalveVibrato(RowCell& cell) {
-  const uint8_t depth = cell.parameter & 0x0F;
-  if (depth % 2 == 0) {
-    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | depth / 2);
-  } else {
-    cell.effect = effect::FineVibrato;
-    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | std::min(15, 2 * depth));
+    const uint8_t depth = static_cast<uint8_t>(v - 203);
+    if (!oldEffects && inEffect(effect::Vibrato, depth)) {
+      HalveVibrato(cell);
+    } else if (cell.volume == kNoVolume) {
+      cell.volume = static_cast<uint8_t>(0xA0 + (oldEffects ? depth : (depth + 1) / 2));  // vibrato depth
+    }
   }
 }
 
@@ -180,7 +181,7 @@ void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItComm
   }
   if (in.instrument != 0) cell.instrument = static_cast<uint8_t>(in.instrument - 1);
   if (in.command != 0) ConvertCommand(cell, in.command, in.parameter, memory, context);
-  if (in.hasVolume && !cut) ConvertVolumeColumn(cell, in.volume);
+  if (in.hasVolume && !cut) ConvertVolumeColumn(cell, in.volume, context.oldEffects);
 }
 
 }  // namespace zorvan::player

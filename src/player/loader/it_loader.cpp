@@ -128,6 +128,7 @@ void SetItSongValues(Song& song, const ByteReader& header, const ItTables& table
   song.instrumentCount = static_cast<uint16_t>(
       (tables.flags & kItInstrumentMode) ? tables.instrumentOffsets.size() : tables.sampleOffsets.size());
   song.wideGlobalVolume = 1;
+  song.columnPortaSteps = 1;
   song.initialGlobalVolume = std::min<uint8_t>(header.U8At(kItGlobalVolume), 128);
   const uint8_t speed = header.U8At(kItSpeed);
   song.initialSpeed = speed == 0 ? 6 : speed;

@@ -59,7 +59,11 @@ inline constexpr uint8_t kNoteFade = 0xFC;  // IT's ~~~: the key is released and
 inline constexpr uint8_t kNoteCut = 0xFD;   // IT's ^^^: the note stops at once
 inline constexpr uint8_t kNoNote = 0xFF;
 inline constexpr uint8_t kNoInstrument = 0xFF;
-inline constexpr uint8_t kNoVolume = 0xFF;  // volume column: 00h..40h set, 50h..EFh XM commands
+inline constexpr uint8_t kNoVolume = 0xFF;  // volume column: 00h..40h set, 50h..EFh XM commands,
+                                            // F0h..F9h (columnPortaSteps) IT's tone portamento
+inline constexpr uint8_t kColumnPortaStep = 0xF0;  // + step 0..9
+// The tone portamento speeds of IT's volume column steps (0 takes the last speed).
+inline constexpr std::array<uint8_t, 10> kColumnPortaSpeed = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
 
 // Effect codes of the model; every other code does nothing, None means no effect.
 namespace effect {
@@ -188,6 +192,9 @@ struct Song {
   uint8_t oldEffects = 0;
   // 1 = the global volume counts 0..128 (IT) instead of 0..64.
   uint8_t wideGlobalVolume = 0;
+  // 1 = volume column bytes F0h..F9h are a tone portamento by IT's speed steps (kColumnPortaSpeed);
+  // 0 = they do nothing (the other formats' loaders may leave such bytes).
+  uint8_t columnPortaSteps = 0;
   // Card voices the song plays on, its channels' and their background notes'; 0 = one a channel.
   uint8_t voiceCount = 0;
   // Per instrument, what its playing note does when the channel starts another: 0 cut, 1 go on,
