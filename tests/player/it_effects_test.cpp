@@ -195,7 +195,7 @@ TEST_F(ItEffectsFixture, EachChannelKeepsItsOwnWaveforms) {
 }
 
 // SCx stops the note on its tick as a cut note does; the intro's rules only silence it, so that a
-// later volume brings it back.
+// later volume brings it back. Either way the channel keeps its volume for a later note.
 TEST(ItEffects, NoteCutStopsTheNoteOnItsTick) {
   for (const bool stops : {true, false}) {
     SCOPED_TRACE(stops ? "stops" : "silences");
@@ -209,7 +209,7 @@ TEST(ItEffects, NoteCutStopsTheNoteOnItsTick) {
     EXPECT_EQ(rig.Ch(0).volume, 64);
     rig.Ticks(1);
     EXPECT_EQ(rig.Ch(0).volume, 0);
-    EXPECT_EQ(rig.Ch(0).baseVolume, stops ? 0 : 64);
+    EXPECT_EQ(rig.Ch(0).baseVolume, 64);
     EXPECT_EQ(rig.Ch(0).voiceAction, stops ? 1 : 0);
   }
 }

@@ -142,15 +142,12 @@ void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
 }
 
-// Where the cut stops the note, it does so on its tick as a cut note does, once.
+// Where the cut stops the note, it does so once, on its tick; the channel keeps its volume for
+// a later note without an instrument (covered by NoteCutStopsTheNoteOnItsTick).
 void NoteCut(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter == 0 || channel.tickInRow < parameter) return;
-  if (!player.rules.noteCutStopsTheNote) {
-    channel.volume = 0;
-  } else if (channel.tickInRow == parameter) {
-    channel.volume = channel.baseVolume = 0;
-    channel.voiceAction = 1;
-  }
+  channel.volume = 0;
+  if (player.rules.noteCutStopsTheNote && channel.tickInRow == parameter) channel.voiceAction = 1;
 }
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
