@@ -259,5 +259,30 @@ TEST(ItEffects, ColumnPortamentoBySpeedSteps) {
   }
 }
 
+// Rxy swings half as deep as the other formats' tremolo, from the position the tick starts at, and
+// without the old effects on the row's first tick too.
+TEST(ItEffects, TremoloAtHalfDepthOnEveryTick) {
+  struct Case {
+    uint8_t oldEffects;
+    std::vector<int> volumes;
+  };
+  const Case cases[] = {{0, {32, 38, 43, 46}}, {1, {32, 32, 38, 43}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldEffects ? "old effects" : "new effects");
+    ItEffectsRig rig;
+    rig.song.oldEffects = c.oldEffects;
+    rig.AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}}, {{0, Effect(effect::Tremolo, 0x48)}}}, 2);
+    rig.song.initialSpeed = 4;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(3);
+    std::vector<int> volumes;
+    for (int i = 0; i < 4; ++i) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -70,6 +70,7 @@ struct PlayRules {
   bool waveformPerChannel = false;
   bool noteCutStopsTheNote = false;
   bool columnSlidesShareOneMemory = false;
+  bool tremoloAtHalfDepthOnEveryTick = false;
 };
 
 struct RuleSwitch {
@@ -233,6 +234,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"columnSlidesShareOneMemory", &PlayRules::columnSlidesShareOneMemory,
                "the volume column's slides and fine slides share one memory of their own, which a slide of 0 "
                "takes on every tick, instead of taking the effects' memory at the row start only"},
+    RuleSwitch{"tremoloAtHalfDepthOnEveryTick", &PlayRules::tremoloAtHalfDepthOnEveryTick,
+               "7xy swings half as deep, and on the row's first tick too unless the song has IT's old "
+               "effects, instead of on the later ticks alone"},
 };
 
 struct FormatRules {
@@ -294,7 +298,8 @@ inline constexpr std::array kTrackerRules = {
                  .rowDelayOfZeroCounts = true,
                  .waveformPerChannel = true,
                  .noteCutStopsTheNote = true,
-                 .columnSlidesShareOneMemory = true}},
+                 .columnSlidesShareOneMemory = true,
+                 .tremoloAtHalfDepthOnEveryTick = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

@@ -80,10 +80,15 @@ void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   SetPortaTarget(player, channel);
 }
 
-void Tremolo(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter == 0) return;
-  channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
-  channel.tremoloDepth = Low(parameter);
+// Where the tremolo swings on every tick, the row's first swings too, unless the song has the old
+// effects (covered by TremoloAtHalfDepthOnEveryTick).
+void Tremolo(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter != 0) {
+    channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
+    channel.tremoloDepth = Low(parameter);
+  }
+  if (player.rules.tremoloAtHalfDepthOnEveryTick && !player.song.oldEffects)
+    RunTickEffect(player, channel, effect::Tremolo, parameter);
 }
 
 // A panning command ends a surround and the swing a panbrello left.

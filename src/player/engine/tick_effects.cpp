@@ -89,10 +89,13 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
     channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
     return;
   }
+  // At half depth on every tick the swing comes from the position the tick starts at.
+  const bool everyTick = player.rules.tremoloAtHalfDepthOnEveryTick;
+  const uint8_t position = channel.tremoloPos;
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
   const Waveform waveform = player.rules.waveformPerChannel ? channel.tremoloWaveform : player.engine.tremoloTable;
-  const int value = WaveformOf(waveform)[channel.tremoloPos];
-  const int swing = (value * channel.tremoloDepth) >> 6;
+  const int value = WaveformOf(waveform)[everyTick ? position : channel.tremoloPos];
+  const int swing = (value * channel.tremoloDepth) >> (everyTick ? 7 : 6);
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
 }
 
