@@ -187,7 +187,7 @@ TEST_F(ItEffectsFixture, EachChannelKeepsItsOwnWaveforms) {
              2);
   song.initialSpeed = 2;
   StartAndPlayFirstRow();
-  Ticks(3);
+  Ticks(2);
   EXPECT_EQ(Ch(0).vibratoWaveform, Waveform::Square);
   EXPECT_EQ(Ch(1).vibratoWaveform, Waveform::Sine);
   EXPECT_EQ(engine.vibratoTable, Waveform::Sine);
@@ -281,6 +281,31 @@ TEST(ItEffects, TremoloAtHalfDepthOnEveryTick) {
       volumes.push_back(rig.Ch(0).volume);
     }
     EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
+// Without the old effects Hxy raises the pitch first and swings on the row's first tick too; with
+// them it lowers it first, from the second tick.
+TEST(ItEffects, VibratoRisesFirstOnEveryTick) {
+  struct Case {
+    uint8_t oldEffects;
+    std::vector<int> deltas;
+  };
+  const Case cases[] = {{0, {-24, -45, -59}}, {1, {0, 24, 45}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldEffects ? "old effects" : "new effects");
+    ItEffectsRig rig;
+    rig.song.oldEffects = c.oldEffects;
+    rig.AddPattern({{{0, Note(kC4, 0)}}, {{0, Effect(effect::Vibrato, 0x48)}}}, 2);
+    rig.song.initialSpeed = 3;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(2);
+    std::vector<int> deltas;
+    for (int i = 0; i < 3; ++i) {
+      rig.Ticks(1);
+      deltas.push_back(rig.Ch(0).periodDelta);
+    }
+    EXPECT_EQ(deltas, c.deltas);
   }
 }
 

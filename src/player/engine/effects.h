@@ -95,6 +95,9 @@ inline bool IsColumnPortaStep(const Song& song, uint8_t volume) {
   return song.columnPortaSteps != 0 && volume >= kColumnPortaStep && volume < kColumnPortaStep + 10;
 }
 
+// IT's vibrato without the old effects: it raises the pitch first and swings on every tick.
+bool VibratoRisesFirst(const Player& player);
+
 // The highest global volume of the playing song: 128 where it counts IT's way, else 64.
 inline uint16_t GlobalVolumeTop(const Song& song) { return song.wideGlobalVolume ? 128 : 64; }
 

@@ -71,6 +71,7 @@ struct PlayRules {
   bool noteCutStopsTheNote = false;
   bool columnSlidesShareOneMemory = false;
   bool tremoloAtHalfDepthOnEveryTick = false;
+  bool vibratoRisesFirstOnEveryTick = false;
 };
 
 struct RuleSwitch {
@@ -237,6 +238,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"tremoloAtHalfDepthOnEveryTick", &PlayRules::tremoloAtHalfDepthOnEveryTick,
                "7xy swings half as deep, and on the row's first tick too unless the song has IT's old "
                "effects, instead of on the later ticks alone"},
+    RuleSwitch{"vibratoRisesFirstOnEveryTick", &PlayRules::vibratoRisesFirstOnEveryTick,
+               "unless the song has IT's old effects, 4xy raises the pitch in the first half of its wave and "
+               "swings on the row's first tick too, instead of lowering it first on the later ticks alone"},
 };
 
 struct FormatRules {
@@ -299,7 +303,8 @@ inline constexpr std::array kTrackerRules = {
                  .waveformPerChannel = true,
                  .noteCutStopsTheNote = true,
                  .columnSlidesShareOneMemory = true,
-                 .tremoloAtHalfDepthOnEveryTick = true}},
+                 .tremoloAtHalfDepthOnEveryTick = true,
+                 .vibratoRisesFirstOnEveryTick = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

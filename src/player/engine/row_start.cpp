@@ -75,6 +75,18 @@ void Vibrato(Player&, Channel& channel, uint8_t parameter) {
   if (High(parameter) != 0) channel.vibratoStep = static_cast<uint8_t>(High(parameter) * 4);
 }
 
+// Where the vibrato swings on every tick, the row's first swings too (covered by
+// VibratoRisesFirstOnEveryTick).
+void VibratoEffect(Player& player, Channel& channel, uint8_t parameter) {
+  Vibrato(player, channel, parameter);
+  if (VibratoRisesFirst(player)) RunTickEffect(player, channel, channel.effect, parameter);
+}
+
+void VibratoVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  Remember(player, channel, parameter);
+  if (VibratoRisesFirst(player)) RunTickEffect(player, channel, effect::Vibrato, parameter);
+}
+
 void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   RememberParameter(player.rules, channel, effect::TonePortaVolumeSlide, parameter);
   SetPortaTarget(player, channel);
@@ -383,9 +395,9 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::PortaUp] = Remember;
   table[effect::PortaDown] = Remember;
   table[effect::TonePorta] = TonePorta;
-  table[effect::Vibrato] = Vibrato;
+  table[effect::Vibrato] = VibratoEffect;
   table[effect::TonePortaVolumeSlide] = TonePortaVolumeSlide;
-  table[effect::VibratoVolumeSlide] = Remember;
+  table[effect::VibratoVolumeSlide] = VibratoVolumeSlide;
   table[effect::Tremolo] = Tremolo;
   table[effect::SetPanning] = SetPanning;
   table[effect::SampleOffset] = SampleOffset;
@@ -412,7 +424,7 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::ExtraFinePortaUp] = ExtraFinePortaUp;
   table[effect::ExtraFinePortaDown] = ExtraFinePortaDown;
   table[effect::SetGlobalVolume] = SetGlobalVolume;
-  table[effect::FineVibrato] = Vibrato;
+  table[effect::FineVibrato] = VibratoEffect;
   table[effect::GlobalVolumeSlide] = Remember;
   table[effect::SetEnvelopePosition] = SetEnvelopePosition;
   table[effect::SetChannelVolume] = SetChannelVolume;

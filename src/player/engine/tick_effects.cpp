@@ -36,11 +36,13 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
   channel.periodDelta += target > current ? -step : step;
 }
 
+// Where the vibrato rises first, the wave's first half raises the pitch.
 void VibratoBy(Player& player, Channel& channel, int shift) {
   channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
   const Waveform waveform = player.rules.waveformPerChannel ? channel.vibratoWaveform : player.engine.vibratoTable;
   const int value = WaveformOf(waveform)[channel.vibratoPos];
-  channel.periodDelta += (value * channel.vibratoDepth) >> shift;
+  const int swing = (value * channel.vibratoDepth) >> shift;
+  channel.periodDelta += VibratoRisesFirst(player) ? -swing : swing;
 }
 
 void Vibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 5); }
@@ -339,6 +341,10 @@ constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
 };
 
 }  // namespace
+
+bool VibratoRisesFirst(const Player& player) {
+  return player.rules.vibratoRisesFirstOnEveryTick && player.song.oldEffects == 0;
+}
 
 void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_t parameter) {
   kTickRoutines[effectNumber & 0x7F](player, channel, parameter);
