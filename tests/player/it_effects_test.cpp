@@ -136,6 +136,23 @@ TEST_F(ItEffectsFixture, SurroundPlaysInTheCentre) {
   EXPECT_EQ(Pans(4), (std::vector<int>{128, 0x20, 128, 0xE0}));
 }
 
+// Under surround the panning envelope leaves the centre alone, and a note of a sample with a pan
+// of its own ends the surround.
+TEST_F(ItEffectsFixture, SamplePanEndsSurroundAndEnvelopesLeaveIt) {
+  EnvelopeBlock block;
+  block.panEnvFlags = 0x01;
+  block.panEnvPointCount = 1;
+  block.panEnvY = {48};  // a quarter of the way to the side the pan is nearer
+  SampleRecord sample = PlainSample();
+  sample.panning = 0x40;
+  AddEnvelopeInstrument(block, sample);
+  AddPattern({{{0, Note(kC4, 1)}}, {{0, Effect(effect::Surround, 1)}}, {{0, Note(kC4, 1)}}}, 3);
+  song.initialSpeed = 1;
+  StartAndPlayFirstRow();
+  EXPECT_EQ(Ch(0).outputPanning, 0x60);
+  EXPECT_EQ(Pans(2), (std::vector<int>{128, 0x60}));
+}
+
 // SAx adds x * 65536 points to the offsets after it; without one an offset stays below 64 K.
 TEST_F(ItEffectsFixture, HighOffsetReachesPast64K) {
   SampleRecord sample = PlainSample();

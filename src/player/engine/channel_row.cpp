@@ -77,7 +77,8 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.relativeSemitone = sample.relativeNote & 0x0F;
   channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
   channel.samplePanning = sample.panning;
-  if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
+  // A sample's own pan ends a surround, as a panning command does.
+  if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning, channel.surround = 0;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).

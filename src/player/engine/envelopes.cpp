@@ -100,7 +100,8 @@ void OutputPanning(Player& player, Channel& channel) {
   if (!player.song.panningEnabled) return;
   channel.previousOutputPanning = channel.outputPanning;
   int q = PanbrelloOrSurroundPan(channel);
-  if (channel.instrumentKind != 0 && (channel.panEnv.flags & kEnvelopeOn)) {
+  // Nothing moves a surround channel from the centre.
+  if (channel.instrumentKind != 0 && (channel.panEnv.flags & kEnvelopeOn) && channel.surround == 0) {
     const int room = 128 - std::abs(q - 128);
     q = std::clamp(q + (((channel.panEnv.value - 32) * room) >> 5), 0, 255);
   }
