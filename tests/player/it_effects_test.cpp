@@ -326,5 +326,22 @@ TEST(ItEffects, VibratoRisesFirstOnEveryTick) {
   }
 }
 
+// Each effect keeps its own memory, but the slides up and down share one.
+TEST_F(ItEffectsFixture, EffectMemoriesAndTheSharedPitchSlideMemory) {
+  AddPattern({{{0, Note(kC4, 0, effect::VolumeSlide, 0x04)}},
+              {{0, Effect(effect::PortaDown, 0x02)}},
+              {{0, Effect(effect::VolumeSlide, 0x00)}},  // D's own 04, not E's 02
+              {{0, Effect(effect::PortaUp, 0x00)}}},     // E's 02
+             4);
+  song.initialSpeed = 3;
+  StartAndPlayFirstRow();
+  Ticks(2);
+  EXPECT_EQ(Ch(0).volume, 56);
+  Ticks(6);
+  EXPECT_EQ(Ch(0).volume, 48);
+  Ticks(2);
+  EXPECT_EQ(Ch(0).periodDelta, -8);
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -165,6 +165,21 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
   }
 }
 
+// A command of 0 takes the kind (fine or not) from its own memory, which Fxx shares with Exx,
+// not from the channel's last command.
+TEST_F(ItLoaderTest, RepeatedCommandsTakeTheirOwnMemory) {
+  ItLayout layout;
+  layout.samples = {Padding()};
+  layout.cells = {Cell(0, 0, -1, 0, -1, 'D', 0x3F), Cell(1, 0, -1, 0, -1, 'E', 0xF1),
+                  Cell(2, 0, -1, 0, -1, 'D', 0x00), Cell(3, 0, -1, 0, -1, 'F', 0x00),
+                  Cell(4, 0, -1, 0, -1, 'W', 0x00)};
+  ASSERT_EQ(Load(test_support::BuildIt(layout)), PlayerError::kOk);
+  EXPECT_EQ(Row(0, 2)[0], (RowCell{kNoNote, kNoInstrument, effect::FineVolumeUp, 0, kNoVolume}));
+  EXPECT_EQ(Row(0, 3)[0], (RowCell{kNoNote, kNoInstrument, effect::FinePortaUp, 0, kNoVolume}));
+  // W's memory is empty: the slide of 0 is left to the engine's memory.
+  EXPECT_EQ(Row(0, 4)[0], (RowCell{kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0, kNoVolume}));
+}
+
 TEST_F(ItLoaderTest, MaskMemoryRepeatsAChannelsLastFields) {
   ItLayout layout;
   layout.samples = {Padding()};

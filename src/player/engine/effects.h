@@ -44,6 +44,21 @@ inline void SlideVolume(Channel& channel, uint8_t parameter) {
   channel.baseVolume = channel.volume;
 }
 
+// The slides up and down, coarse, fine and extra fine.
+inline bool IsPitchSlide(uint8_t effectNumber) {
+  switch (effectNumber) {
+    case effect::PortaUp:
+    case effect::PortaDown:
+    case effect::FinePortaUp:
+    case effect::FinePortaDown:
+    case effect::ExtraFinePortaUp:
+    case effect::ExtraFinePortaDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The effect memory a volume column command uses where each effect keeps its own: none.
 inline constexpr uint8_t kColumnMemory = 0xFF;
 
@@ -58,9 +73,12 @@ inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8
   if (!rules.separateParameterMemory) {
     if (parameter == 0) parameter = channel.lastParam;
   } else if (slot < channel.parameterMemory.size()) {
-    // The volume slides of 5xy and 6xy share Axy's memory.
+    // The volume slides of 5xy and 6xy share Axy's memory; where the pitch slides share one, all
+    // take 1xx's.
     if (slot == effect::TonePortaVolumeSlide || slot == effect::VibratoVolumeSlide) {
       slot = effect::VolumeSlide;
+    } else if (rules.pitchSlidesShareOneMemory && IsPitchSlide(slot)) {
+      slot = effect::PortaUp;
     }
     uint8_t& memory = channel.parameterMemory[slot];
     if (parameter == 0) parameter = memory;

@@ -72,6 +72,7 @@ struct PlayRules {
   bool columnSlidesShareOneMemory = false;
   bool tremoloAtHalfDepthOnEveryTick = false;
   bool vibratoRisesFirstOnEveryTick = false;
+  bool pitchSlidesShareOneMemory = false;
 };
 
 struct RuleSwitch {
@@ -241,6 +242,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"vibratoRisesFirstOnEveryTick", &PlayRules::vibratoRisesFirstOnEveryTick,
                "unless the song has IT's old effects, 4xy raises the pitch in the first half of its wave and "
                "swings on the row's first tick too, instead of lowering it first on the later ticks alone"},
+    RuleSwitch{"pitchSlidesShareOneMemory", &PlayRules::pitchSlidesShareOneMemory,
+               "where each effect keeps its own memory, the slides up and down (coarse, fine and extra fine) "
+               "share one, instead of one each"},
 };
 
 struct FormatRules {
@@ -289,7 +293,8 @@ inline constexpr std::array kTrackerRules = {
                  .slidPitchRoundsToNearestSemitone = true,
                  .loopAndBreakShareTheTargetRow = true}},
     FormatRules{ModuleFormat::kIt,
-                {.exactTickRate = true,
+                {.separateParameterMemory = true,
+                 .exactTickRate = true,
                  .envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,
                  .tonePortaKeepsKeyOff = true,
@@ -304,7 +309,8 @@ inline constexpr std::array kTrackerRules = {
                  .noteCutStopsTheNote = true,
                  .columnSlidesShareOneMemory = true,
                  .tremoloAtHalfDepthOnEveryTick = true,
-                 .vibratoRisesFirstOnEveryTick = true}},
+                 .vibratoRisesFirstOnEveryTick = true,
+                 .pitchSlidesShareOneMemory = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 
