@@ -343,5 +343,35 @@ TEST_F(ItEffectsFixture, EffectMemoriesAndTheSharedPitchSlideMemory) {
   EXPECT_EQ(Ch(0).periodDelta, -8);
 }
 
+// Ixy counts every tick, the row's first too, on across rows: without the old effects x ticks on
+// and y off, with them x + 1 and y + 1; the row after its last gives the volume back.
+TEST(ItEffects, TremorCountsEveryTick) {
+  struct Case {
+    uint8_t oldEffects;
+    std::vector<int> volumes;
+  };
+  const Case cases[] = {{0, {64, 64, 0, 64, 64, 0, 64}}, {1, {64, 64, 64, 0, 0, 64, 64}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldEffects ? "old effects" : "new effects");
+    ItEffectsRig rig;
+    rig.song.oldEffects = c.oldEffects;
+    rig.AddPattern({{{0, Note(kC4, 0)}},
+                    {{0, Effect(effect::Tremor, 0x21)}},
+                    {{0, Effect(effect::Tremor, 0x21)}},
+                    {{0, Effect(effect::Tremor, 0x21)}},
+                    {}},
+                   5);
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    rig.Ticks(1);
+    std::vector<int> volumes;
+    for (int i = 0; i < 7; ++i) {
+      rig.Ticks(1);
+      volumes.push_back(rig.Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -73,6 +73,7 @@ struct PlayRules {
   bool tremoloAtHalfDepthOnEveryTick = false;
   bool vibratoRisesFirstOnEveryTick = false;
   bool pitchSlidesShareOneMemory = false;
+  bool tremorCountsEveryTick = false;
 };
 
 struct RuleSwitch {
@@ -245,6 +246,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"pitchSlidesShareOneMemory", &PlayRules::pitchSlidesShareOneMemory,
                "where each effect keeps its own memory, the slides up and down (coarse, fine and extra fine) "
                "share one, instead of one each"},
+    RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
+               "where Txy counts on across rows, the row's first tick counts too, the silence ends with its "
+               "rows, and without IT's old effects the phases last x and y ticks (0 as 1); instead of x + 1 "
+               "and y + 1 on the later ticks, silent until a note, an instrument or a volume"},
 };
 
 struct FormatRules {
@@ -305,12 +310,14 @@ inline constexpr std::array kTrackerRules = {
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
                  .rowDelayOfZeroCounts = true,
+                 .tremorCountsOnAcrossRows = true,
                  .waveformPerChannel = true,
                  .noteCutStopsTheNote = true,
                  .columnSlidesShareOneMemory = true,
                  .tremoloAtHalfDepthOnEveryTick = true,
                  .vibratoRisesFirstOnEveryTick = true,
-                 .pitchSlidesShareOneMemory = true}},
+                 .pitchSlidesShareOneMemory = true,
+                 .tremorCountsEveryTick = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

@@ -323,12 +323,20 @@ void NoteDelay(Player&, Channel& channel, uint8_t parameter) {
   channel.volume = channel.baseVolume = channel.previousVolume;
 }
 
+// Where the tremor counts every tick, the row's first counts too, and without the old effects
+// its phases last x and y ticks (0 as 1) rather than x + 1 and y + 1 (covered by
+// TremorCountsEveryTick).
 void Tremor(Player& player, Channel& channel, uint8_t parameter) {
+  const bool everyTick = player.rules.tremorCountsEveryTick;
   if (parameter != 0) {
-    channel.tremorOnTicks = High(parameter);
-    channel.tremorOffTicks = Low(parameter);
+    const int shorter = everyTick && player.song.oldEffects == 0 ? 1 : 0;
+    channel.tremorOnTicks = static_cast<uint8_t>(std::max<int>(High(parameter), shorter) - shorter);
+    channel.tremorOffTicks = static_cast<uint8_t>(std::max<int>(Low(parameter), shorter) - shorter);
   }
-  if (player.rules.tremorCountsOnAcrossRows) return;
+  if (player.rules.tremorCountsOnAcrossRows) {
+    if (everyTick) RunTickEffect(player, channel, effect::Tremor, parameter);
+    return;
+  }
   if (channel.previousEffect != effect::Tremor) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;
