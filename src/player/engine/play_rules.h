@@ -232,8 +232,8 @@ inline constexpr std::array kRuleSwitches = {
                "a vibrato or tremolo waveform command changes its own channel's waveform, instead of every "
                "channel's"},
     RuleSwitch{"noteCutStopsTheNote", &PlayRules::noteCutStopsTheNote,
-               "ECx stops the note on tick x as a cut note does, so that only a new note, or an instrument "
-               "number, sounds it again; instead of setting its volume to 0"},
+               "ECx stops the note on tick x as a cut note does, so that a volume alone does not bring it "
+               "back (the channel keeps its volume for a later note); instead of setting its volume to 0"},
     RuleSwitch{"columnSlidesShareOneMemory", &PlayRules::columnSlidesShareOneMemory,
                "the volume column's slides and fine slides share one memory of their own, which a slide of 0 "
                "takes on every tick, instead of taking the effects' memory at the row start only"},
