@@ -35,11 +35,11 @@ struct ItEffectsFixture : ::testing::Test, ItEffectsRig {};
 
 TEST_F(ItEffectsFixture, PanningSlideGoesBothWaysInUnitsOfFour) {
   AddPattern({{{0, Note(kC4, 0, effect::SetPanning, 0x80)}},
-              {{0, Effect(effect::ChannelPanningSlide, 0x02)}},  // right by 2 on the later ticks
-              {{0, Effect(effect::ChannelPanningSlide, 0x30)}},  // left by 3
-              {{0, Effect(effect::ChannelPanningSlide, 0xF4)}},  // right by 4 once
-              {{0, Effect(effect::ChannelPanningSlide, 0x5F)}},  // left by 5 once
-              {{0, Effect(effect::ChannelPanningSlide, 0x0F)}},  // right by 15 on the later ticks
+              {{0, Effect(effect::ChannelPanningSlide, 0x02)}},   // right by 2 on the later ticks
+              {{0, Effect(effect::ChannelPanningSlide, 0x30)}},   // left by 3
+              {{0, Effect(effect::ChannelPanningSlide, 0xF4)}},   // right by 4 once
+              {{0, Effect(effect::ChannelPanningSlide, 0x5F)}},   // left by 5 once
+              {{0, Effect(effect::ChannelPanningSlide, 0x0F)}},   // right by 15 on the later ticks
               {{0, Effect(effect::ChannelPanningSlide, 0x23)}}},  // both ways: nothing
              8);
   song.initialSpeed = 3;
@@ -54,8 +54,8 @@ TEST_F(ItEffectsFixture, PanningSlideGoesBothWaysInUnitsOfFour) {
 }
 
 TEST_F(ItEffectsFixture, PanningSlideStopsAtTheSides) {
-  AddPattern({{{0, Note(kC4, 0, effect::SetPanning, 0xF0)}}, {{0, Effect(effect::ChannelPanningSlide, 0x0F)}}},
-             2);
+  AddPattern(
+      {{{0, Note(kC4, 0, effect::SetPanning, 0xF0)}}, {{0, Effect(effect::ChannelPanningSlide, 0x0F)}}}, 2);
   song.initialSpeed = 3;
   StartAndPlayFirstRow();
   Ticks(5);

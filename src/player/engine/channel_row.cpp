@@ -393,7 +393,8 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
   // TremorGivesTheChannelItsVolumeBack). A tremor that counts on across rows leaves its silence
   // until a note, an instrument or a volume gives the volume back.
-  const bool tremorMutesOnlyItsRows = !player.rules.tremorCountsOnAcrossRows || player.rules.tremorCountsEveryTick;
+  const bool tremorMutesOnlyItsRows =
+      !player.rules.tremorCountsOnAcrossRows || player.rules.tremorCountsEveryTick;
   const bool swings =
       channel.effect == effect::Tremolo || (channel.effect == effect::Tremor && tremorMutesOnlyItsRows);
   if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;

@@ -133,16 +133,16 @@ struct Channel {
   uint8_t triggerNote = 0;     // 1 = this row starts a note
   uint8_t offsetWindow = 0;    // 1 = a sample offset may be taken
   // IT's panning effects, the high offset and each channel's own waveforms.
-  Waveform vibratoWaveform = Waveform::Sine;    // where each channel keeps its own
-  Waveform tremoloWaveform = Waveform::Sine;    // where each channel keeps its own
+  Waveform vibratoWaveform = Waveform::Sine;  // where each channel keeps its own
+  Waveform tremoloWaveform = Waveform::Sine;  // where each channel keeps its own
   Waveform panbrelloWaveform = Waveform::Sine;
-  uint8_t panbrelloPos = 0;     // 0..255, wraps
-  uint8_t panbrelloSpeed = 0;   // table positions per tick
-  uint8_t panbrelloDepth = 0;   // 0..15
-  uint8_t panbrelloHold = 0;    // ticks the random waveform's value has left
-  int16_t panbrelloOffset = 0;  // pan steps added to `panning`, -120..120
-  uint8_t surround = 0;         // 1 = played in the centre until S90 or a panning command
-  uint8_t highOffset = 0;       // the next sample offsets start this many 65536 points further
+  uint8_t panbrelloPos = 0;       // 0..255, wraps
+  uint8_t panbrelloSpeed = 0;     // table positions per tick
+  uint8_t panbrelloDepth = 0;     // 0..15
+  uint8_t panbrelloHold = 0;      // ticks the random waveform's value has left
+  int16_t panbrelloOffset = 0;    // pan steps added to `panning`, -120..120
+  uint8_t surround = 0;           // 1 = played in the centre until S90 or a panning command
+  uint8_t highOffset = 0;         // the next sample offsets start this many 65536 points further
   uint8_t columnSlideMemory = 0;  // the volume column's slides, where they share one memory
 };
 

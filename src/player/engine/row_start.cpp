@@ -137,7 +137,8 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   const bool besidePorta = player.rules.offsetBesideTonePorta && channel.tonePorta == 1;
   if (channel.offsetWindow != 1 && !besidePorta) return;
   parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
-  const uint32_t offset = (uint32_t{channel.highOffset} << 16 | uint32_t{parameter} << 8) >> channel.rateHalvings;
+  const uint32_t offset =
+      (uint32_t{channel.highOffset} << 16 | uint32_t{parameter} << 8) >> channel.rateHalvings;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   if (offset < points) {
     channel.pendingOffset = offset;

@@ -39,7 +39,8 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
 // Where the vibrato rises first, the wave's first half raises the pitch.
 void VibratoBy(Player& player, Channel& channel, int shift) {
   channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
-  const Waveform waveform = player.rules.waveformPerChannel ? channel.vibratoWaveform : player.engine.vibratoTable;
+  const Waveform waveform =
+      player.rules.waveformPerChannel ? channel.vibratoWaveform : player.engine.vibratoTable;
   const int value = WaveformOf(waveform)[channel.vibratoPos];
   const int swing = (value * channel.vibratoDepth) >> shift;
   channel.periodDelta += VibratoRisesFirst(player) ? -swing : swing;
@@ -95,7 +96,8 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
   const bool everyTick = player.rules.tremoloAtHalfDepthOnEveryTick;
   const uint8_t position = channel.tremoloPos;
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
-  const Waveform waveform = player.rules.waveformPerChannel ? channel.tremoloWaveform : player.engine.tremoloTable;
+  const Waveform waveform =
+      player.rules.waveformPerChannel ? channel.tremoloWaveform : player.engine.tremoloTable;
   const int value = WaveformOf(waveform)[everyTick ? position : channel.tremoloPos];
   const int swing = (value * channel.tremoloDepth) >> (everyTick ? 7 : 6);
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));

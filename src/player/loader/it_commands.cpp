@@ -60,7 +60,8 @@ void ConvertVolumeColumn(RowCell& cell, uint8_t v, bool oldEffects) {
   } else if (v >= 193 && v <= 202) {
     // Beside another effect it stays in the column, as its step of the speed table.
     const uint8_t step = static_cast<uint8_t>(v - 193);
-    if (!inEffect(effect::TonePorta, kColumnPortaSpeed[step])) cell.volume = static_cast<uint8_t>(kColumnPortaStep + step);
+    if (!inEffect(effect::TonePorta, kColumnPortaSpeed[step]))
+      cell.volume = static_cast<uint8_t>(kColumnPortaStep + step);
   } else if (v >= 203 && v <= 212) {
     const uint8_t depth = static_cast<uint8_t>(v - 203);
     if (!oldEffects && inEffect(effect::Vibrato, depth)) {
