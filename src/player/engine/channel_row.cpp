@@ -77,7 +77,8 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.relativeSemitone = sample.relativeNote & 0x0F;
   channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
   channel.samplePanning = sample.panning;
-  if (takesPanning) channel.panning = channel.samplePanning;
+  // A sample's own pan ends a surround, as a panning command does.
+  if (takesPanning) channel.panning = channel.samplePanning, channel.surround = 0;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).
@@ -182,6 +183,7 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
 void StartNote(Player& player, Channel& channel) {
   channel.volume = channel.baseVolume;
   RestartWaveforms(player.rules, channel);
+  channel.panbrelloOffset = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;
@@ -328,7 +330,7 @@ void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
   } else if (columnCommand == 0xA) {
     channel.vibratoMode = 2;
   }
-  TakeTonePorta(player, channel, columnCommand == 0xE);
+  TakeTonePorta(player, channel, columnCommand == 0xE || IsColumnPortaStep(player.song, channel.rowVolume));
 }
 
 // Steps 3 to 12 of a row start: everything a repeated row skips.
@@ -441,8 +443,10 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
   // TremorGivesTheChannelItsVolumeBack). A tremor that counts on across rows leaves its silence
   // until a note, an instrument or a volume gives the volume back.
-  const bool swings = channel.effect == effect::Tremolo ||
-                      (channel.effect == effect::Tremor && !player.rules.tremorCountsOnAcrossRows);
+  const bool tremorMutesOnlyItsRows =
+      !player.rules.tremorCountsOnAcrossRows || player.rules.tremorCountsEveryTick;
+  const bool swings =
+      channel.effect == effect::Tremolo || (channel.effect == effect::Tremor && tremorMutesOnlyItsRows);
   if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);

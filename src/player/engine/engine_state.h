@@ -128,7 +128,7 @@ struct Channel {
   uint8_t arpeggioActive = 0;
   uint8_t arpeggioWasActive = 0;
   uint8_t glissando = 0;       // non-zero = tone portamento in whole semitones
-  uint16_t pendingOffset = 0;  // bytes added to voiceStart at the next voice update
+  uint32_t pendingOffset = 0;  // points added to voiceStart at the next voice update
   uint32_t offsetStart = 0;    // bytes 9xx has moved the sample's start by (offsetMovesSampleStart)
   uint8_t voiceAction = 0;     // 0 nothing, 1 stop and load, 2 stop, load and start
   uint8_t voiceStopped = 0;    // 1 = the voice was stopped and not started again: it is silent
@@ -138,6 +138,16 @@ struct Channel {
   uint8_t triggerNote = 0;     // 1 = this row starts a note
   uint8_t offsetWindow = 0;    // 1 = a sample offset may be taken
   uint8_t noteCut = 0;         // 1 = a cut stopped the note, until a note starts the voice again
+  // IT's panning effects and the high offset.
+  Waveform panbrelloWaveform = Waveform::Sine;
+  uint8_t panbrelloPos = 0;       // 0..255, wraps
+  uint8_t panbrelloSpeed = 0;     // table positions per tick
+  uint8_t panbrelloDepth = 0;     // 0..15
+  uint8_t panbrelloHold = 0;      // ticks the random waveform's value has left
+  int16_t panbrelloOffset = 0;    // pan steps added to `panning`, -120..120
+  uint8_t surround = 0;           // 1 = played in the centre until S90 or a panning command
+  uint8_t highOffset = 0;         // the next sample offsets start this many 65536 points further
+  uint8_t columnSlideMemory = 0;  // the volume column's slides, where they share one memory
 };
 
 // The engine variables and the 32 channel records.
@@ -151,7 +161,7 @@ struct EngineState {
   uint16_t tickCountdown = 0;  // ticks left in the current row
   uint8_t tempo = 0;           // beats per minute
   uint8_t pendingTempo = 0;    // set on the next tick where tempo changes wait a tick; 0 = none
-  uint16_t globalVolume = 0;   // 0..64
+  uint16_t globalVolume = 0;   // 0..64 (wideGlobalVolume: 0..128)
   uint8_t jumpPending = 0;     // 1 = a pattern break waits for the order logic
   uint16_t breakRow = 0;       // row at which the next pattern starts
   uint16_t lastBreakRow = 0;   // breakRow used when the current pattern was entered

@@ -85,6 +85,11 @@ struct PlayRules {
   bool notesPastTheTopAreIgnored = false;
   bool waveformsPerChannel = false;
   bool tremoloKeepsEachNibble = false;
+  bool noteCutEffectStopsTheVoice = false;
+  bool columnSlidesShareOneMemory = false;
+  bool tremoloAtHalfDepthOnEveryTick = false;
+  bool vibratoRisesFirstOnEveryTick = false;
+  bool pitchSlidesShareOneMemory = false;
 };
 
 struct RuleSwitch {
@@ -259,7 +264,9 @@ inline constexpr std::array kRuleSwitches = {
                "going on up"},
     RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
                "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
-               "ones too; instead of x and y ticks counted on the ticks after each row's first"},
+               "ones too; where it counts on across rows, the silence ends with its rows and without IT's old "
+               "effects the phases last x and y ticks (0 as 1); instead of x and y ticks counted on the ticks "
+               "after each row's first"},
     RuleSwitch{"noteDelayOfZeroNeverStarts", &PlayRules::noteDelayOfZeroNeverStarts,
                "SD0 never starts its row's note, nor takes its instrument or volume, instead of starting "
                "them on the row's second tick"},
@@ -295,11 +302,26 @@ inline constexpr std::array kRuleSwitches = {
                "a note that its sample's relative note takes above B-9 is no note (its instrument number "
                "stays), instead of playing in the top octave"},
     RuleSwitch{"waveformsPerChannel", &PlayRules::waveformsPerChannel,
-               "E4x and E7x set the waveform of their own channel, and with x's bit 2 set a note leaves its "
+               "E4x and E7x (S3x, S4x) set the waveform of their own channel, and with x's bit 2 set a note leaves its "
                "position where it is; instead of one waveform for all channels, started again by every note"},
     RuleSwitch{"tremoloKeepsEachNibble", &PlayRules::tremoloKeepsEachNibble,
                "7xy's x or y of 0 keeps the speed or the depth before, each on its own, instead of 700 alone "
                "keeping both"},
+    RuleSwitch{"noteCutEffectStopsTheVoice", &PlayRules::noteCutEffectStopsTheVoice,
+               "ECx stops the note on tick x as a cut note does, so that a volume alone does not bring it "
+               "back (the channel keeps its volume for a later note); instead of setting its volume to 0"},
+    RuleSwitch{"columnSlidesShareOneMemory", &PlayRules::columnSlidesShareOneMemory,
+               "the volume column's slides and fine slides share one memory of their own, which a slide of 0 "
+               "takes on every tick, instead of taking the effects' memory at the row start only"},
+    RuleSwitch{"tremoloAtHalfDepthOnEveryTick", &PlayRules::tremoloAtHalfDepthOnEveryTick,
+               "7xy swings half as deep, and on the row's first tick too unless the song has IT's old "
+               "effects, instead of on the later ticks alone"},
+    RuleSwitch{"vibratoRisesFirstOnEveryTick", &PlayRules::vibratoRisesFirstOnEveryTick,
+               "unless the song has IT's old effects, 4xy raises the pitch in the first half of its wave and "
+               "swings on the row's first tick too, instead of lowering it first on the later ticks alone"},
+    RuleSwitch{"pitchSlidesShareOneMemory", &PlayRules::pitchSlidesShareOneMemory,
+               "where each effect keeps its own memory, the slides up and down (coarse, fine and extra fine) "
+               "share one, instead of one each"},
 };
 
 struct FormatRules {
@@ -369,7 +391,9 @@ inline constexpr std::array kTrackerRules = {
                  .waveformsPerChannel = true,
                  .tremoloKeepsEachNibble = true}},
     FormatRules{ModuleFormat::kIt,
-                {.envelopeStartsOnItsFirstPoint = true,
+                {.separateParameterMemory = true,
+                 .exactTickRate = true,
+                 .envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,
                  .tonePortaKeepsKeyOff = true,
                  .tonePortaOnStoppedNoteStarts = true,
@@ -378,7 +402,15 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
-                 .rowDelayOfZeroCounts = true}},
+                 .rowDelayOfZeroCounts = true,
+                 .tremorCountsOnAcrossRows = true,
+                 .tremorCountsEveryTick = true,
+                 .waveformsPerChannel = true,
+                 .noteCutEffectStopsTheVoice = true,
+                 .columnSlidesShareOneMemory = true,
+                 .tremoloAtHalfDepthOnEveryTick = true,
+                 .vibratoRisesFirstOnEveryTick = true,
+                 .pitchSlidesShareOneMemory = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

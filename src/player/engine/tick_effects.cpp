@@ -86,7 +86,9 @@ void VibratoBy(Player& player, Channel& channel, int shift) {
   if (player.rules.vibratoRampFallsFromTheCentre && table == Waveform::RampDown) {
     value = static_cast<int8_t>(channel.vibratoPos) * 2;
   }
-  channel.periodDelta += (value * channel.vibratoDepth) >> shift;
+  // Where the vibrato rises first, the wave's first half raises the pitch.
+  const int swing = (value * channel.vibratoDepth) >> shift;
+  channel.periodDelta += VibratoRisesFirst(player) ? -swing : swing;
 }
 
 void Vibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 5); }
@@ -150,9 +152,12 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
     channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
     return;
   }
+  // At half depth on every tick the swing comes from the position the tick starts at.
+  const bool everyTick = player.rules.tremoloAtHalfDepthOnEveryTick;
+  const uint8_t position = channel.tremoloPos;
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
-  const int value = WaveformOf(TremoloTable(player, channel))[channel.tremoloPos];
-  const int swing = (value * channel.tremoloDepth) >> 6;
+  const int value = WaveformOf(TremoloTable(player, channel))[everyTick ? position : channel.tremoloPos];
+  const int swing = (value * channel.tremoloDepth) >> (everyTick ? 7 : 6);
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
 }
 
@@ -203,13 +208,16 @@ void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
 }
 
+// Where the cut stops the note, it does so once, on its tick: IT's SCx leaves the channel its
+// volume for a later note without an instrument (covered by NoteCutStopsTheNoteOnItsTick).
 void NoteCut(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter == 0 || channel.tickInRow < parameter) return;
-  if (!player.rules.noteCutStopsTheNote) {
-    channel.volume = 0;
-  } else if (channel.tickInRow == parameter) {
-    CutNote(channel);
+  if (player.rules.noteCutStopsTheNote) {
+    if (channel.tickInRow == parameter) CutNote(channel);
+    return;
   }
+  channel.volume = 0;
+  if (player.rules.noteCutEffectStopsTheVoice && channel.tickInRow == parameter) channel.voiceAction = 1;
 }
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
@@ -357,7 +365,7 @@ void Tremor(Player& player, Channel& channel, uint8_t) {
 void GlobalVolumeSlide(Player& player, Channel&, uint8_t parameter) {
   uint16_t& global = player.engine.globalVolume;
   if (High(parameter) != 0) {
-    global = static_cast<uint16_t>(std::min(global + High(parameter), 64));
+    global = static_cast<uint16_t>(std::min(global + High(parameter), int{GlobalVolumeTop(player.song)}));
   } else {
     global = static_cast<uint16_t>(std::max(global - Low(parameter), 0));
   }
@@ -387,21 +395,32 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::ChannelVolumeSlide] = ChannelVolumeSlide;
   table[effect::TempoSlide] = TempoSlide;
   table[effect::KeyOff] = KeyOffOnItsTick;
+  table[effect::ChannelPanningSlide] = ChannelPanningSlide;
+  table[effect::Panbrello] = Panbrello;
   return table;
 }();
 
 // Volume column on the following ticks, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
+// Where the column's slides share a memory, the row start has put this row's amount there.
+uint8_t ColumnSlideOf(const Player& p, const Channel& c, uint8_t x) {
+  return p.rules.columnSlidesShareOneMemory ? c.columnSlideMemory : x;
+}
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, ColumnSlideOf(p, c, x)); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, ColumnSlideOf(p, c, x) * 16); }
 void ColumnPanLeft(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x); }
 void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 16); }
+void ColumnTonePortaStep(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x); }
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
     Nothing, Nothing, Nothing,       Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
-    Nothing, Nothing, ColumnVibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
+    Nothing, Nothing, ColumnVibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     ColumnTonePortaStep,
 };
 
 }  // namespace
+
+bool VibratoRisesFirst(const Player& player) {
+  return player.rules.vibratoRisesFirstOnEveryTick && player.song.oldEffects == 0;
+}
 
 void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_t parameter) {
   kTickRoutines[effectNumber & 0x7F](player, channel, parameter);
@@ -409,7 +428,7 @@ void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8
 
 void RunTickVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
-  if (command < 0x41 || command > 0xEF) return;
+  if (command < 0x41 || (command > 0xEF && !IsColumnPortaStep(player.song, command))) return;
   kTickColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
 }
 
