@@ -262,11 +262,12 @@ inline constexpr std::array kRuleSwitches = {
                "in a four-channel song an arpeggio note past B-3 reads on past the period table's end: one "
                "semitone past is a period of 0 (the voice stands still), the next C-1 and up; instead of "
                "going on up"},
-    RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
-               "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
-               "ones too; where it counts on across rows, the silence ends with its rows and without IT's old "
-               "effects the phases last x and y ticks (0 as 1); instead of x and y ticks counted on the ticks "
-               "after each row's first"},
+    RuleSwitch{
+        "tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
+        "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
+        "ones too; where it counts on across rows, the silence ends with its rows and without IT's old "
+        "effects the phases last x and y ticks (0 as 1); instead of x and y ticks counted on the ticks "
+        "after each row's first"},
     RuleSwitch{"noteDelayOfZeroNeverStarts", &PlayRules::noteDelayOfZeroNeverStarts,
                "SD0 never starts its row's note, nor takes its instrument or volume, instead of starting "
                "them on the row's second tick"},
@@ -302,7 +303,8 @@ inline constexpr std::array kRuleSwitches = {
                "a note that its sample's relative note takes above B-9 is no note (its instrument number "
                "stays), instead of playing in the top octave"},
     RuleSwitch{"waveformsPerChannel", &PlayRules::waveformsPerChannel,
-               "E4x and E7x (S3x, S4x) set the waveform of their own channel, and with x's bit 2 set a note leaves its "
+               "E4x and E7x (S3x, S4x) set the waveform of their own channel, and with x's bit 2 set a note "
+               "leaves its "
                "position where it is; instead of one waveform for all channels, started again by every note"},
     RuleSwitch{"tremoloKeepsEachNibble", &PlayRules::tremoloKeepsEachNibble,
                "7xy's x or y of 0 keeps the speed or the depth before, each on its own, instead of 700 alone "

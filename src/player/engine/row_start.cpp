@@ -365,7 +365,8 @@ void NoteDelay(Player&, Channel& channel, uint8_t parameter) {
 void Tremor(Player& player, Channel& channel, uint8_t parameter) {
   const bool everyTick = player.rules.tremorCountsEveryTick;
   if (parameter != 0) {
-    const int shorter = everyTick && player.rules.tremorCountsOnAcrossRows && player.song.oldEffects == 0 ? 1 : 0;
+    const int shorter =
+        everyTick && player.rules.tremorCountsOnAcrossRows && player.song.oldEffects == 0 ? 1 : 0;
     channel.tremorOnTicks = static_cast<uint8_t>(std::max<int>(High(parameter), shorter) - shorter);
     channel.tremorOffTicks = static_cast<uint8_t>(std::max<int>(Low(parameter), shorter) - shorter);
   }

@@ -412,8 +412,10 @@ void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 1
 void ColumnTonePortaStep(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x); }
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
-    Nothing, Nothing, Nothing,       Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
-    Nothing, Nothing, ColumnVibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     ColumnTonePortaStep,
+    Nothing,       Nothing,         Nothing,       Nothing,
+    Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
+    Nothing,       Nothing,         ColumnVibrato, Nothing,
+    ColumnPanLeft, ColumnPanRight,  TonePorta,     ColumnTonePortaStep,
 };
 
 }  // namespace
