@@ -59,9 +59,12 @@ void Machine::RunDevicesUntil(TimeNs target) {
   for (;;) {
     ScheduledDevice* next = nullptr;
     TimeNs nextNs = kNever;
+    TimeNs othersNs = kNever;  // the earliest event of a device other than the card
     for (ScheduledDevice* device : scheduled_) {
       // The card, whose timer runs a player, by its own type: no call at all.
-      const TimeNs at = device == cardEvents_ ? card_.NextEventNs() : device->NextEventNs();
+      const bool card = device == cardEvents_;
+      const TimeNs at = card ? card_.NextEventNs() : device->NextEventNs();
+      if (!card) othersNs = std::min(othersNs, at);
       if (at < nextNs) {
         nextNs = at;
         next = device;
@@ -76,12 +79,35 @@ void Machine::RunDevicesUntil(TimeNs target) {
     // schedules itself make those advances look here at all.
     nextEventNs_ = kNever;
     clock_.now = std::max(clock_.now, nextNs);
-    if (next == cardEvents_) {
-      card_.AdvanceTo(clock_.now);
-    } else {
+    if (next != cardEvents_) {
       next->AdvanceTo(clock_.now);
+      TakePendingInterrupts();
+      continue;
     }
+    if (RunCardEvents(target, othersNs)) {
+      running.finished = true;
+      return;
+    }
+  }
+}
+
+// The card's events one after the other, its interrupts taken, while they come before every
+// other device's: the others' next events cannot have moved earlier meanwhile unless one of
+// them said so (NoteDeviceEvent), so they need not be asked again. True when the card's next
+// event lies beyond `target`; false when the devices must all be asked again.
+bool Machine::RunCardEvents(TimeNs target, TimeNs othersNs) {
+  for (;;) {
+    card_.AdvanceTo(clock_.now);
     TakePendingInterrupts();
+    if (nextEventNs_ != kNever) return false;
+    const TimeNs cardNs = card_.NextEventNs();
+    // A tie goes to the device asked first, as the full scan orders them.
+    if (cardNs >= othersNs) return false;
+    if (cardNs > target) {
+      nextEventNs_ = cardNs;
+      return true;
+    }
+    clock_.now = std::max(clock_.now, cardNs);
   }
 }
 

@@ -171,6 +171,7 @@ class Machine {
   }
   void TakeInterrupts();
   void RunDevicesUntil(TimeNs target);
+  bool RunCardEvents(TimeNs target, TimeNs othersNs);
   uint8_t InOther8(const IoDevice* owner, uint16_t port);
   void OutOther8(uint16_t port, uint8_t value);
 
