@@ -101,7 +101,7 @@ bool Machine::RunCardEvents(TimeNs target, TimeNs othersNs) {
     TakePendingInterrupts();
     if (nextEventNs_ != kNever) return false;
     const TimeNs cardNs = card_.NextEventNs();
-    // A tie goes to the device asked first, as the full scan orders them.
+    // On a tie the full scan decides: the device asked first comes first.
     if (cardNs >= othersNs) return false;
     if (cardNs > target) {
       nextEventNs_ = cardNs;
