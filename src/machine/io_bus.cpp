@@ -18,19 +18,19 @@ void IoBus::Append(uint16_t port, uint16_t value, uint8_t width, BusDirection di
   recording_->push_back({clock_.now, port, value, width, direction});
 }
 
-IoDevice** IoBus::NoOwners() {
-  // All-zero bytes are null pointers here, and calloc's block holds the pointers it is used as.
-  auto* owners = static_cast<IoDevice**>(std::calloc(kPorts, sizeof(IoDevice*)));
+IoBus::PortOwner* IoBus::NoOwners() {
+  // All-zero bytes are null pointers here, and calloc's block holds the records it is used as.
+  auto* owners = static_cast<PortOwner*>(std::calloc(kPorts, sizeof(PortOwner)));
   if (owners == nullptr) throw std::bad_alloc();
   return owners;
 }
 
 void IoBus::Attach(IoDevice& device, uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) owners_.get()[port] = &device;
+  for (uint32_t port = first; port <= last; ++port) owners_.get()[port].device = &device;
 }
 
 void IoBus::Detach(uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) owners_.get()[port] = nullptr;
+  for (uint32_t port = first; port <= last; ++port) owners_.get()[port].device = nullptr;
 }
 
 }  // namespace zorvan::machine

@@ -35,7 +35,7 @@ class IoBus {
   // Gives ports first..last (inclusive) to the device; a later claim replaces an earlier one.
   void Attach(IoDevice& device, uint16_t first, uint16_t last);
   void Detach(uint16_t first, uint16_t last);
-  IoDevice* OwnerOf(uint16_t port) const { return owners_.get()[port]; }
+  IoDevice* OwnerOf(uint16_t port) const { return owners_.get()[port].device; }
 
   uint8_t Read8(uint16_t port) {
     if (IoDevice* device = OwnerOf(port)) return Read8(*device, port);
@@ -101,12 +101,15 @@ class IoBus {
   const VirtualClock& clock_;
   // The owner of every port, found with one load. Zero pages from calloc: the host provides
   // only the few pages where a device sits.
+  struct PortOwner {
+    IoDevice* device;
+  };
   struct Free {
-    void operator()(IoDevice** owners) const { std::free(owners); }
+    void operator()(PortOwner* owners) const { std::free(owners); }
   };
   static constexpr size_t kPorts = 65536;
-  static IoDevice** NoOwners();
-  std::unique_ptr<IoDevice*, Free> owners_{NoOwners()};
+  static PortOwner* NoOwners();
+  std::unique_ptr<PortOwner, Free> owners_{NoOwners()};
   std::vector<BusAccess>* recording_ = nullptr;
 };
 
