@@ -41,6 +41,15 @@ uint8_t Machine::InOther8(const IoDevice* owner, uint16_t port) {
 
 void Machine::OutOther8(uint16_t port, uint8_t value) { bus_.Write8(port, value); }
 
+// Inline where the card's events run, whose usual one is an interrupt.
+[[gnu::always_inline]] inline void Machine::TakeRequests() {
+  while (cpu_.interruptFlag && pic_.AnyRequest()) {
+    const std::optional<uint8_t> vector = pic_.Acknowledge();
+    if (!vector) break;
+    CallInterrupt(*vector);
+  }
+}
+
 void Machine::RunDevicesUntil(TimeNs target) {
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
   // guard keeps those inner advances from stepping devices out of order.
@@ -98,7 +107,7 @@ void Machine::RunDevicesUntil(TimeNs target) {
 bool Machine::RunCardEvents(TimeNs target, TimeNs othersNs) {
   for (;;) {
     card_.AdvanceTo(clock_.now);
-    TakePendingInterrupts();
+    TakeRequests();
     if (nextEventNs_ != kNever) return false;
     const TimeNs cardNs = card_.NextEventNs();
     // On a tie the full scan decides: the device asked first comes first.
@@ -111,13 +120,7 @@ bool Machine::RunCardEvents(TimeNs target, TimeNs othersNs) {
   }
 }
 
-void Machine::TakeInterrupts() {
-  while (cpu_.interruptFlag && pic_.AnyRequest()) {
-    const std::optional<uint8_t> vector = pic_.Acknowledge();
-    if (!vector) break;
-    CallInterrupt(*vector);
-  }
-}
+void Machine::TakeInterrupts() { TakeRequests(); }
 
 void Machine::CallInterrupt(uint8_t number) {
   const bool savedFlag = cpu_.interruptFlag;
