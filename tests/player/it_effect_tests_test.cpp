@@ -69,11 +69,15 @@ const EffectTest kFollowed[] = {
     {"PortaResetAfterRetrigger", true},
     {"PortaSample", false},
     {"PortaSampleCompat", false},
+    {"RandomPan", false},
     {"SlideDelay", false},
+    {"SwapNNA", false},
     {"VibratoDouble", false},
     {"VibratoSweep0", true},
     {"cut-carry", false},
+    {"dct_smp_note_test", false},
     {"emptyslot", false},
+    {"flt-env-carry", false},
     {"gxxtest", false},
     {"porta-offset", false},
     {"retrig-short", false},
@@ -84,6 +88,7 @@ const EffectTest kFollowed[] = {
     {"swing5", false},
     {"vibrato", false},
     {"vibrato-oldfx", false},
+    {"vol-env-carry", false},
 };
 
 class ItEffectTests : public ::testing::TestWithParam<EffectTest> {};

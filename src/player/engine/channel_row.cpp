@@ -39,7 +39,8 @@ void CopyEnvelope(ChannelEnvelope& envelope, uint8_t flags, uint8_t pointCount,
   envelope.loopEnd = loopEnd;
 }
 
-void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
+void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block,
+                               const std::array<uint8_t, 2>& sustainEnds) {
   constexpr Waveform kAutoVibratoTables[4] = {Waveform::Sine, Waveform::Square, Waveform::RampUp,
                                               Waveform::RampDown};
   // Types above 3 name no table; they play as sine.
@@ -53,6 +54,8 @@ void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
                block.volEnvSustain, block.volEnvLoopStart, block.volEnvLoopEnd);
   CopyEnvelope(channel.panEnv, block.panEnvFlags, block.panEnvPointCount, block.panEnvX, block.panEnvY,
                block.panEnvSustain, block.panEnvLoopStart, block.panEnvLoopEnd);
+  channel.volEnv.sustainEnd = sustainEnds[0];
+  channel.panEnv.sustainEnd = sustainEnds[1];
   channel.volEnv.value = block.volEnvY[0];
   channel.panEnv.value = block.panEnvY[0];
 }
@@ -120,7 +123,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
     Silence(channel);
     return;
   }
-  if (hasBlock) CopyInstrumentModulations(channel, block);
+  if (hasBlock) CopyInstrumentModulations(channel, block, song.envelopeSustainEnd[channel.instrument]);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
   const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
@@ -137,18 +140,36 @@ void LookUpInstrument(Player& player, Channel& channel) {
 }
 
 // The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
-// they start on their first point, one before it so that the step lands there.
-void ResetModulations(const PlayRules& rules, Channel& channel) {
+// they start on their first point, one before it so that the step lands there. Those of `carried`
+// (bit 0 volume, bit 1 panning) stay where they are.
+void ResetModulations(const PlayRules& rules, Channel& channel, uint8_t carried = 0) {
   const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
   channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
-  channel.volEnv.tick = start;
-  channel.volEnv.point = 0;
-  channel.panEnv.tick = start;
-  channel.panEnv.point = 0;
-  channel.volEnv.heldAtSustain = channel.panEnv.heldAtSustain = 0;
+  for (ChannelEnvelope* envelope : {&channel.volEnv, &channel.panEnv}) {
+    const uint8_t bit = envelope == &channel.volEnv ? 1 : 2;
+    if (carried & bit) continue;
+    envelope->tick = start;
+    envelope->point = 0;
+    envelope->heldAtSustain = 0;
+  }
+}
+
+// The envelopes a new note leaves where the playing note has them (an instrument number without a
+// note starts them again all the same): where the rules carry them, the carrying envelopes of the
+// instrument playing, when the row names no other and that note still sounds, never released since
+// it started (nor fading at its envelope's end, cut by a note cut or an effect's cut to volume 0,
+// or ended). Covered by
+// EnvelopeCarryByTheRules.
+uint8_t CarriedEnvelopes(Player& player, const Channel& channel) {
+  if (!player.rules.envelopeCarry || channel.instrument >= kMaxInstruments) return 0;
+  if (channel.rowInstrument != kNoInstrument && channel.rowInstrument != channel.instrument) return 0;
+  const uint8_t carry = player.song.envelopeCarry[channel.instrument];
+  if (carry == 0 || channel.volume == 0 || channel.keyReleased == 1 || channel.releasedSinceStart == 1)
+    return 0;
+  return NoteHasStopped(player, channel) ? 0 : carry;
 }
 
 // Whether a tone portamento leaves the released key as it is: where the rules keep it, unless the
@@ -170,7 +191,7 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
   if (!InstrumentResetsEnvelopes(player, channel)) return;
-  ResetModulations(player.rules, channel);
+  ResetModulations(player.rules, channel, channel.envelopesCarried);
   const bool releases = channel.rowNote == kKeyOff || channel.rowNote == kNoteFade;
   if (!releases && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
 }
@@ -188,6 +209,7 @@ void StartNote(Player& player, Channel& channel) {
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;
+  channel.releasedSinceStart = 0;
   if (channel.instrument < kMaxInstruments)
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   StartNotePitch(channel, PitchModeOf(player));
@@ -291,7 +313,10 @@ void TakeRowNote(Player& player, Channel& channel) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
     channel.triggerNote = 1;
-    if (player.rules.notePressesKeyAgain) RestartEnvelopes(player.rules, channel);
+    if (player.rules.notePressesKeyAgain) {
+      ResetModulations(player.rules, channel, channel.envelopesCarried);
+      channel.keyReleased = 0;
+    }
   } else if (releases) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
@@ -322,6 +347,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.effect = cell.effect;
   channel.effectParam = cell.parameter;
   channel.rowVolume = cell.volume;
+  channel.envelopesCarried = cell.note < kNoteFade ? CarriedEnvelopes(player, channel) : 0;
 
   channel.vibratoWasActive = channel.vibratoMode;
   channel.vibratoMode = 0;
@@ -410,7 +436,7 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
 }
 
 bool NoteHasStopped(Player& player, const Channel& channel) {
-  if (channel.voiceStopped == 1) return true;
+  if (channel.voiceStopped == 1 || channel.fadeoutVolume == 0) return true;
   SelectVoice(player, channel.voice);
   return VoiceHasStopped(player);
 }

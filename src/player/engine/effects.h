@@ -76,6 +76,7 @@ inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.fl
 // Where a key-off without a volume envelope fades, the note falls silent here once.
 inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
+  channel.releasedSinceStart = 1;
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
   if (rules.keyOffWithoutEnvelopeFades && !VolumeEnvelopeOn(channel)) {
     channel.volume = channel.baseVolume = 0;

@@ -25,6 +25,7 @@ struct ChannelEnvelope {
   std::array<uint16_t, kEnvelopePoints> x{};  // point positions, ticks
   std::array<uint8_t, kEnvelopePoints> y{};   // point values, 0..64
   uint8_t sustain = 0;                        // point index
+  uint8_t sustainEnd = 0;                     // point index: the sustain loop's last (IT)
   uint8_t heldAtSustain = 0;                  // 1 once the sustain point held the key-down note
 };
 
@@ -48,6 +49,7 @@ struct Channel {
   uint8_t newNoteAction = 0;        // of the playing note: 0 cut, 1 go on, 2 key off, 3 fade
   uint8_t owner = 0;                // of a background note: the channel it came from
   uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning envelope: stays where it is
+  uint8_t envelopesCarried = 0;     // the same bits: this row's note goes on from their position
   uint8_t samplePanning = 0;        // 0..255
   uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
   uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes
@@ -90,6 +92,7 @@ struct Channel {
   uint16_t previousVolumeLevel = 0;  // the voice moves from this level to volumeLevel
   uint8_t rowVolume = 0;             // volume byte of the row being processed
   uint8_t keyReleased = 0;           // 1 after a key-off
+  uint8_t releasedSinceStart = 0;    // 1 once a key-off came after the note's start
   uint8_t effect = 0;                // effect number of the current row; 7Fh none
   uint8_t effectParam = 0;
   uint8_t previousEffect = 0;

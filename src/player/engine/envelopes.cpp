@@ -66,24 +66,38 @@ void AutoVibrato(Channel& channel) {
   channel.autoVibratoDelta = a >> 8;
 }
 
-// One tick of an envelope: loop, sustain hold, then the interpolated value. Point indices from
-// the file are kept within the 12 points and the point count.
-void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased) {
+// One tick of an envelope: loop, sustain hold, then the interpolated value. Where the envelope has
+// a sustain loop, that loop (its one point a hold) plays in place of the loop while the key is
+// down (covered by SustainLoopPlaysInPlaceOfTheLoop). Point indices from the file are kept within
+// the 12 points and the point count.
+void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLoops) {
   const int count = std::clamp<int>(envelope.pointCount, 1, int{kEnvelopePoints});
-  int p = std::min<int>(envelope.point, count - 1);
-  if ((envelope.flags & kEnvelopeLoop) && p == envelope.loopEnd) {
-    p = std::min<int>(envelope.loopStart, count - 1);
+  const auto index = [count](uint8_t point) { return std::min<int>(point, count - 1); };
+  int p = index(envelope.point);
+  const bool sustained = !keyReleased && (envelope.flags & kEnvelopeSustain);
+  const auto jumpTo = [&](int point) {
+    p = point;
     envelope.point = static_cast<uint8_t>(p);
     envelope.tick = envelope.x[p];
+  };
+  bool held = false;
+  if (sustainLoops && sustained) {
+    const int start = index(envelope.sustain);
+    held = p == index(envelope.sustainEnd);
+    if (held && start < p) {
+      jumpTo(start);
+      held = false;
+    }
+  } else if ((envelope.flags & kEnvelopeLoop) && p == envelope.loopEnd) {
+    jumpTo(index(envelope.loopStart));
   }
-  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain) {
+  if (held || (!sustainLoops && sustained && p == envelope.sustain)) {
     envelope.value = envelope.y[p];
     return;
   }
   ++envelope.tick;
   if (p + 1 < count && envelope.tick == envelope.x[p + 1]) ++p;
-  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain)
-    envelope.heldAtSustain = 1;
+  if (sustained && p == envelope.sustain) envelope.heldAtSustain = 1;
   envelope.point = static_cast<uint8_t>(p);
   if (p + 1 >= count) {
     --envelope.tick;
@@ -141,15 +155,16 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
     const bool released = channel.keyReleased == 1;
+    const bool sustainLoops = player.rules.envelopeSustainLoops;
     if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1)) {
-      AdvanceEnvelope(channel.volEnv, released);
+      AdvanceEnvelope(channel.volEnv, released, sustainLoops);
       FadeAtEnvelopeEnd(player.song, channel);
     }
     // Where the rules keep it there, a panning envelope that has come to its sustain point before
     // the key-off stays there.
     const bool panKept = player.rules.panSustainOutlastsKeyOff && channel.panEnv.heldAtSustain == 1;
     if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
-      AdvanceEnvelope(channel.panEnv, released && !panKept);
+      AdvanceEnvelope(channel.panEnv, released && !panKept, sustainLoops);
   }
   OutputPanning(player, channel);
   VolumeLevel(player, channel);

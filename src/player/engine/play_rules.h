@@ -67,6 +67,8 @@ struct PlayRules {
   bool tremoloRampFollowsVibrato = false;
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
+  bool envelopeSustainLoops = false;
+  bool envelopeCarry = false;
 };
 
 struct RuleSwitch {
@@ -221,6 +223,14 @@ inline constexpr std::array kRuleSwitches = {
                "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
                "channel's naming winning, and beside a break the song goes on at the next order from that "
                "row; instead of the loop jumping within the pattern and the break waiting"},
+    RuleSwitch{"envelopeSustainLoops", &PlayRules::envelopeSustainLoops,
+               "while the key is down an envelope plays its sustain loop (from the sustain point to the "
+               "loop's last point; one point holds) in place of its loop, and the loop only after the "
+               "key-off; instead of the loop going on with the sustain point held only when reached"},
+    RuleSwitch{"envelopeCarry", &PlayRules::envelopeCarry,
+               "a new note (or instrument number) of the instrument playing goes on from the playing note's "
+               "envelope position where the instrument's envelope carries, unless that note was cut or has "
+               "ended; instead of every envelope starting again"},
 };
 
 struct FormatRules {
@@ -278,7 +288,9 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
-                 .rowDelayOfZeroCounts = true}},
+                 .rowDelayOfZeroCounts = true,
+                 .envelopeSustainLoops = true,
+                 .envelopeCarry = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

@@ -19,8 +19,8 @@ void TakeInstrument(Player& player, Channel& channel);
 // The envelopes, the fade-out and the auto-vibrato from their start, the key pressed again.
 void RestartEnvelopes(const PlayRules& rules, Channel& channel);
 
-// Whether the channel's note has stopped: cut, its sample played to the end, or never started
-// (the card's voice is asked).
+// Whether the channel's note has stopped: cut, faded out, its sample played to the end, or never
+// started (the card's voice is asked).
 bool NoteHasStopped(Player& player, const Channel& channel);
 
 // Whether the channel's instrument exists and has the sample its key map chose.

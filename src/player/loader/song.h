@@ -196,6 +196,12 @@ struct Song {
   std::string message;
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
+  // Per instrument, IT's envelope extras (0 for the other formats): bit 0 (volume) and bit 1
+  // (panning) of `envelopeCarry` = a new note goes on from the playing note's envelope position;
+  // `envelopeSustainEnd` = the last point of each one's sustain loop, whose first point is the
+  // envelope's sustain point (the same point: a hold).
+  std::array<uint8_t, kMaxInstruments> envelopeCarry{};
+  std::array<std::array<uint8_t, 2>, kMaxInstruments> envelopeSustainEnd{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store
