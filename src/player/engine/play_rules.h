@@ -228,9 +228,9 @@ inline constexpr std::array kRuleSwitches = {
                "loop's last point; one point holds) in place of its loop, and the loop only after the "
                "key-off; instead of the loop going on with the sustain point held only when reached"},
     RuleSwitch{"envelopeCarry", &PlayRules::envelopeCarry,
-               "a new note (or instrument number) of the instrument playing goes on from the playing note's "
-               "envelope position where the instrument's envelope carries, unless that note was cut or has "
-               "ended; instead of every envelope starting again"},
+               "a new note of the instrument playing goes on from the playing note's envelope position "
+               "where the instrument's envelope carries, unless that note was released, cut or has ended; "
+               "instead of every envelope starting again"},
 };
 
 struct FormatRules {
