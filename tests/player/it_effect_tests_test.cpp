@@ -78,6 +78,7 @@ const EffectTest kFollowed[] = {
     {"dct_smp_note_test", false},
     {"emptyslot", false},
     {"flt-env-carry", false},
+    {"gxsmp2", false},
     {"gxxtest", false},
     {"porta-offset", false},
     {"retrig-short", false},

@@ -40,8 +40,6 @@ struct ItEnvelopeRig : EngineRig {
   }
 };
 
-struct ItEnvelopeFixture : ::testing::Test, ItEnvelopeRig {};
-
 // While the key is down the sustain loop (points sustain..sustainEnd, one point a hold) plays, and
 // the loop before it is not asked; after the key-off the loop plays. The intro's rules know no
 // sustain loop: its loop goes on and its sustain point holds only where the envelope reaches it.
@@ -77,20 +75,34 @@ TEST(ItEnvelopes, SustainLoopPlaysInPlaceOfTheLoop) {
   }
 }
 
-TEST_F(ItEnvelopeFixture, KeyOffLeavesTheSustainLoopForTheLoop) {
-  EnvelopeBlock block = Zigzag(kOn | kSustain | kLoop);
-  block.volEnvSustain = 2;
-  block.volEnvLoopStart = 2;
-  block.volEnvLoopEnd = 3;
-  song.envelopeSustainEnd[0] = {2, 0};
-  AddEnvelopeInstrument(block, PlainSample());
-  AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
-  song.initialSpeed = 32;
-  StartAndPlayFirstRow();
-  EngineRig::Ticks(31);
-  EXPECT_EQ(Ch(0).volEnv.tick, 20);  // held at the sustain point
-  // The last point rests a tick short, as the loop's end.
-  EXPECT_EQ(Ticks(12, &ChannelEnvelope::tick), (std::vector<int>{21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 21, 22}));
+// After the key-off the loop plays; where the sustain point lies past the loop, the envelope runs on
+// to its end and goes back to the loop's start from there. The last point rests a tick short, as
+// the loop's end.
+TEST(ItEnvelopes, KeyOffLeavesTheSustainLoopForTheLoop) {
+  struct Case {
+    uint8_t loopStart, loopEnd;
+    std::vector<int> ticks;  // envelope tick at each tick from the key-off on
+  };
+  const Case cases[] = {
+      {2, 3, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 21, 22}},
+      {0, 1, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.loopStart));
+    ItEnvelopeRig rig;
+    EnvelopeBlock block = ItEnvelopeRig::Zigzag(kOn | kSustain | kLoop);
+    block.volEnvSustain = 2;
+    block.volEnvLoopStart = c.loopStart;
+    block.volEnvLoopEnd = c.loopEnd;
+    rig.song.envelopeSustainEnd[0] = {2, 0};
+    rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.song.initialSpeed = 32;
+    rig.StartAndPlayFirstRow();
+    rig.EngineRig::Ticks(31);
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, 20);  // held at the sustain point
+    EXPECT_EQ(rig.Ticks(12, &ChannelEnvelope::tick), c.ticks);
+  }
 }
 
 // A new note of the instrument playing goes on from its envelope position where the envelope

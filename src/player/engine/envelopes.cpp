@@ -88,7 +88,9 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLo
       jumpTo(start);
       held = false;
     }
-  } else if ((envelope.flags & kEnvelopeLoop) && p == envelope.loopEnd) {
+  } else if ((envelope.flags & kEnvelopeLoop) &&
+             (p == envelope.loopEnd || (sustainLoops && p == count - 1 && p > envelope.loopEnd))) {
+    // Where the sustain loop took the envelope past the loop, its end goes back to the loop.
     jumpTo(index(envelope.loopStart));
   }
   if (held || (!sustainLoops && sustained && p == envelope.sustain)) {

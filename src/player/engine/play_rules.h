@@ -289,6 +289,7 @@ inline constexpr std::array kTrackerRules = {
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
                  .rowDelayOfZeroCounts = true,
+                 .frequencyFromExactPeriod = true,
                  .envelopeSustainLoops = true,
                  .envelopeCarry = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
