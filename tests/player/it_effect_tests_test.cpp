@@ -70,6 +70,7 @@ const EffectTest kFollowed[] = {
     {"PortaSample", false},
     {"PortaSampleCompat", false},
     {"RandomPan", false},
+    {"SampleSustainAfterPortaCompatGxx", false},
     {"SlideDelay", false},
     {"SwapNNA", false},
     {"VibratoDouble", false},

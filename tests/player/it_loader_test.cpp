@@ -229,9 +229,13 @@ TEST_F(ItLoaderTest, LoopsSustainLoopsAndSampleValues) {
   EXPECT_EQ(Sample(0).volume, 64);
   EXPECT_EQ(Sample(0).panning, 128);
   EXPECT_EQ(Sample(0).periodScale, PeriodScaleFromRate(16726));
-  EXPECT_EQ(Sample(1).loopMode, 2);
-  EXPECT_EQ(Sample(1).loopStart, 20u);
-  EXPECT_EQ(Sample(1).length, 40u);
+  // The sustain loop is kept beside the record, which plays the whole sample after the key-off.
+  EXPECT_EQ(Sample(1).loopMode, 0);
+  EXPECT_EQ(Sample(1).length, 2400u);
+  EXPECT_EQ(song().sustainLoops[1][0].startFrame, 10u);
+  EXPECT_EQ(song().sustainLoops[1][0].endFrame, 20u);
+  EXPECT_EQ(song().sustainLoops[1][0].loopMode, 2);
+  EXPECT_EQ(song().sustainLoops[0][0].endFrame, 0u);
   EXPECT_EQ(Sample(2).loopMode, 0);
   EXPECT_EQ(Sample(2).length, 1200u);
 }

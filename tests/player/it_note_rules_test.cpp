@@ -204,5 +204,44 @@ TEST_F(ItNoteFixture, RowDelayOfZeroWinsTheRow) {
   }
 }
 
+// A sample's sustain loop plays while the key is down and the key-off gives the playing voice the
+// sample's own loop (or its end); a sample without an instrument plays on after its key-off. The
+// intro's rules play the sustain loop for the whole note of a sample without a loop of its own.
+TEST(ItNoteRules, SampleSustainLoopUntilTheKeyOff) {
+  struct Case {
+    RuleSet rules;
+    uint8_t ownLoop;     // the record's loop mode
+    uint32_t heldEnd;    // voiceEnd while the key is down, and after the key-off
+    uint32_t releasedEnd;
+    uint8_t releasedLoop;  // loopMode after the key-off
+  };
+  constexpr uint32_t kStart = 0x1000;
+  const Case cases[] = {
+      {RuleSet::kTracker, 1, kStart + 0x300, kStart + 0x4000, 1},
+      {RuleSet::kTracker, 0, kStart + 0x300, kStart + 0x4000, 0},
+      {RuleSet::kIntro, 0, kStart + 0x300, kStart + 0x300, 2},
+      {RuleSet::kIntro, 1, kStart + 0x4000, kStart + 0x4000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.rules) << static_cast<int>(c.ownLoop));
+    ItNoteRig rig;
+    rig.player.rules = RulesFor(ModuleFormat::kIt, c.rules);
+    SampleRecord sample = EngineRig::PlainSample();
+    sample.loopMode = c.ownLoop;
+    rig.AddSampleInstrument(sample);
+    rig.song.sustainLoops[0][0] = {0x100, 0x300, 2};
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(rig.Ch(0).voiceEnd, c.heldEnd);
+    rig.Ticks(2);
+    VoiceUpdatePass(rig.player);
+    EXPECT_EQ(rig.Ch(0).voiceEnd, c.releasedEnd);
+    EXPECT_EQ(rig.Ch(0).loopMode, c.releasedLoop);
+    EXPECT_EQ(rig.Ch(0).loopChanged, 0);
+    if (c.rules == RuleSet::kTracker) EXPECT_EQ(rig.Ch(0).volume, 64);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -83,6 +83,28 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
 }
 
+// The sample's sustain loop in place of its own loop: where the rules play it, while the key is
+// down, until the key-off gives the voice the sample's own loop (covered by
+// SampleSustainLoopUntilTheKeyOff); else for the whole note of a sample without a loop of its own.
+void TakeSustainLoop(const PlayRules& rules, Channel& channel, const SampleRecord& sample,
+                     const SustainLoop& loop) {
+  channel.sustainLoopOn = 0;
+  if (loop.endFrame == 0) return;
+  if (rules.sampleSustainLoops ? channel.keyReleased != 0 : sample.loopMode != 0) return;
+  const unsigned frameBytes = sample.is16Bit == 1 ? 2 : 1;
+  const auto address = [&](uint32_t frame) {
+    const uint32_t at = sample.cardStart + ((frame * frameBytes) >> channel.rateHalvings);
+    return channel.sample16Bit ? CardAddress(at, true) : at;
+  };
+  channel.releasedEnd = channel.voiceEnd;
+  channel.releasedLoopStart = channel.voiceLoopStart;
+  channel.releasedLoopMode = channel.loopMode;
+  channel.voiceLoopStart = address(loop.startFrame);
+  channel.voiceEnd = address(loop.endFrame);
+  channel.loopMode = loop.loopMode;
+  channel.sustainLoopOn = rules.sampleSustainLoops ? 1 : 0;
+}
+
 // A new instrument number, or a note without one (which looks the current one up again).
 void LookUpInstrument(Player& player, Channel& channel) {
   const Song& song = player.song;
@@ -131,6 +153,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
   channel.rateHalvings = halvings;
   const uint32_t playingStart = channel.voiceStart;
   TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
+  TakeSustainLoop(player.rules, channel, sample, song.sustainLoops[channel.instrument][channel.sampleSlot]);
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
   // The new sample plays from its start at the sliding pitch.
   if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||

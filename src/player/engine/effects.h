@@ -77,6 +77,13 @@ inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.fl
 inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
   channel.releasedSinceStart = 1;
+  if (channel.sustainLoopOn == 1) {
+    channel.sustainLoopOn = 0;
+    channel.voiceEnd = channel.releasedEnd;
+    channel.voiceLoopStart = channel.releasedLoopStart;
+    channel.loopMode = channel.releasedLoopMode;
+    channel.loopChanged = 1;
+  }
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
   if (rules.keyOffWithoutEnvelopeFades && !VolumeEnvelopeOn(channel)) {
     channel.volume = channel.baseVolume = 0;

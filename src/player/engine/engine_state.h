@@ -41,6 +41,11 @@ struct Channel {
   uint32_t voiceLoopStart = 0;      // card address
   uint32_t sampleLength = 0;        // bytes
   uint8_t loopMode = 0;             // 0 none, 1 forward, 2 ping-pong (bit 0 loop, bit 1 ping-pong)
+  uint8_t sustainLoopOn = 0;        // 1 = the voice plays the sample's sustain loop until the key-off
+  uint32_t releasedEnd = 0;         // card address: voiceEnd from the key-off on
+  uint32_t releasedLoopStart = 0;   // card address: voiceLoopStart from the key-off on
+  uint8_t releasedLoopMode = 0;     // loopMode from the key-off on
+  uint8_t loopChanged = 0;          // 1 = the voice's loop and end are due (a key-off left the sustain loop)
   uint32_t periodScale = 0;         // 34254848 / C-4 rate; 4096 = 8363 Hz
   uint16_t defaultVolume = 0;       // 0..64
   uint16_t savedDefaultVolume = 0;  // defaultVolume before this row's lookup

@@ -34,6 +34,8 @@ bool FadeRuns(const Player& player, const Channel& channel) {
 void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
   if (!FadeRuns(player, channel)) return;
+  // IT's sample without an instrument plays on: its key-off only ends the sustain loop.
+  if (player.song.keyOffFades && channel.instrumentKind == kInstrumentSingleSample) return;
   if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.fadeoutVolume = 0;

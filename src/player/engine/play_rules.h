@@ -69,6 +69,7 @@ struct PlayRules {
   bool loopAndBreakShareTheTargetRow = false;
   bool envelopeSustainLoops = false;
   bool envelopeCarry = false;
+  bool sampleSustainLoops = false;
 };
 
 struct RuleSwitch {
@@ -231,6 +232,10 @@ inline constexpr std::array kRuleSwitches = {
                "a new note of the instrument playing goes on from the playing note's envelope position "
                "where the instrument's envelope carries, unless that note was released, cut or has ended; "
                "instead of every envelope starting again"},
+    RuleSwitch{"sampleSustainLoops", &PlayRules::sampleSustainLoops,
+               "a sample's sustain loop plays while the key is down, and from the key-off its own loop or "
+               "on to its end; instead of the sustain loop playing the whole note where the sample has no "
+               "loop of its own, and never beside one"},
 };
 
 struct FormatRules {
@@ -291,7 +296,8 @@ inline constexpr std::array kTrackerRules = {
                  .rowDelayOfZeroCounts = true,
                  .frequencyFromExactPeriod = true,
                  .envelopeSustainLoops = true,
-                 .envelopeCarry = true}},
+                 .envelopeCarry = true,
+                 .sampleSustainLoops = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

@@ -41,6 +41,12 @@ MuteState ChannelMute(Player& player, uint16_t index) {
 
 // Covered by VoicePassesFollowTheTick; muting by MutedChannelRampsToSilenceAndBack.
 void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
+  if (channel.voiceAction == 0 && channel.loopChanged == 1 && channel.voiceStopped == 0) {
+    // The key-off has left the sustain loop: the voice goes on into the sample's own loop or end.
+    SetVoiceLoop(player, channel.voiceEnd, channel.voiceLoopStart,
+                 VoiceMode(channel.loopMode, channel.sample16Bit != 0));
+  }
+  channel.loopChanged = 0;
   if (channel.voiceAction >= 1) {
     PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
                  channel.voiceLoopStart);

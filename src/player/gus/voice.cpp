@@ -46,6 +46,12 @@ void StartVoice(Player& player, uint8_t voiceMode) {
   DelayReads(player, kVoiceDelayReads);
 }
 
+void SetVoiceLoop(Player& player, uint32_t end, uint32_t loopStart, uint8_t voiceMode) {
+  WriteAddress(player, card_reg::kEndHigh, card_reg::kEndLow, end);
+  WriteAddress(player, card_reg::kLoopStartHigh, card_reg::kLoopStartLow, loopStart);
+  WriteRegister8(player, card_reg::kVoiceControl, voiceMode);
+}
+
 bool VoiceHasStopped(Player& player) {
   return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
 }

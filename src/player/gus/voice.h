@@ -30,6 +30,8 @@ void SetVoicePosition(Player& player, uint32_t address);
 // Stops the voice and loads its position, end and loop start; it stays stopped.
 void PrepareVoice(Player& player, uint32_t start, uint32_t end, uint32_t loopStart);
 void StartVoice(Player& player, uint8_t voiceMode);
+// A playing voice's end and loop start move and its loop bits change; its position stays.
+void SetVoiceLoop(Player& player, uint32_t end, uint32_t loopStart, uint8_t voiceMode);
 // Whether the voice has stopped: at the end of a sample without a loop, or stopped by a write.
 bool VoiceHasStopped(Player& player);
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl);

@@ -66,6 +66,7 @@ void RunFormatLoader(Player& player) {
   player.song.emptyKeys = {};
   player.song.envelopeCarry = {};
   player.song.envelopeSustainEnd = {};
+  player.song.sustainLoops = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {

@@ -140,6 +140,15 @@ inline constexpr uint8_t kPanExplicit = 0x20;  // + position 0..15
 constexpr uint32_t PeriodScaleFromRate(uint32_t rateHz) { return 34254848u / (rateHz == 0 ? 1u : rateHz); }
 static_assert(PeriodScaleFromRate(8363) == 4096);
 
+// A sample's sustain loop (IT), played while the key is down in place of the sample's own loop,
+// which the sample record describes; in frames of the sample as the file holds it. endFrame 0:
+// none.
+struct SustainLoop {
+  uint32_t startFrame = 0;
+  uint32_t endFrame = 0;
+  uint8_t loopMode = 0;  // 1 forward, 2 ping-pong
+};
+
 struct Song {
   ModuleFormat format = ModuleFormat::kNone;
   std::array<char, 24> variant{};  // which kind of its format: a MOD's tag, a tracker version
@@ -202,6 +211,8 @@ struct Song {
   // envelope's sustain point (the same point: a hold).
   std::array<uint8_t, kMaxInstruments> envelopeCarry{};
   std::array<std::array<uint8_t, 2>, kMaxInstruments> envelopeSustainEnd{};
+  // Per instrument and sample slot, the sample's sustain loop (none for the other formats).
+  std::array<std::array<SustainLoop, kMaxSamplesPerInstrument>, kMaxInstruments> sustainLoops{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store
