@@ -65,6 +65,7 @@ const EffectTest kFollowed[] = {
     {"PortaCutCompat", false},
     {"PortaInsNum", false},
     {"PortaInsNumCompat", false},
+    {"PortaJustStoppedNote", false},
     {"PortaReset", false},
     {"PortaResetAfterRetrigger", true},
     {"PortaSample", false},

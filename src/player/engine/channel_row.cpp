@@ -8,6 +8,7 @@
 #include "player/engine/effects.h"
 #include "player/engine/row_start.h"
 #include "player/player.h"
+#include "player/playback_timer.h"
 
 namespace zorvan::player {
 namespace {
@@ -461,7 +462,11 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
 bool NoteHasStopped(Player& player, const Channel& channel) {
   if (channel.voiceStopped == 1 || channel.fadeoutVolume == 0) return true;
   SelectVoice(player, channel.voice);
-  return VoiceHasStopped(player);
+  if (VoiceHasStopped(player)) return true;
+  // The card hears a tick a few interrupts after it: a note that ends before then has ended at
+  // the tick (covered by EndWithinInterruptsFromPositionFrequencyAndRate and the effect test
+  // PortaJustStoppedNote).
+  return (channel.loopMode & 1) == 0 && VoiceEndsWithin(player, channel.voiceEnd, kVoiceUpdateInterrupt);
 }
 
 bool HasPlayableSample(const Player& player, const Channel& channel) {

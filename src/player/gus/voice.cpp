@@ -56,6 +56,18 @@ bool VoiceHasStopped(Player& player) {
   return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
 }
 
+bool VoiceEndsWithin(Player& player, uint32_t end, uint32_t interrupts) {
+  const uint32_t position = (uint32_t{ReadRegister16(player, card_reg::kPositionHighRead)} & 0x1FFF) << 7 |
+                            ReadRegister16(player, card_reg::kPositionLowRead) >> 9;
+  if (position >= end) return true;
+  const uint64_t frequency = ReadRegister16(player, card_reg::kFrequencyRead);
+  const GusState& gus = player.gus;
+  if (gus.ActiveVoices == 0 || gus.InterruptRate == 0) return false;
+  // The address moves FC/1024 samples a frame, at 617400 / voices frames a second.
+  const uint64_t frames = uint64_t{617400} * interrupts / (uint64_t{gus.ActiveVoices} * gus.InterruptRate);
+  return uint64_t{end - position} * 1024 <= frequency * frames;
+}
+
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl) {
   WriteRegister16(player, card_reg::kFrequency, frequencyControl);
 }
