@@ -243,5 +243,36 @@ TEST(ItNoteRules, SampleSustainLoopUntilTheKeyOff) {
   }
 }
 
+// Without the old effects an instrument number alone starts the envelopes again only where it
+// names another instrument than the one playing; one that names another sample marks the playing
+// voice to go on in that sample's data from where it is.
+TEST(ItNoteRules, LoneInstrumentNumberOfAnotherInstrument) {
+  for (const uint8_t named : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(static_cast<int>(named));
+    ItNoteRig rig;
+    SampleRecord other = EngineRig::PlainSample();
+    other.cardStart = 0x8000;
+    rig.AddFallingInstrument(false);
+    EnvelopeBlock block;
+    block.volEnvFlags = 0x01;
+    block.volEnvPointCount = 2;
+    block.volEnvX = {0, 40};
+    block.volEnvY = {64, 0};
+    rig.AddEnvelopeInstrument(block, other);
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoNote, named)}}});
+    rig.song.initialSpeed = 4;
+    rig.StartAndPlayFirstRow();
+    VoiceUpdatePass(rig.player);  // the card's pass after the note's tick
+    rig.Ticks(4);
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, named == 1 ? 0 : 0xFFFF);  // held at the sustain before
+    EXPECT_EQ(rig.Ch(0).loopChanged, named == 1 ? 2 : 0);
+    if (named == 1) {
+      EXPECT_EQ(rig.Ch(0).swapFrom, 0x1000u);
+      EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
+      EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::player::test

@@ -160,6 +160,12 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
                         channel.instrument != playingInstrument)) {
     channel.voiceAction = 2;
+  } else if (player.rules.loneInstrumentSwapsSample && channel.rowNote == kNoNote &&
+             channel.triggerNote == 0 && channel.voiceStart != playingStart) {
+    // Named without a note, another sample takes over the playing voice where it is (covered by
+    // LoneInstrumentNumberOfAnotherInstrument).
+    channel.swapFrom = playingStart;
+    channel.loopChanged = 2;
   }
 }
 
@@ -204,10 +210,11 @@ bool PortaKeepsKeyOff(const Player& player, const Channel& channel) {
 }
 
 // Whether an instrument number starts the envelopes and the fade-out again: always, or where the
-// rules ask the song's flags, with a new note or by the old effects (alone) or compatible Gxx
-// (beside a tone portamento).
+// rules ask the song's flags, with a new note, another instrument than the one playing, or by the
+// old effects (alone) or compatible Gxx (beside a tone portamento).
 bool InstrumentResetsEnvelopes(const Player& player, const Channel& channel) {
   if (!player.rules.instrumentResetsEnvelopesByFlags || channel.triggerNote == 1) return true;
+  if (channel.instrument != channel.previousInstrument) return true;
   return channel.tonePorta == 1 ? player.song.compatibleGxx != 0 : player.song.oldEffects != 0;
 }
 

@@ -45,7 +45,9 @@ struct Channel {
   uint32_t releasedEnd = 0;         // card address: voiceEnd from the key-off on
   uint32_t releasedLoopStart = 0;   // card address: voiceLoopStart from the key-off on
   uint8_t releasedLoopMode = 0;     // loopMode from the key-off on
-  uint8_t loopChanged = 0;          // 1 = the voice's loop and end are due (a key-off left the sustain loop)
+  uint8_t loopChanged = 0;          // 1 = the voice's loop and end are due (a key-off left the sustain
+                                    // loop), 2 = and its place in the sample named without a note
+  uint32_t swapFrom = 0;            // card address: the start of the sample the voice plays before 2
   uint32_t periodScale = 0;         // 34254848 / C-4 rate; 4096 = 8363 Hz
   uint16_t defaultVolume = 0;       // 0..64
   uint16_t savedDefaultVolume = 0;  // defaultVolume before this row's lookup

@@ -70,6 +70,7 @@ struct PlayRules {
   bool envelopeSustainLoops = false;
   bool envelopeCarry = false;
   bool sampleSustainLoops = false;
+  bool loneInstrumentSwapsSample = false;
 };
 
 struct RuleSwitch {
@@ -172,8 +173,9 @@ inline constexpr std::array kRuleSwitches = {
                "started) starts as a new note, instead of sliding a silent one"},
     RuleSwitch{
         "instrumentResetsEnvelopesByFlags", &PlayRules::instrumentResetsEnvelopesByFlags,
-        "an instrument number that starts no note starts the envelopes and fade-out again only with the "
-        "song's old effects (alone) or its compatible Gxx (beside a tone portamento), instead of always"},
+        "an instrument number that starts no note starts the envelopes and fade-out again only where it "
+        "names another instrument than the one playing, or with the song's old effects (alone) or its "
+        "compatible Gxx (beside a tone portamento), instead of always"},
     RuleSwitch{
         "emptyKeysAreIgnored", &PlayRules::emptyKeysAreIgnored,
         "a note whose key the instrument leaves empty (sample 0) is no note (nor its instrument number), "
@@ -236,6 +238,10 @@ inline constexpr std::array kRuleSwitches = {
                "a sample's sustain loop plays while the key is down, and from the key-off its own loop or "
                "on to its end; instead of the sustain loop playing the whole note where the sample has no "
                "loop of its own, and never beside one"},
+    RuleSwitch{"loneInstrumentSwapsSample", &PlayRules::loneInstrumentSwapsSample,
+               "an instrument number without a note that names another sample than the one playing gives "
+               "the playing voice that sample's data from the same place on (in its loop, or the note "
+               "ends past its end); instead of the named sample waiting for the next note"},
 };
 
 struct FormatRules {
@@ -297,7 +303,8 @@ inline constexpr std::array kTrackerRules = {
                  .frequencyFromExactPeriod = true,
                  .envelopeSustainLoops = true,
                  .envelopeCarry = true,
-                 .sampleSustainLoops = true}},
+                 .sampleSustainLoops = true,
+                 .loneInstrumentSwapsSample = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

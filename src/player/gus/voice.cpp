@@ -56,9 +56,13 @@ bool VoiceHasStopped(Player& player) {
   return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
 }
 
+uint32_t VoicePosition(Player& player) {
+  return (uint32_t{ReadRegister16(player, card_reg::kPositionHighRead)} & 0x1FFF) << 7 |
+         ReadRegister16(player, card_reg::kPositionLowRead) >> 9;
+}
+
 bool VoiceEndsWithin(Player& player, uint32_t end, uint32_t interrupts) {
-  const uint32_t position = (uint32_t{ReadRegister16(player, card_reg::kPositionHighRead)} & 0x1FFF) << 7 |
-                            ReadRegister16(player, card_reg::kPositionLowRead) >> 9;
+  const uint32_t position = VoicePosition(player);
   if (position >= end) return true;
   const uint64_t frequency = ReadRegister16(player, card_reg::kFrequencyRead);
   const GusState& gus = player.gus;

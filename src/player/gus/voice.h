@@ -34,6 +34,8 @@ void StartVoice(Player& player, uint8_t voiceMode);
 void SetVoiceLoop(Player& player, uint32_t end, uint32_t loopStart, uint8_t voiceMode);
 // Whether the voice has stopped: at the end of a sample without a loop, or stopped by a write.
 bool VoiceHasStopped(Player& player);
+// The voice's current address (CardAddress form, without its fraction).
+uint32_t VoicePosition(Player& player);
 // Whether the voice, running without a loop, comes to its end `end` within `interrupts` playback
 // interrupts from now (at its frequency and the card's output rate).
 bool VoiceEndsWithin(Player& player, uint32_t end, uint32_t interrupts);
