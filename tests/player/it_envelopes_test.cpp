@@ -54,8 +54,8 @@ TEST(ItEnvelopes, SustainLoopPlaysInPlaceOfTheLoop) {
       // The loop 0-1 lies before the sustain point 2: the envelope runs on to it and holds.
       {"hold after the loop", 2, 2, 0, 1, RuleSet::kTracker, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 20}},
       {"hold after the loop, intro", 2, 2, 0, 1, RuleSet::kIntro, {2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2}},
-      // A sustain loop over points 1-2 comes back to point 1 from point 2.
-      {"sustain loop", 1, 2, 0, 3, RuleSet::kTracker, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 11}},
+      // A sustain loop over points 1-2 comes back to point 1 from point 2, both played.
+      {"sustain loop", 1, 2, 0, 3, RuleSet::kTracker, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,17 +75,17 @@ TEST(ItEnvelopes, SustainLoopPlaysInPlaceOfTheLoop) {
   }
 }
 
-// After the key-off the loop plays; where the sustain point lies past the loop, the envelope runs on
-// to its end and goes back to the loop's start from there. The last point rests a tick short, as
-// the loop's end.
+// After the key-off the loop plays, from its start point on; where the sustain point lies past the
+// loop, the envelope runs on to its end and goes back to the loop's start from there. The last
+// point rests a tick short, as the loop's end.
 TEST(ItEnvelopes, KeyOffLeavesTheSustainLoopForTheLoop) {
   struct Case {
     uint8_t loopStart, loopEnd;
     std::vector<int> ticks;  // envelope tick at each tick from the key-off on
   };
   const Case cases[] = {
-      {2, 3, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 21, 22}},
-      {0, 1, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 1, 2}},
+      {2, 3, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 20, 21}},
+      {0, 1, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.loopStart));

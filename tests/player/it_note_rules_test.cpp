@@ -119,7 +119,11 @@ TEST_F(ItNoteFixture, EmptyKeysAndMissingInstrumentsAreIgnored) {
   AddFallingInstrument(false);
   const unsigned emptyKey = 4 * 12 + 7;  // G-4
   song.emptyKeys[0][emptyKey / 8] = static_cast<uint8_t>(1u << (emptyKey % 8));
-  AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}}, {{0, Note(kG4)}}, {{0, Note(kC4, 9)}}});
+  AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}},
+              {{0, Note(kG4)}},
+              {{0, Note(kC4, 9)}},
+              {{0, Note(kC4, kNoInstrument)}},
+              {{0, Note(kC4)}}});
   song.initialSpeed = 2;
   StartAndPlayFirstRow();
   const uint32_t period = Ch(0).period;
@@ -127,10 +131,17 @@ TEST_F(ItNoteFixture, EmptyKeysAndMissingInstrumentsAreIgnored) {
   EXPECT_EQ(Ch(0).period, period);
   EXPECT_EQ(Ch(0).volume, 32);
   EXPECT_EQ(Ch(0).triggerNote, 0);
-  Ticks(2);  // instrument 9 is missing: the note plays with instrument 0
-  EXPECT_EQ(Ch(0).instrument, 0);
-  EXPECT_EQ(Ch(0).volume, 32);
+  // Instrument 9 is missing: its note is none, and so are the notes after it without an
+  // instrument number, until one names an instrument the song has.
+  for (int row = 2; row <= 3; ++row) {
+    Ticks(2);
+    EXPECT_EQ(Ch(0).instrument, 0) << row;
+    EXPECT_EQ(Ch(0).volume, 32) << row;
+    EXPECT_EQ(Ch(0).triggerNote, 0) << row;
+  }
+  Ticks(2);
   EXPECT_EQ(Ch(0).triggerNote, 1);
+  EXPECT_EQ(Ch(0).volume, 64);
 }
 
 // Without compatible Gxx a portamento to another sample plays it from its start at the sliding

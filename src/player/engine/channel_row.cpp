@@ -250,16 +250,24 @@ void StartNote(Player& player, Channel& channel) {
   }
 }
 
-// Where empty keys are ignored: a missing instrument beside a key-map instrument's note is no
-// instrument number, and a note on a key the instrument leaves empty is no note (its instrument
-// number goes with it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
-void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
+// Where empty keys are ignored: a missing instrument named while a key-map instrument plays is no
+// instrument number, and its notes (beside it, and after it without an instrument number) are no
+// notes; a note on a key the instrument leaves empty is no note (its instrument number goes with
+// it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
+void DropEmptyKey(const Player& player, Channel& channel, RowCell& cell) {
   const Song& song = player.song;
   const unsigned count = std::min<unsigned>(song.instrumentCount, kMaxInstruments);
+  if (cell.instrument != kNoInstrument && channel.instrumentKind != 0) channel.instrumentMissing = 0;
   if (cell.instrument != kNoInstrument && cell.instrument >= count && channel.instrumentKind != 0) {
     cell.instrument = kNoInstrument;
+    channel.instrumentMissing = 1;
   }
   if (cell.note >= kNoteFade) return;
+  // The notes of a missing instrument, named beside them or before, are none.
+  if (channel.instrumentMissing == 1) {
+    cell.note = kNoNote;
+    return;
+  }
   const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
   if (instrument >= count) return;
   const unsigned key = std::min((cell.note >> 4) * 12 + (cell.note & 0x0F), kKeyCount - 1);

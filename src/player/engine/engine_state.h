@@ -66,6 +66,7 @@ struct Channel {
   uint8_t outputPanning = 0;          // last computed for the voice
   uint8_t previousOutputPanning = 0;  // the voice's pan is written only when it changes
   uint8_t instrumentKind = 0;         // InstrumentKind of the instrument playing
+  uint8_t instrumentMissing = 0;      // 1 = the last instrument number named none the song has
   uint8_t relativeSemitone = 0;       // 0..11
   int8_t relativeOctave = 0;          // -8..7
   Waveform autoVibratoTable = Waveform::Sine;

@@ -70,14 +70,16 @@ void AutoVibrato(Channel& channel) {
 
 // One tick of an envelope: loop, sustain hold, then the interpolated value. Where the envelope has
 // a sustain loop, that loop (its one point a hold) plays in place of the loop while the key is
-// down (covered by SustainLoopPlaysInPlaceOfTheLoop). Point indices from the file are kept within
+// down, and a loop plays both its end points (covered by SustainLoopPlaysInPlaceOfTheLoop). Point indices from the file are kept within
 // the 12 points and the point count.
 void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLoops) {
   const int count = std::clamp<int>(envelope.pointCount, 1, int{kEnvelopePoints});
   const auto index = [count](uint8_t point) { return std::min<int>(point, count - 1); };
   int p = index(envelope.point);
   const bool sustained = !keyReleased && (envelope.flags & kEnvelopeSustain);
+  bool jumped = false;
   const auto jumpTo = [&](int point) {
+    jumped = true;
     p = point;
     envelope.point = static_cast<uint8_t>(p);
     envelope.tick = envelope.x[p];
@@ -99,7 +101,8 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLo
     envelope.value = envelope.y[p];
     return;
   }
-  ++envelope.tick;
+  // A loop of IT's plays its start point too: the jump lands there.
+  if (!(sustainLoops && jumped)) ++envelope.tick;
   if (p + 1 < count && envelope.tick == envelope.x[p + 1]) ++p;
   if (sustained && p == envelope.sustain) envelope.heldAtSustain = 1;
   envelope.point = static_cast<uint8_t>(p);

@@ -179,8 +179,9 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{
         "emptyKeysAreIgnored", &PlayRules::emptyKeysAreIgnored,
         "a note whose key the instrument leaves empty (sample 0) is no note (nor its instrument number), "
-        "and a missing instrument number beside a key-map instrument's note is none, instead of "
-        "silencing the channel"},
+        "and a missing instrument number named while a key-map instrument plays is none, its notes "
+        "(beside it and after it without an instrument number) none too; instead of silencing the "
+        "channel"},
     RuleSwitch{"tonePortaPlaysNewSample", &PlayRules::tonePortaPlaysNewSample,
                "in a song that does not keep the sample under a tone portamento, the portamento's note picks "
                "the sample and a new one plays from its start at the sliding pitch, instead of the voice "
