@@ -87,6 +87,7 @@ const EffectTest kFollowed[] = {
     {"gxsmp2", false},
     {"gxxtest", false},
     {"porta-offset", false},
+    {"retrig", false},
     {"retrig-short", false},
     {"surround-pan", false},
     {"swaptest", false},

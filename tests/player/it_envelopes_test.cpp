@@ -1,6 +1,7 @@
 // IT's envelopes in the engine: the sustain loop that plays in place of the loop while the key is
 // down, and the carry that lets a new note go on from the playing note's envelope position.
 
+#include <cmath>
 #include <vector>
 
 #include "player/engine/play_rules.h"
@@ -150,6 +151,32 @@ TEST(ItEnvelopes, EnvelopeCarryByTheRules) {
       rig.EngineRig::Ticks(1);
     }
     EXPECT_EQ(rig.Ch(0).volEnv.tick, c.tick);
+  }
+}
+
+// The pitch envelope bends the sounding pitch by half semitones from 32: 24 steps up an octave
+// doubles the card's frequency, in both frequency tables, and at 32 the note's own pitch sounds.
+TEST(ItEnvelopes, PitchEnvelopeBendsByHalfSemitones) {
+  for (const uint8_t linear : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(static_cast<int>(linear));
+    std::vector<uint16_t> frequencies;
+    for (const uint8_t bend : {uint8_t{32}, uint8_t{56}, uint8_t{20}}) {
+      ItEnvelopeRig rig;
+      rig.song.linearFrequencies = linear;
+      rig.song.maxPeriod = 0x7FFF;
+      rig.song.minPeriod = 1;
+      EnvelopeBlock block;
+      rig.AddEnvelopeInstrument(block, EngineRig::PlainSample());
+      rig.song.pitchEnvelopes[0] = {kOn, 2, 0, 0, 0, 0, {0, 10}, {bend, bend}};
+      rig.AddPattern({{{0, Note(kC4)}}});
+      rig.song.initialSpeed = 8;
+      rig.StartAndPlayFirstRow();
+      rig.EngineRig::Ticks(2);
+      frequencies.push_back(rig.Ch(0).frequency);
+    }
+    EXPECT_GT(frequencies[0], 100);
+    EXPECT_NEAR(frequencies[1], 2 * frequencies[0], 2);
+    EXPECT_NEAR(frequencies[2], frequencies[0] * std::exp2(-0.5), 2);  // down half an octave
   }
 }
 

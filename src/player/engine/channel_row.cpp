@@ -146,7 +146,13 @@ void LookUpInstrument(Player& player, Channel& channel) {
     Silence(channel);
     return;
   }
-  if (hasBlock) CopyInstrumentModulations(channel, block, song.envelopeSustainEnd[channel.instrument]);
+  if (hasBlock) {
+    CopyInstrumentModulations(channel, block, song.envelopeSustainEnd[channel.instrument]);
+    const PitchEnvelope& pitch = song.pitchEnvelopes[channel.instrument];
+    CopyEnvelope(channel.pitchEnv, pitch.flags, pitch.pointCount, pitch.x, pitch.y, pitch.sustain,
+                 pitch.loopStart, pitch.loopEnd);
+    channel.pitchEnv.sustainEnd = pitch.sustainEnd;
+  }
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
   const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
@@ -171,15 +177,15 @@ void LookUpInstrument(Player& player, Channel& channel) {
 
 // The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
 // they start on their first point, one before it so that the step lands there. Those of `carried`
-// (bit 0 volume, bit 1 panning) stay where they are.
+// (bit 0 volume, bit 1 panning, bit 2 pitch) stay where they are.
 void ResetModulations(const PlayRules& rules, Channel& channel, uint8_t carried = 0) {
   const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
   channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
-  for (ChannelEnvelope* envelope : {&channel.volEnv, &channel.panEnv}) {
-    const uint8_t bit = envelope == &channel.volEnv ? 1 : 2;
+  for (ChannelEnvelope* envelope : {&channel.volEnv, &channel.panEnv, &channel.pitchEnv}) {
+    const uint8_t bit = envelope == &channel.volEnv ? 1 : envelope == &channel.panEnv ? 2 : 4;
     if (carried & bit) continue;
     envelope->tick = start;
     envelope->point = 0;

@@ -55,13 +55,14 @@ struct Channel {
                                     // background notes took it)
   uint8_t newNoteAction = 0;        // of the playing note: 0 cut, 1 go on, 2 key off, 3 fade
   uint8_t owner = 0;                // of a background note: the channel it came from
-  uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning envelope: stays where it is
+  uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning, bit 2 pitch envelope: stays where it is
   uint8_t envelopesCarried = 0;     // the same bits: this row's note goes on from their position
   uint8_t samplePanning = 0;        // 0..255
   uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
   uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes
   ChannelEnvelope volEnv;
   ChannelEnvelope panEnv;
+  ChannelEnvelope pitchEnv;  // IT's: 32 = the note's own pitch, a step a half semitone
   uint8_t panning = 0;                // before the panning envelope
   uint8_t outputPanning = 0;          // last computed for the voice
   uint8_t previousOutputPanning = 0;  // the voice's pan is written only when it changes

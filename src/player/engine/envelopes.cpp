@@ -2,6 +2,7 @@
 // envelopes, the voice's pan, the volume level, and finally the pitch.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "player/engine/driver_calls.h"
@@ -117,6 +118,19 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLo
   envelope.value = static_cast<uint8_t>(envelope.y[p] + step);
 }
 
+// The pitch envelope bends the sounding pitch as the auto-vibrato does, by half semitones from 32:
+// fine steps of the linear table, or the period's share. Covered by PitchEnvelopeBendsByHalfSemitones.
+void BendByPitchEnvelope(Channel& channel, const PitchMode& mode) {
+  const int halfSemitones = int{channel.pitchEnv.value} - 32;
+  if (halfSemitones == 0) return;
+  if (mode.linear) {
+    channel.autoVibratoDelta -= halfSemitones * 32;
+  } else {
+    channel.autoVibratoDelta +=
+        static_cast<int32_t>(std::lround(channel.period * (std::exp2(-halfSemitones / 24.0) - 1)));
+  }
+}
+
 void OutputPanning(Player& player, Channel& channel) {
   if (!player.song.panningEnabled) return;
   channel.previousOutputPanning = channel.outputPanning;
@@ -172,6 +186,10 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
     const bool panKept = player.rules.panSustainOutlastsKeyOff && channel.panEnv.heldAtSustain == 1;
     if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
       AdvanceEnvelope(channel.panEnv, released && !panKept, sustainLoops);
+    if (channel.pitchEnv.flags & kEnvelopeOn) {
+      if (!(channel.envelopesHeld & 4)) AdvanceEnvelope(channel.pitchEnv, released, sustainLoops);
+      BendByPitchEnvelope(channel, PitchModeOf(player));
+    }
   }
   OutputPanning(player, channel);
   VolumeLevel(player, channel);

@@ -18,13 +18,13 @@ constexpr size_t kName = 32, kNoteTable = 64;
 constexpr size_t kNewNoteAction = 17, kNewDuplicateCheck = 18, kNewDuplicateAction = 19;
 constexpr size_t kOldNoteAction = 26, kOldDuplicateCheck = 27;
 constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304,
-                 kNewPanEnvelope = 386;
+                 kNewPanEnvelope = 386, kNewPitchEnvelope = 468;
 constexpr size_t kOldFlags = 17, kOldLoopStart = 18, kOldLoopEnd = 19, kOldSustainStart = 20,
                  kOldSustainEnd = 21,                 kOldFadeout = 24, kOldNodes = 504;
 constexpr unsigned kItNodes = 25;
 // IT envelope flags, and the model's.
 constexpr uint8_t kItEnvelopeOn = 0x01, kItEnvelopeLoop = 0x02, kItEnvelopeSustain = 0x04,
-                  kItEnvelopeCarry = 0x08;
+                  kItEnvelopeCarry = 0x08, kItEnvelopeFilter = 0x80;
 constexpr uint8_t kModelOn = 0x01, kModelSustain = 0x02, kModelLoop = 0x04;
 // A key whose sample is missing names this slot, which no instrument fills.
 constexpr uint8_t kNoSlot = kMaxSamplesPerInstrument - 1;
@@ -167,7 +167,13 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
   const Envelope pan = newLayout ? ReadNewEnvelope(in, kNewPanEnvelope, 32) : Envelope{};
   PutVolumeEnvelope(block, volume);
   if (newLayout) PutPanEnvelope(block, pan);
-  player.song.envelopeCarry[index] = static_cast<uint8_t>((volume.carry ? 1 : 0) | (pan.carry ? 2 : 0));
+  // The third envelope bends the pitch, or with its filter bit the filter the card lacks.
+  Envelope pitch = newLayout ? ReadNewEnvelope(in, kNewPitchEnvelope, 32) : Envelope{};
+  if (in.U8At(kNewPitchEnvelope) & kItEnvelopeFilter) pitch = Envelope{};
+  player.song.pitchEnvelopes[index] = {pitch.flags, pitch.count,   pitch.loopStart, pitch.loopEnd,
+                                       pitch.sustain, pitch.sustainEnd, pitch.x,     pitch.y};
+  player.song.envelopeCarry[index] =
+      static_cast<uint8_t>((volume.carry ? 1 : 0) | (pan.carry ? 2 : 0) | (pitch.carry ? 4 : 0));
   player.song.envelopeSustainEnd[index] = {volume.sustainEnd, pan.sustainEnd};
   // A fade-out step of the new layout is 1/1024 of full volume a tick, of the old one 1/512.
   const uint32_t fadeout = newLayout ? in.U16At(kNewFadeout) * 32u : in.U16At(kOldFadeout) * 64u;

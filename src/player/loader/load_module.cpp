@@ -67,6 +67,7 @@ void RunFormatLoader(Player& player) {
   player.song.envelopeCarry = {};
   player.song.envelopeSustainEnd = {};
   player.song.sustainLoops = {};
+  player.song.pitchEnvelopes = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {

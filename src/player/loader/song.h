@@ -149,6 +149,16 @@ struct SustainLoop {
   uint8_t loopMode = 0;  // 1 forward, 2 ping-pong
 };
 
+// An instrument's pitch envelope (IT): values 0..64, 32 the note's own pitch, a step a half
+// semitone.
+struct PitchEnvelope {
+  uint8_t flags = 0;  // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t pointCount = 0;
+  uint8_t loopStart = 0, loopEnd = 0, sustain = 0, sustainEnd = 0;  // point indices
+  std::array<uint16_t, kEnvelopePoints> x{};                        // ticks
+  std::array<uint8_t, kEnvelopePoints> y{};
+};
+
 struct Song {
   ModuleFormat format = ModuleFormat::kNone;
   std::array<char, 24> variant{};  // which kind of its format: a MOD's tag, a tracker version
@@ -206,11 +216,14 @@ struct Song {
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
   // Per instrument, IT's envelope extras (0 for the other formats): bit 0 (volume) and bit 1
-  // (panning) of `envelopeCarry` = a new note goes on from the playing note's envelope position;
+  // (panning) and bit 2 (pitch) of `envelopeCarry` = a new note goes on from the playing note's
+// envelope position;
   // `envelopeSustainEnd` = the last point of each one's sustain loop, whose first point is the
   // envelope's sustain point (the same point: a hold).
   std::array<uint8_t, kMaxInstruments> envelopeCarry{};
   std::array<std::array<uint8_t, 2>, kMaxInstruments> envelopeSustainEnd{};
+  // Per instrument, its pitch envelope (off for the other formats).
+  std::array<PitchEnvelope, kMaxInstruments> pitchEnvelopes{};
   // Per instrument and sample slot, the sample's sustain loop (none for the other formats).
   std::array<std::array<SustainLoop, kMaxSamplesPerInstrument>, kMaxInstruments> sustainLoops{};
 
