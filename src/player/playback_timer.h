@@ -11,11 +11,6 @@ struct GusConfig;
 // still advances about 18.2 times a second.
 inline constexpr uint16_t kBiosChainInterval = 55;
 
-// Interrupts after a tick at which its results reach the card: first the channels that change
-// are ramped to silence, one interrupt later every voice is updated.
-inline constexpr uint32_t kRampDownInterrupt = 4;
-inline constexpr uint32_t kVoiceUpdateInterrupt = 5;
-
 // The interrupt StartPlayback installs for a card configuration and its timer choice: which timer
 // runs, the rate the tempo conversion counts with, and the true time between two interrupts.
 struct PlaybackClock {

@@ -1,5 +1,6 @@
 #include "player/engine/engine.h"
 #include "player/gus/card_io.h"
+#include "player/gus/tempo.h"
 #include "player/playback_timer.h"
 
 namespace zorvan::player {

@@ -76,17 +76,17 @@ TEST(ItEnvelopes, SustainLoopPlaysInPlaceOfTheLoop) {
   }
 }
 
-// After the key-off the loop plays, from its start point on; where the sustain point lies past the
-// loop, the envelope runs on to its end and goes back to the loop's start from there. The last
-// point rests a tick short, as the loop's end.
+// The envelope hears the key-off from the tick after it; then the loop plays, from its start point
+// on; where the sustain point lies past the loop, the envelope runs on to its end and goes back to
+// the loop's start from there. The last point rests a tick short, as the loop's end.
 TEST(ItEnvelopes, KeyOffLeavesTheSustainLoopForTheLoop) {
   struct Case {
     uint8_t loopStart, loopEnd;
     std::vector<int> ticks;  // envelope tick at each tick from the key-off on
   };
   const Case cases[] = {
-      {2, 3, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 20, 21}},
-      {0, 1, {21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 0, 1}},
+      {2, 3, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 20}},
+      {0, 1, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.loopStart));

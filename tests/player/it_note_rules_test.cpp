@@ -106,9 +106,9 @@ TEST_F(ItNoteFixture, InstrumentNumberAfterAKeyOffByTheSongsFlags) {
     rig.song.initialSpeed = 4;
     rig.StartAndPlayFirstRow();
     rig.Ticks(8);
-    // Held before its first tick while pressed; at its first tick, or four on from the key-off.
-    constexpr uint16_t kBeforeStart = 0xFFFF;
-    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? (c.pressed ? kBeforeStart : 0) : 4);
+    // Held at its first point while pressed, and there again at its first tick after a reset; or
+    // four on from the point, the key-off heard from the tick after it.
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? 0 : 4);
     EXPECT_EQ(rig.Ch(0).keyReleased, c.pressed ? 0 : 1);
   }
 }
@@ -275,7 +275,8 @@ TEST(ItNoteRules, LoneInstrumentNumberOfAnotherInstrument) {
     rig.StartAndPlayFirstRow();
     VoiceUpdatePass(rig.player);  // the card's pass after the note's tick
     rig.Ticks(4);
-    EXPECT_EQ(rig.Ch(0).volEnv.tick, named == 1 ? 0 : 0xFFFF);  // held at the sustain before
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, 0);  // started again, or held at the sustain point
+    EXPECT_EQ(rig.Ch(0).volEnv.point, 0);
     EXPECT_EQ(rig.Ch(0).loopChanged, named == 1 ? 2 : 0);
     if (named == 1) {
       EXPECT_EQ(rig.Ch(0).swapFrom, 0x1000u);

@@ -8,7 +8,6 @@
 #include "player/engine/effects.h"
 #include "player/engine/row_start.h"
 #include "player/player.h"
-#include "player/playback_timer.h"
 
 namespace zorvan::player {
 namespace {

@@ -77,6 +77,7 @@ inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.fl
 inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
   channel.releasedSinceStart = 1;
+  channel.releasedThisTick = 1;
   if (channel.sustainLoopOn == 1) {
     channel.sustainLoopOn = 0;
     channel.voiceEnd = channel.releasedEnd;

@@ -102,6 +102,7 @@ struct Channel {
   uint8_t rowVolume = 0;             // volume byte of the row being processed
   uint8_t keyReleased = 0;           // 1 after a key-off
   uint8_t releasedSinceStart = 0;    // 1 once a key-off came after the note's start
+  uint8_t releasedThisTick = 0;      // 1 on the tick of a key-off, until its envelopes have run
   uint8_t effect = 0;                // effect number of the current row; 7Fh none
   uint8_t effectParam = 0;
   uint8_t previousEffect = 0;

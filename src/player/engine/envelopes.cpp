@@ -99,6 +99,7 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLo
     jumpTo(index(envelope.loopStart));
   }
   if (held || (!sustainLoops && sustained && p == envelope.sustain)) {
+    if (held) envelope.tick = envelope.x[p];  // the key-off goes on from the point
     envelope.value = envelope.y[p];
     return;
   }
@@ -175,8 +176,9 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
   KeyOff(player, channel);
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
-    const bool released = channel.keyReleased == 1;
     const bool sustainLoops = player.rules.envelopeSustainLoops;
+    // Where the envelopes have sustain loops, they hear a key-off from the tick after it.
+    const bool released = channel.keyReleased == 1 && !(sustainLoops && channel.releasedThisTick == 1);
     if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1)) {
       AdvanceEnvelope(channel.volEnv, released, sustainLoops);
       FadeAtEnvelopeEnd(player.song, channel);
@@ -191,6 +193,7 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
       BendByPitchEnvelope(channel, PitchModeOf(player));
     }
   }
+  channel.releasedThisTick = 0;
   OutputPanning(player, channel);
   VolumeLevel(player, channel);
   UpdatePitch(channel, PitchModeOf(player));

@@ -230,7 +230,8 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"envelopeSustainLoops", &PlayRules::envelopeSustainLoops,
                "while the key is down an envelope plays its sustain loop (from the sustain point to the "
                "loop's last point; one point holds) in place of its loop, and the loop only after the "
-               "key-off; instead of the loop going on with the sustain point held only when reached"},
+               "key-off, which the envelopes hear from the tick after it; instead of the loop going on "
+               "with the sustain point held only when reached"},
     RuleSwitch{"envelopeCarry", &PlayRules::envelopeCarry,
                "a new note of the instrument playing goes on from the playing note's envelope position "
                "where the instrument's envelope carries, unless that note was released, cut or has ended; "
