@@ -250,7 +250,9 @@ TEST(ItNoteRules, SampleSustainLoopUntilTheKeyOff) {
     EXPECT_EQ(rig.Ch(0).voiceEnd, c.releasedEnd);
     EXPECT_EQ(rig.Ch(0).loopMode, c.releasedLoop);
     EXPECT_EQ(rig.Ch(0).loopChanged, 0);
-    if (c.rules == RuleSet::kTracker) EXPECT_EQ(rig.Ch(0).volume, 64);
+    if (c.rules == RuleSet::kTracker) {
+      EXPECT_EQ(rig.Ch(0).volume, 64);
+    }
   }
 }
 

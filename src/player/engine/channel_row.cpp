@@ -39,8 +39,7 @@ void CopyEnvelope(ChannelEnvelope& envelope, uint8_t flags, uint8_t pointCount,
   envelope.loopEnd = loopEnd;
 }
 
-void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block,
-                               const std::array<uint8_t, 2>& sustainEnds) {
+void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block, const Song& song) {
   constexpr Waveform kAutoVibratoTables[4] = {Waveform::Sine, Waveform::Square, Waveform::RampUp,
                                               Waveform::RampDown};
   // Types above 3 name no table; they play as sine.
@@ -54,10 +53,14 @@ void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block,
                block.volEnvSustain, block.volEnvLoopStart, block.volEnvLoopEnd);
   CopyEnvelope(channel.panEnv, block.panEnvFlags, block.panEnvPointCount, block.panEnvX, block.panEnvY,
                block.panEnvSustain, block.panEnvLoopStart, block.panEnvLoopEnd);
-  channel.volEnv.sustainEnd = sustainEnds[0];
-  channel.panEnv.sustainEnd = sustainEnds[1];
+  channel.volEnv.sustainEnd = song.envelopeSustainEnd[channel.instrument][0];
+  channel.panEnv.sustainEnd = song.envelopeSustainEnd[channel.instrument][1];
   channel.volEnv.value = block.volEnvY[0];
   channel.panEnv.value = block.panEnvY[0];
+  const PitchEnvelope& pitch = song.pitchEnvelopes[channel.instrument];
+  CopyEnvelope(channel.pitchEnv, pitch.flags, pitch.pointCount, pitch.x, pitch.y, pitch.sustain,
+               pitch.loopStart, pitch.loopEnd);
+  channel.pitchEnv.sustainEnd = pitch.sustainEnd;
 }
 
 void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, uint8_t kind) {
@@ -105,6 +108,15 @@ void TakeSustainLoop(const PlayRules& rules, Channel& channel, const SampleRecor
   channel.sustainLoopOn = rules.sampleSustainLoops ? 1 : 0;
 }
 
+// Named without a note, another sample takes over the playing voice where it is (covered by
+// LoneInstrumentNumberOfAnotherInstrument).
+void MarkSampleSwap(const PlayRules& rules, Channel& channel, uint32_t playingStart) {
+  if (!rules.loneInstrumentSwapsSample || channel.rowNote != kNoNote || channel.triggerNote != 0) return;
+  if (channel.voiceStart == playingStart) return;
+  channel.swapFrom = playingStart;
+  channel.loopChanged = 2;
+}
+
 // A new instrument number, or a note without one (which looks the current one up again).
 void LookUpInstrument(Player& player, Channel& channel) {
   const Song& song = player.song;
@@ -145,13 +157,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
     Silence(channel);
     return;
   }
-  if (hasBlock) {
-    CopyInstrumentModulations(channel, block, song.envelopeSustainEnd[channel.instrument]);
-    const PitchEnvelope& pitch = song.pitchEnvelopes[channel.instrument];
-    CopyEnvelope(channel.pitchEnv, pitch.flags, pitch.pointCount, pitch.x, pitch.y, pitch.sustain,
-                 pitch.loopStart, pitch.loopEnd);
-    channel.pitchEnv.sustainEnd = pitch.sustainEnd;
-  }
+  if (hasBlock) CopyInstrumentModulations(channel, block, song);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
   const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
@@ -165,12 +171,8 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
                         channel.instrument != playingInstrument)) {
     channel.voiceAction = 2;
-  } else if (player.rules.loneInstrumentSwapsSample && channel.rowNote == kNoNote &&
-             channel.triggerNote == 0 && channel.voiceStart != playingStart) {
-    // Named without a note, another sample takes over the playing voice where it is (covered by
-    // LoneInstrumentNumberOfAnotherInstrument).
-    channel.swapFrom = playingStart;
-    channel.loopChanged = 2;
+  } else {
+    MarkSampleSwap(player.rules, channel, playingStart);
   }
 }
 
