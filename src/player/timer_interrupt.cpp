@@ -1,5 +1,6 @@
 #include "player/engine/engine.h"
 #include "player/gus/card_io.h"
+#include "player/gus/tempo.h"
 #include "player/playback_timer.h"
 
 namespace zorvan::player {
@@ -11,10 +12,6 @@ constexpr uint8_t kTimer1InterruptOn = 0x04;
 constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint16_t kMasterCommandPort = 0x20;
 constexpr uint16_t kSlaveCommandPort = 0xA0;
-// Interrupts after a tick at which its results reach the card: first the channels that change
-// are ramped to silence, one interrupt later every voice is updated.
-constexpr uint32_t kRampDownInterrupt = 4;
-constexpr uint32_t kVoiceUpdateInterrupt = 5;
 
 void EndInterrupt(Player& player) {
   player.platform.Out8(kSlaveCommandPort, kEndOfInterrupt);

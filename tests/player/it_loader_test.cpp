@@ -262,9 +262,13 @@ TEST_F(ItLoaderTest, LoopsSustainLoopsAndSampleValues) {
   EXPECT_EQ(Sample(0).volume, 64);
   EXPECT_EQ(Sample(0).panning, 128);
   EXPECT_EQ(Sample(0).periodScale, PeriodScaleFromRate(16726));
-  EXPECT_EQ(Sample(1).loopMode, 2);
-  EXPECT_EQ(Sample(1).loopStart, 20u);
-  EXPECT_EQ(Sample(1).length, 40u);
+  // The sustain loop is kept beside the record, which plays the whole sample after the key-off.
+  EXPECT_EQ(Sample(1).loopMode, 0);
+  EXPECT_EQ(Sample(1).length, 2400u);
+  EXPECT_EQ(song().sustainLoops[1][0].startFrame, 10u);
+  EXPECT_EQ(song().sustainLoops[1][0].endFrame, 20u);
+  EXPECT_EQ(song().sustainLoops[1][0].loopMode, 2);
+  EXPECT_EQ(song().sustainLoops[0][0].endFrame, 0u);
   EXPECT_EQ(Sample(2).loopMode, 0);
   EXPECT_EQ(Sample(2).length, 1200u);
 }
@@ -281,7 +285,8 @@ TEST_F(ItLoaderTest, InstrumentsMapNotesToSamplesWithTheirTranspositions) {
   drums.volume.flags = 0x05;  // on, sustain loop
   drums.volume.nodes = {{64, 0}, {32, 10}, {0, 30}};
   drums.volume.sustainStart = 1;
-  drums.panning.flags = 0x03;  // on, loop
+  drums.volume.sustainEnd = 2;
+  drums.panning.flags = 0x0B;  // on, loop, carry
   drums.panning.nodes = {{-32, 0}, {32, 8}};
   drums.panning.loopEnd = 1;
   ItInstrumentSpec panned;
@@ -310,6 +315,9 @@ TEST_F(ItLoaderTest, InstrumentsMapNotesToSamplesWithTheirTranspositions) {
   EXPECT_EQ(block.panEnvY[0], 0);
   EXPECT_EQ(block.panEnvY[1], 64);
   EXPECT_EQ(block.panEnvLoopEnd, 1);
+  EXPECT_EQ(song().envelopeCarry[0], 2);  // the panning envelope's alone
+  EXPECT_EQ(song().envelopeSustainEnd[0][0], 2);
+  EXPECT_EQ(song().envelopeCarry[1], 0);
   EXPECT_EQ(Instrument(1).kind, kInstrumentKeyMap);
   EXPECT_EQ(Sample(1, 0).panning, 64);
 }

@@ -106,9 +106,9 @@ TEST_F(ItNoteFixture, InstrumentNumberAfterAKeyOffByTheSongsFlags) {
     rig.song.initialSpeed = 4;
     rig.StartAndPlayFirstRow();
     rig.Ticks(8);
-    // Held before its first tick while pressed; at its first tick, or four on from the key-off.
-    constexpr uint16_t kBeforeStart = 0xFFFF;
-    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? (c.pressed ? kBeforeStart : 0) : 4);
+    // Held at its first point while pressed, and there again at its first tick after a reset; or
+    // four on from the point, the key-off heard from the tick after it.
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, c.resets ? 0 : 4);
     EXPECT_EQ(rig.Ch(0).keyReleased, c.pressed ? 0 : 1);
   }
 }
@@ -119,7 +119,11 @@ TEST_F(ItNoteFixture, EmptyKeysAndMissingInstrumentsAreIgnored) {
   AddFallingInstrument(false);
   const unsigned emptyKey = 4 * 12 + 7;  // G-4
   song.emptyKeys[0][emptyKey / 8] = static_cast<uint8_t>(1u << (emptyKey % 8));
-  AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}}, {{0, Note(kG4)}}, {{0, Note(kC4, 9)}}});
+  AddPattern({{{0, Note(kC4, 0, effect::None, 0, 32)}},
+              {{0, Note(kG4)}},
+              {{0, Note(kC4, 9)}},
+              {{0, Note(kC4, kNoInstrument)}},
+              {{0, Note(kC4)}}});
   song.initialSpeed = 2;
   StartAndPlayFirstRow();
   const uint32_t period = Ch(0).period;
@@ -127,10 +131,17 @@ TEST_F(ItNoteFixture, EmptyKeysAndMissingInstrumentsAreIgnored) {
   EXPECT_EQ(Ch(0).period, period);
   EXPECT_EQ(Ch(0).volume, 32);
   EXPECT_EQ(Ch(0).triggerNote, 0);
-  Ticks(2);  // instrument 9 is missing: the note plays with instrument 0
-  EXPECT_EQ(Ch(0).instrument, 0);
-  EXPECT_EQ(Ch(0).volume, 32);
+  // Instrument 9 is missing: its note is none, and so are the notes after it without an
+  // instrument number, until one names an instrument the song has.
+  for (int row = 2; row <= 3; ++row) {
+    Ticks(2);
+    EXPECT_EQ(Ch(0).instrument, 0) << row;
+    EXPECT_EQ(Ch(0).volume, 32) << row;
+    EXPECT_EQ(Ch(0).triggerNote, 0) << row;
+  }
+  Ticks(2);
   EXPECT_EQ(Ch(0).triggerNote, 1);
+  EXPECT_EQ(Ch(0).volume, 64);
 }
 
 // Without compatible Gxx a portamento to another sample plays it from its start at the sliding
@@ -201,6 +212,79 @@ TEST_F(ItNoteFixture, RowDelayOfZeroWinsTheRow) {
     rig.StartAndPlayFirstRow();
     rig.Ticks(1);
     EXPECT_EQ(rig.engine.patternDelayCount, counts ? 1 : 3);
+  }
+}
+
+// A sample's sustain loop plays while the key is down and the key-off gives the playing voice the
+// sample's own loop (or its end); a sample without an instrument plays on after its key-off. The
+// intro's rules play the sustain loop for the whole note of a sample without a loop of its own.
+TEST(ItNoteRules, SampleSustainLoopUntilTheKeyOff) {
+  struct Case {
+    RuleSet rules;
+    uint8_t ownLoop;   // the record's loop mode
+    uint32_t heldEnd;  // voiceEnd while the key is down, and after the key-off
+    uint32_t releasedEnd;
+    uint8_t releasedLoop;  // loopMode after the key-off
+  };
+  constexpr uint32_t kStart = 0x1000;
+  const Case cases[] = {
+      {RuleSet::kTracker, 1, kStart + 0x300, kStart + 0x4000, 1},
+      {RuleSet::kTracker, 0, kStart + 0x300, kStart + 0x4000, 0},
+      {RuleSet::kIntro, 0, kStart + 0x300, kStart + 0x300, 2},
+      {RuleSet::kIntro, 1, kStart + 0x4000, kStart + 0x4000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.rules) << static_cast<int>(c.ownLoop));
+    ItNoteRig rig;
+    rig.player.rules = RulesFor(ModuleFormat::kIt, c.rules);
+    SampleRecord sample = EngineRig::PlainSample();
+    sample.loopMode = c.ownLoop;
+    rig.AddSampleInstrument(sample);
+    rig.song.sustainLoops[0][0] = {0x100, 0x300, 2};
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kKeyOff, kNoInstrument)}}});
+    rig.song.initialSpeed = 2;
+    rig.StartAndPlayFirstRow();
+    EXPECT_EQ(rig.Ch(0).voiceEnd, c.heldEnd);
+    rig.Ticks(2);
+    VoiceUpdatePass(rig.player);
+    EXPECT_EQ(rig.Ch(0).voiceEnd, c.releasedEnd);
+    EXPECT_EQ(rig.Ch(0).loopMode, c.releasedLoop);
+    EXPECT_EQ(rig.Ch(0).loopChanged, 0);
+    if (c.rules == RuleSet::kTracker) {
+      EXPECT_EQ(rig.Ch(0).volume, 64);
+    }
+  }
+}
+
+// Without the old effects an instrument number alone starts the envelopes again only where it
+// names another instrument than the one playing; one that names another sample marks the playing
+// voice to go on in that sample's data from where it is.
+TEST(ItNoteRules, LoneInstrumentNumberOfAnotherInstrument) {
+  for (const uint8_t named : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(static_cast<int>(named));
+    ItNoteRig rig;
+    SampleRecord other = EngineRig::PlainSample();
+    other.cardStart = 0x8000;
+    rig.AddFallingInstrument(false);
+    EnvelopeBlock block;
+    block.volEnvFlags = 0x01;
+    block.volEnvPointCount = 2;
+    block.volEnvX = {0, 40};
+    block.volEnvY = {64, 0};
+    rig.AddEnvelopeInstrument(block, other);
+    rig.AddPattern({{{0, Note(kC4)}}, {{0, Note(kNoNote, named)}}});
+    rig.song.initialSpeed = 4;
+    rig.StartAndPlayFirstRow();
+    VoiceUpdatePass(rig.player);  // the card's pass after the note's tick
+    rig.Ticks(4);
+    EXPECT_EQ(rig.Ch(0).volEnv.tick, 0);  // started again, or held at the sustain point
+    EXPECT_EQ(rig.Ch(0).volEnv.point, 0);
+    EXPECT_EQ(rig.Ch(0).loopChanged, named == 1 ? 2 : 0);
+    if (named == 1) {
+      EXPECT_EQ(rig.Ch(0).swapFrom, 0x1000u);
+      EXPECT_EQ(rig.Ch(0).voiceStart, 0x8000u);
+      EXPECT_EQ(rig.Ch(0).voiceAction, 0);
+    }
   }
 }
 

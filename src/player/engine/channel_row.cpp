@@ -39,7 +39,7 @@ void CopyEnvelope(ChannelEnvelope& envelope, uint8_t flags, uint8_t pointCount,
   envelope.loopEnd = loopEnd;
 }
 
-void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
+void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block, const Song& song) {
   constexpr Waveform kAutoVibratoTables[4] = {Waveform::Sine, Waveform::Square, Waveform::RampUp,
                                               Waveform::RampDown};
   // Types above 3 name no table; they play as sine.
@@ -53,8 +53,14 @@ void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
                block.volEnvSustain, block.volEnvLoopStart, block.volEnvLoopEnd);
   CopyEnvelope(channel.panEnv, block.panEnvFlags, block.panEnvPointCount, block.panEnvX, block.panEnvY,
                block.panEnvSustain, block.panEnvLoopStart, block.panEnvLoopEnd);
+  channel.volEnv.sustainEnd = song.envelopeSustainEnd[channel.instrument][0];
+  channel.panEnv.sustainEnd = song.envelopeSustainEnd[channel.instrument][1];
   channel.volEnv.value = block.volEnvY[0];
   channel.panEnv.value = block.panEnvY[0];
+  const PitchEnvelope& pitch = song.pitchEnvelopes[channel.instrument];
+  CopyEnvelope(channel.pitchEnv, pitch.flags, pitch.pointCount, pitch.x, pitch.y, pitch.sustain,
+               pitch.loopStart, pitch.loopEnd);
+  channel.pitchEnv.sustainEnd = pitch.sustainEnd;
 }
 
 void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, bool takesPanning) {
@@ -79,6 +85,37 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.samplePanning = sample.panning;
   // A sample's own pan ends a surround, as a panning command does.
   if (takesPanning) channel.panning = channel.samplePanning, channel.surround = 0;
+}
+
+// The sample's sustain loop in place of its own loop: where the rules play it, while the key is
+// down, until the key-off gives the voice the sample's own loop (covered by
+// SampleSustainLoopUntilTheKeyOff); else for the whole note of a sample without a loop of its own.
+void TakeSustainLoop(const PlayRules& rules, Channel& channel, const SampleRecord& sample,
+                     const SustainLoop& loop) {
+  channel.sustainLoopOn = 0;
+  if (loop.endFrame == 0) return;
+  if (rules.sampleSustainLoops ? channel.keyReleased != 0 : sample.loopMode != 0) return;
+  const unsigned frameBytes = sample.is16Bit == 1 ? 2 : 1;
+  const auto address = [&](uint32_t frame) {
+    const uint32_t at = sample.cardStart + ((frame * frameBytes) >> channel.rateHalvings);
+    return channel.sample16Bit ? CardAddress(at, true) : at;
+  };
+  channel.releasedEnd = channel.voiceEnd;
+  channel.releasedLoopStart = channel.voiceLoopStart;
+  channel.releasedLoopMode = channel.loopMode;
+  channel.voiceLoopStart = address(loop.startFrame);
+  channel.voiceEnd = address(loop.endFrame);
+  channel.loopMode = loop.loopMode;
+  channel.sustainLoopOn = rules.sampleSustainLoops ? 1 : 0;
+}
+
+// Named without a note, another sample takes over the playing voice where it is (covered by
+// LoneInstrumentNumberOfAnotherInstrument).
+void MarkSampleSwap(const PlayRules& rules, Channel& channel, uint32_t playingStart) {
+  if (!rules.loneInstrumentSwapsSample || channel.rowNote != kNoNote || channel.triggerNote != 0) return;
+  if (channel.voiceStart == playingStart) return;
+  channel.swapFrom = playingStart;
+  channel.loopChanged = 2;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).
@@ -121,7 +158,7 @@ void LookUpInstrument(Player& player, Channel& channel) {
     Silence(channel);
     return;
   }
-  if (hasBlock) CopyInstrumentModulations(channel, block);
+  if (hasBlock) CopyInstrumentModulations(channel, block, song);
   const SampleRecord sample = ReadSample(memory, SampleRecordAddress(memory, at, channel.sampleSlot));
   const uint8_t halvings = player.notes.RateHalvings(channel.instrument, channel.sampleSlot);
   // The voice's step follows the sample's rate on the card: a new rate makes the frequency due.
@@ -133,27 +170,48 @@ void LookUpInstrument(Player& player, Channel& channel) {
   const bool named = channel.rowInstrument != 0xFF;
   TakeSample(channel, sample, named,
              record.kind == kInstrumentKeyMap && (named || !player.rules.noteWithoutInstrumentKeepsPanning));
+  TakeSustainLoop(player.rules, channel, sample, song.sustainLoops[channel.instrument][channel.sampleSlot]);
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
   // The new sample plays from its start at the sliding pitch.
   if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
                         channel.instrument != playingInstrument)) {
     channel.voiceAction = 2;
+  } else {
+    MarkSampleSwap(player.rules, channel, playingStart);
   }
 }
 
 // The envelopes from their start: at tick 0, which the tick's own step takes them past, or where
-// they start on their first point, one before it so that the step lands there.
-void ResetModulations(const PlayRules& rules, Channel& channel) {
+// they start on their first point, one before it so that the step lands there. Those of `carried`
+// (bit 0 volume, bit 1 panning, bit 2 pitch) stay where they are.
+void ResetModulations(const PlayRules& rules, Channel& channel, uint8_t carried = 0) {
   const uint16_t start = rules.envelopeStartsOnItsFirstPoint ? uint16_t{0xFFFF} : uint16_t{0};
   channel.fadeoutVolume = 0x8000;
   channel.fading = 0;
   channel.autoVibratoSweepPos = 0;
   channel.autoVibratoPos = 0;
-  channel.volEnv.tick = start;
-  channel.volEnv.point = 0;
-  channel.panEnv.tick = start;
-  channel.panEnv.point = 0;
-  channel.volEnv.heldAtSustain = channel.panEnv.heldAtSustain = 0;
+  for (ChannelEnvelope* envelope : {&channel.volEnv, &channel.panEnv, &channel.pitchEnv}) {
+    const uint8_t bit = envelope == &channel.volEnv ? 1 : envelope == &channel.panEnv ? 2 : 4;
+    if (carried & bit) continue;
+    envelope->tick = start;
+    envelope->point = 0;
+    envelope->heldAtSustain = 0;
+  }
+}
+
+// The envelopes a new note leaves where the playing note has them (an instrument number without a
+// note starts them again all the same): where the rules carry them, the carrying envelopes of the
+// instrument playing, when the row names no other and that note still sounds, never released since
+// it started (nor fading at its envelope's end, cut by a note cut or an effect's cut to volume 0,
+// or ended). Covered by
+// EnvelopeCarryByTheRules.
+uint8_t CarriedEnvelopes(Player& player, const Channel& channel) {
+  if (!player.rules.envelopeCarry || channel.instrument >= kMaxInstruments) return 0;
+  if (channel.rowInstrument != kNoInstrument && channel.rowInstrument != channel.instrument) return 0;
+  const uint8_t carry = player.song.envelopeCarry[channel.instrument];
+  if (carry == 0 || channel.volume == 0 || channel.keyReleased == 1 || channel.releasedSinceStart == 1)
+    return 0;
+  return NoteHasStopped(player, channel) ? 0 : carry;
 }
 
 // Whether a tone portamento leaves the released key as it is: where the rules keep it, unless the
@@ -164,10 +222,11 @@ bool PortaKeepsKeyOff(const Player& player, const Channel& channel) {
 }
 
 // Whether an instrument number starts the envelopes and the fade-out again: always, or where the
-// rules ask the song's flags, with a new note or by the old effects (alone) or compatible Gxx
-// (beside a tone portamento).
+// rules ask the song's flags, with a new note, another instrument than the one playing, or by the
+// old effects (alone) or compatible Gxx (beside a tone portamento).
 bool InstrumentResetsEnvelopes(const Player& player, const Channel& channel) {
   if (!player.rules.instrumentResetsEnvelopesByFlags || channel.triggerNote == 1) return true;
+  if (channel.instrument != channel.previousInstrument) return true;
   return channel.tonePorta == 1 ? player.song.compatibleGxx != 0 : player.song.oldEffects != 0;
 }
 
@@ -175,7 +234,7 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
   channel.previousInstrument = channel.instrument;
   channel.instrument = channel.rowInstrument;
   if (!InstrumentResetsEnvelopes(player, channel)) return;
-  ResetModulations(player.rules, channel);
+  ResetModulations(player.rules, channel, channel.envelopesCarried);
   const bool releases = channel.rowNote == kKeyOff || channel.rowNote == kNoteFade;
   if (!releases && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
 }
@@ -187,6 +246,7 @@ void StartNote(Player& player, Channel& channel) {
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;
+  channel.releasedSinceStart = 0;
   if (channel.instrument < kMaxInstruments)
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
   const uint32_t portaTarget = channel.portaTarget;
@@ -198,16 +258,24 @@ void StartNote(Player& player, Channel& channel) {
   }
 }
 
-// Where empty keys are ignored: a missing instrument beside a key-map instrument's note is no
-// instrument number, and a note on a key the instrument leaves empty is no note (its instrument
-// number goes with it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
-void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
+// Where empty keys are ignored: a missing instrument named while a key-map instrument plays is no
+// instrument number, and its notes (beside it, and after it without an instrument number) are no
+// notes; a note on a key the instrument leaves empty is no note (its instrument number goes with
+// it). Covered by EmptyKeysAndMissingInstrumentsAreIgnored.
+void DropEmptyKey(const Player& player, Channel& channel, RowCell& cell) {
   const Song& song = player.song;
   const unsigned count = std::min<unsigned>(song.instrumentCount, kMaxInstruments);
+  if (cell.instrument != kNoInstrument && channel.instrumentKind != 0) channel.instrumentMissing = 0;
   if (cell.instrument != kNoInstrument && cell.instrument >= count && channel.instrumentKind != 0) {
     cell.instrument = kNoInstrument;
+    channel.instrumentMissing = 1;
   }
   if (cell.note >= kNoteFade) return;
+  // The notes of a missing instrument, named beside them or before, are none.
+  if (channel.instrumentMissing == 1) {
+    cell.note = kNoNote;
+    return;
+  }
   const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
   if (instrument >= count) return;
   const unsigned key = std::min((cell.note >> 4) * 12 + (cell.note & 0x0F), kKeyCount - 1);
@@ -314,7 +382,10 @@ void TakeRowNote(Player& player, Channel& channel) {
     channel.noteOctave = channel.rowNote >> 4;
     channel.noteSemitone = channel.rowNote & 0x0F;
     channel.triggerNote = 1;
-    if (player.rules.notePressesKeyAgain) RestartEnvelopes(player.rules, channel);
+    if (player.rules.notePressesKeyAgain) {
+      ResetModulations(player.rules, channel, channel.envelopesCarried);
+      channel.keyReleased = 0;
+    }
   } else if (releases) {
     // A tone portamento has no target in a key-off; the key-off itself still happens (a delayed
     // one on its tick). Covered by KeyOffUnderTonePortamentoOrNoteDelay.
@@ -347,6 +418,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   channel.effect = cell.effect;
   channel.effectParam = cell.parameter;
   channel.rowVolume = cell.volume;
+  channel.envelopesCarried = cell.note < kNoteFade ? CarriedEnvelopes(player, channel) : 0;
 
   channel.vibratoWasActive = channel.vibratoMode;
   channel.vibratoMode = 0;
@@ -466,9 +538,13 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
 }
 
 bool NoteHasStopped(Player& player, const Channel& channel) {
-  if (channel.voiceStopped == 1) return true;
+  if (channel.voiceStopped == 1 || channel.fadeoutVolume == 0) return true;
   SelectVoice(player, channel.voice);
-  return VoiceHasStopped(player);
+  if (VoiceHasStopped(player)) return true;
+  // The card hears a tick a few interrupts after it: a note that ends before then has ended at
+  // the tick (covered by EndWithinInterruptsFromPositionFrequencyAndRate and the effect test
+  // PortaJustStoppedNote).
+  return (channel.loopMode & 1) == 0 && VoiceEndsWithin(player, channel.voiceEnd, kVoiceUpdateInterrupt);
 }
 
 bool HasPlayableSample(const Player& player, const Channel& channel) {

@@ -102,6 +102,15 @@ inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.fl
 // Where a key-off without a volume envelope fades, the note falls silent here once.
 inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   channel.keyReleased = 1;
+  channel.releasedSinceStart = 1;
+  channel.releasedThisTick = 1;
+  if (channel.sustainLoopOn == 1) {
+    channel.sustainLoopOn = 0;
+    channel.voiceEnd = channel.releasedEnd;
+    channel.voiceLoopStart = channel.releasedLoopStart;
+    channel.loopMode = channel.releasedLoopMode;
+    channel.loopChanged = 1;
+  }
   if (channel.autoVibratoSweepPos != 0xFF) channel.autoVibratoSweepPos = 0;
   if (rules.keyOffWithoutEnvelopeFades && !VolumeEnvelopeOn(channel)) {
     channel.volume = channel.baseVolume = 0;

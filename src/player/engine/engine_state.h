@@ -25,6 +25,7 @@ struct ChannelEnvelope {
   std::array<uint16_t, kEnvelopePoints> x{};  // point positions, ticks
   std::array<uint8_t, kEnvelopePoints> y{};   // point values, 0..64
   uint8_t sustain = 0;                        // point index
+  uint8_t sustainEnd = 0;                     // point index: the sustain loop's last (IT)
   uint8_t heldAtSustain = 0;                  // 1 once the sustain point held the key-down note
 };
 
@@ -40,6 +41,13 @@ struct Channel {
   uint32_t voiceLoopStart = 0;      // card address
   uint32_t sampleLength = 0;        // bytes
   uint8_t loopMode = 0;             // 0 none, 1 forward, 2 ping-pong (bit 0 loop, bit 1 ping-pong)
+  uint8_t sustainLoopOn = 0;        // 1 = the voice plays the sample's sustain loop until the key-off
+  uint32_t releasedEnd = 0;         // card address: voiceEnd from the key-off on
+  uint32_t releasedLoopStart = 0;   // card address: voiceLoopStart from the key-off on
+  uint8_t releasedLoopMode = 0;     // loopMode from the key-off on
+  uint8_t loopChanged = 0;          // 1 = the voice's loop and end are due (a key-off left the sustain
+                                    // loop), 2 = and its place in the sample named without a note
+  uint32_t swapFrom = 0;            // card address: the start of the sample the voice plays before 2
   uint32_t periodScale = 0;         // 34254848 / C-4 rate; 4096 = 8363 Hz
   uint16_t defaultVolume = 0;       // 0..64
   uint16_t savedDefaultVolume = 0;  // defaultVolume before this row's lookup
@@ -47,16 +55,19 @@ struct Channel {
                                     // background notes took it)
   uint8_t newNoteAction = 0;        // of the playing note: 0 cut, 1 go on, 2 key off, 3 fade
   uint8_t owner = 0;                // of a background note: the channel it came from
-  uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning envelope: stays where it is
+  uint8_t envelopesHeld = 0;        // bit 0 volume, bit 1 panning, bit 2 pitch envelope: stays where it is
+  uint8_t envelopesCarried = 0;     // the same bits: this row's note goes on from their position
   uint8_t samplePanning = 0;        // 0..255
   uint8_t channelVolume = 0;        // 0..64, with the song's channel volumes
   uint8_t sampleGlobalVolume = 0;   // 0..64, with the song's channel volumes
   ChannelEnvelope volEnv;
   ChannelEnvelope panEnv;
+  ChannelEnvelope pitchEnv;           // IT's: 32 = the note's own pitch, a step a half semitone
   uint8_t panning = 0;                // before the panning envelope
   uint8_t outputPanning = 0;          // last computed for the voice
   uint8_t previousOutputPanning = 0;  // the voice's pan is written only when it changes
   uint8_t instrumentKind = 0;         // InstrumentKind of the instrument playing
+  uint8_t instrumentMissing = 0;      // 1 = the last instrument number named none the song has
   uint8_t relativeSemitone = 0;       // 0..11
   int8_t relativeOctave = 0;          // -8..7
   Waveform autoVibratoTable = Waveform::Sine;
@@ -91,6 +102,8 @@ struct Channel {
   uint16_t previousVolumeLevel = 0;  // the voice moves from this level to volumeLevel
   uint8_t rowVolume = 0;             // volume byte of the row being processed
   uint8_t keyReleased = 0;           // 1 after a key-off
+  uint8_t releasedSinceStart = 0;    // 1 once a key-off came after the note's start
+  uint8_t releasedThisTick = 0;      // 1 on the tick of a key-off, until its envelopes have run
   uint8_t effect = 0;                // effect number of the current row; 7Fh none
   uint8_t effectParam = 0;
   uint8_t previousEffect = 0;

@@ -2,6 +2,7 @@
 // envelopes, the voice's pan, the volume level, and finally the pitch.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "player/engine/driver_calls.h"
@@ -34,6 +35,8 @@ bool FadeRuns(const Player& player, const Channel& channel) {
 void KeyOff(const Player& player, Channel& channel) {
   if (channel.keyReleased != 1) return;
   if (!FadeRuns(player, channel)) return;
+  // IT's sample without an instrument plays on: its key-off only ends the sustain loop.
+  if (player.song.keyOffFades && channel.instrumentKind == kInstrumentSingleSample) return;
   if (KeyOffFades(player, channel)) {
     if (channel.fadeoutVolume < channel.fadeoutRate) {
       channel.fadeoutVolume = 0;
@@ -66,24 +69,44 @@ void AutoVibrato(Channel& channel) {
   channel.autoVibratoDelta = a >> 8;
 }
 
-// One tick of an envelope: loop, sustain hold, then the interpolated value. Point indices from
-// the file are kept within the 12 points and the point count.
-void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased) {
+// One tick of an envelope: loop, sustain hold, then the interpolated value. Where the envelope has
+// a sustain loop, that loop (its one point a hold) plays in place of the loop while the key is
+// down, and a loop plays both its end points (covered by SustainLoopPlaysInPlaceOfTheLoop). Point indices from the file are kept within
+// the 12 points and the point count.
+void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased, bool sustainLoops) {
   const int count = std::clamp<int>(envelope.pointCount, 1, int{kEnvelopePoints});
-  int p = std::min<int>(envelope.point, count - 1);
-  if ((envelope.flags & kEnvelopeLoop) && p == envelope.loopEnd) {
-    p = std::min<int>(envelope.loopStart, count - 1);
+  const auto index = [count](uint8_t point) { return std::min<int>(point, count - 1); };
+  int p = index(envelope.point);
+  const bool sustained = !keyReleased && (envelope.flags & kEnvelopeSustain);
+  bool jumped = false;
+  const auto jumpTo = [&](int point) {
+    jumped = true;
+    p = point;
     envelope.point = static_cast<uint8_t>(p);
     envelope.tick = envelope.x[p];
+  };
+  bool held = false;
+  if (sustainLoops && sustained) {
+    const int start = index(envelope.sustain);
+    held = p == index(envelope.sustainEnd);
+    if (held && start < p) {
+      jumpTo(start);
+      held = false;
+    }
+  } else if ((envelope.flags & kEnvelopeLoop) &&
+             (p == envelope.loopEnd || (sustainLoops && p == count - 1 && p > envelope.loopEnd))) {
+    // Where the sustain loop took the envelope past the loop, its end goes back to the loop.
+    jumpTo(index(envelope.loopStart));
   }
-  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain) {
+  if (held || (!sustainLoops && sustained && p == envelope.sustain)) {
+    if (held) envelope.tick = envelope.x[p];  // the key-off goes on from the point
     envelope.value = envelope.y[p];
     return;
   }
-  ++envelope.tick;
+  // A loop of IT's plays its start point too: the jump lands there.
+  if (!(sustainLoops && jumped)) ++envelope.tick;
   if (p + 1 < count && envelope.tick == envelope.x[p + 1]) ++p;
-  if (!keyReleased && (envelope.flags & kEnvelopeSustain) && p == envelope.sustain)
-    envelope.heldAtSustain = 1;
+  if (sustained && p == envelope.sustain) envelope.heldAtSustain = 1;
   envelope.point = static_cast<uint8_t>(p);
   if (p + 1 >= count) {
     --envelope.tick;
@@ -94,6 +117,19 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased) {
   const int32_t dy = envelope.y[p + 1] - envelope.y[p];
   const int32_t step = dx == 0 ? 0 : dy * (int32_t{envelope.tick} - envelope.x[p]) / dx;
   envelope.value = static_cast<uint8_t>(envelope.y[p] + step);
+}
+
+// The pitch envelope bends the sounding pitch as the auto-vibrato does, by half semitones from 32:
+// fine steps of the linear table, or the period's share. Covered by PitchEnvelopeBendsByHalfSemitones.
+void BendByPitchEnvelope(Channel& channel, const PitchMode& mode) {
+  const int halfSemitones = int{channel.pitchEnv.value} - 32;
+  if (halfSemitones == 0) return;
+  if (mode.linear) {
+    channel.autoVibratoDelta -= halfSemitones * 32;
+  } else {
+    channel.autoVibratoDelta +=
+        static_cast<int32_t>(std::lround(channel.period * (std::exp2(-halfSemitones / 24.0) - 1)));
+  }
 }
 
 void OutputPanning(Player& player, Channel& channel) {
@@ -142,17 +178,24 @@ void UpdateChannelOutput(Player& player, Channel& channel) {
   KeyOff(player, channel);
   if (channel.instrumentKind != 0) {
     AutoVibrato(channel);
-    const bool released = channel.keyReleased == 1;
+    const bool sustainLoops = player.rules.envelopeSustainLoops;
+    // Where the envelopes have sustain loops, they hear a key-off from the tick after it.
+    const bool released = channel.keyReleased == 1 && !(sustainLoops && channel.releasedThisTick == 1);
     if ((channel.volEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 1)) {
-      AdvanceEnvelope(channel.volEnv, released);
+      AdvanceEnvelope(channel.volEnv, released, sustainLoops);
       FadeAtEnvelopeEnd(player.song, channel);
     }
     // Where the rules keep it there, a panning envelope that has come to its sustain point before
     // the key-off stays there.
     const bool panKept = player.rules.panSustainOutlastsKeyOff && channel.panEnv.heldAtSustain == 1;
     if ((channel.panEnv.flags & kEnvelopeOn) && !(channel.envelopesHeld & 2))
-      AdvanceEnvelope(channel.panEnv, released && !panKept);
+      AdvanceEnvelope(channel.panEnv, released && !panKept, sustainLoops);
+    if (channel.pitchEnv.flags & kEnvelopeOn) {
+      if (!(channel.envelopesHeld & 4)) AdvanceEnvelope(channel.pitchEnv, released, sustainLoops);
+      BendByPitchEnvelope(channel, PitchModeOf(player));
+    }
   }
+  channel.releasedThisTick = 0;
   OutputPanning(player, channel);
   VolumeLevel(player, channel);
   UpdatePitch(channel, PitchModeOf(player));

@@ -37,8 +37,14 @@ void NoteActions(Player& player, Channel& channel, uint8_t parameter) {
     case 10:
       channel.envelopesHeld &= ~2, channel.panEnv.flags |= kEnvelopeOn;
       break;
+    case 11:
+      channel.envelopesHeld |= 4;
+      break;
+    case 12:
+      channel.envelopesHeld &= ~4, channel.pitchEnv.flags |= kEnvelopeOn;
+      break;
     default:
-      break;  // the pitch envelope's switches: the model has no pitch envelope
+      break;
   }
 }
 

@@ -179,7 +179,9 @@ void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
 }  // namespace
 
 void UpdatePitch(Channel& channel, const PitchMode& mode) {
-  if (channel.vibratoMode == 0 && channel.periodDelta == 0 && channel.autoVibratoDelta == 0) {
+  // A pitch envelope bends the sound every tick, back to the note's own pitch too.
+  if (channel.vibratoMode == 0 && channel.periodDelta == 0 && channel.autoVibratoDelta == 0 &&
+      (channel.pitchEnv.flags & 0x01) == 0) {
     return;
   }
   if (mode.linear) {

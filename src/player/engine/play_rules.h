@@ -90,6 +90,10 @@ struct PlayRules {
   bool tremoloAtHalfDepthOnEveryTick = false;
   bool vibratoRisesFirstOnEveryTick = false;
   bool pitchSlidesShareOneMemory = false;
+  bool envelopeSustainLoops = false;
+  bool envelopeCarry = false;
+  bool sampleSustainLoops = false;
+  bool loneInstrumentSwapsSample = false;
 };
 
 struct RuleSwitch {
@@ -196,13 +200,15 @@ inline constexpr std::array kRuleSwitches = {
                "started) starts as a new note, instead of sliding a silent one"},
     RuleSwitch{
         "instrumentResetsEnvelopesByFlags", &PlayRules::instrumentResetsEnvelopesByFlags,
-        "an instrument number that starts no note starts the envelopes and fade-out again only with the "
-        "song's old effects (alone) or its compatible Gxx (beside a tone portamento), instead of always"},
+        "an instrument number that starts no note starts the envelopes and fade-out again only where it "
+        "names another instrument than the one playing, or with the song's old effects (alone) or its "
+        "compatible Gxx (beside a tone portamento), instead of always"},
     RuleSwitch{
         "emptyKeysAreIgnored", &PlayRules::emptyKeysAreIgnored,
         "a note whose key the instrument leaves empty (sample 0) is no note (nor its instrument number), "
-        "and a missing instrument number beside a key-map instrument's note is none, instead of "
-        "silencing the channel"},
+        "and a missing instrument number named while a key-map instrument plays is none, its notes "
+        "(beside it and after it without an instrument number) none too; instead of silencing the "
+        "channel"},
     RuleSwitch{"tonePortaPlaysNewSample", &PlayRules::tonePortaPlaysNewSample,
                "in a song that does not keep the sample under a tone portamento, the portamento's note picks "
                "the sample and a new one plays from its start at the sliding pitch, instead of the voice "
@@ -324,6 +330,23 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"pitchSlidesShareOneMemory", &PlayRules::pitchSlidesShareOneMemory,
                "where each effect keeps its own memory, the slides up and down (coarse, fine and extra fine) "
                "share one, instead of one each"},
+    RuleSwitch{"envelopeSustainLoops", &PlayRules::envelopeSustainLoops,
+               "while the key is down an envelope plays its sustain loop (from the sustain point to the "
+               "loop's last point; one point holds) in place of its loop, and the loop only after the "
+               "key-off, which the envelopes hear from the tick after it; instead of the loop going on "
+               "with the sustain point held only when reached"},
+    RuleSwitch{"envelopeCarry", &PlayRules::envelopeCarry,
+               "a new note of the instrument playing goes on from the playing note's envelope position "
+               "where the instrument's envelope carries, unless that note was released, cut or has ended; "
+               "instead of every envelope starting again"},
+    RuleSwitch{"sampleSustainLoops", &PlayRules::sampleSustainLoops,
+               "a sample's sustain loop plays while the key is down, and from the key-off its own loop or "
+               "on to its end; instead of the sustain loop playing the whole note where the sample has no "
+               "loop of its own, and never beside one"},
+    RuleSwitch{"loneInstrumentSwapsSample", &PlayRules::loneInstrumentSwapsSample,
+               "an instrument number without a note that names another sample than the one playing gives "
+               "the playing voice that sample's data from the same place on (in its loop, or the note "
+               "ends past its end); instead of the named sample waiting for the next note"},
 };
 
 struct FormatRules {
@@ -406,13 +429,18 @@ inline constexpr std::array kTrackerRules = {
                  .retriggerSkipsEndedNote = true,
                  .rowDelayOfZeroCounts = true,
                  .tremorCountsOnAcrossRows = true,
+                 .frequencyFromExactPeriod = true,
                  .tremorCountsEveryTick = true,
                  .waveformsPerChannel = true,
                  .noteCutEffectStopsTheVoice = true,
                  .columnSlidesShareOneMemory = true,
                  .tremoloAtHalfDepthOnEveryTick = true,
                  .vibratoRisesFirstOnEveryTick = true,
-                 .pitchSlidesShareOneMemory = true}},
+                 .pitchSlidesShareOneMemory = true,
+                 .envelopeSustainLoops = true,
+                 .envelopeCarry = true,
+                 .sampleSustainLoops = true,
+                 .loneInstrumentSwapsSample = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

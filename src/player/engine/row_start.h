@@ -25,8 +25,8 @@ void CutNote(Channel& channel);
 // Whether the rules stop a cut note and a cut has stopped this channel's, until a note starts again.
 bool NoteIsCut(const PlayRules& rules, const Channel& channel);
 
-// Whether the channel's note has stopped: cut, its sample played to the end, or never started
-// (the card's voice is asked).
+// Whether the channel's note has stopped: cut, faded out, its sample played to the end, or never
+// started (the card's voice is asked).
 bool NoteHasStopped(Player& player, const Channel& channel);
 
 // Whether the channel's instrument exists and has the sample its key map chose.

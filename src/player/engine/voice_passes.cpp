@@ -53,8 +53,35 @@ MuteState ChannelMute(Player& player, uint16_t index) {
   return {player.mutedAsSent, bit, (player.mutedChannels & bit) != 0};
 }
 
+// The playing voice goes on in another sample's data from the same place: within its loop where
+// it lies past the loop's end, and without a loop past the end the note ends. Covered by the
+// effect tests SampleNumberChange and swaptest.
+void SwapVoiceSample(Player& player, Channel& channel) {
+  uint32_t position = channel.voiceStart + (VoicePosition(player) - channel.swapFrom);
+  if (position >= channel.voiceEnd) {
+    const uint32_t loopLength = channel.voiceEnd - channel.voiceLoopStart;
+    if ((channel.loopMode & 1) == 0 || loopLength == 0) {
+      StopVoice(player);
+      channel.voiceStopped = 1;
+      return;
+    }
+    position = channel.voiceLoopStart + (position - channel.voiceLoopStart) % loopLength;
+  }
+  SetVoiceLoop(player, channel.voiceEnd, channel.voiceLoopStart,
+               VoiceMode(channel.loopMode, channel.sample16Bit != 0));
+  SetVoicePosition(player, position);
+}
+
 // Covered by VoicePassesFollowTheTick; muting by MutedChannelRampsToSilenceAndBack.
 void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
+  if (channel.voiceAction == 0 && channel.loopChanged == 2 && channel.voiceStopped == 0) {
+    SwapVoiceSample(player, channel);
+  } else if (channel.voiceAction == 0 && channel.loopChanged == 1 && channel.voiceStopped == 0) {
+    // The key-off has left the sustain loop: the voice goes on into the sample's own loop or end.
+    SetVoiceLoop(player, channel.voiceEnd, channel.voiceLoopStart,
+                 VoiceMode(channel.loopMode, channel.sample16Bit != 0));
+  }
+  channel.loopChanged = 0;
   if (channel.voiceAction >= 1) {
     PrepareVoice(player, channel.voiceStart + channel.pendingOffset, channel.voiceEnd,
                  channel.voiceLoopStart);

@@ -47,7 +47,10 @@ inline constexpr uint8_t kTimer1Count = 0x46;
 inline constexpr uint8_t kSamplingControl = 0x49;  // reading clears its interrupt
 inline constexpr uint8_t kReset = 0x4C;
 inline constexpr uint8_t kVoiceControlRead = 0x80;  // bit 0: the voice has stopped
-inline constexpr uint8_t kIrqSource = 0x8F;         // reading clears a pending voice interrupt
+inline constexpr uint8_t kFrequencyRead = 0x81;
+inline constexpr uint8_t kPositionHighRead = 0x8A;
+inline constexpr uint8_t kPositionLowRead = 0x8B;
+inline constexpr uint8_t kIrqSource = 0x8F;  // reading clears a pending voice interrupt
 }  // namespace card_reg
 
 // Every card access goes through these. With no card configured (port 0) nothing is touched and
@@ -77,6 +80,12 @@ inline void WriteRegister8(Player& player, uint8_t reg, uint8_t value) {
 inline void WriteRegister16(Player& player, uint8_t reg, uint16_t value) {
   SelectRegister(player, reg);
   CardOut16(player, card_port::kData16, value);
+}
+
+inline uint16_t ReadRegister16(Player& player, uint8_t reg) {
+  SelectRegister(player, reg);
+  const uint16_t base = player.gus.Config.port;
+  return base != 0 ? player.platform.In16(static_cast<uint16_t>(base + card_port::kData16)) : 0;
 }
 
 inline uint8_t ReadRegister8(Player& player, uint8_t reg) {

@@ -4,6 +4,11 @@
 
 namespace zorvan::player {
 
+// Interrupts after a tick at which its results reach the card: first the channels that change
+// are ramped to silence, one interrupt later every voice is updated.
+inline constexpr uint32_t kRampDownInterrupt = 4;
+inline constexpr uint32_t kVoiceUpdateInterrupt = 5;
+
 struct Player;
 
 // Sets TickIncrement for a tempo (beats per minute) at the current InterruptRate: ticks per

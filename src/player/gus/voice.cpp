@@ -46,6 +46,12 @@ void StartVoice(Player& player, uint8_t voiceMode) {
   DelayReads(player, kVoiceDelayReads);
 }
 
+void SetVoiceLoop(Player& player, uint32_t end, uint32_t loopStart, uint8_t voiceMode) {
+  WriteAddress(player, card_reg::kEndHigh, card_reg::kEndLow, end);
+  WriteAddress(player, card_reg::kLoopStartHigh, card_reg::kLoopStartLow, loopStart);
+  WriteRegister8(player, card_reg::kVoiceControl, voiceMode);
+}
+
 bool VoiceHasStopped(Player& player) {
   return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
 }
@@ -55,6 +61,22 @@ void EndVoiceLoop(Player& player) {
   constexpr uint8_t kIrqPending = 0x80;
   const uint8_t control = ReadRegister8(player, card_reg::kVoiceControlRead);
   WriteRegister8(player, card_reg::kVoiceControl, static_cast<uint8_t>(control & ~(kLoopBits | kIrqPending)));
+}
+
+uint32_t VoicePosition(Player& player) {
+  return (uint32_t{ReadRegister16(player, card_reg::kPositionHighRead)} & 0x1FFF) << 7 |
+         ReadRegister16(player, card_reg::kPositionLowRead) >> 9;
+}
+
+bool VoiceEndsWithin(Player& player, uint32_t end, uint32_t interrupts) {
+  const uint32_t position = VoicePosition(player);
+  if (position >= end) return true;
+  const uint64_t frequency = ReadRegister16(player, card_reg::kFrequencyRead);
+  const GusState& gus = player.gus;
+  if (gus.ActiveVoices == 0 || gus.InterruptRate == 0) return false;
+  // The address moves FC/1024 samples a frame, at 617400 / voices frames a second.
+  const uint64_t frames = uint64_t{617400} * interrupts / (uint64_t{gus.ActiveVoices} * gus.InterruptRate);
+  return uint64_t{end - position} * 1024 <= frequency * frames;
 }
 
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl) {

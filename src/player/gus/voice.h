@@ -30,10 +30,17 @@ void SetVoicePosition(Player& player, uint32_t address);
 // Stops the voice and loads its position, end and loop start; it stays stopped.
 void PrepareVoice(Player& player, uint32_t start, uint32_t end, uint32_t loopStart);
 void StartVoice(Player& player, uint8_t voiceMode);
+// A playing voice's end and loop start move and its loop bits change; its position stays.
+void SetVoiceLoop(Player& player, uint32_t end, uint32_t loopStart, uint8_t voiceMode);
 // Whether the voice has stopped: at the end of a sample without a loop, or stopped by a write.
 bool VoiceHasStopped(Player& player);
 // Switches the voice's loop off where it plays on: it runs to its end and stops there.
 void EndVoiceLoop(Player& player);
+// The voice's current address (CardAddress form, without its fraction).
+uint32_t VoicePosition(Player& player);
+// Whether the voice, running without a loop, comes to its end `end` within `interrupts` playback
+// interrupts from now (at its frequency and the card's output rate).
+bool VoiceEndsWithin(Player& player, uint32_t end, uint32_t interrupts);
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl);
 // Ramps from the card volume `from` to `to` (ScaledVolumeTable entries) at the rate the reset set,
 // or sets `to` at once when both share their high byte.

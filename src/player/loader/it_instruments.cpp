@@ -18,12 +18,13 @@ constexpr size_t kName = 32, kNoteTable = 64;
 constexpr size_t kNewNoteAction = 17, kNewDuplicateCheck = 18, kNewDuplicateAction = 19;
 constexpr size_t kOldNoteAction = 26, kOldDuplicateCheck = 27;
 constexpr size_t kNewFadeout = 20, kNewGlobalVolume = 24, kNewPan = 25, kNewVolumeEnvelope = 304,
-                 kNewPanEnvelope = 386;
+                 kNewPanEnvelope = 386, kNewPitchEnvelope = 468;
 constexpr size_t kOldFlags = 17, kOldLoopStart = 18, kOldLoopEnd = 19, kOldSustainStart = 20,
-                 kOldFadeout = 24, kOldNodes = 504;
+                 kOldSustainEnd = 21, kOldFadeout = 24, kOldNodes = 504;
 constexpr unsigned kItNodes = 25;
 // IT envelope flags, and the model's.
-constexpr uint8_t kItEnvelopeOn = 0x01, kItEnvelopeLoop = 0x02, kItEnvelopeSustain = 0x04;
+constexpr uint8_t kItEnvelopeOn = 0x01, kItEnvelopeLoop = 0x02, kItEnvelopeSustain = 0x04,
+                  kItEnvelopeCarry = 0x08, kItEnvelopeFilter = 0x80;
 constexpr uint8_t kModelOn = 0x01, kModelSustain = 0x02, kModelLoop = 0x04;
 // A key whose sample is missing names this slot, which no instrument fills.
 constexpr uint8_t kNoSlot = kMaxSamplesPerInstrument - 1;
@@ -35,7 +36,8 @@ uint8_t ModelEnvelopeFlags(uint8_t flags) {
 }
 
 struct Envelope {
-  uint8_t flags = 0, count = 0, sustain = 0, loopStart = 0, loopEnd = 0;
+  uint8_t flags = 0, count = 0, sustain = 0, sustainEnd = 0, loopStart = 0, loopEnd = 0;
+  bool carry = false;
   std::array<uint16_t, kEnvelopePoints> x{};
   std::array<uint8_t, kEnvelopePoints> y{};
 };
@@ -47,10 +49,12 @@ uint8_t PointIndex(uint8_t index) { return std::min<uint8_t>(index, kEnvelopePoi
 Envelope ReadNewEnvelope(const ByteReader& in, size_t at, int offset) {
   Envelope e;
   e.flags = ModelEnvelopeFlags(in.U8At(at));
+  e.carry = in.U8At(at) & kItEnvelopeCarry;
   e.count = std::min<uint8_t>(in.U8At(at + 1), kEnvelopePoints);
   e.loopStart = PointIndex(in.U8At(at + 2));
   e.loopEnd = PointIndex(in.U8At(at + 3));
   e.sustain = PointIndex(in.U8At(at + 4));
+  e.sustainEnd = PointIndex(in.U8At(at + 5));
   for (unsigned k = 0; k < e.count; ++k) {
     const int value = static_cast<int8_t>(in.U8At(at + 6 + 3 * k)) + offset;
     e.y[k] = static_cast<uint8_t>(std::clamp(value, 0, 64));
@@ -66,6 +70,7 @@ Envelope ReadOldEnvelope(const ByteReader& in) {
   e.loopStart = PointIndex(in.U8At(kOldLoopStart));
   e.loopEnd = PointIndex(in.U8At(kOldLoopEnd));
   e.sustain = PointIndex(in.U8At(kOldSustainStart));
+  e.sustainEnd = PointIndex(in.U8At(kOldSustainEnd));
   for (unsigned k = 0; k < kItNodes && e.count < kEnvelopePoints; ++k) {
     const uint8_t tick = in.U8At(kOldNodes + 2 * k);
     if (tick == 0xFF) break;
@@ -158,8 +163,18 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
   EnvelopeBlock block;
   const std::vector<Slot> slots = BuildKeyMap(in, samples.size(), block, player.song.emptyKeys[index]);
   record.sampleCount = static_cast<uint8_t>(slots.size());
-  PutVolumeEnvelope(block, newLayout ? ReadNewEnvelope(in, kNewVolumeEnvelope, 0) : ReadOldEnvelope(in));
-  if (newLayout) PutPanEnvelope(block, ReadNewEnvelope(in, kNewPanEnvelope, 32));
+  const Envelope volume = newLayout ? ReadNewEnvelope(in, kNewVolumeEnvelope, 0) : ReadOldEnvelope(in);
+  const Envelope pan = newLayout ? ReadNewEnvelope(in, kNewPanEnvelope, 32) : Envelope{};
+  PutVolumeEnvelope(block, volume);
+  if (newLayout) PutPanEnvelope(block, pan);
+  // The third envelope bends the pitch, or with its filter bit the filter the card lacks.
+  Envelope pitch = newLayout ? ReadNewEnvelope(in, kNewPitchEnvelope, 32) : Envelope{};
+  if (in.U8At(kNewPitchEnvelope) & kItEnvelopeFilter) pitch = Envelope{};
+  player.song.pitchEnvelopes[index] = {pitch.flags,   pitch.count,      pitch.loopStart, pitch.loopEnd,
+                                       pitch.sustain, pitch.sustainEnd, pitch.x,         pitch.y};
+  player.song.envelopeCarry[index] =
+      static_cast<uint8_t>((volume.carry ? 1 : 0) | (pan.carry ? 2 : 0) | (pitch.carry ? 4 : 0));
+  player.song.envelopeSustainEnd[index] = {volume.sustainEnd, pan.sustainEnd};
   // A fade-out step of the new layout is 1/1024 of full volume a tick, of the old one 1/512.
   const uint32_t fadeout = newLayout ? in.U16At(kNewFadeout) * 32u : in.U16At(kOldFadeout) * 64u;
   block.fadeout = static_cast<uint16_t>(std::min<uint32_t>(fadeout, 0x8000));
@@ -167,8 +182,8 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
 
   // The instrument's pan (bit 7 clear) is every note's; else a sample's own; with neither the
   // channel keeps its pan.
-  const uint8_t pan = newLayout ? in.U8At(kNewPan) : 0x80;
-  const bool instrumentPan = (pan & 0x80) == 0;
+  const uint8_t defaultPan = newLayout ? in.U8At(kNewPan) : 0x80;
+  const bool instrumentPan = (defaultPan & 0x80) == 0;
   const bool anySamplePan =
       std::any_of(slots.begin(), slots.end(), [&](const Slot& s) { return samples[s.sample].panSet; });
   record.kind = (instrumentPan || anySamplePan) ? kInstrumentKeyMap : kInstrumentKeyMapKeepsPan;
@@ -179,9 +194,10 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
     if (!PlaceItSample(player, samples, slots[s].sample, index, s)) return false;
     player.song.sampleGlobalVolume[index][s] =
         static_cast<uint8_t>(samples[slots[s].sample].globalVolume * globalVolume / 128);
+    player.song.sustainLoops[index][s] = samples[slots[s].sample].sustain;
     SampleRecord sample = samples[slots[s].sample].record;
     sample.relativeNote = RelativeNote(slots[s].transpose);
-    if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (pan & 0x7F) * 4));
+    if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (defaultPan & 0x7F) * 4));
     WriteSample(player.platform.Memory(), firstSample + kSampleRecordBytes * s, sample);
   }
   FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
@@ -199,6 +215,7 @@ bool PlaceSampleInstruments(Player& player, std::vector<ItSample>& samples) {
     if (sampleAt == 0) return false;
     WriteSample(player.platform.Memory(), sampleAt, samples[i].record);
     player.song.sampleGlobalVolume[i][0] = samples[i].globalVolume;
+    player.song.sustainLoops[i][0] = samples[i].sustain;
     FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   }
   return true;

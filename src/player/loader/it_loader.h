@@ -54,6 +54,7 @@ struct ItSample {
   uint8_t globalVolume = 64;  // 0..64
   bool panSet = false;        // the sample's default pan is used
   uint8_t vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoType = 0;
+  SustainLoop sustain;  // none where endFrame is 0
   // The instrument slot that first plays it: its load notes are there, and its data went to the
   // card from there. Other slots playing it share its place and its fit.
   bool placed = false;

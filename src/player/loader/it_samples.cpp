@@ -25,17 +25,23 @@ constexpr uint8_t kConvertSigned = 0x01, kConvertDelta = 0x04;  // delta + compr
 // More frames than the card could ever hold are not read.
 constexpr uint32_t kMaxFrames = 0x200000;
 
-// The loop the card plays: the sample's loop, else its sustain loop (held the whole note).
-void SetLoop(SampleRecord& r, const ByteReader& in, uint32_t frames, unsigned bytesPerFrame) {
+// The sample's loop in its record: the bytes that play end at the loop's end. The sustain loop
+// lies within them, or is none.
+void SetLoops(ItSample& sample, const ByteReader& in, uint32_t frames, unsigned bytesPerFrame) {
+  SampleRecord& r = sample.record;
   const uint8_t flags = in.U8At(kFlags);
-  const bool loop = flags & kLoop;
-  const uint32_t begin = in.U32At(loop ? kLoopBegin : kSustainBegin);
-  const uint32_t end = std::min(in.U32At(loop ? kLoopEnd : kSustainEnd), frames);
+  const uint32_t begin = in.U32At(kLoopBegin);
+  const uint32_t end = std::min(in.U32At(kLoopEnd), frames);
   r.loopMode = 0;
-  if ((flags & (kLoop | kSustainLoop)) == 0 || begin >= end) return;
-  r.loopMode = (flags & (loop ? kPingPong : kPingPongSustain)) ? 2 : 1;
-  r.loopStart = begin * bytesPerFrame;
-  r.length = end * bytesPerFrame;
+  if ((flags & kLoop) && begin < end) {
+    r.loopMode = (flags & kPingPong) ? 2 : 1;
+    r.loopStart = begin * bytesPerFrame;
+    r.length = end * bytesPerFrame;
+  }
+  const uint32_t sustainBegin = in.U32At(kSustainBegin);
+  const uint32_t sustainEnd = std::min(in.U32At(kSustainEnd), r.length / bytesPerFrame);
+  if ((flags & kSustainLoop) && sustainBegin < sustainEnd)
+    sample.sustain = {sustainBegin, sustainEnd, static_cast<uint8_t>((flags & kPingPongSustain) ? 2 : 1)};
 }
 
 ItSample ReadItSampleHeader(const ByteReader& in) {
@@ -49,7 +55,7 @@ ItSample ReadItSampleHeader(const ByteReader& in) {
   r.is16Bit = (flags & kWide) ? 1 : 0;
   r.storedLength = frames * bytesPerFrame;
   r.length = r.storedLength;
-  SetLoop(r, in, frames, bytesPerFrame);
+  SetLoops(sample, in, frames, bytesPerFrame);
   r.volume = std::min<uint8_t>(in.U8At(kVolume), 64);
   const uint8_t pan = in.U8At(kPan);
   sample.panSet = pan & 0x80;

@@ -64,6 +64,10 @@ void RunFormatLoader(Player& player) {
   player.song.compatibleGxx = 0;
   player.song.oldEffects = 0;
   player.song.emptyKeys = {};
+  player.song.envelopeCarry = {};
+  player.song.envelopeSustainEnd = {};
+  player.song.sustainLoops = {};
+  player.song.pitchEnvelopes = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {

@@ -151,6 +151,25 @@ inline constexpr uint8_t kPanExplicit = 0x20;  // + position 0..15
 constexpr uint32_t PeriodScaleFromRate(uint32_t rateHz) { return 34254848u / (rateHz == 0 ? 1u : rateHz); }
 static_assert(PeriodScaleFromRate(8363) == 4096);
 
+// A sample's sustain loop (IT), played while the key is down in place of the sample's own loop,
+// which the sample record describes; in frames of the sample as the file holds it. endFrame 0:
+// none.
+struct SustainLoop {
+  uint32_t startFrame = 0;
+  uint32_t endFrame = 0;
+  uint8_t loopMode = 0;  // 1 forward, 2 ping-pong
+};
+
+// An instrument's pitch envelope (IT): values 0..64, 32 the note's own pitch, a step a half
+// semitone.
+struct PitchEnvelope {
+  uint8_t flags = 0;  // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t pointCount = 0;
+  uint8_t loopStart = 0, loopEnd = 0, sustain = 0, sustainEnd = 0;  // point indices
+  std::array<uint16_t, kEnvelopePoints> x{};                        // ticks
+  std::array<uint8_t, kEnvelopePoints> y{};
+};
+
 struct Song {
   ModuleFormat format = ModuleFormat::kNone;
   std::array<char, 24> variant{};  // which kind of its format: a MOD's tag, a tracker version
@@ -212,6 +231,17 @@ struct Song {
   std::string message;
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
+  // Per instrument, IT's envelope extras (0 for the other formats): bit 0 (volume) and bit 1
+  // (panning) and bit 2 (pitch) of `envelopeCarry` = a new note goes on from the playing note's
+  // envelope position;
+  // `envelopeSustainEnd` = the last point of each one's sustain loop, whose first point is the
+  // envelope's sustain point (the same point: a hold).
+  std::array<uint8_t, kMaxInstruments> envelopeCarry{};
+  std::array<std::array<uint8_t, 2>, kMaxInstruments> envelopeSustainEnd{};
+  // Per instrument, its pitch envelope (off for the other formats).
+  std::array<PitchEnvelope, kMaxInstruments> pitchEnvelopes{};
+  // Per instrument and sample slot, the sample's sustain loop (none for the other formats).
+  std::array<std::array<SustainLoop, kMaxSamplesPerInstrument>, kMaxInstruments> sustainLoops{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store

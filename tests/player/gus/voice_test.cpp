@@ -58,6 +58,27 @@ TEST(Voice, StartFrequencyAndPan) {
   EXPECT_EQ(f.Compare(f.Script().Reg8(0x00, 0x1C).Delay(6).Reg16(0x01, 443).Reg8(0x0C, 8)), "");
 }
 
+// Whether a voice reaches its end within five interrupts of 800 us: at 14 voices the card puts out
+// 44100 frames a second, so 176 of them, each moving the address by FC/1024 samples.
+TEST(Voice, EndWithinInterruptsFromPositionFrequencyAndRate) {
+  struct Case {
+    uint32_t samplesLeft;
+    uint16_t frequency;
+    bool ends;
+  };
+  for (const Case& c : {Case{176, 1024, true}, Case{177, 1024, false}, Case{352, 2048, true},
+                        Case{353, 2048, false}, Case{0, 0, true}}) {
+    GusFixture f;
+    f.player.gus.ActiveVoices = 14;
+    f.player.gus.InterruptRate = 1250;
+    f.machine.Bus().StopRecording();
+    SelectVoice(f.player, 3);
+    PrepareVoice(f.player, 0x12345, 0x12345 + c.samplesLeft, 0x12345);
+    SetVoiceFrequency(f.player, c.frequency);
+    EXPECT_EQ(VoiceEndsWithin(f.player, 0x12345 + c.samplesLeft, 5), c.ends) << c.samplesLeft;
+  }
+}
+
 TEST(Voice, ModeFromLoopAndWidth) {
   struct Case {
     uint8_t loopMode;
