@@ -27,7 +27,9 @@ inline constexpr unsigned kMaxPatterns = 256;
 inline constexpr unsigned kMaxRowsPerPattern = 256;
 inline constexpr unsigned kMaxOrders = 256;
 inline constexpr unsigned kMaxInstruments = 128;
-inline constexpr unsigned kMaxSamplesPerInstrument = 16;
+// A sample a key at most: an IT instrument's key map may give each of its 96 keys a sample of its
+// own (an XM instrument has at most 16).
+inline constexpr unsigned kMaxSamplesPerInstrument = kKeyMapKeys;
 inline constexpr uint32_t kCardMemoryBytes = 0x100000;
 inline constexpr uint32_t kCardBankBytes = 0x40000;
 inline constexpr unsigned kCardBanks = 4;
