@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
-# fuzzes them, seeded with the shared module corpus (cut to 64 KB) and the inputs kept in
-# tests/player/fuzz_regressions/.
+# fuzzes them, seeded with the shared module corpus and effect test modules (cut to 64 KB) and the
+# inputs kept in tests/player/fuzz_regressions/.
 #   tools/fuzz.sh [--keep] TARGET|all SECONDS [extra libFuzzer options...]
 # TARGET is a fuzz target's name without "fuzz_" (load_module, play_module, ...: one per file in
 # fuzz/); all runs each in turn for SECONDS. Exits 1 when a target found something: the crashing,
@@ -42,11 +42,13 @@ found=0
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target
   mkdir -p "$corpus" "$findings"
-  # Seeds: the corpus modules cut to their first 64 KB (headers, patterns and the first samples,
-  # small enough for thousands of loads a second), and every kept input.
+  # Seeds: the corpus modules and the effect test modules (MOD, S3M, XM, IT) cut to their first
+  # 64 KB (headers, patterns and the first samples, small enough for thousands of loads a second),
+  # and every kept input. They live in the build folder only.
   while IFS= read -r -d '' module; do
-    head -c 65536 "$module" >"$corpus/$(basename "$module")"
-  done < <(find "${ZORVAN_CORPUS_DIR:-../shared/corpus}" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) -print0 2>/dev/null)
+    head -c 65536 "$module" >"$corpus/$(basename "$(dirname "$module")")-$(basename "$module")"
+  done < <(find -L "${ZORVAN_CORPUS_DIR:-../shared/corpus}" "${ZORVAN_FXTESTS_DIR:-../shared/fxtests}" -type f \
+             \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' -o -iname '*.it' \) -print0 2>/dev/null)
   cp "$regressions"/* "$corpus"/
   # A playing song that stops the machine's time, or spins inside one interrupt, shows as a hang.
   timeout=10

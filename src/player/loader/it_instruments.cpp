@@ -174,6 +174,7 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
     if (!PlaceItSample(player, samples, slots[s].sample, index, s)) return false;
     player.song.sampleGlobalVolume[index][s] =
         static_cast<uint8_t>(samples[slots[s].sample].globalVolume * globalVolume / 128);
+    player.song.sampleNumbers[index][s] = static_cast<uint8_t>(slots[s].sample + 1);
     SampleRecord sample = samples[slots[s].sample].record;
     sample.relativeNote = RelativeNote(slots[s].transpose);
     if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (pan & 0x7F) * 4));
@@ -194,6 +195,7 @@ bool PlaceSampleInstruments(Player& player, std::vector<ItSample>& samples) {
     if (sampleAt == 0) return false;
     WriteSample(player.platform.Memory(), sampleAt, samples[i].record);
     player.song.sampleGlobalVolume[i][0] = samples[i].globalVolume;
+    player.song.sampleNumbers[i][0] = static_cast<uint8_t>(i + 1);
     FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   }
   return true;

@@ -64,6 +64,7 @@ void RunFormatLoader(Player& player) {
   player.song.compatibleGxx = 0;
   player.song.oldEffects = 0;
   player.song.emptyKeys = {};
+  player.song.sampleNumbers = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {

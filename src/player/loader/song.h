@@ -198,6 +198,9 @@ struct Song {
   std::string message;
   // Per instrument and sample slot: the sample's global volume (with the instrument's), 0..64.
   std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleGlobalVolume{};
+  // Per instrument and sample slot: the file's number of the sample it plays, 1..255 (IT, whose
+  // slots are pairs of a sample and a transposition, so that slots share samples); 0 for the others.
+  std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleNumbers{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store
