@@ -26,8 +26,8 @@ std::vector<std::string> ListSamples(const player::Player& player, Take take) {
 std::string SampleLabel(const player::Song& song, unsigned instrument, unsigned slot) {
   // An IT file's samples go by their own numbers: its instruments' slots share them.
   if (song.format == player::ModuleFormat::kIt)
-    return std::to_string(song.sampleNumbers[instrument % player::kMaxInstruments]
-                                            [slot % player::kMaxSamplesPerInstrument]);
+    return std::to_string(
+        song.sampleNumbers[instrument % player::kMaxInstruments][slot % player::kMaxSamplesPerInstrument]);
   std::string label = std::to_string(instrument + 1);
   if (song.format == player::ModuleFormat::kXm) label += "." + std::to_string(slot + 1);
   return label;

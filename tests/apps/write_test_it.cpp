@@ -25,13 +25,14 @@ int main(int argc, char** argv) {
   layout.message = "drum kit\rtwenty samples";
   ItInstrumentSpec kit;
   kit.name = "kit";
-  kit.sample = 0;          // keys outside the kit are empty
-  kit.newNoteAction = 1;   // notes go on
+  kit.sample = 0;         // keys outside the kit are empty
+  kit.newNoteAction = 1;  // notes go on
   for (unsigned k = 0; k < kKitSamples; ++k) {
     ItSampleSpec sample;
     sample.name = "drum " + std::to_string(k + 1);
     for (unsigned t = 0; t < 2000 + 100 * k; ++t)
-      sample.values.push_back(static_cast<int32_t>(100 * std::sin(t * (0.05 + 0.01 * k)) * std::exp(-t / 800.0)));
+      sample.values.push_back(
+          static_cast<int32_t>(100 * std::sin(t * (0.05 + 0.01 * k)) * std::exp(-t / 800.0)));
     layout.samples.push_back(sample);
     kit.noteTable.push_back({kFirstNote + k, {60, static_cast<uint8_t>(k + 1)}});
   }

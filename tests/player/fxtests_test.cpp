@@ -74,43 +74,74 @@ constexpr KnownFailure kKnownFailures[] = {
     {"xm", "retrig.xm",
      "the recording on the right is a sample of 45 s that the card's frequency steps play 0.06 % slow: "
      "right with the left for 27 s, then its retriggers drift apart by more than a 10 ms window"},
-    {"it", "DoubleSlideCompatGxx.it", "not yet followed: the last rows, where the slides end the note, keep sounding on the left (27.0 to 28.6 s) while the recording is silent"},
-    {"it", "EnvLoops.it", "not yet followed: the envelope loops and sustain loops after the key-offs (correlation 0.79)"},
+    {"it", "DoubleSlideCompatGxx.it",
+     "not yet followed: the last rows, where the slides end the note, keep sounding on the left (27.0 to "
+     "28.6 s) while the recording is silent"},
+    {"it", "EnvLoops.it",
+     "not yet followed: the envelope loops and sustain loops after the key-offs (correlation 0.79)"},
     {"it", "FilterEnvReset.it", "a resonant filter shapes the sound: the card has none"},
-    {"it", "GlobalVolume-Macro.it", "MIDI macros set the sound through letters the card has no use for: no macro is sent"},
-    {"it", "InstrumentNumberChange.it", "not yet followed: a sample number the instrument mode has no sample for (correlation 0.58, +2.4 dB)"},
+    {"it", "GlobalVolume-Macro.it",
+     "MIDI macros set the sound through letters the card has no use for: no macro is sent"},
+    {"it", "InstrumentNumberChange.it",
+     "not yet followed: a sample number the instrument mode has no sample for (correlation 0.58, +2.4 dB)"},
     {"it", "JxxTicks.it",
-     "a steady tone whose pitch the arpeggios move: its loudness hardly changes, so the measure of loudness cannot follow it (both sides stay within 0.1 dB)"},
-    {"it", "LoopBreak.it", "not yet followed: the pattern loops beside breaks and jumps: the clicks match in shape but the left is 2.1 dB louder"},
-    {"it", "NoMapEffects.it", "not yet followed: the effects beside keys without a sample; the left falls 42 dB below the recording"},
-    {"it", "NoteOffInstr.it", "not yet followed: a note after a cut, and a volume after it (correlation 0.22, -6 dB)"},
+     "a steady tone whose pitch the arpeggios move: its loudness hardly changes, so the measure of loudness "
+     "cannot follow it (both sides stay within 0.1 dB)"},
+    {"it", "LoopBreak.it",
+     "not yet followed: the pattern loops beside breaks and jumps: the clicks match in shape but the left is "
+     "2.1 dB louder"},
+    {"it", "NoMapEffects.it",
+     "not yet followed: the effects beside keys without a sample; the left falls 42 dB below the recording"},
+    {"it", "NoteOffInstr.it",
+     "not yet followed: a note after a cut, and a volume after it (correlation 0.22, -6 dB)"},
     {"it", "PanResetInstr.it",
-     "not yet followed: the notes meant to cancel each other stay 6 dB apart between the sides (the channel's pan "
+     "not yet followed: the notes meant to cancel each other stay 6 dB apart between the sides (the "
+     "channel's pan "
      "after an instrument of its own pan)"},
-    {"it", "PortaInsNum.it", "not yet followed: the shape agrees (0.96) but the left is 1.8 dB louder than the recording throughout"},
-    {"it", "PortaJustStoppedNote.it", "not yet followed: a portamento to a note that has just stopped (correlation 0.47)"},
+    {"it", "PortaInsNum.it",
+     "not yet followed: the shape agrees (0.96) but the left is 1.8 dB louder than the recording throughout"},
+    {"it", "PortaJustStoppedNote.it",
+     "not yet followed: a portamento to a note that has just stopped (correlation 0.47)"},
     {"it", "PortaResetAfterRetrigger.it",
-     "not yet followed: the notes meant to cancel each other sound at -10 to -14 dB (a lone instrument number "
+     "not yet followed: the notes meant to cancel each other sound at -10 to -14 dB (a lone instrument "
+     "number "
      "restarting a stopped note)"},
-    {"it", "ResetEnvNoteOffOldFx.it", "not yet followed: the envelopes started again after a key-off under old effects (correlation 0.70, -2.1 dB)"},
-    {"it", "SampleNumberChange.it", "not yet followed: a sample number change without a note (correlation 0.84, +2.6 dB)"},
-    {"it", "SampleSustainAfterPortaCompatGxx.it", "not yet followed: the sample's sustain loop after a portamento under compatible Gxx (correlation 0.03)"},
-    {"it", "SampleSustainAfterPortaInstrMode.it", "not yet followed: the sample's sustain loop after a portamento in instrument mode (correlation 0.38, -2.5 dB)"},
-    {"it", "SmpInsPanSurround.it", "not yet followed: a sample's or instrument's pan ending the channel's surround (correlation -0.53)"},
+    {"it", "ResetEnvNoteOffOldFx.it",
+     "not yet followed: the envelopes started again after a key-off under old effects (correlation 0.70, "
+     "-2.1 dB)"},
+    {"it", "SampleNumberChange.it",
+     "not yet followed: a sample number change without a note (correlation 0.84, +2.6 dB)"},
+    {"it", "SampleSustainAfterPortaCompatGxx.it",
+     "not yet followed: the sample's sustain loop after a portamento under compatible Gxx (correlation "
+     "0.03)"},
+    {"it", "SampleSustainAfterPortaInstrMode.it",
+     "not yet followed: the sample's sustain loop after a portamento in instrument mode (correlation 0.38, "
+     "-2.5 dB)"},
+    {"it", "SmpInsPanSurround.it",
+     "not yet followed: a sample's or instrument's pan ending the channel's surround (correlation -0.53)"},
     {"it", "VibratoDouble.it",
-     "a steady tone whose pitch the two vibratos move: its loudness hardly changes, so the measure of loudness cannot follow it (both sides stay within 0.1 dB)"},
+     "a steady tone whose pitch the two vibratos move: its loudness hardly changes, so the measure of "
+     "loudness cannot follow it (both sides stay within 0.1 dB)"},
     {"it", "env-flt-max.it", "a resonant filter shapes the sound: the card has none"},
     {"it", "filter-7F.it", "a resonant filter shapes the sound: the card has none"},
     {"it", "filter-nna.it", "a resonant filter shapes the sound: the card has none"},
     {"it", "filter-reset-carry.it", "a resonant filter shapes the sound: the card has none"},
     {"it", "filter-reset.it", "a resonant filter shapes the sound: the card has none"},
     {"it", "ins-flt-porta-reset.it", "a resonant filter shapes the sound: the card has none"},
-    {"it", "ins-oc.it", "not yet followed: the envelopes an instrument number starts again, old effects with compatible Gxx (correlation 0.78)"},
-    {"it", "ins-ox.it", "not yet followed: the envelopes an instrument number starts again, old effects without compatible Gxx (correlation 0.77)"},
+    {"it", "ins-oc.it",
+     "not yet followed: the envelopes an instrument number starts again, old effects with compatible Gxx "
+     "(correlation 0.78)"},
+    {"it", "ins-ox.it",
+     "not yet followed: the envelopes an instrument number starts again, old effects without compatible Gxx "
+     "(correlation 0.77)"},
     {"it", "s77.it", "not yet followed: the envelopes S77 to S7C pause and resume (correlation 0.63, -6 dB)"},
-    {"it", "s7xinsnum.it", "not yet followed: a new-note action set by S7x lasting until the next note (-4 dB)"},
-    {"it", "scx.it", "not yet followed: a lone instrument number after an SCx cut (correlation 0.52, -2.3 dB)"},
-    {"it", "surround-pan.it", "not yet followed: around 1 s the left is 2 to 4 dB off the recording: pan effects on a surround channel"},
+    {"it", "s7xinsnum.it",
+     "not yet followed: a new-note action set by S7x lasting until the next note (-4 dB)"},
+    {"it", "scx.it",
+     "not yet followed: a lone instrument number after an SCx cut (correlation 0.52, -2.3 dB)"},
+    {"it", "surround-pan.it",
+     "not yet followed: around 1 s the left is 2 to 4 dB off the recording: pan effects on a surround "
+     "channel"},
     {"it", "vol-env-carry.it", "not yet followed: the volume envelope's carry (correlation 0.35)"},
     {"it", "wnoteoff.it", "not yet followed: the key-offs (correlation 0.95 but -4 dB)"},
 };
@@ -205,9 +236,10 @@ TEST_P(EffectTestModules, BothChannelsAgreeUnderTrackerRules) {
     passedByIntro += Passes(RenderAndMeasure(file, RuleSet::kIntro), silent) ? 1 : 0;
     if (measured) {
       const test::ChannelAgreement& agreement = measured->agreement;
-      std::printf("%-4s %-40s %s  correlation %.3f  level %+.2f dB  loudest %.1f dB%s%s\n", folderName.c_str(),
-                  name.c_str(), agrees ? "agrees " : "differs", agreement.correlation, agreement.levelDb,
-                  measured->loudestDb, silent ? "  (meant to stay silent)" : "", known ? "  (known)" : "");
+      std::printf("%-4s %-40s %s  correlation %.3f  level %+.2f dB  loudest %.1f dB%s%s\n",
+                  folderName.c_str(), name.c_str(), agrees ? "agrees " : "differs", agreement.correlation,
+                  agreement.levelDb, measured->loudestDb, silent ? "  (meant to stay silent)" : "",
+                  known ? "  (known)" : "");
     } else {
       std::printf("%-4s %-40s does not load%s\n", folderName.c_str(), name.c_str(), known ? "  (known)" : "");
     }

@@ -262,10 +262,10 @@ TEST_F(ItLoaderTest, InstrumentsMapNotesToSamplesWithTheirTranspositions) {
   EXPECT_EQ(record.kind, kInstrumentKeyMapKeepsPan);
   ASSERT_EQ(record.sampleCount, 3);  // sample 1 as it is, sample 2 an octave up and as it is
   const EnvelopeBlock block = Envelope(0);
-  EXPECT_EQ(block.SampleForNote(47), 0);                             // IT note 59
-  EXPECT_EQ(block.SampleForNote(48), 1);                             // IT note 60 plays 72 on sample 2
-  EXPECT_EQ(block.SampleForNote(49), 2);                             // IT note 61 plays 60 on sample 2
-  EXPECT_EQ(block.SampleForNote(50), kNoKeySample);                  // no sample: silent
+  EXPECT_EQ(block.SampleForNote(47), 0);             // IT note 59
+  EXPECT_EQ(block.SampleForNote(48), 1);             // IT note 60 plays 72 on sample 2
+  EXPECT_EQ(block.SampleForNote(49), 2);             // IT note 61 plays 60 on sample 2
+  EXPECT_EQ(block.SampleForNote(50), kNoKeySample);  // no sample: silent
   EXPECT_EQ(Sample(0, 1).relativeNote, 0x10);
   EXPECT_EQ(Sample(0, 2).relativeNote, 0xFB);  // -1 semitone
   EXPECT_EQ(block.fadeout, 3200);
@@ -307,8 +307,7 @@ TEST_F(ItLoaderTest, DrumKitGivesEveryKeyItsOwnSample) {
     const uint8_t slot = block.SampleForNote(static_cast<uint8_t>(kFirstNote + k - 12));
     ASSERT_LT(slot, kKeys) << "key " << k;
     EXPECT_EQ(Sample(0, slot).length, 100 + 10 * k) << "key " << k;
-    EXPECT_EQ(Sample(0, slot).relativeNote, RelativeNote(static_cast<int8_t>(24 - k)))
-        << "key " << k;
+    EXPECT_EQ(Sample(0, slot).relativeNote, RelativeNote(static_cast<int8_t>(24 - k))) << "key " << k;
   }
   EXPECT_EQ(block.SampleForNote(kFirstNote + kKeys - 12), kNoKeySample);  // a key of sample 0
   EXPECT_EQ(Instrument(1).sampleCount, 1);

@@ -78,7 +78,8 @@ ChannelAgreement MeasureChannelAgreement(std::span<const int16_t> frames, double
 double LoudestWindowDb(std::span<const int16_t> frames, double rateHz, double windowSeconds) {
   const WindowLevels levels = LevelsOf(frames, rateHz, windowSeconds);
   double loudest = 0;
-  for (size_t i = 0; i < levels.left.size(); ++i) loudest = std::max({loudest, levels.left[i], levels.right[i]});
+  for (size_t i = 0; i < levels.left.size(); ++i)
+    loudest = std::max({loudest, levels.left[i], levels.right[i]});
   return loudest > 0 ? 20 * std::log10(loudest) : -200;
 }
 
