@@ -81,7 +81,8 @@ constexpr KnownFailure kKnownFailures[] = {
      "not yet followed: the envelope loops and sustain loops after the key-offs (correlation 0.79)"},
     {"it", "FilterEnvReset.it", "a resonant filter shapes the sound: the card has none"},
     {"it", "GlobalVolume-Macro.it",
-     "MIDI macros set the sound through letters the card has no use for: no macro is sent"},
+     "MIDI macros (Zxx with the volume letters) shape the left side: the card takes no macros, and the left "
+     "stays 36 dB below the recording"},
     {"it", "InstrumentNumberChange.it",
      "not yet followed: a sample number the instrument mode has no sample for (correlation 0.58, +2.4 dB)"},
     {"it", "JxxTicks.it",
