@@ -97,16 +97,14 @@ constexpr KnownFailure kKnownFailures[] = {
      "not yet followed: a note after a cut, and a volume after it (correlation 0.22, -6 dB)"},
     {"it", "PanResetInstr.it",
      "not yet followed: the notes meant to cancel each other stay 6 dB apart between the sides (the "
-     "channel's pan "
-     "after an instrument of its own pan)"},
+     "channel's pan after an instrument of its own pan)"},
     {"it", "PortaInsNum.it",
      "not yet followed: the shape agrees (0.96) but the left is 1.8 dB louder than the recording throughout"},
     {"it", "PortaJustStoppedNote.it",
      "not yet followed: a portamento to a note that has just stopped (correlation 0.47)"},
     {"it", "PortaResetAfterRetrigger.it",
      "not yet followed: the notes meant to cancel each other sound at -10 to -14 dB (a lone instrument "
-     "number "
-     "restarting a stopped note)"},
+     "number restarting a stopped note)"},
     {"it", "ResetEnvNoteOffOldFx.it",
      "not yet followed: the envelopes started again after a key-off under old effects (correlation 0.70, "
      "-2.1 dB)"},
