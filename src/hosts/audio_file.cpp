@@ -29,7 +29,10 @@ int SndFileFormat(AudioFileFormat format) {
   return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 }
 
-constexpr size_t kFileBlockSamples = 2 * 65536;
+// About 0.37 s at 44100 Hz: few system calls, and a buffer that stays small (its room is taken
+// once, for a block and the largest write that may come on top of it).
+constexpr size_t kFileBlockSamples = 2 * 16384;
+constexpr size_t kPendingRoomSamples = 2 * kFileBlockSamples;
 constexpr int64_t kBytesPerFrame = 4;
 // Room for the header within a WAV's 32-bit sizes.
 constexpr int64_t kWavHeaderRoom = 1024;
@@ -63,6 +66,7 @@ int AudioFileWriter::Open(const AudioFileSettings& settings, double cardRateHz) 
   errorCause_.clear();
   framesWritten_ = 0;
   pending_.clear();
+  pending_.reserve(kPendingRoomSamples);
   const double wanted = settings.rateHz > 0 ? settings.rateHz : std::round(cardRateHz);
   if (!(wanted >= 1000 && wanted <= 384000)) {
     Fail(kAudioOpenFailed, EINVAL);
@@ -148,7 +152,7 @@ void AudioFileWriter::FlushPending() {
 }
 
 // libsndfile hands every call of a PCM file straight to the system: frames wait here until a
-// block of about 1.5 seconds is ready, so a render makes a few system calls, not one per 10 ms.
+// block is ready, so a render makes a few system calls a second, not one per 10 ms.
 void AudioFileWriter::Write(std::span<const int16_t> frames, double rateHz) {
   if (file_ == nullptr || frames.empty()) return;
   if (!stream_.Convert(frames, rateHz, pending_)) Fail(kAudioResampleFailed, 0);

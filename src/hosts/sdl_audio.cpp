@@ -30,6 +30,7 @@ struct SdlAudioOutput::Api {
   decltype(&SDL_GetError) getError = nullptr;
   decltype(&SDL_WasInit) wasInit = nullptr;
   decltype(&SDL_Quit) quit = nullptr;
+  decltype(&SDL_SetHint) setHint = nullptr;
 
   ~Api() {
     if (library == nullptr) return;
@@ -49,7 +50,8 @@ struct SdlAudioOutput::Api {
            Find(quitSubSystem, "SDL_QuitSubSystem") && Find(openAudioDevice, "SDL_OpenAudioDevice") &&
            Find(closeAudioDevice, "SDL_CloseAudioDevice") && Find(pauseAudioDevice, "SDL_PauseAudioDevice") &&
            Find(queueAudio, "SDL_QueueAudio") && Find(getQueuedAudioSize, "SDL_GetQueuedAudioSize") &&
-           Find(getError, "SDL_GetError") && Find(wasInit, "SDL_WasInit") && Find(quit, "SDL_Quit");
+           Find(getError, "SDL_GetError") && Find(wasInit, "SDL_WasInit") && Find(quit, "SDL_Quit") &&
+           Find(setHint, "SDL_SetHint");
   }
 };
 
@@ -63,6 +65,10 @@ int SdlAudioOutput::Open(double leadSeconds, double maxQueuedSeconds) {
     if (!api->Load()) return kAudioOpenFailed;
     api_ = std::move(api);
   }
+  // The program takes its stop signals itself (held during the show, then let through to end it
+  // at once); SDL's own handlers would turn them into a quit event nobody waits for. Covered by
+  // LeavesTheStopSignalsToTheProgram.
+  api_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (api_->initSubSystem(SDL_INIT_AUDIO) != 0) return kAudioOpenFailed;
   SDL_AudioSpec wanted{};
   wanted.freq = 48000;

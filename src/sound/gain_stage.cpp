@@ -205,16 +205,18 @@ uint32_t MixToInt16OnThisProcessor(int64_t* mix, int from, int end, int64_t left
   return MixToInt16(mix, from, end, left, right, factor, out);
 }
 
-// Interleaved levels of the mix with their held level, times `scale` (in doubles) to floats in
-// the two channels, as the resampler's Process takes 32-bit levels; the mix is cleared behind.
-// The AVX2 clone is chosen at load time where the processor has it.
-ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
-                                 double scale, float* left, float* right) {
+// Interleaved levels of the mix with their held level, times `scale` (in doubles) to floats, the
+// left ones at left[0], left[kStride], …, the right ones likewise; the mix is cleared behind.
+template <int kStride>
+[[gnu::always_inline]] inline void MixToFloats(int64_t* mix,
+                                               std::span<const machine::gf1::HeldStretch> stretches,
+                                               double scale, float* left, float* right) {
   int from = 0;
   for (const machine::gf1::HeldStretch stretch : stretches) {
     for (int i = from; i < stretch.end; ++i) {
-      left[i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i] + stretch.left) * scale);
-      right[i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i + 1] + stretch.right) * scale);
+      left[kStride * i] = static_cast<float>(machine::gf1::OutputLevel(mix[2 * i] + stretch.left) * scale);
+      right[kStride * i] =
+          static_cast<float>(machine::gf1::OutputLevel(mix[2 * i + 1] + stretch.right) * scale);
       mix[2 * i] = 0;
       mix[2 * i + 1] = 0;
     }
@@ -222,10 +224,27 @@ ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::Hel
   }
 }
 
+// So into the two channels the filter made for the card's rate takes, as its Process takes
+// 32-bit levels. The AVX2 clone is chosen at load time where the processor has it.
+ZORVAN_AVX2_CLONES void SplitMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches,
+                                 double scale, float* left, float* right) {
+  MixToFloats<1>(mix, stretches, scale, left, right);
+}
+
+// So interleaved, as libsoxr takes its floats. Compiled once, plain: with an AVX2 clone, quick
+// itself, libsoxr read the floats so much slower that a 600 s render at 48000 Hz took 12% longer
+// on an AMD EPYC.
+void InterleaveMix(int64_t* mix, std::span<const machine::gf1::HeldStretch> stretches, double scale,
+                   float* out) {
+  MixToFloats<2>(mix, stretches, scale, out, out + 1);
+}
+
 }  // namespace
 
-// At the sink's rate a window becomes its samples in one pass; for the filter made for its rate
-// the resampler's input is made from the mix straight away; otherwise it goes as 32-bit levels.
+// A window becomes what comes next in one pass over the mix: at the sink's rate its samples, for
+// the filter made for its rate that filter's two channels, otherwise libsoxr's interleaved floats.
+// Each gives the bytes of Scale on the window's 32-bit levels (covered by
+// EveryPathGivesThePlainChainsBytes).
 void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
                            std::span<const machine::gf1::HeldStretch> stretches) {
   if (SameRate(rateHz, outputHz_)) {
@@ -238,16 +257,24 @@ void GainStage::TakeWindow(double rateHz, std::span<int64_t> mix,
                                             factor_, out_.data() + at);
       from = stretch.end;
     }
-  } else if (OpenResampler(rateHz) && fir_.IsOpen()) {
+    return;
+  }
+  if (!OpenResampler(rateHz)) {  // no resampler takes this rate: the window is lost
+    std::fill(mix.begin(), mix.end(), int64_t{0});
+    return;
+  }
+  // The resamplers' floats have full scale ±1.
+  const double toFloat = factor_ / 32768;
+  if (fir_.IsOpen()) {
     fir_.ProcessFilled(
         mix.size() / 2,
-        [&](float* left, float* right) { SplitMix(mix.data(), stretches, factor_ / 32768, left, right); },
-        out_);
-  } else {
-    wide_.resize(mix.size());
-    machine::gf1::WindowToLevels(mix.data(), stretches, wide_.data());
-    Scale(wide_, rateHz);
+        [&](float* left, float* right) { SplitMix(mix.data(), stretches, toFloat, left, right); }, out_);
+    return;
   }
+  scaled_.resize(mix.size());
+  InterleaveMix(mix.data(), stretches, toFloat, scaled_.data());
+  const size_t at = out_.size();
+  if (!resampler_.Process(scaled_, out_)) out_.resize(at);  // a failed run gives nothing
 }
 
 void GainStage::Scale(std::span<const int32_t> wide, double rateHz) {

@@ -81,36 +81,44 @@ TEST(Gf1Card, ResetHoldsTheVoicesAndTheDacOrLineOutSilenceThem) {
 }
 
 // The card sums its voices wider than 16 bits; its DAC clips the sum on the way out. The wide
-// frames are the same sum before that clip: four loud voices go far past it.
+// frames are the same sum before that clip: four loud voices go far past it. The clipped frames
+// are the same whether the window goes out as it is taken (20 ms) or full windows waited first
+// (300 ms, over three windows, then a 50 ms step).
 TEST(Gf1Card, WideFramesAreTheSumTheDacClips) {
-  std::vector<int32_t> wide;
-  std::vector<int16_t> clipped;
-  for (const bool takeWide : {true, false}) {
-    Machine machine;
-    Gf1Ports ports(machine);
-    ports.PowerUp();
-    for (int i = 0; i <= 64; ++i) ports.PokeDram(i, static_cast<uint8_t>(i < 32 ? 0x7F : 0x90));
-    for (uint8_t voice = 0; voice < 4; ++voice) {
-      ports.StartVoice(voice, {.start = 0,
-                               .loop = 0,
-                               .end = 64,
-                               .frequency = uint16_t(1024 + 300 * voice),
-                               .volume = 0xFF00,
-                               .pan = 7});
-    }
-    machine.Advance(20 * kNsPerMs);
-    if (takeWide) {
-      while (machine.Card().TakeWideFrames(wide) != 0) {
+  for (const machine::TimeNs firstNs : {20 * kNsPerMs, 300 * kNsPerMs}) {
+    std::vector<int32_t> wide;
+    std::vector<int16_t> clipped;
+    for (const bool takeWide : {true, false}) {
+      Machine machine;
+      Gf1Ports ports(machine);
+      ports.PowerUp();
+      for (int i = 0; i <= 64; ++i) ports.PokeDram(i, static_cast<uint8_t>(i < 32 ? 0x7F : 0x90));
+      for (uint8_t voice = 0; voice < 4; ++voice) {
+        ports.StartVoice(voice, {.start = 0,
+                                 .loop = 0,
+                                 .end = 64,
+                                 .frequency = uint16_t(1024 + 300 * voice),
+                                 .volume = 0xFF00,
+                                 .pan = 7});
       }
-    } else {
-      clipped = ports.Take();
+      for (machine::TimeNs stepNs = firstNs; stepNs > 0;
+           stepNs = stepNs > 50 * kNsPerMs ? 50 * kNsPerMs : 0) {
+        machine.Advance(stepNs);
+        if (takeWide) {
+          while (machine.Card().TakeWideFrames(wide) != 0) {
+          }
+        } else {
+          const std::vector<int16_t> taken = ports.Take();
+          clipped.insert(clipped.end(), taken.begin(), taken.end());
+        }
+      }
     }
-  }
-  ASSERT_EQ(wide.size(), clipped.size());
-  ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 2 * 32767);
-  ASSERT_LT(*std::min_element(wide.begin(), wide.end()), -32768);
-  for (size_t i = 0; i < wide.size(); ++i) {
-    ASSERT_EQ(clipped[i], std::clamp(wide[i], -32768, 32767)) << "sample " << i;
+    ASSERT_EQ(wide.size(), clipped.size());
+    ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 2 * 32767);
+    ASSERT_LT(*std::min_element(wide.begin(), wide.end()), -32768);
+    for (size_t i = 0; i < wide.size(); ++i) {
+      ASSERT_EQ(clipped[i], std::clamp(wide[i], -32768, 32767)) << firstNs << " ns first, sample " << i;
+    }
   }
 }
 

@@ -145,6 +145,32 @@ TEST(CorpusRender, RenderingTwiceGivesTheSameBytes) {
   }
 }
 
+// The card's clipped samples leave its mix in one pass, without the 32-bit sum they are clipped
+// from; on every corpus module's first 10 s (voices held at their level, many stretches of it)
+// they are that sum clipped.
+TEST(CorpusRender, ClippedSamplesAreTheWideSumClipped) {
+  if (!CorpusPresent()) {
+    GTEST_SKIP() << kNoCorpus;
+  }
+  for (const std::string& file : CorpusModules()) {
+    ModuleRun clipped;
+    ModuleRun wide;
+    if (clipped.Start(file) != PlayerError::kOk) continue;
+    ASSERT_EQ(wide.Start(file), PlayerError::kOk) << file;
+    const std::vector<int16_t> frames = Render(clipped, 10).frames;
+    std::vector<int32_t> levels;
+    for (int step = 0; step < 1000; ++step) {
+      wide.Run(kStepNs);
+      while (wide.Machine().Card().TakeWideFrames(levels) != 0) {
+      }
+    }
+    std::vector<int16_t> expected(levels.size());
+    std::transform(levels.begin(), levels.end(), expected.begin(),
+                   [](int32_t level) { return static_cast<int16_t>(std::clamp(level, -32768, 32767)); });
+    EXPECT_TRUE(frames == expected) << file;
+  }
+}
+
 // The card's vector mixers stand in for the plain loop only because they give the same bytes.
 TEST(CorpusRender, VectorMixerGivesThePlainMixersBytes) {
   if (!CorpusPresent()) {

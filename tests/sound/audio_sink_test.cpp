@@ -3,12 +3,14 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 
@@ -241,6 +243,23 @@ TEST(SdlAudioOutput, CountsEachTimeTheDeviceRanDry) {
   EXPECT_EQ(audio.SilentUnderruns(), 1);
   audio.Close();
   std::filesystem::remove(path);
+}
+
+// The programs take their stop signals themselves (held during the show, then let through):
+// opening the sound device leaves those signals' handlers as they were.
+TEST(SdlAudioOutput, LeavesTheStopSignalsToTheProgram) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int signals[] = {SIGINT, SIGTERM};
+  struct sigaction before[2]{};
+  for (int i = 0; i < 2; ++i) sigaction(signals[i], nullptr, &before[i]);
+  SdlAudioOutput audio;
+  ASSERT_EQ(audio.Open(), kAudioOk);
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction now {};
+    sigaction(signals[i], nullptr, &now);
+    EXPECT_EQ(now.sa_handler, before[i].sa_handler) << strsignal(signals[i]);
+  }
+  audio.Close();
 }
 
 // A device that ran dry wants a longer queue (twice as long, up to 0.8 s), and after 10 s

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <string>
 
 #include "machine/gf1/gf1_card.h"
+#include "player/module_run.h"
+#include "sound/fir_resampler.h"
+#include "sound/stereo_resampler.h"
 #include "support/gf1_ports.h"
 
 namespace zorvan::frontend {
@@ -135,6 +140,114 @@ TEST(GainStage, ResampledSumKeepsItsLevelAndRepeats) {
     };
     EXPECT_NEAR(rms(once.frames) / rms(wide), 0.5, 0.01) << outputHz;
     EXPECT_TRUE(std::all_of(once.rates.begin(), once.rates.end(), [&](double r) { return r == outputHz; }));
+  }
+}
+
+// The card's whole sum, taken as 32-bit levels, times the gain in doubles: at the sink's rate
+// rounded once, else to floats through the resampler that takes the card's rate, opened afresh
+// (the one before finished) when that rate changes. The plain chain the stage's single pass over
+// the card's mix stands for; every resampler's output is the same however its input is cut.
+class PlainChain {
+ public:
+  PlainChain(double gainDb, double outputHz) : factor_(std::pow(10.0, gainDb / 20)), outputHz_(outputHz) {}
+
+  void Take(std::span<const int32_t> wide, double rateHz) {
+    if (rateHz != rateHz_) Finish();
+    rateHz_ = rateHz;
+    if (SameRate(rateHz, outputHz_)) {
+      for (const int32_t level : wide) {
+        out_.push_back(static_cast<int16_t>(std::clamp(std::nearbyint(level * factor_), -32768.0, 32767.0)));
+      }
+      return;
+    }
+    std::vector<float> scaled(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) scaled[i] = static_cast<float>(wide[i] * (factor_ / 32768));
+    if (!fir_.IsOpen() && !soxr_.IsOpen() && !fir_.Open(rateHz, outputHz_)) {
+      soxr_.Open(rateHz, outputHz_, StereoResampler::Input::kFloat);
+    }
+    if (fir_.IsOpen()) fir_.Process(scaled, out_);
+    if (soxr_.IsOpen()) soxr_.Process(scaled, out_);
+  }
+  const std::vector<int16_t>& Finish() {
+    fir_.Finish(out_);
+    if (soxr_.IsOpen()) soxr_.Finish(out_);
+    return out_;
+  }
+
+ private:
+  double factor_;
+  double outputHz_;
+  double rateHz_ = 0;
+  FirResampler fir_;
+  StereoResampler soxr_;
+  std::vector<int16_t> out_;
+};
+
+std::vector<int16_t> PlainChainOf(uint8_t activeVoices, double gainDb, double outputHz) {
+  PlainChain chain(gainDb, outputHz);
+  chain.Take(WideSum(activeVoices), 617400.0 / activeVoices);
+  return chain.Finish();
+}
+
+// Whichever resampler the card's rate needs, the stage's samples are the plain chain's, byte for
+// byte, clipping included.
+TEST(GainStage, EveryPathGivesThePlainChainsBytes) {
+  const struct {
+    uint8_t voices;
+    double outputHz;
+    const char* path;
+  } cases[] = {
+      {32, 44100, "the filter made for 32 voices"},
+      {16, 44100, "the filter made for 16 voices"},
+      {32, 48000, "libsoxr"},
+      {14, 48000, "libsoxr from 44100 Hz"},
+  };
+  for (const auto& c : cases) {
+    for (const double gainDb : {kHalfDb, 6.0}) {
+      const std::vector<int16_t> plain = PlainChainOf(c.voices, gainDb, c.outputHz);
+      ASSERT_GT(plain.size(), 1000u) << c.path;
+      EXPECT_EQ(RunStage({.gainDb = gainDb}, c.voices, c.outputHz).frames, plain)
+          << c.path << ", " << gainDb << " dB";
+    }
+  }
+}
+
+// Real songs bring what the built voices do not: voices that stop and hold their level, a window
+// of many stretches, the card's rate set by the song. On the first 5 s of every corpus module,
+// 6 dB up so that some clip, the stage's samples are the plain chain's at 44100 Hz (the card's
+// own rate or the filter made for it) and at 48000 Hz (libsoxr).
+TEST(GainStage, CorpusSongsGiveThePlainChainsBytes) {
+  if (!std::filesystem::is_directory(ZORVAN_CORPUS_DIR))
+    GTEST_SKIP() << "no module corpus at " ZORVAN_CORPUS_DIR;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZORVAN_CORPUS_DIR)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".mod" || extension == ".s3m" || extension == ".xm")
+      files.push_back(entry.path().string());
+  }
+  ASSERT_GT(files.size(), 10u);
+  constexpr double kGainDb = 6;
+  for (const std::string& file : files) {
+    for (const double outputHz : {44100.0, 48000.0}) {
+      player::ModuleRun staged;
+      player::ModuleRun plain;
+      if (staged.Start(file) != player::PlayerError::kOk) continue;
+      ASSERT_EQ(plain.Start(file), player::PlayerError::kOk) << file;
+      GainStage stage({.gainDb = kGainDb}, outputHz);
+      Recorder sink;
+      PlainChain chain(kGainDb, outputHz);
+      std::vector<int32_t> wide;
+      for (int step = 0; step < 500; ++step) {
+        staged.Run(kStepNs);
+        stage.Drain(staged.Machine().Card(), sink);
+        plain.Run(kStepNs);
+        for (double rateHz; (rateHz = plain.Machine().Card().TakeWideFrames(wide)) != 0; wide.clear()) {
+          chain.Take(wide, rateHz);
+        }
+      }
+      stage.Finish(sink);
+      ASSERT_TRUE(sink.frames == chain.Finish()) << file << " at " << outputHz << " Hz";
+    }
   }
 }
 

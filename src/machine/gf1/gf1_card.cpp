@@ -124,7 +124,19 @@ void Gf1Card::FinishWindow() {
 
 template <typename Sample>
 double Gf1Card::TakeOutput(std::vector<Sample>& out) {
-  FinishWindow();
+  RenderTo(machine_.Now());
+  AdvanceTo(machine_.Now());
+  while (segments_.size() > 1 && segments_.front().samples == 0) segments_.erase(segments_.begin());
+  // Usually nothing waits from earlier windows: the window goes out as the DAC's samples in one
+  // pass, with no buffer between.
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    if (windowConsumer_ == nullptr && segments_.front().samples == 0 && segments_.size() == 1) {
+      const size_t before = out.size();
+      FlushWindow(&out);
+      return out.size() > before ? segments_.front().rateHz : 0;
+    }
+  }
+  FlushWindow();
   while (segments_.front().samples == 0) {
     if (segments_.size() == 1) return 0;
     segments_.erase(segments_.begin());

@@ -218,7 +218,11 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void RenderVoice(int index);
   void RenderMovingVoices();
   void RenderAllVoices();
-  void FlushWindow();
+  // The window to the consumer, else appended to `clipped` as the DAC clips it, else to the
+  // output; then a fresh window.
+  void FlushWindow(std::vector<int16_t>* clipped = nullptr);
+  template <typename Sample>
+  void WindowOut(bool sounding, Sample* out);
   void RestartOutputClock(TimeNs now);
   TimeNs FrameDueNs(int64_t frame) const;
   // Moves the oldest segment's frames to `out`, clipped by the DAC for 16-bit samples.

@@ -21,26 +21,47 @@ constexpr int64_t kExactFrames = kGf1VoiceClockHz / 200;
 // About 47 seconds at 44100 Hz (16 MB); older frames are dropped if nobody takes them.
 constexpr size_t kMaxBufferedSamples = size_t{1} << 22;
 
-// Frames from..end of the mix with a held level, and cleared.
-inline void ToOutputSamples(int64_t* mix, int from, int end, int64_t left, int64_t right, int32_t* out) {
-  for (int i = from; i < end; ++i) {
-    out[2 * i] = gf1::OutputLevel(mix[2 * i] + left);
-    out[2 * i + 1] = gf1::OutputLevel(mix[2 * i + 1] + right);
-    mix[2 * i] = 0;
-    mix[2 * i + 1] = 0;
+// A level at 16-bit scale as it is kept (the whole sum) or as the DAC puts it out (clipped).
+inline void Store(int32_t level, int32_t& out) { out = level; }
+inline void Store(int32_t level, int16_t& out) {
+  out = static_cast<int16_t>(std::clamp(level, -32768, 32767));
+}
+
+// The window's frames with the held level of each stretch, and the mix cleared behind.
+template <typename Sample>
+[[gnu::always_inline]] inline void WindowToSamples(int64_t* mix, std::span<const gf1::HeldStretch> stretches,
+                                                   Sample* out) {
+  int from = 0;
+  for (const gf1::HeldStretch stretch : stretches) {  // a copy: the mix's stores cannot touch it
+    for (int i = from; i < stretch.end; ++i) {
+      Store(gf1::OutputLevel(mix[2 * i] + stretch.left), out[2 * i]);
+      Store(gf1::OutputLevel(mix[2 * i + 1] + stretch.right), out[2 * i + 1]);
+      mix[2 * i] = 0;
+      mix[2 * i + 1] = 0;
+    }
+    from = stretch.end;
   }
+}
+
+// The same, clipped as the DAC clips. This and WindowToLevels have AVX2 clones, chosen at load
+// time where the processor has AVX2.
+ZORVAN_AVX2_CLONES void WindowToDacSamples(int64_t* mix, std::span<const gf1::HeldStretch> stretches,
+                                           int16_t* out) {
+  WindowToSamples(mix, stretches, out);
+}
+
+inline void WindowToOutput(int64_t* mix, std::span<const gf1::HeldStretch> stretches, int32_t* out) {
+  gf1::WindowToLevels(mix, stretches, out);
+}
+inline void WindowToOutput(int64_t* mix, std::span<const gf1::HeldStretch> stretches, int16_t* out) {
+  WindowToDacSamples(mix, stretches, out);
 }
 
 }  // namespace
 
-// The AVX2 clone is chosen at load time where the processor has it.
 ZORVAN_AVX2_CLONES void gf1::WindowToLevels(int64_t* mix, std::span<const gf1::HeldStretch> stretches,
                                             int32_t* out) {
-  int from = 0;
-  for (const gf1::HeldStretch stretch : stretches) {  // a copy: the mix's stores cannot touch it
-    ToOutputSamples(mix, from, stretch.end, stretch.left, stretch.right, out);
-    from = stretch.end;
-  }
+  WindowToSamples(mix, stretches, out);
 }
 
 // Voices that stand still add the same level to every frame. A voice's part is looked at again
@@ -121,11 +142,25 @@ void Gf1Card::RenderAllVoices() {
   AddHeldLevel();
 }
 
-// Every voice up to the window's end, the window at 16-bit scale (not yet clipped) to the
-// output, and a fresh window. The held level of the window's last stretch joins on the way.
-void Gf1Card::FlushWindow() {
+// The window's frames into `out`, at 16-bit scale, the mix cleared behind. Silence (the card held
+// in reset, its DAC or its line out off) comes out as zeros.
+template <typename Sample>
+void Gf1Card::WindowOut(bool sounding, Sample* out) {
+  if (sounding) {
+    AddHeldLevel();
+    WindowToOutput(window_.data(), heldStretches_, out);
+  } else {
+    std::fill(out, out + 2 * windowFrames_, Sample{0});
+    std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
+  }
+}
+
+// Every voice up to the window's end, the window to where it goes, and a fresh window. The held
+// level of the window's last stretch joins on the way.
+void Gf1Card::FlushWindow(std::vector<int16_t>* clipped) {
   RenderMovingVoices();
   const bool sounding = (reset_ & kResetRun) && (reset_ & kResetDacOn) && !(mixerControl_ & kMixerLineOutOff);
+  const size_t samples = 2 * static_cast<size_t>(windowFrames_);
   if (windowConsumer_ != nullptr && windowFrames_ > 0) {
     if (sounding) {
       AddHeldLevel();
@@ -133,20 +168,15 @@ void Gf1Card::FlushWindow() {
       std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
       heldStretches_.assign(1, {windowFrames_, 0, 0});
     }
-    const std::span<int64_t> mix(window_.data(), 2 * static_cast<size_t>(windowFrames_));
-    windowConsumer_->TakeWindow(segments_.back().rateHz, mix, heldStretches_);
+    windowConsumer_->TakeWindow(segments_.back().rateHz, std::span<int64_t>(window_.data(), samples),
+                                heldStretches_);
+  } else if (clipped != nullptr) {
+    clipped->resize(clipped->size() + samples);
+    WindowOut(sounding, clipped->data() + clipped->size() - samples);
   } else {
-    const size_t first = output_.size();
-    output_.resize(first + 2 * static_cast<size_t>(windowFrames_));
-    int32_t* out = output_.data() + first;
-    if (sounding) {
-      AddHeldLevel();
-      gf1::WindowToLevels(window_.data(), heldStretches_, out);
-    } else {
-      std::fill(out, out + 2 * windowFrames_, int32_t{0});
-      std::fill(window_.begin(), window_.begin() + 2 * windowFrames_, int64_t{0});
-    }
-    segments_.back().samples += 2 * static_cast<size_t>(windowFrames_);
+    output_.resize(output_.size() + samples);
+    WindowOut(sounding, output_.data() + output_.size() - samples);
+    segments_.back().samples += samples;
   }
   windowFrames_ = 0;
   heldFrames_ = 0;
