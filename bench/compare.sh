@@ -6,8 +6,9 @@
 #   bench/compare.sh [-b ZORVAN_PLAY] [-r REPETITIONS] [-s SECONDS] [-c CORE] [MODULE...]
 #
 # Without modules it takes a 4-channel MOD, a 16-channel S3M and a 14-channel XM of the shared
-# corpus (and a 32-channel module when the corpus has one). Every player writes 16-bit stereo at
-# 44100 Hz to /dev/null, looping the song until SECONDS (default 600) of audio are out.
+# corpus (and a 32-channel module when the corpus has one), and the built wide songs of 24 and 32
+# channels where the player's build folder has bench/make_wide_xm. Every player writes 16-bit
+# stereo at 44100 Hz to /dev/null, looping the song until SECONDS (default 600) of audio are out.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +23,7 @@ while getopts "b:r:s:c:" option; do
     r) repetitions=$OPTARG ;;
     s) seconds=$OPTARG ;;
     c) core=$OPTARG ;;
-    *) sed -n '2,10p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -43,6 +44,15 @@ if ((${#modules[@]} == 0)); then
   if [[ -f $corpus/inventory.tsv ]]; then
     wide=$(awk -F'\t' '$4 == 32 { print $1; exit }' "$corpus/inventory.tsv")
     [[ -n $wide ]] && modules+=("$corpus/$wide")
+  fi
+  # The built wide songs at 24 and 32 channels, where the player's build has their maker.
+  maker=$(dirname "$(realpath "$player")")/../bench/make_wide_xm
+  if [[ -x $maker ]]; then
+    songs=$(mktemp -d)
+    trap 'rm -rf "$songs"' EXIT
+    for channels in 24 32; do
+      "$maker" "$songs/wide$channels.xm" "$channels" && modules+=("$songs/wide$channels.xm")
+    done
   fi
 fi
 

@@ -354,7 +354,9 @@ TEST(ListeningLoad, ItSongBiggerThanTheCardIsFitted) {
       EXPECT_EQ(fitted.Notes().Of(i, 0).to8Bit, 1) << i;
       EXPECT_EQ(fitted.Notes().Of(i, 0).halvings, i < 4 ? 2 : 1) << i;
     }
-    if (instruments) EXPECT_EQ(fitted.Notes().RateHalvings(8, 0), 2);
+    if (instruments) {
+      EXPECT_EQ(fitted.Notes().RateHalvings(8, 0), 2);
+    }
     ExpectEachInstrumentAtItsPitch(*fitted.run, 8, 8363.0 / 64);
   }
 }

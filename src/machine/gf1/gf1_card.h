@@ -21,8 +21,8 @@ class Machine;
 
 inline constexpr uint32_t kGf1DramBytes = 0x100000;
 // Behind the DRAM: a copy of byte 0 (the byte after the last, wrapping round) and zeros, so the
-// mixer may read 32 bytes from any address.
-inline constexpr uint32_t kGf1DramPadding = 32;
+// mixer may read 64 bytes from any address.
+inline constexpr uint32_t kGf1DramPadding = 64;
 inline constexpr int kGf1Voices = 32;
 inline constexpr int kGf1MinActiveVoices = 14;
 // The card's output clock: frames per second = 617400 / active voices (44100 Hz at 14 voices).

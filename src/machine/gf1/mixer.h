@@ -14,7 +14,7 @@ enum class MixerPath : uint8_t { kScalar, kAvx2, kAvx512 };
 
 // Adds `frames` frames of one voice into `mix` (interleaved left/right, sample × gain with
 // 2^24 as full scale) and moves the voice on: address, ends, ramp. `dram` is the card's whole
-// 1 MB followed by a copy of its byte 0 and padding to 32 bytes past the last address. A stopped voice keeps sounding the sample it stopped on
+// 1 MB followed by a copy of its byte 0 and padding to 64 bytes past the last address. A stopped voice keeps sounding the sample it stopped on
 // at its volume, as the card does; a voice muted on both sides costs only its address arithmetic.
 void MixVoice(Gf1Voice& voice, const uint8_t* dram, int64_t* mix, int frames, MixerPath path);
 

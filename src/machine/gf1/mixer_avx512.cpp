@@ -84,11 +84,11 @@ namespace {
 
 template <bool kWide>
 int32_t MixGroupsAvx512(const uint8_t* dram, int64_t* mix, int groups, int32_t position, int32_t delta,
-                        int64_t left, int64_t right, int& mixed) {
+                        int64_t left, int64_t right, const int32_t* ramp, int& mixed) {
   // Fifteen steps of at most two samples and the pair after the last stay inside 32 bytes.
   constexpr int32_t kNearDelta = 2 << kPositionFractionBits;
-  if (kWide || delta < -kNearDelta || delta > kNearDelta || groups < 2) {
-    return MixGroupsAvx2<kWide>(dram, mix, groups, position, delta, left, right, mixed);
+  if (kWide || ramp != nullptr || delta < -kNearDelta || delta > kNearDelta || groups < 2) {
+    return MixGroupsAvx2<kWide>(dram, mix, groups, position, delta, left, right, ramp, mixed);
   }
   const int pairs = groups / 2;
   position = MixBytesNear16(dram, mix, pairs, position, delta, left, right);
@@ -96,7 +96,7 @@ int32_t MixGroupsAvx512(const uint8_t* dram, int64_t* mix, int groups, int32_t p
     mixed = groups;
     return position;
   }
-  position = MixGroupsAvx2<kWide>(dram, mix + 32 * pairs, 1, position, delta, left, right, mixed);
+  position = MixGroupsAvx2<kWide>(dram, mix + 32 * pairs, 1, position, delta, left, right, nullptr, mixed);
   mixed += 2 * pairs;
   return position;
 }
@@ -107,7 +107,7 @@ bool Avx512Available() { return false; }
 
 template <bool kWide>
 int32_t MixGroupsAvx512(const uint8_t*, int64_t*, int, int32_t position, int32_t, int64_t, int64_t,
-                        int& mixed) {
+                        const int32_t*, int& mixed) {
   mixed = 0;
   return position;
 }
@@ -115,8 +115,8 @@ int32_t MixGroupsAvx512(const uint8_t*, int64_t*, int, int32_t position, int32_t
 #endif
 
 template int32_t MixGroupsAvx512<false>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
-                                        int&);
+                                        const int32_t*, int&);
 template int32_t MixGroupsAvx512<true>(const uint8_t*, int64_t*, int, int32_t, int32_t, int64_t, int64_t,
-                                       int&);
+                                       const int32_t*, int&);
 
 }  // namespace zorvan::machine::gf1
