@@ -33,7 +33,9 @@ struct KnownFailure {
 // The tests this player does not pass, and why.
 constexpr KnownFailure kKnownFailures[] = {
     {"mod", "ArpWraparound.mod",
-     "an arpeggio past the highest period wraps round in the tracker: not followed"},
+     "the arpeggio now wraps past B-3 as the tracker's does, but its period of 0 holds the voice on whatever "
+     "value it stood: the recording's level on those ticks (silence on some, a loud offset on others) is "
+     "the tracker's voice's, which no player we measured follows"},
     {"mod", "DelayBreak.mod",
      "the break beside EEx skips its target row, but the recording on the right is another player's (so its "
      "sample is named); the retriggers beside it still differ, and no player we measured passes it"},
@@ -41,7 +43,8 @@ constexpr KnownFailure kKnownFailures[] = {
      "only the left channel sounds, by design: a test for the ear (two noise bursts, then the word), whose "
      "notes come where another player's do"},
     {"mod", "PortaTarget.mod",
-     "only the left channel sounds, by design: a test for the ear, not for this measure"},
+     "only the left channel sounds, by design: a test for the ear, not for this measure (its slides follow "
+     "the tracker's portamento target)"},
     {"s3m", "PortaAfterArp.s3m",
      "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
      "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},

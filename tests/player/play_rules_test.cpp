@@ -635,7 +635,8 @@ TEST(PlayRules, OffsetKeptForNotesSetsTheStartWithoutAddingUp) {
 }
 
 // A loop from 3000h to the end at 4000h: a start at 4800h plays the loop from 3000h.
-TEST(PlayRules, OffsetPastEndPlaysLoopStartsAtTheLoop) {
+// A loop from 3000h to the end at 4000h: an offset of 4800h is 800h into the loop's second round.
+TEST(PlayRules, OffsetPastEndPlaysLoopWrapsIntoTheLoop) {
   for (const bool plays : {false, true}) {
     SCOPED_TRACE(plays);
     RulesRig rig(PlayRules{.offsetKeptForNotes = true, .offsetPastEndPlaysLoop = plays});
@@ -644,7 +645,7 @@ TEST(PlayRules, OffsetPastEndPlaysLoopStartsAtTheLoop) {
     looped.loopStart = 0x3000;
     rig.AddSampleInstrument(looped);
     rig.Play({{{0, Note(kC4, 0, effect::SampleOffset, 0x48)}}}, 1);
-    EXPECT_EQ(rig.Ch(0).pendingOffset, plays ? 0x3000 : 0);
+    EXPECT_EQ(rig.Ch(0).pendingOffset, plays ? 0x3800 : 0);
     EXPECT_EQ(rig.Ch(0).voiceAction, plays ? 2 : 1);
   }
 }

@@ -185,6 +185,44 @@ TEST(SilentVoices, SampleSwapAtEndPlaysTheNamedLoop) {
   }
 }
 
+// A looped square of +-100 whose loop lasts 0.49 s plays; on row 1 an instrument number alone
+// names a quieter looped square (+-25). The tracker's rules play the loop out first: the level
+// drops only after the loop's end. Naming an empty sample silences the channel; naming the square
+// (of volume 0: silent at once) silences the channel; naming the square again on row 8 then
+// starts it at once.
+TEST(SilentVoices, LoopedSampleSwapsAtTheEndOfItsLoop) {
+  test_support::ModSample rest;  // the idle voices rest on its zero bytes
+  rest.lengthWords = 4;
+  rest.data.assign(8, 0);
+  test_support::ModSample quiet = SquareModSample(256);
+  for (uint8_t& value : quiet.data) value = static_cast<uint8_t>(static_cast<int8_t>(value) / 4);
+  test_support::ModSample empty;
+  empty.volume = 0;
+  const struct {
+    RuleSet rules;
+    uint8_t named;
+    double afterLoop;  // level from 0.6 s on, against the note's
+  } cases[] = {{RuleSet::kTracker, 3, 0.25}, {RuleSet::kTracker, 4, 0}, {RuleSet::kIntro, 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << RuleSetName(c.rules) << " " << int{c.named});
+    const Bytes bytes = ModWithNotes({rest, SquareModSample(2048), quiet, empty},
+                                     {{0, 0, 0, 428, 2, 0, 0},
+                                      {0, 1, 0, 0, c.named, 0, 0},
+                                      {0, 8, 0, 0, c.named == 4 ? uint8_t{2} : c.named, 0, 0}});
+    const Render render = RenderModule(bytes, "swap.mod", 1.4, c.rules);
+    const size_t origin = render.FirstSound();
+    const double note = render.Level(origin, 0, 0.1);
+    EXPECT_GT(note, 1000);
+    if (c.named == 3) {
+      EXPECT_NEAR(render.Level(origin, 0.15, 0.45), note, 0.05 * note);
+    }
+    EXPECT_NEAR(render.Level(origin, 0.6, 0.9), c.afterLoop * note, 0.05 * note);
+    if (c.named == 4) {
+      EXPECT_NEAR(render.Level(origin, 1.0, 1.3), note, 0.05 * note);
+    }
+  }
+}
+
 // Eight samples of 128 KB (a level of 100) fill the card; a ninth gets no place. A note on it
 // starts no voice, where the voice used to rest on the card's first byte at the note's volume.
 TEST(SilentVoices, SampleWithoutAPlaceOnTheCardIsSilent) {

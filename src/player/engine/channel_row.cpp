@@ -175,12 +175,6 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
   if (!releases && !PortaKeepsKeyOff(player, channel)) channel.keyReleased = 0;
 }
 
-// IT's ^^^: the note stops at once.
-void CutNote(Channel& channel) {
-  channel.volume = channel.baseVolume = 0;
-  channel.voiceAction = 1;
-}
-
 void StartNote(Player& player, Channel& channel) {
   channel.volume = channel.baseVolume;
   channel.vibratoPos = 0;
@@ -190,7 +184,9 @@ void StartNote(Player& player, Channel& channel) {
   channel.envelopesHeld = 0;
   if (channel.instrument < kMaxInstruments)
     channel.newNoteAction = player.song.newNoteAction[channel.instrument];
+  const uint32_t portaTarget = channel.portaTarget;
   StartNotePitch(channel, PitchModeOf(player));
+  if (player.rules.portaTargetOutlivesNotes) channel.portaTarget = portaTarget;
   channel.voiceAction = 2;
   if (player.rules.offsetMovesSampleStart || player.rules.offsetKeptForNotes) {
     StartFromOffset(player.rules, channel);
@@ -313,6 +309,7 @@ void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
 // Steps 3 to 12 of a row start: everything a repeated row skips.
 void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
+  if (player.rules.noteCutStopsTheNote && cell.note == kKeyOff) cell.note = kNoteCut;
   if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
   if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
@@ -333,10 +330,15 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RestartCounts(player.rules, channel);
   MarkVibratoAndTonePorta(player, channel);
 
-  // A note delay of 0 ticks that would retrigger delays nothing.
-  if (player.rules.noteDelayRetriggers && channel.effect == effect::NoteDelay &&
-      (channel.effectParam & 0x7F) == 0) {
-    channel.effect = effect::None;
+  // A note delay of 0 ticks that would retrigger delays nothing; where a delay of 0 never starts
+  // its note, the row's note, instrument and volume are dropped (covered by
+  // NoteDelayOfZeroNeverStarts).
+  const bool delayOfZero = channel.effect == effect::NoteDelay && (channel.effectParam & 0x7F) == 0;
+  if (player.rules.noteDelayRetriggers && delayOfZero) channel.effect = effect::None;
+  if (player.rules.noteDelayOfZeroNeverStarts && delayOfZero) {
+    channel.rowNote = kNoNote;
+    channel.rowInstrument = kNoInstrument;
+    channel.rowVolume = kNoVolume;
   }
   const bool delayed = channel.effect == effect::NoteDelay;
   if (!delayed) TakeRowNote(player, channel);
@@ -357,6 +359,17 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
 
 }  // namespace
 
+// IT's ^^^, or where the rules cut it, S3M's ^^ and SCx: the note stops at once.
+void CutNote(Channel& channel) {
+  channel.volume = channel.baseVolume = 0;
+  channel.voiceAction = 1;
+  channel.noteCut = 1;
+}
+
+bool NoteIsCut(const PlayRules& rules, const Channel& channel) {
+  return rules.noteCutStopsTheNote && channel.noteCut == 1;
+}
+
 void RestartEnvelopes(const PlayRules& rules, Channel& channel) {
   ResetModulations(rules, channel);
   channel.keyReleased = 0;
@@ -375,14 +388,23 @@ void TakeInstrument(Player& player, Channel& channel) {
     return;
   }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
-  // The named sample waits for the playing one to end; a note started on this tick takes it at once.
-  if (player.rules.sampleSwapAtEnd && channel.rowInstrument != 0xFF) channel.swapPending = 1;
   // Without a note the playing sample stays; the named instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
     return;
   }
+  if (!player.rules.sampleSwapAtEnd || channel.rowInstrument == 0xFF) {
+    LookUpInstrument(player, channel);
+    return;
+  }
+  // The named sample waits for the playing one to end, a looped one for the end of its loop; a
+  // note started on this tick takes it at once (covered by SampleSwapAtEndPlaysTheNamedLoop).
+  const bool playingLoops = (channel.loopMode & 1) != 0;
+  const uint32_t playingStart = channel.voiceStart;
+  const uint32_t playingLoopStart = channel.voiceLoopStart;
   LookUpInstrument(player, channel);
+  const bool another = channel.voiceStart != playingStart || channel.voiceLoopStart != playingLoopStart;
+  channel.swapPending = playingLoops && another ? 2 : 1;
 }
 
 void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {

@@ -104,12 +104,15 @@ uint16_t PlayingOrder(const Player& player) {
 
 PitchMode PitchModeOf(const Player& player) {
   const Song& song = player.song;
+  // Limits such as the Amiga's hold a slide far above 0: there it never stops the note.
+  constexpr uint32_t kLowestUnlimitedPeriod = 64;
   return {song.linearFrequencies != 0,
           song.minPeriod,
           song.maxPeriod,
           player.gus.FrequencyConstant,
           player.rules.frequencyFromExactPeriod,
-          player.rules.slidPitchRoundsToNearestSemitone};
+          player.rules.slidPitchRoundsToNearestSemitone,
+          player.rules.periodSlidToZeroStops && song.minPeriod < kLowestUnlimitedPeriod};
 }
 
 uint8_t VoiceOf(const Player&, const Channel& channel) { return channel.voice; }

@@ -128,10 +128,12 @@ struct Channel {
   uint32_t offsetStart = 0;    // bytes 9xx has moved the sample's start by (offsetMovesSampleStart)
   uint8_t voiceAction = 0;     // 0 nothing, 1 stop and load, 2 stop, load and start
   uint8_t voiceStopped = 0;    // 1 = the voice was stopped and not started again: it is silent
-  uint8_t swapPending = 0;     // 1 = a sample named without a note waits for the playing one to end
+  uint8_t swapPending = 0;     // 1 = a sample named without a note waits for the playing one to end,
+                               // 2 = and the playing one's loop is still to be ended
   uint8_t triggerAge = 0;      // interrupts since the last note start, wraps at 96
   uint8_t triggerNote = 0;     // 1 = this row starts a note
   uint8_t offsetWindow = 0;    // 1 = a sample offset may be taken
+  uint8_t noteCut = 0;         // 1 = a cut stopped the note, until a note starts the voice again
 };
 
 // The engine variables and the 32 channel records.

@@ -114,7 +114,9 @@ void UpdatePeriodModePitch(Channel& channel, const PitchMode& mode) {
     return;
   }
   channel.frequency = frequency;
-  channel.period = ClampPeriod(int64_t{channel.period} + channel.periodDelta, mode);
+  const int64_t slid = int64_t{channel.period} + channel.periodDelta;
+  if (mode.slideToZeroStops && slid <= 0 && channel.voiceStopped == 0) channel.voiceAction = 1;
+  channel.period = ClampPeriod(slid, mode);
   PitchFromPeriod(channel, mode);
   if (channel.tonePorta == 1 && channel.glissando != 0) {
     channel.frequency = CardFrequency(

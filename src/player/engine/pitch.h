@@ -14,6 +14,7 @@ struct PitchMode {
   uint32_t frequencyConstant = 332528;  // the card's constant for the song's voice count
   bool exactFrequency = false;          // linear: the frequency from the period's fraction too
   bool nearestSemitone = false;         // linear: glissando and arpeggio round to the nearest semitone
+  bool slideToZeroStops = false;        // a slide that takes the period to 0 or below stops the note
 };
 
 // Period of a semitone (0..11) and octave (0..10) for a sample of the given scale.

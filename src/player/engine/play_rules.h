@@ -67,6 +67,13 @@ struct PlayRules {
   bool tremoloRampFollowsVibrato = false;
   bool slidPitchRoundsToNearestSemitone = false;
   bool loopAndBreakShareTheTargetRow = false;
+  bool noteDelayOnEveryRepeat = false;
+  bool noteCutStopsTheNote = false;
+  bool periodSlidToZeroStops = false;
+  bool arpeggioWrapsPastTheTop = false;
+  bool tremorCountsEveryTick = false;
+  bool noteDelayOfZeroNeverStarts = false;
+  bool portaTargetOutlivesNotes = false;
 };
 
 struct RuleSwitch {
@@ -89,7 +96,7 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"tempoChangeAfterFirstTick", &PlayRules::tempoChangeAfterFirstTick,
                "Fxx of 20h and above sets the tempo from the row's second tick (at speed 1, the next row's)"},
     RuleSwitch{"tempo32IsATempo", &PlayRules::tempo32IsATempo,
-               "F20 sets a tempo of 32 instead of being ignored"},
+               "F20 (T20) sets a tempo of 32 instead of being ignored"},
     RuleSwitch{"retriggerOnTickMultiples", &PlayRules::retriggerOnTickMultiples,
                "E9x retriggers on every tick of the row that is a multiple of x, the first too unless the "
                "row has a note, instead of counting ticks across rows"},
@@ -119,8 +126,10 @@ inline constexpr std::array kRuleSwitches = {
                "Oxx sets the sample's start until the next instrument number, without adding up: notes "
                "without an instrument start there too, and past the end do not sound; instead of an offset "
                "for its row's note alone, from the sample's start where it is past the end"},
-    RuleSwitch{"offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
-               "a start past the end of a looped sample starts its loop, instead of stopping the note"},
+    RuleSwitch{
+        "offsetPastEndPlaysLoop", &PlayRules::offsetPastEndPlaysLoop,
+        "a start past the end of a looped sample wraps round into its loop, as the card's loop takes a "
+        "voice past its end, instead of stopping the note"},
     RuleSwitch{"tonePortaTakesOnlyVolume", &PlayRules::tonePortaTakesOnlyVolume,
                "an instrument number beside a tone portamento gives its sample's volume and the playing "
                "sample goes on, one without a sample changes nothing; instead of switching to its sample, "
@@ -135,8 +144,8 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{
         "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
         "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
-        "one ends without a loop: its loop plays, or without a loop nothing; instead of the playing one "
-        "just ending"},
+        "one ends, a looped one at the end of its loop: its loop plays, or without a loop nothing; instead "
+        "of the playing one just ending, or looping on"},
     RuleSwitch{"fadedNoteStaysSilent", &PlayRules::fadedNoteStaysSilent,
                "a note whose fade-out has come to its end stays silent until the next note or instrument "
                "number, instead of ending the key-off so that a later volume is heard again"},
@@ -221,6 +230,29 @@ inline constexpr std::array kRuleSwitches = {
                "a pattern loop's jump names the row the next pattern starts at as a break does, the last "
                "channel's naming winning, and beside a break the song goes on at the next order from that "
                "row; instead of the loop jumping within the pattern and the break waiting"},
+    RuleSwitch{"noteDelayOnEveryRepeat", &PlayRules::noteDelayOnEveryRepeat,
+               "EDx (SDx) on a row repeated by EEx (SEx) starts its note on tick x of every repetition, "
+               "instead of once"},
+    RuleSwitch{"noteCutStopsTheNote", &PlayRules::noteCutStopsTheNote,
+               "^^ and SCx stop the note at a volume of 0: the next note sounds at the volume it is given, a "
+               "volume or Qxy alone brings nothing back; instead of ^^ releasing the key (silent until an "
+               "instrument number) and SCx a volume of 0 that a later volume brings back"},
+    RuleSwitch{"periodSlidToZeroStops", &PlayRules::periodSlidToZeroStops,
+               "a slide that takes the period to 0 or below stops the note (where no limits such as the "
+               "Amiga's hold it higher), instead of holding it at the lowest period"},
+    RuleSwitch{"arpeggioWrapsPastTheTop", &PlayRules::arpeggioWrapsPastTheTop,
+               "in a four-channel song an arpeggio note past B-3 reads on past the period table's end: one "
+               "semitone past is a period of 0 (the voice stands still), the next C-1 and up; instead of "
+               "going on up"},
+    RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
+               "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
+               "ones too; instead of x and y ticks counted on the ticks after each row's first"},
+    RuleSwitch{"noteDelayOfZeroNeverStarts", &PlayRules::noteDelayOfZeroNeverStarts,
+               "SD0 never starts its row's note, nor takes its instrument or volume, instead of starting "
+               "them on the row's second tick"},
+    RuleSwitch{"portaTargetOutlivesNotes", &PlayRules::portaTargetOutlivesNotes,
+               "a tone portamento's target stays through notes without one and is gone once reached, so "
+               "a later 3xx slides to the old target or nowhere; instead of every note setting it anew"},
 };
 
 struct FormatRules {
@@ -239,14 +271,23 @@ inline constexpr std::array kTrackerRules = {
                  .exactTickRate = true,
                  .noteDelayTakesVolumeAtOnce = true,
                  .lateNoteDelayPitchesNextRow = true,
-                 .sampleSwapAtEnd = true}},
+                 .sampleSwapAtEnd = true,
+                 .noteDelayOnEveryRepeat = true,
+                 .arpeggioWrapsPastTheTop = true,
+                 .portaTargetOutlivesNotes = true}},
     FormatRules{ModuleFormat::kS3m,
-                {.exactTickRate = true,
+                {.tempo32IsATempo = true,
+                 .exactTickRate = true,
                  .offsetKeptForNotes = true,
                  .offsetPastEndPlaysLoop = true,
                  .tonePortaTakesOnlyVolume = true,
                  .longSamples = true,
-                 .tickDelayCommand = true}},
+                 .tickDelayCommand = true,
+                 .noteDelayOnEveryRepeat = true,
+                 .noteCutStopsTheNote = true,
+                 .periodSlidToZeroStops = true,
+                 .tremorCountsEveryTick = true,
+                 .noteDelayOfZeroNeverStarts = true}},
     FormatRules{ModuleFormat::kXm,
                 {.keyOffWithoutEnvelopeFades = true,
                  .noteDelayRetriggers = true,

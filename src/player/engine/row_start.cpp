@@ -5,6 +5,7 @@
 
 #include "player/engine/driver_calls.h"
 #include "player/engine/effects.h"
+#include "player/engine/row_start.h"
 #include "player/engine/tables.h"
 #include "player/player.h"
 
@@ -36,7 +37,19 @@ void Arpeggio(Player& player, Channel& channel, uint8_t parameter) {
     baseSemitone = 0;
     ++baseOctave;
   }
+  // Where the rules wrap it, a note past the top of the tracker's three octaves (C-1 to B-3, here
+  // octaves 3 to 5) reads on into the table's end mark, a period of 0 that holds the voice still,
+  // and then the next table from its C-1 (covered by ArpeggioWrapsPastTheTop). Only the tracker's
+  // own four-channel songs do: later trackers that wrote more channels go on up.
+  const int tableIndex = (baseOctave - 3) * 12 + baseSemitone;
+  const bool wraps = player.rules.arpeggioWrapsPastTheTop && player.song.fileChannelCount == 4 &&
+                     tableIndex >= 0 && tableIndex < 36;
   auto frequencyAt = [&](int offset) {
+    if (wraps && tableIndex + offset == 36) return uint16_t{0};
+    if (wraps && tableIndex + offset > 36) {
+      const int index = tableIndex + offset - 37;
+      return StepFrequency(mode, channel.periodScale, index % 12 * 64, 3 + index / 12);
+    }
     int semitone = baseSemitone + offset;
     int octave = baseOctave;
     while (semitone >= 12) {
@@ -239,7 +252,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (player.rules.separateParameterMemory) {
     parameter = RememberParameter(player.rules, channel, effect::Retrigger, parameter);
   }
-  if (IsRetrigger(channel.previousEffect)) {
+  if (IsRetrigger(channel.previousEffect) && !NoteIsCut(player.rules, channel)) {
     if (parameter == 0 && !player.rules.noParameterMemory) parameter = channel.lastParam;
     ++channel.retrigCounter;
     if (channel.retrigCounter >= Low(parameter)) {
@@ -304,6 +317,8 @@ void Tremor(Player& player, Channel& channel, uint8_t parameter) {
     // A going tremor sounds at what this row left: a new instrument's volume or a set volume.
     channel.tremorVolume = channel.baseVolume;
   }
+  // Where every tick counts, the row's first does too (covered by TremorCountsEveryTick).
+  if (player.rules.tremorCountsEveryTick) RunTickEffect(player, channel, effect::Tremor, parameter);
 }
 
 void ExtraFinePortaUp(Player& player, Channel& channel, uint8_t parameter) {
@@ -441,17 +456,19 @@ void RunRowVolumeCommand(Player& player, Channel& channel) {
 }
 
 // A note starts where 9xx has moved the sample's start; at the end it does not sound, or where
-// the rules play the loop, a looped sample starts at its loop. The start counts sample points.
+// the rules play the loop, a looped sample wraps round into its loop as the card's loop takes a
+// voice past its end. The start counts sample points.
 void StartFromOffset(const PlayRules& rules, Channel& channel) {
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   uint32_t start = channel.offsetStart;
   if (start >= points) {
-    start = channel.voiceLoopStart - channel.voiceStart;
-    if (!rules.offsetPastEndPlaysLoop || (channel.loopMode & 1) == 0 || start >= points) {
+    const uint32_t loopStart = channel.voiceLoopStart - channel.voiceStart;
+    if (!rules.offsetPastEndPlaysLoop || (channel.loopMode & 1) == 0 || loopStart >= points) {
       channel.pendingOffset = 0;
       channel.voiceAction = 1;
       return;
     }
+    start = loopStart + (start - loopStart) % (points - loopStart);
   }
   channel.pendingOffset = static_cast<uint16_t>(std::min<uint32_t>(start, 0xFFFF));
   channel.voiceAction = 2;

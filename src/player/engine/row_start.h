@@ -19,6 +19,12 @@ void TakeInstrument(Player& player, Channel& channel);
 // The envelopes, the fade-out and the auto-vibrato from their start, the key pressed again.
 void RestartEnvelopes(const PlayRules& rules, Channel& channel);
 
+// Stops the channel's note at once, at a volume of 0.
+void CutNote(Channel& channel);
+
+// Whether the rules stop a cut note and a cut has stopped this channel's, until a note starts again.
+bool NoteIsCut(const PlayRules& rules, const Channel& channel);
+
 // Whether the channel's note has stopped: cut, its sample played to the end, or never started
 // (the card's voice is asked).
 bool NoteHasStopped(Player& player, const Channel& channel);

@@ -19,13 +19,16 @@ void PortaUp(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta
 
 void PortaDown(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta += parameter * 4; }
 
-// Covered by TonePortamentoStopsAtTarget.
+// Covered by TonePortamentoStopsAtTarget. Where the target outlives notes, a target of 0 is none,
+// and the slide that reaches it clears it (covered by PortaTargetOutlivesNotes).
 void TonePorta(Player& player, Channel& channel, uint8_t) {
   if (!player.song.linearFrequencies) {
-    if (channel.period == channel.portaTarget) return;
+    const bool clears = player.rules.portaTargetOutlivesNotes;
+    if (channel.period == channel.portaTarget || (clears && channel.portaTarget == 0)) return;
     const int64_t distance = std::llabs(int64_t{channel.portaTarget} - channel.period);
     const int32_t step = static_cast<int32_t>(std::min<int64_t>(channel.portaSpeed, distance));
     channel.periodDelta += channel.portaTarget > channel.period ? step : -step;
+    if (clears && step == distance) channel.portaTarget = 0;
     return;
   }
   const uint16_t current =
@@ -123,6 +126,7 @@ void Retrigger(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter == 0 && !player.rules.separateParameterMemory && !player.rules.noParameterMemory)
     parameter = channel.lastParam;
   if (player.rules.retriggerSkipsEndedNote && NoteHasStopped(player, channel)) return;
+  if (NoteIsCut(player.rules, channel)) return;
   ++channel.retrigCounter;
   if (channel.retrigCounter >= Low(parameter)) {
     channel.retrigCounter = 0;
@@ -140,8 +144,13 @@ void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
 }
 
-void NoteCut(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter != 0 && channel.tickInRow >= parameter) channel.volume = 0;
+void NoteCut(Player& player, Channel& channel, uint8_t parameter) {
+  if (parameter == 0 || channel.tickInRow < parameter) return;
+  if (!player.rules.noteCutStopsTheNote) {
+    channel.volume = 0;
+  } else if (channel.tickInRow == parameter) {
+    CutNote(channel);
+  }
 }
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
@@ -188,6 +197,15 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
     if (channel.tickInRow == (parameter & 0x7F)) DelayedRetrigger(player, channel);
     return;
   }
+  // Where every repetition of the row starts the note again, the row's note stays for the next
+  // one: the note starts on the delay's own tick (ED0's on the first tick after the row's).
+  const bool everyRepeat = player.rules.noteDelayOnEveryRepeat;
+  if (everyRepeat && channel.tickInRow != std::max(parameter & 0x7F, 1)) return;
+  if (player.rules.noteCutStopsTheNote && channel.rowNote == kNoteCut) {  // a delayed cut
+    channel.rowNote = 0xFF;
+    CutNote(channel);
+    return;
+  }
   if (channel.rowNote == 0xFE) {  // a delayed key-off
     channel.rowNote = 0xFF;
     ReleaseKey(player.rules, channel);
@@ -201,7 +219,7 @@ void NoteDelay(Player& player, Channel& channel, uint8_t parameter) {
                                            channel.noteOctave + channel.relativeOctave);
   channel.pitchSemitone = static_cast<uint8_t>(pitch.semitone);
   channel.pitchOctave = static_cast<uint8_t>(pitch.octave);
-  channel.rowNote = 0xFF;
+  if (!everyRepeat) channel.rowNote = 0xFF;
   if (channel.rowVolume <= 0x40) {
     channel.volume = channel.baseVolume = channel.rowVolume;
   } else if (channel.rowInstrument != 0xFF) {
@@ -257,17 +275,19 @@ void Tremor(Player& player, Channel& channel, uint8_t) {
     TremorCountingOn(channel);
     return;
   }
+  // Where every tick counts, each phase lasts one tick more than its nibble.
+  const int longer = player.rules.tremorCountsEveryTick ? 1 : 0;
   int n = channel.tremorCount + 1;
   if (channel.tremorOn == 1) {
     channel.volume = channel.baseVolume = channel.tremorVolume;
-    if (n >= channel.tremorOnTicks) {
+    if (n >= channel.tremorOnTicks + longer) {
       n = 0;
       channel.tremorOn = 0;
     }
   } else {
     // The silent phase only mutes: baseVolume keeps the level the tremor gives back.
     channel.volume = 0;
-    if (n >= channel.tremorOffTicks) {
+    if (n >= channel.tremorOffTicks + longer) {
       n = 0;
       channel.tremorOn = 1;
     }

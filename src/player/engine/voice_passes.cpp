@@ -47,12 +47,18 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
     // A sample with no bytes on the card (left off it, or empty) starts no voice: the note stops
     // the one before and stays silent (covered by SampleWithoutAPlaceOnTheCardIsSilent).
     channel.voiceStopped = channel.voiceAction == 1 || channel.sampleLength == 0 ? 1 : 0;
+    if (channel.voiceAction == 2) channel.noteCut = 0;
     channel.swapPending = 0;
   } else if (channel.pendingOffset != 0) {
     SetVoicePosition(player, channel.voiceStart + channel.pendingOffset);
-  } else if (channel.swapPending == 1 && channel.voiceStopped == 0 && VoiceHasStopped(player)) {
-    // The playing sample has ended: the named sample's loop plays on from here, and one without a
-    // loop has nothing to play (covered by SampleSwapAtEndPlaysTheNamedLoop).
+  } else if (channel.swapPending == 2) {
+    // A looped sample plays to the end of its loop and stops there for the named one to take over.
+    if (channel.voiceStopped == 0) EndVoiceLoop(player);
+    channel.swapPending = 1;
+  } else if (channel.swapPending == 1 && (channel.voiceStopped == 1 || VoiceHasStopped(player))) {
+    // The playing sample has ended, or a swap left the channel silent: the named sample's loop
+    // plays on from here, and one without a loop has nothing to play (covered by
+    // SampleSwapAtEndPlaysTheNamedLoop).
     channel.swapPending = 0;
     channel.voiceStopped = 1;
     if ((channel.loopMode & 1) != 0 && channel.sampleLength != 0) {

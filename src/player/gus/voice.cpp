@@ -50,6 +50,13 @@ bool VoiceHasStopped(Player& player) {
   return (ReadRegister8(player, card_reg::kVoiceControlRead) & 0x01) != 0;
 }
 
+void EndVoiceLoop(Player& player) {
+  constexpr uint8_t kLoopBits = 0x18;  // loop and ping-pong
+  constexpr uint8_t kIrqPending = 0x80;
+  const uint8_t control = ReadRegister8(player, card_reg::kVoiceControlRead);
+  WriteRegister8(player, card_reg::kVoiceControl, static_cast<uint8_t>(control & ~(kLoopBits | kIrqPending)));
+}
+
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl) {
   WriteRegister16(player, card_reg::kFrequency, frequencyControl);
 }

@@ -32,6 +32,8 @@ void PrepareVoice(Player& player, uint32_t start, uint32_t end, uint32_t loopSta
 void StartVoice(Player& player, uint8_t voiceMode);
 // Whether the voice has stopped: at the end of a sample without a loop, or stopped by a write.
 bool VoiceHasStopped(Player& player);
+// Switches the voice's loop off where it plays on: it runs to its end and stops there.
+void EndVoiceLoop(Player& player);
 void SetVoiceFrequency(Player& player, uint16_t frequencyControl);
 // Ramps from the card volume `from` to `to` (ScaledVolumeTable entries) at the rate the reset set,
 // or sets `to` at once when both share their high byte.
