@@ -1,5 +1,7 @@
 #include "machine/io_bus.h"
 
+#include <new>
+
 namespace zorvan::machine {
 
 uint16_t IoDevice::Read16(uint16_t port) {
@@ -16,18 +18,19 @@ void IoBus::Append(uint16_t port, uint16_t value, uint8_t width, BusDirection di
   recording_->push_back({clock_.now, port, value, width, direction});
 }
 
+IoBus::PortOwner* IoBus::NoOwners() {
+  // All-zero bytes are null pointers here, and calloc's block holds the records it is used as.
+  auto* owners = static_cast<PortOwner*>(std::calloc(kPorts, sizeof(PortOwner)));
+  if (owners == nullptr) throw std::bad_alloc();
+  return owners;
+}
+
 void IoBus::Attach(IoDevice& device, uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) {
-    std::unique_ptr<PortPage>& page = pages_[port >> 8];
-    if (page == nullptr) page = std::make_unique<PortPage>();  // value-initialised: no owners
-    (*page)[port & 0xFF] = &device;
-  }
+  for (uint32_t port = first; port <= last; ++port) owners_.get()[port].device = &device;
 }
 
 void IoBus::Detach(uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) {
-    if (PortPage* page = pages_[port >> 8].get()) (*page)[port & 0xFF] = nullptr;
-  }
+  for (uint32_t port = first; port <= last; ++port) owners_.get()[port].device = nullptr;
 }
 
 }  // namespace zorvan::machine

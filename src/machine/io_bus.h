@@ -1,8 +1,9 @@
 #pragma once
 
-#include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,10 +35,7 @@ class IoBus {
   // Gives ports first..last (inclusive) to the device; a later claim replaces an earlier one.
   void Attach(IoDevice& device, uint16_t first, uint16_t last);
   void Detach(uint16_t first, uint16_t last);
-  IoDevice* OwnerOf(uint16_t port) const {
-    const PortPage* page = pages_[port >> 8].get();
-    return page != nullptr ? (*page)[port & 0xFF] : nullptr;
-  }
+  IoDevice* OwnerOf(uint16_t port) const { return owners_.get()[port].device; }
 
   uint8_t Read8(uint16_t port) {
     if (IoDevice* device = OwnerOf(port)) return Read8(*device, port);
@@ -101,9 +99,17 @@ class IoBus {
   void Append(uint16_t port, uint16_t value, uint8_t width, BusDirection direction);
 
   const VirtualClock& clock_;
-  // Owners by port in pages of 256, a page only where some device sits: a PC uses a handful.
-  using PortPage = std::array<IoDevice*, 256>;
-  std::array<std::unique_ptr<PortPage>, 256> pages_;
+  // The owner of every port, found with one load. Zero pages from calloc: the host provides
+  // only the few pages where a device sits.
+  struct PortOwner {
+    IoDevice* device;
+  };
+  struct Free {
+    void operator()(PortOwner* owners) const { std::free(owners); }
+  };
+  static constexpr size_t kPorts = 65536;
+  static PortOwner* NoOwners();
+  std::unique_ptr<PortOwner, Free> owners_{NoOwners()};
   std::vector<BusAccess>* recording_ = nullptr;
 };
 

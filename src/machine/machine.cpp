@@ -41,6 +41,15 @@ uint8_t Machine::InOther8(const IoDevice* owner, uint16_t port) {
 
 void Machine::OutOther8(uint16_t port, uint8_t value) { bus_.Write8(port, value); }
 
+// Inline where the card's events run, whose usual one is an interrupt.
+[[gnu::always_inline]] inline void Machine::TakeRequests() {
+  while (cpu_.interruptFlag && pic_.AnyRequest()) {
+    const std::optional<uint8_t> vector = pic_.Acknowledge();
+    if (!vector) break;
+    CallInterrupt(*vector);
+  }
+}
+
 void Machine::RunDevicesUntil(TimeNs target) {
   // A device event can run an interrupt handler, whose port accesses move the clock again; the
   // guard keeps those inner advances from stepping devices out of order.
@@ -59,9 +68,12 @@ void Machine::RunDevicesUntil(TimeNs target) {
   for (;;) {
     ScheduledDevice* next = nullptr;
     TimeNs nextNs = kNever;
+    TimeNs othersNs = kNever;  // the earliest event of a device other than the card
     for (ScheduledDevice* device : scheduled_) {
       // The card, whose timer runs a player, by its own type: no call at all.
-      const TimeNs at = device == cardEvents_ ? card_.NextEventNs() : device->NextEventNs();
+      const bool card = device == cardEvents_;
+      const TimeNs at = card ? card_.NextEventNs() : device->NextEventNs();
+      if (!card) othersNs = std::min(othersNs, at);
       if (at < nextNs) {
         nextNs = at;
         next = device;
@@ -76,22 +88,39 @@ void Machine::RunDevicesUntil(TimeNs target) {
     // schedules itself make those advances look here at all.
     nextEventNs_ = kNever;
     clock_.now = std::max(clock_.now, nextNs);
-    if (next == cardEvents_) {
-      card_.AdvanceTo(clock_.now);
-    } else {
+    if (next != cardEvents_) {
       next->AdvanceTo(clock_.now);
+      TakePendingInterrupts();
+      continue;
     }
-    TakePendingInterrupts();
+    if (RunCardEvents(target, othersNs)) {
+      running.finished = true;
+      return;
+    }
   }
 }
 
-void Machine::TakeInterrupts() {
-  while (cpu_.interruptFlag && pic_.AnyRequest()) {
-    const std::optional<uint8_t> vector = pic_.Acknowledge();
-    if (!vector) break;
-    CallInterrupt(*vector);
+// The card's events one after the other, its interrupts taken, while they come before every
+// other device's: the others' next events cannot have moved earlier meanwhile unless one of
+// them said so (NoteDeviceEvent), so they need not be asked again. True when the card's next
+// event lies beyond `target`; false when the devices must all be asked again.
+bool Machine::RunCardEvents(TimeNs target, TimeNs othersNs) {
+  for (;;) {
+    card_.AdvanceTo(clock_.now);
+    TakeRequests();
+    if (nextEventNs_ != kNever) return false;
+    const TimeNs cardNs = card_.NextEventNs();
+    // On a tie the full scan decides: the device asked first comes first.
+    if (cardNs >= othersNs) return false;
+    if (cardNs > target) {
+      nextEventNs_ = cardNs;
+      return true;
+    }
+    clock_.now = std::max(clock_.now, cardNs);
   }
 }
+
+void Machine::TakeInterrupts() { TakeRequests(); }
 
 void Machine::CallInterrupt(uint8_t number) {
   const bool savedFlag = cpu_.interruptFlag;

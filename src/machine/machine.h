@@ -170,7 +170,9 @@ class Machine {
     if (cpu_.interruptFlag && pic_.AnyRequest()) TakeInterrupts();
   }
   void TakeInterrupts();
+  void TakeRequests();  // TakeInterrupts' loop, inline in machine.cpp
   void RunDevicesUntil(TimeNs target);
+  bool RunCardEvents(TimeNs target, TimeNs othersNs);
   uint8_t InOther8(const IoDevice* owner, uint16_t port);
   void OutOther8(uint16_t port, uint8_t value);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "support/gf1_ports.h"
 
 namespace zorvan::machine {
@@ -86,6 +90,69 @@ TEST(Gf1Timer, NoInterruptWithoutTheLatchOrTheResetEnable) {
     machine.Advance(10 * kNsPerMs);
     EXPECT_EQ(interrupts, 0);
   }
+}
+
+// A device with events at the times it is given, each logged with its time when it comes.
+class TimedEvents final : public ScheduledDevice {
+ public:
+  TimedEvents(Machine& machine, std::vector<std::pair<TimeNs, char>>& log) : machine_(machine), log_(log) {}
+  TimeNs NextEventNs() const override { return times_.empty() ? kNever : times_.front(); }
+  void AdvanceTo(TimeNs now) override {
+    while (!times_.empty() && times_.front() <= now) {
+      log_.emplace_back(times_.front(), 'd');
+      times_.erase(times_.begin());
+    }
+  }
+  // An event told to the machine, as a device whose next event moved earlier must.
+  void Add(TimeNs whenNs) {
+    times_.insert(std::upper_bound(times_.begin(), times_.end(), whenNs), whenNs);
+    machine_.NoteDeviceEvent(whenNs);
+  }
+
+ private:
+  Machine& machine_;
+  std::vector<std::pair<TimeNs, char>>& log_;
+  std::vector<TimeNs> times_;
+};
+
+// The card's timer periods come one after another without the other devices being asked; the
+// events another device gains meanwhile (told to the machine from the card's handler), between
+// two periods and at the same time as one, must still come in time order.
+TEST(Gf1Timer, OtherDevicesEventsKeepTheirPlaceBetweenTimerPeriods) {
+  Machine machine;
+  Gf1Ports ports(machine);
+  ports.Write8(0x4C, 0x07);
+  RouteInterruptToLine7(machine, ports);
+  std::vector<std::pair<TimeNs, char>> log;
+  TimedEvents events(machine, log);
+  machine.AddScheduledDevice(events);
+  TimeNs firstNs = -1;
+  machine.SetVector(0x0F, [&] {
+    log.emplace_back(machine.Now(), 'c');
+    if (firstNs < 0) {
+      firstNs = machine.Now();
+      for (const TimeNs afterNs : {100 * kNsPerUs, 800 * kNsPerUs, 1000 * kNsPerUs, 3900 * kNsPerUs}) {
+        events.Add(firstNs + afterNs);
+      }
+    }
+    machine.In8(ports.Port(0x006));
+    ports.Write8(0x45, 0x00);
+    ports.Write8(0x45, 0x04);
+    machine.Out8(0x20, 0x20);
+  });
+  StartTimer1(machine, ports);
+  machine.Advance(5 * kNsPerMs);
+  ASSERT_GE(firstNs, 0);
+  const TimeNs periodNs = 800 * kNsPerUs;
+  std::vector<std::pair<TimeNs, char>> expected;
+  for (int i = 0; i < 6; ++i) expected.emplace_back(firstNs + i * periodNs, 'c');
+  for (const TimeNs afterNs : {100 * kNsPerUs, 800 * kNsPerUs, 1000 * kNsPerUs, 3900 * kNsPerUs}) {
+    expected.emplace_back(firstNs + afterNs, 'd');
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  while (!log.empty() && log.back().first > firstNs + 5 * periodNs) log.pop_back();
+  EXPECT_EQ(log, expected);
 }
 
 }  // namespace

@@ -49,34 +49,30 @@ constexpr KnownFailure kKnownFailures[] = {
      "a steady tone whose pitch the arpeggios and slides move: its loudness hardly changes, so the measure "
      "of loudness cannot follow it; the slide from the arpeggio's last note is not followed either"},
     {"xm", "ArpSlide.xm",
-     "the arpeggio now adds to the slid pitch rounded to the nearest semitone; the 64-byte loop's pitch on "
-     "the card's frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms "
-     "levels follow"},
+     "the arpeggio now adds to the slid pitch rounded to the nearest semitone; the 64-byte loop's phase "
+     "against the recording, which the 10 ms levels follow, moves with the card's frequency steps (0.5 % at "
+     "130 Hz) tick by tick even where they alternate to the exact pitch (both reference players differ "
+     "too)"},
     {"xm", "FT2PanLaw.xm", "the tracker's square-root pan law: the card keeps its own 16 pan positions"},
     {"xm", "Glissando.xm",
-     "the glissando's semitones now change on the tracker's ticks; the 64-byte loop's pitch on the card's "
-     "frequency steps (0.5 % at 130 Hz) moves its phase against the recording, which the 10 ms levels "
-     "follow"},
-    {"xm", "NoteLimit2.xm",
-     "the first note (E-8: a 183-byte ping-pong loop under a looping envelope) falls 2 to 4 dB below the "
-     "recording as it decays: 1.51 dB overall"},
+     "the glissando's semitones now change on the tracker's ticks; the 64-byte loop's phase against the "
+     "recording, which the 10 ms levels follow, moves with the card's frequency steps (0.5 % at 130 Hz) "
+     "tick by tick even where they alternate to the exact pitch (both reference players differ too)"},
     {"xm", "PanMemory.xm", "the notes sit on the right by design: the sides are not meant to match"},
+    {"xm", "PanMemory2.xm",
+     "the two channels cancel, as they should where they are panned alike throughout (an instrument number "
+     "alone gives the sample's panning back), so both sides are near silence and the measure follows the "
+     "residue of the card's 16 pan positions (both reference players differ too)"},
     {"xm", "PanSustainRelease.xm",
      "the panning sustain now outlasts a key-off after it; around the K00 key-off the two channels still "
      "pan apart from the recording"},
     {"xm", "PatternDelay-NoteDelay.xm",
      "the note delay now starts again on every repetition of its row; the measure still differs (14 dB), "
      "as it does for both reference players"},
-    {"xm", "PatternDelays.xm",
-     "the first pattern plays as the tracker's (the rightmost EEx wins); the second pattern's X6x fine row "
-     "delays, which the recording follows, are not loaded"},
     {"xm", "SetEnvPos.xm",
      "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
      "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "
      "silence and the measure fails on them (the reference player's too)"},
-    {"xm", "retrig.xm",
-     "the recording on the right is a sample of 45 s that the card's frequency steps play 0.06 % slow: "
-     "right with the left for 27 s, then its retriggers drift apart by more than a 10 ms window"},
     {"it", "DoubleSlideCompatGxx.it",
      "not yet followed: the last rows, where the slides end the note, keep sounding on the left (27.0 to "
      "28.6 s) while the recording is silent"},

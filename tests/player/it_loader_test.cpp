@@ -52,7 +52,9 @@ TEST_F(ItLoaderTest, SongHeaderOrdersAndJumpsToSkippedOrders) {
   EXPECT_STREQ(song().title.data(), "an impulse");
   EXPECT_EQ(song().initialSpeed, 4);
   EXPECT_EQ(song().initialTempo, 140);
-  EXPECT_EQ(song().initialGlobalVolume, 50);
+  EXPECT_EQ(song().initialGlobalVolume, 100);
+  EXPECT_EQ(song().wideGlobalVolume, 1);
+  EXPECT_EQ(song().columnPortaSteps, 1);
   EXPECT_EQ(song().linearFrequencies, 0);
   EXPECT_EQ(song().songLength, 3);
   EXPECT_EQ((std::vector<uint8_t>(song().orders.begin(), song().orders.begin() + 3)),
@@ -109,9 +111,12 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, 107), {kNoNote, kNoInstrument, effect::PortaDown, 8, kNoVolume}},
       {Cell(0, 0, -1, 0, 192), {kNoNote, kNoInstrument, kNone, 0, 0xBF}},
       {Cell(0, 0, -1, 0, 197), {kNoNote, kNoInstrument, effect::TonePorta, 16, kNoVolume}},
-      // Beside another effect the column's portamento stays in the model's column, by 16s.
-      {Cell(0, 0, -1, 0, 198, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xE2}},
-      {Cell(0, 0, -1, 0, 205), {kNoNote, kNoInstrument, kNone, 0, 0xA2}},
+      // Beside another effect the column's portamento stays in the column, as its step.
+      {Cell(0, 0, -1, 0, 198, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xF5}},
+      // The column's vibrato depth at the effect's scale: halved without the old effects.
+      {Cell(0, 0, -1, 0, 205), {kNoNote, kNoInstrument, effect::Vibrato, 1, kNoVolume}},
+      {Cell(0, 0, -1, 0, 206), {kNoNote, kNoInstrument, effect::FineVibrato, 6, kNoVolume}},
+      {Cell(0, 0, -1, 0, 206, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, 0xA2}},
       {Cell(0, 0, -1, 0, -1, 'A', 0), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'A', 3), {kNoNote, kNoInstrument, effect::SetSpeed, 3, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'C', 0x12), {kNoNote, kNoInstrument, effect::PatternBreak, 0x12, kNoVolume}},
@@ -121,19 +126,32 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
       {Cell(0, 0, -1, 0, -1, 'H', 0x43), {kNoNote, kNoInstrument, effect::FineVibrato, 0x46, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'T', 0x10), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'T', 0x90), {kNoNote, kNoInstrument, effect::SetTempo, 0x90, kNoVolume}},
-      {Cell(0, 0, -1, 0, -1, 'V', 0x80), {kNoNote, kNoInstrument, effect::SetGlobalVolume, 0x40, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'V', 0x80), {kNoNote, kNoInstrument, effect::SetGlobalVolume, 0x80, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'V', 0x81), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'X', 0xC0), {kNoNote, kNoInstrument, effect::SetPanning, 0xC0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'S', 0xB2), {kNoNote, kNoInstrument, effect::PatternLoop, 0x82, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'S', 0x71), {kNoNote, kNoInstrument, effect::NoteActions, 1, kNoVolume}},
-      {Cell(0, 0, -1, 0, -1, 'S', 0x91), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x91), {kNoNote, kNoInstrument, effect::Surround, 1, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x90), {kNoNote, kNoInstrument, effect::Surround, 0, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x9E), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0xA3), {kNoNote, kNoInstrument, effect::HighOffset, 3, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x53), {kNoNote, kNoInstrument, effect::PanbrelloWaveform, 3, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'S', 0x31), {kNoNote, kNoInstrument, effect::VibratoWaveform, 1, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'P', 0xF2),
+       {kNoNote, kNoInstrument, effect::ChannelPanningSlide, 0xF2, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'Y', 0x48), {kNoNote, kNoInstrument, effect::Panbrello, 0x48, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'S', 0x63), {kNoNote, kNoInstrument, effect::TickDelay, 3, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'T', 0x05), {kNoNote, kNoInstrument, effect::TempoSlide, 0x05, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'M', 0x30), {kNoNote, kNoInstrument, effect::SetChannelVolume, 0x30, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'N', 0x02),
        {kNoNote, kNoInstrument, effect::ChannelVolumeSlide, 0x02, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'W', 0x30),
-       {kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0x20, kNoVolume}},
-      {Cell(0, 0, -1, 0, -1, 'W', 0x3F), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
+       {kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0x30, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'W', 0x3F),
+       {kNoNote, kNoInstrument, effect::FineGlobalVolumeSlide, 0x30, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'W', 0xF2),
+       {kNoNote, kNoInstrument, effect::FineGlobalVolumeSlide, 0x02, kNoVolume}},
+      {Cell(0, 0, -1, 0, -1, 'W', 0x32), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
       {Cell(0, 0, -1, 0, -1, 'Z', 0x40), {kNoNote, kNoInstrument, kNone, 0, kNoVolume}},
   };
   for (const Case& c : cases) {
@@ -146,6 +164,21 @@ TEST_F(ItLoaderTest, CellsConvertToTheModel) {
                           << int{c.in.command} << " parameter " << int{c.in.parameter};
     ReleaseSongStores(*player);
   }
+}
+
+// A command of 0 takes the kind (fine or not) from its own memory, which Fxx shares with Exx,
+// not from the channel's last command.
+TEST_F(ItLoaderTest, RepeatedCommandsTakeTheirOwnMemory) {
+  ItLayout layout;
+  layout.samples = {Padding()};
+  layout.cells = {Cell(0, 0, -1, 0, -1, 'D', 0x3F), Cell(1, 0, -1, 0, -1, 'E', 0xF1),
+                  Cell(2, 0, -1, 0, -1, 'D', 0x00), Cell(3, 0, -1, 0, -1, 'F', 0x00),
+                  Cell(4, 0, -1, 0, -1, 'W', 0x00)};
+  ASSERT_EQ(Load(test_support::BuildIt(layout)), PlayerError::kOk);
+  EXPECT_EQ(Row(0, 2)[0], (RowCell{kNoNote, kNoInstrument, effect::FineVolumeUp, 0, kNoVolume}));
+  EXPECT_EQ(Row(0, 3)[0], (RowCell{kNoNote, kNoInstrument, effect::FinePortaUp, 0, kNoVolume}));
+  // W's memory is empty: the slide of 0 is left to the engine's memory.
+  EXPECT_EQ(Row(0, 4)[0], (RowCell{kNoNote, kNoInstrument, effect::GlobalVolumeSlide, 0, kNoVolume}));
 }
 
 TEST_F(ItLoaderTest, MaskMemoryRepeatsAChannelsLastFields) {

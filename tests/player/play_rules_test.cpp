@@ -592,19 +592,19 @@ TEST(PlayRules, OffsetMovesSampleStartUntilTheNextInstrumentNumber) {
             {{0, Effect(effect::SampleOffset, 0x04)}},                    // no note: the start moves to C00h
             {{0, Note(kC4, kNoInstrument)}}},                             // from there
            1);
-  std::vector<int> offsets = {rig.Ch(0).pendingOffset};
+  std::vector<uint32_t> offsets = {rig.Ch(0).pendingOffset};
   for (int row = 1; row < 5; ++row) {
     rig.Ch(0).pendingOffset = 0;
     rig.Ticks(1);
     offsets.push_back(rig.Ch(0).pendingOffset);
   }
-  EXPECT_EQ(offsets, (std::vector<int>{0x800, 0, 0x400, 0, 0xC00}));
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{0x800, 0, 0x400, 0, 0xC00}));
 }
 
 // S3M's offsets; the sample is 4000h points long.
 TEST(PlayRules, OffsetKeptForNotesSetsTheStartWithoutAddingUp) {
   struct Step {
-    int offset;
+    uint32_t offset;
     int action;
   };
   const std::vector<Row> rows = {

@@ -104,6 +104,24 @@ TEST(XmCells, CellsConvert) {
   EXPECT_TRUE(ReadXmCell(ended).IsEmpty());
 }
 
+// X6y is a row delay in ticks only where the loader is told so; X60 is none either way.
+TEST(XmCells, X6yIsATickDelayOnlyWhenAsked) {
+  const struct {
+    uint8_t parameter;
+    bool tickDelays;
+    RowCell cell;
+  } cases[] = {
+      {0x63, false, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
+      {0x63, true, {kNoNote, kNoInstrument, effect::TickDelay, 3, kNoVolume}},
+      {0x60, true, {kNoNote, kNoInstrument, effect::None, 0, kNoVolume}},
+  };
+  for (const auto& c : cases) {
+    const test_support::Bytes bytes = {0x98, 0x21, c.parameter};
+    ByteReader data(bytes);
+    EXPECT_EQ(ReadXmCell(data, c.tickDelays), c.cell) << int{c.parameter} << " " << c.tickDelays;
+  }
+}
+
 TEST_F(XmLoaderTest, InstrumentsKeepKeyMapEnvelopesAndSamples) {
   XmSample first = Ramp(100);
   first.relativeNote = -13;

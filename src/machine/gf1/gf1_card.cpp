@@ -53,7 +53,7 @@ void Gf1Card::WriteMixerControl(uint8_t value) {
   RenderTo(machine_.Now());
   FlushWindow();  // line out may go on or off here
   mixerControl_ = value;
-  UpdateIrq();
+  OpenIrqLine();
 }
 
 void Gf1Card::WriteLatch(uint8_t value) {
@@ -61,7 +61,7 @@ void Gf1Card::WriteLatch(uint8_t value) {
   // do not change what the card plays.
   if (registerControl_ != 0) return;
   (mixerControl_ & kMixerIrqLatchNext ? irqLatch_ : dmaLatch_) = value;
-  UpdateIrq();
+  OpenIrqLine();
 }
 
 uint16_t Gf1Card::Read16(uint16_t port) {
@@ -78,16 +78,16 @@ void Gf1Card::Write16(uint16_t port, uint16_t value) {
   IoDevice::Write16(port, value);
 }
 
-int Gf1Card::IrqLine() const { return kLatchIrqLines[irqLatch_ & 7]; }
 int Gf1Card::DmaChannel() const { return kLatchDmaChannels[dmaLatch_ & 7]; }
 
-// The card drives its line while any of its interrupt conditions stands, interrupts are on in
-// the reset register and the latches are enabled; the controller sees the rising edge.
-void Gf1Card::UpdateIrq() {
-  const bool asserted = (reset_ & (kResetRun | kResetInterruptsOn)) == (kResetRun | kResetInterruptsOn) &&
-                        (mixerControl_ & kMixerLatchesOn) != 0 && IrqStatus() != 0;
-  const int line = asserted ? IrqLine() : -1;
-  if (line == raisedLine_) return;
+void Gf1Card::OpenIrqLine() {
+  const bool open = (reset_ & (kResetRun | kResetInterruptsOn)) == (kResetRun | kResetInterruptsOn) &&
+                    (mixerControl_ & kMixerLatchesOn) != 0;
+  openIrqLine_ = open ? kLatchIrqLines[irqLatch_ & 7] : -1;
+  UpdateIrq();
+}
+
+void Gf1Card::MoveIrqLine(int line) {
   if (raisedLine_ >= 0) machine_.Interrupts().LowerLine(raisedLine_);
   if (line >= 0) machine_.Interrupts().RaiseLine(line);
   raisedLine_ = line;

@@ -57,6 +57,8 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
       case 0x104:
         return static_cast<uint8_t>(ReadRegister(registerSelect_));
       case 0x105:
+        // The interrupt source, which a timer interrupt reads every period, straight from here.
+        if ((registerSelect_ & 0x7F) == 0x0F) return ReadIrqSource();
         return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
       case 0x107:
         return ReadDramData();
@@ -89,6 +91,8 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
         dataLow_ = value;
         return;
       case 0x105:
+        // The timer enables, which a timer interrupt writes twice every period, straight from here.
+        if (registerSelect_ == 0x45) return WriteTimerEnables(value);
         return WriteRegister(registerSelect_, static_cast<uint16_t>(dataLow_ | (value << 8)));
       case 0x107:
         return WriteDram(DramIoAddress(), value);
@@ -170,10 +174,24 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   void WriteRegister(uint8_t reg, uint16_t value);
   // The voice register `reg` of the selected voice; the timers' enables (register 45h).
   void WriteSelectedVoice(uint8_t reg, uint16_t value);
-  void WriteTimerEnables(uint8_t byte);
+  void WriteTimerEnables(uint8_t byte) {
+    timerControl_ = byte;
+    // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
+    // Nothing else here moves the line, and the driver sets the enable again at once.
+    const bool wasRequesting = timer1_.interrupt || timer2_.interrupt;
+    if (!(byte & 0x04)) timer1_.interrupt = false;
+    if (!(byte & 0x08)) timer2_.interrupt = false;
+    if (wasRequesting) UpdateIrq();
+  }
   uint16_t ReadVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg) const;
   void WriteVoiceRegister(gf1::Gf1Voice& voice, uint8_t reg, uint16_t value);
-  uint8_t ReadIrqSource();
+  // Bits 4-0 the voice, bit 6 clear for a ramp interrupt, bit 7 clear for a boundary interrupt;
+  // reading hands over that voice's interrupts. Inline for the usual read, with none pending.
+  uint8_t ReadIrqSource() {
+    const uint32_t pending = (waveIrqVoices_ | rampIrqVoices_) & ActiveVoiceBits();
+    return pending == 0 ? uint8_t{0xE0} : TakeVoiceIrq(pending);
+  }
+  uint8_t TakeVoiceIrq(uint32_t pending);
   uint8_t TimerStatus() const {
     const bool t1 = timer1_.expired, t2 = timer2_.expired;
     return static_cast<uint8_t>((t1 || t2 ? 0x80 : 0) | (t1 ? 0x40 : 0) | (t2 ? 0x20 : 0));
@@ -197,9 +215,17 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
                                 uint8_t{(waveIrqVoices_ & active) != 0} << 5 |
                                 uint8_t{(rampIrqVoices_ & active) != 0} << 6 | uint8_t{dmaInterrupt_} << 7);
   }
-  int IrqLine() const;
   int DmaChannel() const;
-  void UpdateIrq();
+  // The card drives its line while any of its interrupt conditions stands and the line is open
+  // (see OpenIrqLine); the controller sees the rising edge. Inline: a timer interrupt's
+  // expiry and acknowledge each come here.
+  void UpdateIrq() {
+    const int line = IrqStatus() != 0 ? openIrqLine_ : -1;
+    if (line != raisedLine_) MoveIrqLine(line);
+  }
+  void MoveIrqLine(int line);
+  // After the reset register, the mixer control or the interrupt latch changed.
+  void OpenIrqLine();
   // Sets or clears the voice's bit in armedVoices_ after its state may have changed.
   void UpdateArmed(int index);
   uint32_t ActiveVoiceBits() const { return static_cast<uint32_t>((uint64_t{1} << activeVoices_) - 1); }
@@ -272,6 +298,9 @@ class Gf1Card final : public IoDevice, public ScheduledDevice, public DmaClient 
   uint8_t samplingRate_ = 0;
   uint8_t joystickTrim_ = 0;
   int raisedLine_ = -1;
+  // The line the card's interrupt goes to while interrupts are on in the reset register and the
+  // latches are enabled in the mixer control; -1 otherwise.
+  int openIrqLine_ = -1;
 
   // The output clock: frame k after the epoch falls at epoch + k × voices / 617400 s.
   TimeNs epochNs_ = 0;

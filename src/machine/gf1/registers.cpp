@@ -139,11 +139,7 @@ uint16_t Gf1Card::ReadRegister(uint8_t reg) {
   return byte ? static_cast<uint16_t>(value << 8 | value) : value;
 }
 
-uint8_t Gf1Card::ReadIrqSource() {
-  // Bits 4-0 the voice, bit 6 clear for a ramp interrupt, bit 7 clear for a boundary interrupt;
-  // reading hands over that voice's interrupts.
-  const uint32_t pending = (waveIrqVoices_ | rampIrqVoices_) & ActiveVoiceBits();
-  if (pending == 0) return 0xE0;
+uint8_t Gf1Card::TakeVoiceIrq(uint32_t pending) {
   const int i = std::countr_zero(pending);
   const uint32_t bit = uint32_t{1} << i;
   const bool wave = (waveIrqVoices_ & bit) != 0;
@@ -230,16 +226,6 @@ void Gf1Card::WriteSelectedVoice(uint8_t reg, uint16_t value) {
   if (armedVoices_ & ~wasArmed) NoteNextEvent();  // visited each frame from now on
 }
 
-void Gf1Card::WriteTimerEnables(uint8_t byte) {
-  timerControl_ = byte;
-  // Clearing a timer's enable also takes back its interrupt: that is how it is acknowledged.
-  // Nothing else here moves the line, and the driver sets the enable again at once.
-  const bool wasRequesting = timer1_.interrupt || timer2_.interrupt;
-  if (!(byte & 0x04)) timer1_.interrupt = false;
-  if (!(byte & 0x08)) timer2_.interrupt = false;
-  if (wasRequesting) UpdateIrq();
-}
-
 void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
   // 8-bit registers take the byte of P+105h; a 16-bit write carries it in its high byte.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
@@ -293,7 +279,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       held_.stale = ~uint32_t{0};
       if (!(byte & 0x01)) Reset();
       reset_ = byte & 0x07;
-      UpdateIrq();
+      OpenIrqLine();
       NoteNextEvent();
       break;
     default:

@@ -28,13 +28,20 @@ struct Gf1Timer {
     nextNs = kNever;
   }
   // Runs every expiry up to `now`; returns true when the timer fired at least once. Inline for
-  // the usual case, a call on every port access with nothing due.
+  // the usual cases: a call on every port access with nothing due, and one expiry.
   bool AdvanceTo(TimeNs now, bool interruptEnabled) {
-    return running && nextNs <= now && RunExpiries(now, interruptEnabled);
+    if (!running || nextNs > now) return false;
+    if (!masked) expired = true;
+    if (interruptEnabled) interrupt = true;
+    // The count is reloaded at every expiry, so a new count takes effect from the next period.
+    nextNs += PeriodNs();
+    if (nextNs <= now) RunExpiries(now);
+    return true;
   }
 
  private:
-  bool RunExpiries(TimeNs now, bool interruptEnabled);
+  // The expiries after the first, with the flags already set.
+  void RunExpiries(TimeNs now);
 };
 
 }  // namespace zorvan::machine::gf1

@@ -57,7 +57,7 @@ void CopyInstrumentModulations(Channel& channel, const EnvelopeBlock& block) {
   channel.panEnv.value = block.panEnvY[0];
 }
 
-void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, uint8_t kind) {
+void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument, bool takesPanning) {
   if (newInstrument) channel.volume = channel.baseVolume = channel.defaultVolume = sample.volume;
   uint32_t start = sample.cardStart;
   uint32_t end = sample.cardStart + sample.length;
@@ -77,7 +77,8 @@ void TakeSample(Channel& channel, const SampleRecord& sample, bool newInstrument
   channel.relativeSemitone = sample.relativeNote & 0x0F;
   channel.relativeOctave = static_cast<int8_t>(static_cast<int8_t>(sample.relativeNote) >> 4);
   channel.samplePanning = sample.panning;
-  if (kind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
+  // A sample's own pan ends a surround, as a panning command does.
+  if (takesPanning) channel.panning = channel.samplePanning, channel.surround = 0;
 }
 
 // A new instrument number, or a note without one (which looks the current one up again).
@@ -127,7 +128,11 @@ void LookUpInstrument(Player& player, Channel& channel) {
   if (halvings != channel.rateHalvings) channel.lastFrequency = 0;
   channel.rateHalvings = halvings;
   const uint32_t playingStart = channel.voiceStart;
-  TakeSample(channel, sample, channel.rowInstrument != 0xFF, record.kind);
+  // A key-map instrument's sample gives its panning with every note, or where the rules keep the
+  // channel's, only beside an instrument number.
+  const bool named = channel.rowInstrument != 0xFF;
+  TakeSample(channel, sample, named,
+             record.kind == kInstrumentKeyMap && (named || !player.rules.noteWithoutInstrumentKeepsPanning));
   channel.sampleGlobalVolume = song.sampleGlobalVolume[channel.instrument][channel.sampleSlot];
   // The new sample plays from its start at the sliding pitch.
   if (portaSwitches && (channel.voiceStart != playingStart || channel.sampleSlot != playingSlot ||
@@ -177,8 +182,8 @@ void TakeInstrumentNumber(Player& player, Channel& channel) {
 
 void StartNote(Player& player, Channel& channel) {
   channel.volume = channel.baseVolume;
-  channel.vibratoPos = 0;
-  channel.tremoloPos = 0;
+  RestartWaveforms(player.rules, channel);
+  channel.panbrelloOffset = 0;
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.envelopesHeld = 0;
@@ -209,6 +214,28 @@ void DropEmptyKey(const Player& player, const Channel& channel, RowCell& cell) {
   if (!((song.emptyKeys[instrument][key / 8] >> (key % 8)) & 1)) return;
   cell.note = kNoNote;
   cell.instrument = kNoInstrument;
+}
+
+// Where notes past the top are ignored: a note that the relative note of the sample it plays (its
+// row's instrument's, or the channel's) takes above B-9 is no note; its instrument number stays.
+void DropNotePastTheTop(const Player& player, const Channel& channel, RowCell& cell) {
+  if (cell.note >= kNoteFade) return;
+  const Song& song = player.song;
+  const unsigned instrument = cell.instrument != kNoInstrument ? cell.instrument : channel.instrument;
+  if (instrument >= song.instrumentCount || instrument >= kMaxInstruments) return;
+  const machine::AddressSpace& memory = player.platform.Memory();
+  const uint32_t at = song.instruments[instrument].Linear();
+  const InstrumentRecord record = ReadInstrument(memory, at);
+  const int note = (cell.note >> 4) * 12 + (cell.note & 0x0F);
+  uint8_t slot = 0;
+  if (record.kind != kInstrumentSingleSample && HasEnvelopeBlock(memory, at)) {
+    slot =
+        ReadEnvelopeBlock(memory, EnvelopeBlockAddress(at)).SampleForNote(std::min<int>(note, kKeyCount - 1));
+  }
+  if (slot >= record.sampleCount) return;
+  const uint8_t relative = ReadSample(memory, SampleRecordAddress(memory, at, slot)).relativeNote;
+  constexpr int kTopNote = 9 * 12 + 11;
+  if (note + (static_cast<int8_t>(relative) >> 4) * 12 + (relative & 0x0F) > kTopNote) cell.note = kNoNote;
 }
 
 // Kxx as the rules take it: a key-off note in place of the row's note at once, or where the
@@ -303,7 +330,7 @@ void MarkVibratoAndTonePorta(Player& player, Channel& channel) {
   } else if (columnCommand == 0xA) {
     channel.vibratoMode = 2;
   }
-  TakeTonePorta(player, channel, columnCommand == 0xE);
+  TakeTonePorta(player, channel, columnCommand == 0xE || IsColumnPortaStep(player.song, channel.rowVolume));
 }
 
 // Steps 3 to 12 of a row start: everything a repeated row skips.
@@ -311,6 +338,7 @@ void TakeRowCell(Player& player, Channel& channel, const RowCell& rowCell) {
   RowCell cell = WithKeyOffEffect(player.rules, rowCell);
   if (player.rules.noteCutStopsTheNote && cell.note == kKeyOff) cell.note = kNoteCut;
   if (player.rules.emptyKeysAreIgnored) DropEmptyKey(player, channel, cell);
+  if (player.rules.notesPastTheTopAreIgnored) DropNotePastTheTop(player, channel, cell);
   if (player.rules.lateNoteDelayPitchesNextRow) PitchLateDelayedNote(player, channel, cell);
   channel.previousEffect = channel.effect;
   if (channel.effectParam != 0) channel.lastParam = channel.effectParam;
@@ -388,9 +416,11 @@ void TakeInstrument(Player& player, Channel& channel) {
     return;
   }
   if (channel.rowInstrument != 0xFF) TakeInstrumentNumber(player, channel);
-  // Without a note the playing sample stays; the named instrument waits for the next note.
+  // Without a note the playing sample stays, with its own volume and panning again; the named
+  // instrument waits for the next note.
   if (player.rules.loneInstrumentKeepsSample && channel.rowNote >= kNoteFade) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
+    if (channel.instrumentKind == kInstrumentKeyMap) channel.panning = channel.samplePanning;
     return;
   }
   if (!player.rules.sampleSwapAtEnd || channel.rowInstrument == 0xFF) {
@@ -413,8 +443,10 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
   // with them starts from baseVolume again (covered by TremoloEndsOnItsBaseVolume and
   // TremorGivesTheChannelItsVolumeBack). A tremor that counts on across rows leaves its silence
   // until a note, an instrument or a volume gives the volume back.
-  const bool swings = channel.effect == effect::Tremolo ||
-                      (channel.effect == effect::Tremor && !player.rules.tremorCountsOnAcrossRows);
+  const bool tremorMutesOnlyItsRows =
+      !player.rules.tremorCountsOnAcrossRows || player.rules.tremorCountsEveryTick;
+  const bool swings =
+      channel.effect == effect::Tremolo || (channel.effect == effect::Tremor && tremorMutesOnlyItsRows);
   if (!repeated && swings && cell.effect != channel.effect) channel.volume = channel.baseVolume;
   channel.previousVolume = channel.volume;
   if (!repeated) TakeRowCell(player, channel, cell);
@@ -423,6 +455,8 @@ void StartChannelRow(Player& player, Channel& channel, const RowCell& cell) {
     channel.tickInRow = 0;
     RunTickVolumeCommand(player, channel);
     RunTickEffect(player, channel, channel.effect, channel.effectParam);
+    // A row delay in ticks lengthens every repeat of its row, as it does the first.
+    if (channel.effect == effect::TickDelay) TickDelay(player, channel, channel.effectParam);
   } else {
     RunRowVolumeCommand(player, channel);
     RunRowEffect(player, channel, channel.effect, channel.effectParam);

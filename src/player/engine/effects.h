@@ -44,6 +44,21 @@ inline void SlideVolume(Channel& channel, uint8_t parameter) {
   channel.baseVolume = channel.volume;
 }
 
+// The slides up and down, coarse, fine and extra fine.
+inline bool IsPitchSlide(uint8_t effectNumber) {
+  switch (effectNumber) {
+    case effect::PortaUp:
+    case effect::PortaDown:
+    case effect::FinePortaUp:
+    case effect::FinePortaDown:
+    case effect::ExtraFinePortaUp:
+    case effect::ExtraFinePortaDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The effect memory a volume column command uses where each effect keeps its own: none.
 inline constexpr uint8_t kColumnMemory = 0xFF;
 
@@ -58,9 +73,12 @@ inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8
   if (!rules.separateParameterMemory) {
     if (parameter == 0) parameter = channel.lastParam;
   } else if (slot < channel.parameterMemory.size()) {
-    // The volume slides of 5xy and 6xy share Axy's memory.
+    // The volume slides of 5xy and 6xy share Axy's memory; where the pitch slides share one, all
+    // take 1xx's.
     if (slot == effect::TonePortaVolumeSlide || slot == effect::VibratoVolumeSlide) {
       slot = effect::VolumeSlide;
+    } else if (rules.pitchSlidesShareOneMemory && IsPitchSlide(slot)) {
+      slot = effect::PortaUp;
     }
     uint8_t& memory = channel.parameterMemory[slot];
     if (parameter == 0) parameter = memory;
@@ -68,6 +86,14 @@ inline uint8_t RememberParameter(const PlayRules& rules, Channel& channel, uint8
   }
   channel.effectParam = parameter;
   return parameter;
+}
+
+// A note starts the vibrato and the tremolo from the start of their waveforms, unless the channel's
+// own waveform control keeps the position.
+inline void RestartWaveforms(const PlayRules& rules, Channel& channel) {
+  constexpr uint8_t kKeepPosition = 0x04;
+  if (!rules.waveformsPerChannel || !(channel.vibratoControl & kKeepPosition)) channel.vibratoPos = 0;
+  if (!rules.waveformsPerChannel || !(channel.tremoloControl & kKeepPosition)) channel.tremoloPos = 0;
 }
 
 inline bool VolumeEnvelopeOn(const Channel& channel) { return (channel.volEnv.flags & 0x01) != 0; }
@@ -82,6 +108,25 @@ inline void ReleaseKey(const PlayRules& rules, Channel& channel) {
   }
 }
 
+// Where the volume column's slides share a memory of their own, an amount of 0 takes it and any
+// other becomes it.
+inline uint8_t ColumnSlideAmount(Channel& channel, uint8_t amount) {
+  if (amount == 0) return channel.columnSlideMemory;
+  channel.columnSlideMemory = amount;
+  return amount;
+}
+
+// A volume column byte that is IT's tone portamento by its speed steps.
+inline bool IsColumnPortaStep(const Song& song, uint8_t volume) {
+  return song.columnPortaSteps != 0 && volume >= kColumnPortaStep && volume < kColumnPortaStep + 10;
+}
+
+// IT's vibrato without the old effects: it raises the pitch first and swings on every tick.
+bool VibratoRisesFirst(const Player& player);
+
+// The highest global volume of the playing song: 128 where it counts IT's way, else 64.
+inline uint16_t GlobalVolumeTop(const Song& song) { return song.wideGlobalVolume ? 128 : 64; }
+
 // IT's channel volume: set at the row start, fine slides at the row start, slides on later ticks.
 void SetChannelVolume(Player& player, Channel& channel, uint8_t parameter);
 void ChannelVolumeFineSlide(Player& player, Channel& channel, uint8_t parameter);
@@ -91,6 +136,18 @@ void ChannelVolumeSlide(Player& player, Channel& channel, uint8_t parameter);
 void NoteActions(Player& player, Channel& channel, uint8_t parameter);
 // IT's S6x: the row lasts x ticks more (the channels' delays add up).
 void TickDelay(Player& player, Channel& channel, uint8_t parameter);
+// IT's panning slide (0y right, x0 left, 4 pan steps a unit): fine forms at the row start, the
+// others on the ticks after the first.
+void ChannelPanningFineSlide(Player& player, Channel& channel, uint8_t parameter);
+void ChannelPanningSlide(Player& player, Channel& channel, uint8_t parameter);
+// IT's panbrello: Yxy at the row start sets speed and depth; every tick of the row, the first
+// too, swings the pan around the channel's by the channel's waveform.
+void SetPanbrello(Player& player, Channel& channel, uint8_t parameter);
+void Panbrello(Player& player, Channel& channel, uint8_t parameter);
+// The pan a channel plays at before its panning envelope: in the centre under surround, else its
+// own with the panbrello's swing.
+uint8_t PanbrelloOrSurroundPan(const Channel& channel);
+
 // IT's tempo slide on the ticks after the first: 0x down, 1x up, within 32..255.
 void TempoSlide(Player& player, Channel& channel, uint8_t parameter);
 

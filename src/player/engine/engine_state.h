@@ -83,6 +83,7 @@ struct Channel {
   uint16_t frequency = 0;            // card frequency value of the current pitch
   uint16_t lastFrequency = 0;        // frequency at the last voice update
   uint16_t sentFrequency = 0;        // last value written to the voice
+  uint32_t frequencyFine = 0;        // exact linear frequencies: `frequency` in 1/256 steps, unrounded
   uint16_t volume = 0;               // 0..64
   uint16_t baseVolume = 0;           // without tremolo and tremor, 0..64
   uint16_t previousVolume = 0;       // volume at the start of this tick
@@ -108,11 +109,14 @@ struct Channel {
   uint8_t tremoloPos = 0;                       // 0..255, wraps
   uint8_t tremoloDepth = 0;                     // 0..15
   uint8_t tremoloStep = 0;                      // speed * 4
-  uint32_t portaTarget = 0;                     // period; linear mode (octave * 12 + semitone) * 64
-  uint16_t portaSpeed = 0;                      // speed * 4
-  uint8_t tonePorta = 0;                        // 1 = tone portamento on this row
-  uint8_t tremorCount = 0;                      // ticks in the current phase
-  uint8_t tremorOn = 0;                         // 1 = sounding phase
+  uint8_t vibratoControl = 0;  // where each channel has its own: E4x's x (bit 2: notes keep the position)
+  uint8_t tremoloControl = 0;  // the same of E7x
+  uint32_t portaTarget = 0;    // period; linear mode (octave * 12 + semitone) * 64
+  uint16_t portaSpeed = 0;     // speed * 4
+  uint8_t tonePorta = 0;       // 1 = tone portamento on this row
+  uint8_t portaDirection = 0;  // where it keeps its direction: 0 none, 1 up, 2 down
+  uint8_t tremorCount = 0;     // ticks in the current phase
+  uint8_t tremorOn = 0;        // 1 = sounding phase
   uint8_t tremorOnTicks = 0;
   uint8_t tremorOffTicks = 0;
   uint16_t tremorVolume = 0;  // restored while sounding
@@ -124,7 +128,7 @@ struct Channel {
   uint8_t arpeggioActive = 0;
   uint8_t arpeggioWasActive = 0;
   uint8_t glissando = 0;       // non-zero = tone portamento in whole semitones
-  uint16_t pendingOffset = 0;  // bytes added to voiceStart at the next voice update
+  uint32_t pendingOffset = 0;  // points added to voiceStart at the next voice update
   uint32_t offsetStart = 0;    // bytes 9xx has moved the sample's start by (offsetMovesSampleStart)
   uint8_t voiceAction = 0;     // 0 nothing, 1 stop and load, 2 stop, load and start
   uint8_t voiceStopped = 0;    // 1 = the voice was stopped and not started again: it is silent
@@ -134,6 +138,16 @@ struct Channel {
   uint8_t triggerNote = 0;     // 1 = this row starts a note
   uint8_t offsetWindow = 0;    // 1 = a sample offset may be taken
   uint8_t noteCut = 0;         // 1 = a cut stopped the note, until a note starts the voice again
+  // IT's panning effects and the high offset.
+  Waveform panbrelloWaveform = Waveform::Sine;
+  uint8_t panbrelloPos = 0;       // 0..255, wraps
+  uint8_t panbrelloSpeed = 0;     // table positions per tick
+  uint8_t panbrelloDepth = 0;     // 0..15
+  uint8_t panbrelloHold = 0;      // ticks the random waveform's value has left
+  int16_t panbrelloOffset = 0;    // pan steps added to `panning`, -120..120
+  uint8_t surround = 0;           // 1 = played in the centre until S90 or a panning command
+  uint8_t highOffset = 0;         // the next sample offsets start this many 65536 points further
+  uint8_t columnSlideMemory = 0;  // the volume column's slides, where they share one memory
 };
 
 // The engine variables and the 32 channel records.
@@ -147,7 +161,7 @@ struct EngineState {
   uint16_t tickCountdown = 0;  // ticks left in the current row
   uint8_t tempo = 0;           // beats per minute
   uint8_t pendingTempo = 0;    // set on the next tick where tempo changes wait a tick; 0 = none
-  uint16_t globalVolume = 0;   // 0..64
+  uint16_t globalVolume = 0;   // 0..64 (wideGlobalVolume: 0..128)
   uint8_t jumpPending = 0;     // 1 = a pattern break waits for the order logic
   uint16_t breakRow = 0;       // row at which the next pattern starts
   uint16_t lastBreakRow = 0;   // breakRow used when the current pattern was entered
@@ -160,6 +174,7 @@ struct EngineState {
   uint8_t globalLoopJump = 0;
   uint8_t globalLoopCount = 0;
   uint16_t globalLoopRow = 0;
+  uint32_t ditherTick = 0;  // voice passes so far, which a dithered frequency takes its turns by
   Waveform vibratoTable = Waveform::Sine;
   Waveform tremoloTable = Waveform::Sine;
 

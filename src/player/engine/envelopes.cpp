@@ -99,10 +99,11 @@ void AdvanceEnvelope(ChannelEnvelope& envelope, bool keyReleased) {
 void OutputPanning(Player& player, Channel& channel) {
   if (!player.song.panningEnabled) return;
   channel.previousOutputPanning = channel.outputPanning;
-  int q = channel.panning;
-  if (channel.instrumentKind != 0 && (channel.panEnv.flags & kEnvelopeOn)) {
-    const int room = 128 - std::abs(channel.panning - 128);
-    q = std::clamp(channel.panning + (((channel.panEnv.value - 32) * room) >> 5), 0, 255);
+  int q = PanbrelloOrSurroundPan(channel);
+  // Nothing moves a surround channel from the centre.
+  if (channel.instrumentKind != 0 && (channel.panEnv.flags & kEnvelopeOn) && channel.surround == 0) {
+    const int room = 128 - std::abs(q - 128);
+    q = std::clamp(q + (((channel.panEnv.value - 32) * room) >> 5), 0, 255);
   }
   channel.outputPanning = static_cast<uint8_t>(q);
   if (channel.outputPanning != channel.previousOutputPanning) {
@@ -116,6 +117,7 @@ void VolumeLevel(Player& player, Channel& channel) {
   channel.previousVolumeLevel = channel.volumeLevel;
   const Song& song = player.song;
   uint64_t v = uint64_t{channel.volume} * 4 * 64 * player.engine.globalVolume;
+  if (song.wideGlobalVolume) v >>= 1;
   if (song.channelVolumes) v = (v * channel.channelVolume * channel.sampleGlobalVolume) >> 12;
   const bool envelopeOn = channel.volEnv.flags & kEnvelopeOn;
   if (KeyOffFades(player, channel) && channel.keyReleased != 0) v = (v * channel.fadeoutVolume) >> 15;

@@ -50,6 +50,14 @@ uint16_t StepFrequency(const PitchMode& mode, uint32_t periodScale, int step, in
   return static_cast<uint16_t>(std::clamp<uint64_t>(frequency, 1, 0xFFFF));
 }
 
+uint32_t StepFrequencyFine(const PitchMode& mode, uint32_t periodScale, int step, int octave) {
+  step = std::clamp(step, 0, kPitchTableLength - 1);
+  octave = std::clamp(octave, 0, 31);
+  const uint64_t scaled = uint64_t{periodScale} * kPitchTable[step];
+  const uint64_t numerator = uint64_t{mode.frequencyConstant} << (16 + octave);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(numerator / std::max<uint64_t>(scaled, 1), 1, 0xFFFFFF));
+}
+
 NotePosition NormaliseNote(int semitone, int octave) {
   WrapSemitone(semitone, octave);
   return {semitone, std::clamp(octave, 0, 9)};
@@ -80,6 +88,9 @@ void StartNotePitch(Channel& channel, const PitchMode& mode) {
                             : channel.period;
   channel.frequency = limited ? CardFrequency(mode.frequencyConstant, channel.period)
                               : StepFrequency(mode, channel.periodScale, semitone * 64, octave);
+  if (mode.linear && mode.exactFrequency && !limited) {
+    channel.frequencyFine = StepFrequencyFine(mode, channel.periodScale, semitone * 64, octave);
+  }
 }
 
 void PitchFromPeriod(Channel& channel, const PitchMode& mode) {
@@ -158,6 +169,8 @@ void UpdateLinearModePitch(Channel& channel, const PitchMode& mode) {
   if (channel.vibratoMode == 0) {
     PitchFromPeriod(channel, mode);
     channel.frequency = frequency;
+    if (mode.exactFrequency)
+      channel.frequencyFine = StepFrequencyFine(mode, channel.periodScale, k, sounding.octave);
   } else {
     channel.vibratoFrequency = frequency;
   }

@@ -24,6 +24,8 @@ uint16_t CardFrequency(uint32_t frequencyConstant, uint32_t period);
 // The card's frequency value at `step` (semitone * 64 + fine, 0..768) of an octave: from the period
 // rounded down to whole steps, or with exactFrequency in linear mode from its fraction, rounded.
 uint16_t StepFrequency(const PitchMode& mode, uint32_t periodScale, int step, int octave);
+// The same as exactFrequency gives it in linear mode, in 1/256 steps of the card's value, unrounded.
+uint32_t StepFrequencyFine(const PitchMode& mode, uint32_t periodScale, int step, int octave);
 
 // Pitch of the note that starts now: from noteSemitone/noteOctave and the relative note.
 void StartNotePitch(Channel& channel, const PitchMode& mode);

@@ -74,6 +74,22 @@ struct PlayRules {
   bool tremorCountsEveryTick = false;
   bool noteDelayOfZeroNeverStarts = false;
   bool portaTargetOutlivesNotes = false;
+  bool tonePortaKeepsItsDirection = false;
+  bool doubleVibratoSwingsOnce = false;
+  bool columnTonePortaOverridesEffect = false;
+  bool finetuneNeedsANote = false;
+  bool delayedKeyOffIgnoresColumnPanning = false;
+  bool vibratoRampFallsFromTheCentre = false;
+  bool frequencyDithersToExactPitch = false;
+  bool noteWithoutInstrumentKeepsPanning = false;
+  bool notesPastTheTopAreIgnored = false;
+  bool waveformsPerChannel = false;
+  bool tremoloKeepsEachNibble = false;
+  bool noteCutEffectStopsTheVoice = false;
+  bool columnSlidesShareOneMemory = false;
+  bool tremoloAtHalfDepthOnEveryTick = false;
+  bool vibratoRisesFirstOnEveryTick = false;
+  bool pitchSlidesShareOneMemory = false;
 };
 
 struct RuleSwitch {
@@ -110,9 +126,10 @@ inline constexpr std::array kRuleSwitches = {
     RuleSwitch{"jumpBesideRowDelaySkipsTarget", &PlayRules::jumpBesideRowDelaySkipsTarget,
                "a pattern break or position jump on a row repeated by EEx goes on at the row after its own "
                "target, instead of at the target (for a break, the row the last break went to)"},
-    RuleSwitch{"loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
-               "an instrument number without a note names the next notes' instrument and gives the playing "
-               "sample its own volume again, instead of switching to the named instrument's sample"},
+    RuleSwitch{
+        "loneInstrumentKeepsSample", &PlayRules::loneInstrumentKeepsSample,
+        "an instrument number without a note names the next notes' instrument and gives the playing "
+        "sample its own volume and panning again, instead of switching to the named instrument's sample"},
     RuleSwitch{"exactTickRate", &PlayRules::exactTickRate,
                "a tempo gives tempo / 2.5 ticks a second to the fraction, instead of whole ticks a second "
                "rounded down (tempo x 64 / 159 in MOD and XM, tempo x 2 / 5 in S3M)"},
@@ -139,8 +156,9 @@ inline constexpr std::array kRuleSwitches = {
                "out; the loader asks the rule set chosen before the load"},
     RuleSwitch{
         "tickDelayCommand", &PlayRules::tickDelayCommand,
-        "S6x makes its row x ticks longer, the channels' delays adding up, as files from later trackers "
-        "mean it, instead of being ignored (the S3M tracker has no S6x); asked by the loader"},
+        "S6x (in XM X6x) makes its row x ticks longer, the channels' delays adding up, as files from later "
+        "trackers mean it, instead of being ignored (neither the S3M nor the XM tracker has it); asked by "
+        "the loader"},
     RuleSwitch{
         "sampleSwapAtEnd", &PlayRules::sampleSwapAtEnd,
         "a sample named without a note (alone or beside a tone portamento) takes over where the playing "
@@ -244,15 +262,68 @@ inline constexpr std::array kRuleSwitches = {
                "in a four-channel song an arpeggio note past B-3 reads on past the period table's end: one "
                "semitone past is a period of 0 (the voice stands still), the next C-1 and up; instead of "
                "going on up"},
-    RuleSwitch{"tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
-               "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
-               "ones too; instead of x and y ticks counted on the ticks after each row's first"},
+    RuleSwitch{
+        "tremorCountsEveryTick", &PlayRules::tremorCountsEveryTick,
+        "Ixy sounds x + 1 ticks and is silent y + 1, counting every tick of its rows, the first "
+        "ones too; where it counts on across rows, the silence ends with its rows and without IT's old "
+        "effects the phases last x and y ticks (0 as 1); instead of x and y ticks counted on the ticks "
+        "after each row's first"},
     RuleSwitch{"noteDelayOfZeroNeverStarts", &PlayRules::noteDelayOfZeroNeverStarts,
                "SD0 never starts its row's note, nor takes its instrument or volume, instead of starting "
                "them on the row's second tick"},
     RuleSwitch{"portaTargetOutlivesNotes", &PlayRules::portaTargetOutlivesNotes,
                "a tone portamento's target stays through notes without one and is gone once reached, so "
                "a later 3xx slides to the old target or nowhere; instead of every note setting it anew"},
+    RuleSwitch{"tonePortaKeepsItsDirection", &PlayRules::tonePortaKeepsItsDirection,
+               "a tone portamento slides the way its note set it and, once at its target, on downwards: a "
+               "pitch slid below the target since jumps back to it; instead of sliding to the target from "
+               "where the pitch is"},
+    RuleSwitch{"doubleVibratoSwingsOnce", &PlayRules::doubleVibratoSwingsOnce,
+               "a vibrato in both the volume column and the effect column moves the waveform on twice a tick "
+               "and swings the pitch once, instead of swinging it twice"},
+    RuleSwitch{"columnTonePortaOverridesEffect", &PlayRules::columnTonePortaOverridesEffect,
+               "beside a volume column tone portamento, 3xx's speed is ignored (both slide, at the column's "
+               "speed), instead of setting the speed"},
+    RuleSwitch{"finetuneNeedsANote", &PlayRules::finetuneNeedsANote,
+               "E5x sets the finetune only beside a note, instead of also retuning the playing note"},
+    RuleSwitch{"delayedKeyOffIgnoresColumnPanning", &PlayRules::delayedKeyOffIgnoresColumnPanning,
+               "a key-off delayed by EDx ignores the panning its volume column sets, instead of taking it"},
+    RuleSwitch{
+        "vibratoRampFallsFromTheCentre", &PlayRules::vibratoRampFallsFromTheCentre,
+        "4xy's ramp waveform (E41) lowers the pitch from the note's own, jumps to the top half way and "
+        "falls back to the note; instead of rising from the bottom to the top"},
+    RuleSwitch{"frequencyDithersToExactPitch", &PlayRules::frequencyDithersToExactPitch,
+               "with exact linear frequencies the voice is given the card's frequency step below and the one "
+               "above the note's by turns, tick by tick, so that it plays at the exact pitch on average; "
+               "instead of the nearest step throughout (up to 0.1 % off at C-4, 0.25 % below)"},
+    RuleSwitch{"noteWithoutInstrumentKeepsPanning", &PlayRules::noteWithoutInstrumentKeepsPanning,
+               "a note without an instrument number keeps the channel's panning, instead of taking its "
+               "sample's again"},
+    RuleSwitch{"notesPastTheTopAreIgnored", &PlayRules::notesPastTheTopAreIgnored,
+               "a note that its sample's relative note takes above B-9 is no note (its instrument number "
+               "stays), instead of playing in the top octave"},
+    RuleSwitch{"waveformsPerChannel", &PlayRules::waveformsPerChannel,
+               "E4x and E7x (S3x, S4x) set the waveform of their own channel, and with x's bit 2 set a note "
+               "leaves its "
+               "position where it is; instead of one waveform for all channels, started again by every note"},
+    RuleSwitch{"tremoloKeepsEachNibble", &PlayRules::tremoloKeepsEachNibble,
+               "7xy's x or y of 0 keeps the speed or the depth before, each on its own, instead of 700 alone "
+               "keeping both"},
+    RuleSwitch{"noteCutEffectStopsTheVoice", &PlayRules::noteCutEffectStopsTheVoice,
+               "ECx stops the note on tick x as a cut note does, so that a volume alone does not bring it "
+               "back (the channel keeps its volume for a later note); instead of setting its volume to 0"},
+    RuleSwitch{"columnSlidesShareOneMemory", &PlayRules::columnSlidesShareOneMemory,
+               "the volume column's slides and fine slides share one memory of their own, which a slide of 0 "
+               "takes on every tick, instead of taking the effects' memory at the row start only"},
+    RuleSwitch{"tremoloAtHalfDepthOnEveryTick", &PlayRules::tremoloAtHalfDepthOnEveryTick,
+               "7xy swings half as deep, and on the row's first tick too unless the song has IT's old "
+               "effects, instead of on the later ticks alone"},
+    RuleSwitch{"vibratoRisesFirstOnEveryTick", &PlayRules::vibratoRisesFirstOnEveryTick,
+               "unless the song has IT's old effects, 4xy raises the pitch in the first half of its wave and "
+               "swings on the row's first tick too, instead of lowering it first on the later ticks alone"},
+    RuleSwitch{"pitchSlidesShareOneMemory", &PlayRules::pitchSlidesShareOneMemory,
+               "where each effect keeps its own memory, the slides up and down (coarse, fine and extra fine) "
+               "share one, instead of one each"},
 };
 
 struct FormatRules {
@@ -296,6 +367,7 @@ inline constexpr std::array kTrackerRules = {
                  .keyOffEffectOnItsTick = true,
                  .loneInstrumentKeepsSample = true,
                  .exactTickRate = true,
+                 .tickDelayCommand = true,
                  .fadedNoteStaysSilent = true,
                  .lastRowDelayWins = true,
                  .repeatedRowHasNoFirstTick = true,
@@ -308,9 +380,22 @@ inline constexpr std::array kTrackerRules = {
                  .frequencyFromExactPeriod = true,
                  .tremoloRampFollowsVibrato = true,
                  .slidPitchRoundsToNearestSemitone = true,
-                 .loopAndBreakShareTheTargetRow = true}},
+                 .loopAndBreakShareTheTargetRow = true,
+                 .tonePortaKeepsItsDirection = true,
+                 .doubleVibratoSwingsOnce = true,
+                 .columnTonePortaOverridesEffect = true,
+                 .finetuneNeedsANote = true,
+                 .delayedKeyOffIgnoresColumnPanning = true,
+                 .vibratoRampFallsFromTheCentre = true,
+                 .frequencyDithersToExactPitch = true,
+                 .noteWithoutInstrumentKeepsPanning = true,
+                 .notesPastTheTopAreIgnored = true,
+                 .waveformsPerChannel = true,
+                 .tremoloKeepsEachNibble = true}},
     FormatRules{ModuleFormat::kIt,
-                {.envelopeStartsOnItsFirstPoint = true,
+                {.separateParameterMemory = true,
+                 .exactTickRate = true,
+                 .envelopeStartsOnItsFirstPoint = true,
                  .notePressesKeyAgain = true,
                  .tonePortaKeepsKeyOff = true,
                  .tonePortaOnStoppedNoteStarts = true,
@@ -319,7 +404,15 @@ inline constexpr std::array kTrackerRules = {
                  .tonePortaPlaysNewSample = true,
                  .offsetBesideTonePorta = true,
                  .retriggerSkipsEndedNote = true,
-                 .rowDelayOfZeroCounts = true}},
+                 .rowDelayOfZeroCounts = true,
+                 .tremorCountsOnAcrossRows = true,
+                 .tremorCountsEveryTick = true,
+                 .waveformsPerChannel = true,
+                 .noteCutEffectStopsTheVoice = true,
+                 .columnSlidesShareOneMemory = true,
+                 .tremoloAtHalfDepthOnEveryTick = true,
+                 .vibratoRisesFirstOnEveryTick = true,
+                 .pitchSlidesShareOneMemory = true}},
     FormatRules{ModuleFormat::kStm, {.noParameterMemory = true}},
 };
 

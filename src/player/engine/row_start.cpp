@@ -73,8 +73,13 @@ void SetPortaTarget(Player& player, Channel& channel) {
                                             (channel.rowNote >> 4) + channel.relativeOctave);
   if (player.song.linearFrequencies) {
     channel.portaTarget = static_cast<uint32_t>((target.octave * 12 + target.semitone) * 64);
+    const uint32_t current = (channel.pitchOctave * 12u + channel.pitchSemitone) * 64u + channel.pitchFine;
+    channel.portaDirection = channel.portaTarget > current ? 1 : channel.portaTarget < current ? 2 : 0;
   } else {
     channel.portaTarget = NotePeriod(channel.periodScale, target.semitone, target.octave);
+    channel.portaDirection = channel.portaTarget < channel.period   ? 1
+                             : channel.portaTarget > channel.period ? 2
+                                                                    : 0;
   }
 }
 
@@ -83,9 +88,28 @@ void TonePorta(Player& player, Channel& channel, uint8_t parameter) {
   SetPortaTarget(player, channel);
 }
 
+// 3xx in the effect column: where a tone portamento in the volume column overrides it, its speed
+// is not taken (the column's already is).
+void EffectTonePorta(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.columnTonePortaOverridesEffect && (channel.rowVolume >> 4) == 0xE) parameter = 0;
+  TonePorta(player, channel, parameter);
+}
+
 void Vibrato(Player&, Channel& channel, uint8_t parameter) {
   if (Low(parameter) != 0) channel.vibratoDepth = Low(parameter);
   if (High(parameter) != 0) channel.vibratoStep = static_cast<uint8_t>(High(parameter) * 4);
+}
+
+// Where the vibrato swings on every tick, the row's first swings too (covered by
+// VibratoRisesFirstOnEveryTick).
+void VibratoEffect(Player& player, Channel& channel, uint8_t parameter) {
+  Vibrato(player, channel, parameter);
+  if (VibratoRisesFirst(player)) RunTickEffect(player, channel, channel.effect, parameter);
+}
+
+void VibratoVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
+  Remember(player, channel, parameter);
+  if (VibratoRisesFirst(player)) RunTickEffect(player, channel, effect::Vibrato, parameter);
 }
 
 void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
@@ -93,13 +117,26 @@ void TonePortaVolumeSlide(Player& player, Channel& channel, uint8_t parameter) {
   SetPortaTarget(player, channel);
 }
 
-void Tremolo(Player&, Channel& channel, uint8_t parameter) {
-  if (parameter == 0) return;
-  channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
-  channel.tremoloDepth = Low(parameter);
+// Where the tremolo swings on every tick, the row's first swings too, unless the song has the old
+// effects (covered by TremoloAtHalfDepthOnEveryTick).
+void Tremolo(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.tremoloKeepsEachNibble) {
+    if (High(parameter) != 0) channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
+    if (Low(parameter) != 0) channel.tremoloDepth = Low(parameter);
+  } else if (parameter != 0) {
+    channel.tremoloStep = static_cast<uint8_t>(High(parameter) * 4);
+    channel.tremoloDepth = Low(parameter);
+  }
+  if (player.rules.tremoloAtHalfDepthOnEveryTick && !player.song.oldEffects)
+    RunTickEffect(player, channel, effect::Tremolo, parameter);
 }
 
-void SetPanning(Player&, Channel& channel, uint8_t parameter) { channel.panning = parameter; }
+// A panning command ends a surround and the swing a panbrello left.
+void SetPanning(Player&, Channel& channel, uint8_t parameter) {
+  channel.panning = parameter;
+  channel.surround = 0;
+  channel.panbrelloOffset = 0;
+}
 
 // Taken only right after a note start (or a repeat of that row within 96 interrupts). The offset
 // counts sample points: it is added to the voice's address, which for 16-bit data counts two-byte
@@ -128,10 +165,11 @@ void SampleOffset(Player& player, Channel& channel, uint8_t parameter) {
   const bool besidePorta = player.rules.offsetBesideTonePorta && channel.tonePorta == 1;
   if (channel.offsetWindow != 1 && !besidePorta) return;
   parameter = RememberParameter(player.rules, channel, effect::SampleOffset, parameter);
-  const uint32_t offset = (uint32_t{parameter} * 256) >> channel.rateHalvings;
+  const uint32_t offset =
+      (uint32_t{channel.highOffset} << 16 | uint32_t{parameter} << 8) >> channel.rateHalvings;
   const uint32_t points = channel.sample16Bit ? channel.sampleLength / 2 : channel.sampleLength;
   if (offset < points) {
-    channel.pendingOffset = static_cast<uint16_t>(offset);
+    channel.pendingOffset = offset;
     return;
   }
   channel.pendingOffset = 0;
@@ -192,19 +230,37 @@ void FinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
 
 void Glissando(Player&, Channel& channel, uint8_t parameter) { channel.glissando = parameter; }
 
-// Numbers 0..3 name sine, ramp down, square and random; the bit above them has no use here.
-void VibratoWaveform(Player& player, Channel&, uint8_t parameter) {
+// Numbers 0..3 name sine, ramp down, square and random, for all channels; the bit above them has
+// no use there. Where each channel has its own, that bit keeps the position through notes.
+void VibratoWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.waveformsPerChannel) {
+    channel.vibratoControl = parameter & 7;
+    return;
+  }
   player.engine.vibratoTable = static_cast<Waveform>(parameter & 3);
 }
 
-void TremoloWaveform(Player& player, Channel&, uint8_t parameter) {
+void TremoloWaveform(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.waveformsPerChannel) {
+    channel.tremoloControl = parameter & 7;
+    return;
+  }
   player.engine.tremoloTable = static_cast<Waveform>(parameter & 3);
 }
+
+void PanbrelloWaveform(Player&, Channel& channel, uint8_t parameter) {
+  channel.panbrelloWaveform = static_cast<Waveform>(parameter & 3);
+}
+
+void Surround(Player&, Channel& channel, uint8_t parameter) { channel.surround = parameter; }
+
+void HighOffset(Player&, Channel& channel, uint8_t parameter) { channel.highOffset = parameter; }
 
 // Finetunes 8..15 are the negative ones. A note started on the same row is pitched again with the
 // new scale, so it sounds with that finetune (covered by RowStartSettings and
 // FinetuneRetunesTheNoteOfItsRow).
 void SetFinetune(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.finetuneNeedsANote && channel.rowNote >= kNoteFade) return;
   const uint8_t index = static_cast<uint8_t>(parameter * 16 + 128);
   channel.periodScale = 34254848u / FinetuneRateTable[index];
   if (channel.triggerNote == 1) StartNotePitch(channel, PitchModeOf(player));
@@ -303,12 +359,21 @@ void NoteDelay(Player&, Channel& channel, uint8_t parameter) {
   channel.volume = channel.baseVolume = channel.previousVolume;
 }
 
+// Where the tremor counts every tick, the row's first counts too, and where it also counts on
+// across rows, without the old effects its phases last x and y ticks (0 as 1) rather than x + 1 and y + 1 (covered by
+// TremorCountsEveryTick).
 void Tremor(Player& player, Channel& channel, uint8_t parameter) {
+  const bool everyTick = player.rules.tremorCountsEveryTick;
   if (parameter != 0) {
-    channel.tremorOnTicks = High(parameter);
-    channel.tremorOffTicks = Low(parameter);
+    const int shorter =
+        everyTick && player.rules.tremorCountsOnAcrossRows && player.song.oldEffects == 0 ? 1 : 0;
+    channel.tremorOnTicks = static_cast<uint8_t>(std::max<int>(High(parameter), shorter) - shorter);
+    channel.tremorOffTicks = static_cast<uint8_t>(std::max<int>(Low(parameter), shorter) - shorter);
   }
-  if (player.rules.tremorCountsOnAcrossRows) return;
+  if (player.rules.tremorCountsOnAcrossRows) {
+    if (everyTick) RunTickEffect(player, channel, effect::Tremor, parameter);
+    return;
+  }
   if (channel.previousEffect != effect::Tremor) {
     channel.tremorVolume = channel.volume;
     channel.tremorOn = 1;
@@ -330,7 +395,13 @@ void ExtraFinePortaDown(Player& player, Channel& channel, uint8_t parameter) {
 }
 
 void SetGlobalVolume(Player& player, Channel&, uint8_t parameter) {
-  player.engine.globalVolume = std::min<uint8_t>(parameter, 64);
+  player.engine.globalVolume = std::min<uint16_t>(parameter, GlobalVolumeTop(player.song));
+}
+
+void FineGlobalVolumeSlide(Player& player, Channel&, uint8_t parameter) {
+  uint16_t& global = player.engine.globalVolume;
+  const int moved = global + High(parameter) - Low(parameter);
+  global = static_cast<uint16_t>(std::clamp(moved, 0, int{GlobalVolumeTop(player.song)}));
 }
 
 // Moves one envelope to tick `position`; returns whether its last point was reached. An envelope
@@ -370,10 +441,10 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::Arpeggio] = Arpeggio;
   table[effect::PortaUp] = Remember;
   table[effect::PortaDown] = Remember;
-  table[effect::TonePorta] = TonePorta;
-  table[effect::Vibrato] = Vibrato;
+  table[effect::TonePorta] = EffectTonePorta;
+  table[effect::Vibrato] = VibratoEffect;
   table[effect::TonePortaVolumeSlide] = TonePortaVolumeSlide;
-  table[effect::VibratoVolumeSlide] = Remember;
+  table[effect::VibratoVolumeSlide] = VibratoVolumeSlide;
   table[effect::Tremolo] = Tremolo;
   table[effect::SetPanning] = SetPanning;
   table[effect::SampleOffset] = SampleOffset;
@@ -400,25 +471,48 @@ constexpr std::array<EffectRoutine, 128> kRowRoutines = [] {
   table[effect::ExtraFinePortaUp] = ExtraFinePortaUp;
   table[effect::ExtraFinePortaDown] = ExtraFinePortaDown;
   table[effect::SetGlobalVolume] = SetGlobalVolume;
-  table[effect::FineVibrato] = Vibrato;
+  table[effect::FineVibrato] = VibratoEffect;
   table[effect::GlobalVolumeSlide] = Remember;
   table[effect::SetEnvelopePosition] = SetEnvelopePosition;
   table[effect::SetChannelVolume] = SetChannelVolume;
   table[effect::ChannelVolumeSlide] = ChannelVolumeFineSlide;
   table[effect::NoteActions] = NoteActions;
   table[effect::TickDelay] = TickDelay;
+  table[effect::ChannelPanningSlide] = ChannelPanningFineSlide;
+  table[effect::Panbrello] = SetPanbrello;
+  table[effect::PanbrelloWaveform] = PanbrelloWaveform;
+  table[effect::Surround] = Surround;
+  table[effect::HighOffset] = HighOffset;
+  table[effect::FineGlobalVolumeSlide] = FineGlobalVolumeSlide;
   return table;
 }();
 
 // Volume column at the row start, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlideFrom(p, c, kColumnMemory, x * 16); }
-void ColumnFineDown(Player& p, Channel& c, uint8_t x) { FineVolumeDownFrom(p, c, kColumnMemory, x); }
-void ColumnFineUp(Player& p, Channel& c, uint8_t x) { FineVolumeUpFrom(p, c, kColumnMemory, x); }
+// Where the column's slides share a memory of their own, they take no other; covered by
+// ColumnSlidesShareTheirOwnMemory.
+void ColumnSlide(Player& p, Channel& c, uint8_t x, bool up) {
+  if (!p.rules.columnSlidesShareOneMemory) return VolumeSlideFrom(p, c, kColumnMemory, up ? x * 16 : x);
+  x = ColumnSlideAmount(c, x);
+  if (p.song.fastVolumeSlides) SlideVolume(c, up ? x * 16 : x);
+}
+
+void ColumnFineSlide(Player& p, Channel& c, uint8_t x, bool up) {
+  if (!p.rules.columnSlidesShareOneMemory) {
+    return up ? FineVolumeUpFrom(p, c, kColumnMemory, x) : FineVolumeDownFrom(p, c, kColumnMemory, x);
+  }
+  x = ColumnSlideAmount(c, x);
+  c.volume = c.baseVolume = static_cast<uint16_t>(std::clamp(c.volume + (up ? x : -x), 0, 64));
+}
+
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { ColumnSlide(p, c, x, false); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { ColumnSlide(p, c, x, true); }
+void ColumnFineDown(Player& p, Channel& c, uint8_t x) { ColumnFineSlide(p, c, x, false); }
+void ColumnFineUp(Player& p, Channel& c, uint8_t x) { ColumnFineSlide(p, c, x, true); }
 void ColumnVibratoSpeed(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x * 16); }
 void ColumnVibratoDepth(Player& p, Channel& c, uint8_t x) { Vibrato(p, c, x); }
 void ColumnSetPanning(Player& p, Channel& c, uint8_t x) { SetPanning(p, c, x * 16); }
 void ColumnTonePorta(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x * 16); }
+void ColumnTonePortaStep(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, kColumnPortaSpeed[x]); }
 
 constexpr std::array<EffectRoutine, 16> kRowColumnRoutines = {
     Nothing,
@@ -436,7 +530,7 @@ constexpr std::array<EffectRoutine, 16> kRowColumnRoutines = {
     Nothing,
     Nothing,
     ColumnTonePorta,
-    Nothing,
+    ColumnTonePortaStep,
 };
 
 }  // namespace
@@ -447,7 +541,12 @@ void RunRowEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_
 
 void RunRowVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
-  if (command < 0x41 || command > 0xEF) return;
+  if (command < 0x41 || (command > 0xEF && !IsColumnPortaStep(player.song, command))) return;
+  constexpr uint8_t kColumnPanning = 0xB;
+  if (player.rules.delayedKeyOffIgnoresColumnPanning && (command >> 4) == kColumnPanning &&
+      channel.rowNote == kKeyOff && channel.effect == effect::NoteDelay) {
+    return;
+  }
   // A column command of 0 takes the effect memory for itself only: the row's effect keeps its
   // own parameter (covered by ColumnMemoryLeavesTheRowEffectAlone).
   const uint8_t rowParameter = channel.effectParam;

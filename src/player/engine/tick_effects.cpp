@@ -19,10 +19,37 @@ void PortaUp(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta
 
 void PortaDown(Player&, Channel& channel, uint8_t parameter) { channel.periodDelta += parameter * 4; }
 
-// Covered by TonePortamentoStopsAtTarget. Where the target outlives notes, a target of 0 is none,
-// and the slide that reaches it clears it (covered by PortaTargetOutlivesNotes).
+// Where the tone portamento keeps its direction: one step the way its note set it, and at the
+// target (or past it) the target, from where it goes on downwards. `pitch` and `target` count up
+// with the pitch: linear steps, or the period negated; `pitch` has this tick's slides already in
+// it, so that a second portamento on the row (the volume column's) does not overshoot.
+void DirectedTonePorta(Channel& channel, int64_t pitch, int64_t target) {
+  if (channel.portaDirection == 0) return;
+  const bool up = channel.portaDirection == 1;
+  int64_t next = up ? pitch + channel.portaSpeed : pitch - channel.portaSpeed;
+  if (up ? next >= target : next <= target) {
+    next = target;
+    channel.portaDirection = 2;
+  }
+  channel.periodDelta += static_cast<int32_t>(pitch - next);  // a positive delta lowers the pitch
+}
+
+// Covered by TonePortamentoStopsAtTarget and TonePortaKeepsItsDirection. Where the target outlives
+// notes, a target of 0 is none, and the slide that reaches it clears it (covered by
+// PortaTargetOutlivesNotes).
 void TonePorta(Player& player, Channel& channel, uint8_t) {
-  if (!player.song.linearFrequencies) {
+  const bool linear = player.song.linearFrequencies != 0;
+  if (player.rules.tonePortaKeepsItsDirection) {
+    if (linear) {
+      const int64_t pitch = (channel.pitchOctave * 12 + channel.pitchSemitone) * 64 + channel.pitchFine;
+      DirectedTonePorta(channel, pitch - channel.periodDelta, channel.portaTarget);
+    } else {
+      DirectedTonePorta(channel, -(int64_t{channel.period} + channel.periodDelta),
+                        -int64_t{channel.portaTarget});
+    }
+    return;
+  }
+  if (!linear) {
     const bool clears = player.rules.portaTargetOutlivesNotes;
     if (channel.period == channel.portaTarget || (clears && channel.portaTarget == 0)) return;
     const int64_t distance = std::llabs(int64_t{channel.portaTarget} - channel.period);
@@ -39,13 +66,46 @@ void TonePorta(Player& player, Channel& channel, uint8_t) {
   channel.periodDelta += target > current ? -step : step;
 }
 
+// The vibrato's and the tremolo's waveforms: the song's, or where each channel has its own, the
+// channel's.
+Waveform VibratoTable(const Player& player, const Channel& channel) {
+  if (player.rules.waveformsPerChannel) return static_cast<Waveform>(channel.vibratoControl & 3);
+  return player.engine.vibratoTable;
+}
+
+Waveform TremoloTable(const Player& player, const Channel& channel) {
+  if (player.rules.waveformsPerChannel) return static_cast<Waveform>(channel.tremoloControl & 3);
+  return player.engine.tremoloTable;
+}
+
 void VibratoBy(Player& player, Channel& channel, int shift) {
   channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
-  const int value = WaveformOf(player.engine.vibratoTable)[channel.vibratoPos];
-  channel.periodDelta += (value * channel.vibratoDepth) >> shift;
+  const Waveform table = VibratoTable(player, channel);
+  int value = WaveformOf(table)[channel.vibratoPos];
+  // The falling ramp: 2 x the position read as signed, the table's ramp turned over half a wave on.
+  if (player.rules.vibratoRampFallsFromTheCentre && table == Waveform::RampDown) {
+    value = static_cast<int8_t>(channel.vibratoPos) * 2;
+  }
+  // Where the vibrato rises first, the wave's first half raises the pitch.
+  const int swing = (value * channel.vibratoDepth) >> shift;
+  channel.periodDelta += VibratoRisesFirst(player) ? -swing : swing;
 }
 
 void Vibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 5); }
+
+bool IsEffectVibrato(uint8_t effectNumber) {
+  return effectNumber == effect::Vibrato || effectNumber == effect::VibratoVolumeSlide;
+}
+
+// The volume column's vibrato; where a vibrato beside it in the effect column swings the pitch
+// once, the column's only moves the waveform on.
+void ColumnVibrato(Player& player, Channel& channel, uint8_t parameter) {
+  if (player.rules.doubleVibratoSwingsOnce && IsEffectVibrato(channel.effect)) {
+    channel.vibratoPos = static_cast<uint8_t>(channel.vibratoPos + channel.vibratoStep);
+    return;
+  }
+  Vibrato(player, channel, parameter);
+}
 void FineVibrato(Player& player, Channel& channel, uint8_t) { VibratoBy(player, channel, 7); }
 
 void VolumeSlide(Player&, Channel& channel, uint8_t parameter) { SlideVolume(channel, parameter); }
@@ -74,9 +134,10 @@ constexpr std::array<uint8_t, 32> kHalfSine = [] {
 int HalfWaveSwing(const Player& player, const Channel& channel) {
   const int step = (channel.tremoloPos >> 2) & 0x1F;
   int value = 255;
-  if (player.engine.tremoloTable == Waveform::Sine) {
+  const Waveform table = TremoloTable(player, channel);
+  if (table == Waveform::Sine) {
     value = kHalfSine[step];
-  } else if (player.engine.tremoloTable == Waveform::RampDown) {
+  } else if (table == Waveform::RampDown) {
     value = channel.vibratoPos >= 128 ? 255 - (step << 3) : step << 3;
   }
   const int swing = (value * channel.tremoloDepth) >> 6;
@@ -91,9 +152,12 @@ void Tremolo(Player& player, Channel& channel, uint8_t) {
     channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
     return;
   }
+  // At half depth on every tick the swing comes from the position the tick starts at.
+  const bool everyTick = player.rules.tremoloAtHalfDepthOnEveryTick;
+  const uint8_t position = channel.tremoloPos;
   channel.tremoloPos = static_cast<uint8_t>(channel.tremoloPos + channel.tremoloStep);
-  const int value = WaveformOf(player.engine.tremoloTable)[channel.tremoloPos];
-  const int swing = (value * channel.tremoloDepth) >> 6;
+  const int value = WaveformOf(TremoloTable(player, channel))[everyTick ? position : channel.tremoloPos];
+  const int swing = (value * channel.tremoloDepth) >> (everyTick ? 7 : 6);
   channel.volume = static_cast<uint16_t>(std::clamp(channel.baseVolume + swing, 0, 64));
 }
 
@@ -144,13 +208,16 @@ void MultiRetrigger(Player& player, Channel& channel, uint8_t parameter) {
   }
 }
 
+// Where the cut stops the note, it does so once, on its tick: IT's SCx leaves the channel its
+// volume for a later note without an instrument (covered by NoteCutStopsTheNoteOnItsTick).
 void NoteCut(Player& player, Channel& channel, uint8_t parameter) {
   if (parameter == 0 || channel.tickInRow < parameter) return;
-  if (!player.rules.noteCutStopsTheNote) {
-    channel.volume = 0;
-  } else if (channel.tickInRow == parameter) {
-    CutNote(channel);
+  if (player.rules.noteCutStopsTheNote) {
+    if (channel.tickInRow == parameter) CutNote(channel);
+    return;
   }
+  channel.volume = 0;
+  if (player.rules.noteCutEffectStopsTheVoice && channel.tickInRow == parameter) channel.voiceAction = 1;
 }
 
 // A note delay that retriggers: on its tick the row's note starts, or without one the note
@@ -183,7 +250,7 @@ void DelayedRetrigger(Player& player, Channel& channel) {
     channel.volume = channel.baseVolume = channel.defaultVolume;
   }
   if (keyOff) return;
-  channel.vibratoPos = channel.tremoloPos = 0;
+  RestartWaveforms(player.rules, channel);
   channel.offsetWindow = 1;
   channel.triggerAge = 0;
   channel.voiceAction = 2;
@@ -298,7 +365,7 @@ void Tremor(Player& player, Channel& channel, uint8_t) {
 void GlobalVolumeSlide(Player& player, Channel&, uint8_t parameter) {
   uint16_t& global = player.engine.globalVolume;
   if (High(parameter) != 0) {
-    global = static_cast<uint16_t>(std::min(global + High(parameter), 64));
+    global = static_cast<uint16_t>(std::min(global + High(parameter), int{GlobalVolumeTop(player.song)}));
   } else {
     global = static_cast<uint16_t>(std::max(global - Low(parameter), 0));
   }
@@ -328,21 +395,34 @@ constexpr std::array<EffectRoutine, 128> kTickRoutines = [] {
   table[effect::ChannelVolumeSlide] = ChannelVolumeSlide;
   table[effect::TempoSlide] = TempoSlide;
   table[effect::KeyOff] = KeyOffOnItsTick;
+  table[effect::ChannelPanningSlide] = ChannelPanningSlide;
+  table[effect::Panbrello] = Panbrello;
   return table;
 }();
 
 // Volume column on the following ticks, by the high nibble of rowVolume (4xh..Exh).
-void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x); }
-void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, x * 16); }
+// Where the column's slides share a memory, the row start has put this row's amount there.
+uint8_t ColumnSlideOf(const Player& p, const Channel& c, uint8_t x) {
+  return p.rules.columnSlidesShareOneMemory ? c.columnSlideMemory : x;
+}
+void ColumnSlideDown(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, ColumnSlideOf(p, c, x)); }
+void ColumnSlideUp(Player& p, Channel& c, uint8_t x) { VolumeSlide(p, c, ColumnSlideOf(p, c, x) * 16); }
 void ColumnPanLeft(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x); }
 void ColumnPanRight(Player& p, Channel& c, uint8_t x) { PanningSlide(p, c, x * 16); }
+void ColumnTonePortaStep(Player& p, Channel& c, uint8_t x) { TonePorta(p, c, x); }
 
 constexpr std::array<EffectRoutine, 16> kTickColumnRoutines = {
-    Nothing, Nothing, Nothing, Nothing, Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
-    Nothing, Nothing, Vibrato, Nothing, ColumnPanLeft, ColumnPanRight,  TonePorta,     Nothing,
+    Nothing,       Nothing,         Nothing,       Nothing,
+    Nothing,       ColumnSlideDown, ColumnSlideUp, Nothing,
+    Nothing,       Nothing,         ColumnVibrato, Nothing,
+    ColumnPanLeft, ColumnPanRight,  TonePorta,     ColumnTonePortaStep,
 };
 
 }  // namespace
+
+bool VibratoRisesFirst(const Player& player) {
+  return player.rules.vibratoRisesFirstOnEveryTick && player.song.oldEffects == 0;
+}
 
 void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8_t parameter) {
   kTickRoutines[effectNumber & 0x7F](player, channel, parameter);
@@ -350,7 +430,7 @@ void RunTickEffect(Player& player, Channel& channel, uint8_t effectNumber, uint8
 
 void RunTickVolumeCommand(Player& player, Channel& channel) {
   const uint8_t command = channel.rowVolume;
-  if (command < 0x41 || command > 0xEF) return;
+  if (command < 0x41 || (command > 0xEF && !IsColumnPortaStep(player.song, command))) return;
   kTickColumnRoutines[command >> 4](player, channel, static_cast<uint8_t>(command & 0x0F));
 }
 

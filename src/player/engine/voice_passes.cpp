@@ -19,6 +19,20 @@ void SendFrequency(Player& player, Channel& channel, uint16_t frequency) {
   channel.sentFrequency = frequency;
 }
 
+// The frequency the voice is given for the channel's own pitch: its value, or where the rules
+// dither it, the step below or above it by turns, so that the voice runs at the exact pitch on
+// average (a sample played at its full rate only; the fine value must be of this frequency). The
+// turns follow the song's tick count, so that notes of one pitch stay in step with each other.
+uint16_t DitheredFrequency(const Player& player, const Channel& channel) {
+  const uint64_t fine = channel.frequencyFine;
+  if (!player.rules.frequencyDithersToExactPitch || channel.rateHalvings != 0 ||
+      (fine + 128) >> 8 != channel.frequency) {
+    return channel.frequency;
+  }
+  const uint64_t tick = player.engine.ditherTick;
+  return static_cast<uint16_t>(((fine * (tick + 1)) >> 8) - ((fine * tick) >> 8));
+}
+
 uint32_t ChannelBit(uint16_t channel) { return channel < 32 ? uint32_t{1} << channel : 0; }
 
 // Where a voice's mute stands: `sent` holds, at `bit`, whether the passes last gave it silence
@@ -81,7 +95,10 @@ void UpdateVoice(Player& player, Channel& channel, MuteState mute) {
              channel.frequency != channel.lastFrequency) {
     // After any vibrato row, the volume column's included, the voice gets its own pitch back;
     // covered by ColumnVibratoGivesThePitchBackOnTheNextRow.
-    SendFrequency(player, channel, channel.frequency);
+    SendFrequency(player, channel, DitheredFrequency(player, channel));
+  } else if (player.rules.frequencyDithersToExactPitch) {
+    const uint16_t frequency = DitheredFrequency(player, channel);
+    if (frequency != channel.sentFrequency) SendFrequency(player, channel, frequency);
   }
   channel.lastFrequency = channel.frequency;
 }
@@ -102,6 +119,7 @@ void RampDownPass(Player& player) {
 }
 
 void VoiceUpdatePass(Player& player) {
+  ++player.engine.ditherTick;
   const uint16_t count = player.song.channelCount;
   for (uint16_t i = 0; i < count && i < kChannelCount; ++i) {
     Channel& channel = player.engine.channels[i];

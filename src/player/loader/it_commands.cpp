@@ -19,16 +19,27 @@ uint8_t ModelNote(uint8_t note) {
   return static_cast<uint8_t>(16 * (octave == 0 ? 0 : octave - 1) + semitone);
 }
 
-// The tone portamento speeds of the volume column's ten steps.
-constexpr std::array<uint8_t, 10> kColumnPortaSpeed = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
+// IT's vibrato without the old effects is half as deep as the model's: an even depth halves, an
+// odd one goes to the fine vibrato at twice the depth.
+void HalveVibrato(RowCell& cell) {
+  const uint8_t depth = cell.parameter & 0x0F;
+  if (depth % 2 == 0) {
+    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | depth / 2);
+  } else {
+    cell.effect = effect::FineVibrato;
+    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | std::min(15, 2 * depth));
+  }
+}
 
 // The volume column: the model's column byte, or a command put into the effect column when that
-// is free and the model's column has no such command.
-void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
+// is free and the model's column has no such command. The column's vibrato depth is at the
+// effect's scale, so halved as the effect is without the old effects.
+void ConvertVolumeColumn(RowCell& cell, uint8_t v, bool oldEffects) {
   auto inEffect = [&cell](uint8_t code, uint8_t parameter) {
-    if (cell.effect != effect::None) return;
+    if (cell.effect != effect::None) return false;
     cell.effect = code;
     cell.parameter = parameter;
+    return true;
   };
   if (v <= 64) {
     cell.volume = v;
@@ -47,36 +58,56 @@ void ConvertVolumeColumn(RowCell& cell, uint8_t v) {
   } else if (v >= 128 && v <= 192) {
     cell.volume = static_cast<uint8_t>(0xB0 + std::min(15, (v - 128) / 4));  // set panning
   } else if (v >= 193 && v <= 202) {
-    // Beside another effect it goes in the model's column, whose speeds step by 16.
-    const uint8_t speed = kColumnPortaSpeed[v - 193];
-    if (cell.effect != effect::None && cell.volume == kNoVolume) {
-      cell.volume = static_cast<uint8_t>(0xE0 + (speed == 0 ? 0 : std::clamp((speed + 8) / 16, 1, 15)));
-    }
-    inEffect(effect::TonePorta, speed);
+    // Beside another effect it stays in the column, as its step of the speed table.
+    const uint8_t step = static_cast<uint8_t>(v - 193);
+    if (!inEffect(effect::TonePorta, kColumnPortaSpeed[step]))
+      cell.volume = static_cast<uint8_t>(kColumnPortaStep + step);
   } else if (v >= 203 && v <= 212) {
-    cell.volume = static_cast<uint8_t>(0xA0 + (v - 203));  // vibrato depth
+    const uint8_t depth = static_cast<uint8_t>(v - 203);
+    if (!oldEffects && inEffect(effect::Vibrato, depth)) {
+      HalveVibrato(cell);
+    } else if (cell.volume == kNoVolume) {
+      cell.volume = static_cast<uint8_t>(0xA0 + (oldEffects ? depth : (depth + 1) / 2));  // vibrato depth
+    }
   }
 }
 
-// IT's vibrato without the old effects is half as deep as the model's: an even depth halves, an
-// odd one goes to the fine vibrato at twice the depth.
-void HalveVibrato(RowCell& cell) {
-  const uint8_t depth = cell.parameter & 0x0F;
-  if (depth % 2 == 0) {
-    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | depth / 2);
-  } else {
-    cell.effect = effect::FineVibrato;
-    cell.parameter = static_cast<uint8_t>((cell.parameter & 0xF0) | std::min(15, 2 * depth));
-  }
-}
-
-// The global volume counts to 128 in IT and to 64 in the model: slides go at half the steps
-// (rounded up, so that the slowest still moves). Fine slides are not kept.
+// Wxy: x0 up and 0y down on the ticks after the first, xF up and Fy down once; both nibbles set
+// otherwise is no slide.
 void GlobalVolumeSlide(RowCell& cell, uint8_t p) {
   const uint8_t up = p >> 4, down = p & 0x0F;
-  if (up != 0 && down != 0) return;
-  cell.effect = effect::GlobalVolumeSlide;
-  cell.parameter = static_cast<uint8_t>((((up + 1) / 2) << 4) | ((down + 1) / 2));
+  if (down == 0x0F && up != 0) {
+    cell.effect = effect::FineGlobalVolumeSlide, cell.parameter = static_cast<uint8_t>(up << 4);
+  } else if (up == 0x0F && down != 0) {
+    cell.effect = effect::FineGlobalVolumeSlide, cell.parameter = down;
+  } else if (up == 0 || down == 0) {
+    cell.effect = effect::GlobalVolumeSlide, cell.parameter = p;
+  }
+}
+
+// The S commands IT reads differently from S3M; returns false for those it leaves to S3M's rules.
+bool ConvertItSpecial(RowCell& cell, uint8_t sp, const ItCommandContext& context) {
+  const uint8_t x = sp >> 4, y = sp & 0x0F;
+  switch (x) {
+    case 0x5:
+      cell.effect = effect::PanbrelloWaveform, cell.parameter = y & 3;
+      return true;
+    case 0x6:
+      if (y != 0) cell.effect = effect::TickDelay, cell.parameter = y;
+      return true;
+    case 0x7:
+      if (y <= 12) cell.effect = effect::NoteActions, cell.parameter = y;
+      if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
+      return true;
+    case 0x9:  // only surround on and off; the rest of S9x does nothing
+      if (y <= 1) cell.effect = effect::Surround, cell.parameter = y;
+      return true;
+    case 0xA:
+      cell.effect = effect::HighOffset, cell.parameter = y;
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
@@ -102,7 +133,7 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
       }
       return;
     case 'V':
-      if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = static_cast<uint8_t>(p / 2);
+      if (p <= 0x80) cell.effect = effect::SetGlobalVolume, cell.parameter = p;
       return;
     case 'X':
       cell.effect = effect::SetPanning, cell.parameter = p;
@@ -113,24 +144,20 @@ void ConvertCommand(RowCell& cell, uint8_t command, uint8_t p, uint8_t memory,
     case 'N':
       cell.effect = effect::ChannelVolumeSlide, cell.parameter = p == 0 ? memory : p;
       return;
+    case 'P':
+      cell.effect = effect::ChannelPanningSlide, cell.parameter = p == 0 ? memory : p;
+      return;
     case 'W':
       GlobalVolumeSlide(cell, p == 0 ? memory : p);
       return;
-    case 'P':
     case 'Y':
+      cell.effect = effect::Panbrello, cell.parameter = p;
+      return;
     case 'Z':
       return;
-    case 'S': {
-      const uint8_t sp = p == 0 ? memory : p;
-      const uint8_t x = sp >> 4, y = sp & 0x0F;
-      if (x == 0x7 && y <= 12) {
-        cell.effect = effect::NoteActions, cell.parameter = y;
-        if (y >= 4 && y <= 6 && context.backgroundWanted) *context.backgroundWanted = true;
-      }
-      if (x == 0x6 && y != 0) cell.effect = effect::TickDelay, cell.parameter = y;
-      if (x == 0x6 || x == 0x7 || x == 0x9 || x == 0xA) return;
+    case 'S':
+      if (ConvertItSpecial(cell, p == 0 ? memory : p, context)) return;
       break;
-    }
     default:
       break;
   }
@@ -155,7 +182,7 @@ void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItComm
   }
   if (in.instrument != 0) cell.instrument = static_cast<uint8_t>(in.instrument - 1);
   if (in.command != 0) ConvertCommand(cell, in.command, in.parameter, memory, context);
-  if (in.hasVolume && !cut) ConvertVolumeColumn(cell, in.volume);
+  if (in.hasVolume && !cut) ConvertVolumeColumn(cell, in.volume, context.oldEffects);
 }
 
 }  // namespace zorvan::player

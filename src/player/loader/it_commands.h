@@ -25,8 +25,21 @@ struct ItCell {
   uint8_t parameter = 0;
 };
 
-// Fills an empty model cell from an IT cell. `memory` is the channel's last non-zero parameter,
-// which decides the commands that share it.
+// A channel's last non-zero parameter of each command, by ItMemorySlot.
+using ItChannelMemories = std::array<uint8_t, 27>;
+
+// The memory a command letter (A = 1) shares: Kxy and Lxy take Dxy's, Fxx Exx's, Uxy Hxy's; every
+// other command keeps its own.
+constexpr uint8_t ItMemorySlot(uint8_t command) {
+  constexpr auto letter = [](char c) { return static_cast<uint8_t>(c - 'A' + 1); };
+  if (command == letter('K') || command == letter('L')) return letter('D');
+  if (command == letter('F')) return letter('E');
+  if (command == letter('U')) return letter('H');
+  return command < 27 ? command : 0;
+}
+
+// Fills an empty model cell from an IT cell. `memory` is the last non-zero parameter of the
+// memory the command shares (ItMemorySlot), which decides the commands that take it.
 void ConvertItCell(RowCell& cell, const ItCell& in, uint8_t memory, const ItCommandContext& context);
 
 }  // namespace zorvan::player

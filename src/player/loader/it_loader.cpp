@@ -127,7 +127,9 @@ void SetItSongValues(Song& song, const ByteReader& header, const ItTables& table
   song.storedPatternCount = static_cast<uint16_t>(tables.patternOffsets.size());
   song.instrumentCount = static_cast<uint16_t>(
       (tables.flags & kItInstrumentMode) ? tables.instrumentOffsets.size() : tables.sampleOffsets.size());
-  song.initialGlobalVolume = static_cast<uint8_t>(std::min<uint8_t>(header.U8At(kItGlobalVolume), 128) / 2);
+  song.wideGlobalVolume = 1;
+  song.columnPortaSteps = 1;
+  song.initialGlobalVolume = std::min<uint8_t>(header.U8At(kItGlobalVolume), 128);
   const uint8_t speed = header.U8At(kItSpeed);
   song.initialSpeed = speed == 0 ? 6 : speed;
   const uint8_t tempo = header.U8At(kItTempo);

@@ -65,7 +65,7 @@ unsigned ReadItPattern(Player& player, const ItTables& tables, unsigned p, uint1
 }
 
 bool ConvertItPattern(Player& player, ItTables& tables, unsigned rows, uint16_t packedBytes,
-                      std::array<uint8_t, kMaxChannels>& parameterMemory) {
+                      std::array<ItChannelMemories, kMaxChannels>& parameterMemory) {
   Song& song = player.song;
   const ItCommandContext context{(tables.flags & kItOldEffects) != 0, &tables.orderRemap,
                                  &tables.backgroundWanted};
@@ -76,9 +76,9 @@ bool ConvertItPattern(Player& player, ItTables& tables, unsigned rows, uint16_t 
     for (int c = ReadItEntry(data, memory, cell); c >= 0; c = ReadItEntry(data, memory, cell)) {
       const uint8_t n = tables.channelMap[c];
       if (n >= kMaxChannels) continue;
-      ConvertItCell(song.rowBuffer[n], cell, cell.parameter != 0 ? cell.parameter : parameterMemory[n],
-                    context);
-      if (cell.command != 0 && cell.parameter != 0) parameterMemory[n] = cell.parameter;
+      uint8_t& memory = parameterMemory[n][ItMemorySlot(cell.command)];
+      ConvertItCell(song.rowBuffer[n], cell, cell.parameter != 0 ? cell.parameter : memory, context);
+      if (cell.command != 0 && cell.parameter != 0) memory = cell.parameter;
     }
     if (!AppendRow(player)) return false;
   }
@@ -106,7 +106,7 @@ bool LoadItPatterns(Player& player, ItTables& tables) {
   Song& song = player.song;
   song.channelCount = 0;
   if (!BeginPatternStore(player)) return false;
-  std::array<uint8_t, kMaxChannels> parameterMemory{};
+  std::array<ItChannelMemories, kMaxChannels> parameterMemory{};
   const size_t patterns = std::max<size_t>(tables.patternOffsets.size(), song.patternCount);
   for (unsigned p = 0; p < patterns; ++p) {
     // A pattern no order names is not stored; one the file leaves out plays as 64 empty rows.

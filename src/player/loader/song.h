@@ -61,7 +61,11 @@ inline constexpr uint8_t kNoteFade = 0xFC;  // IT's ~~~: the key is released and
 inline constexpr uint8_t kNoteCut = 0xFD;   // IT's ^^^: the note stops at once
 inline constexpr uint8_t kNoNote = 0xFF;
 inline constexpr uint8_t kNoInstrument = 0xFF;
-inline constexpr uint8_t kNoVolume = 0xFF;  // volume column: 00h..40h set, 50h..EFh XM commands
+inline constexpr uint8_t kNoVolume = 0xFF;         // volume column: 00h..40h set, 50h..EFh XM commands,
+                                                   // F0h..F9h (columnPortaSteps) IT's tone portamento
+inline constexpr uint8_t kColumnPortaStep = 0xF0;  // + step 0..9
+// The tone portamento speeds of IT's volume column steps (0 takes the last speed).
+inline constexpr std::array<uint8_t, 10> kColumnPortaSpeed = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
 
 // Effect codes of the model; every other code does nothing, None means no effect.
 namespace effect {
@@ -105,14 +109,21 @@ enum Code : uint8_t {
   FineVibrato = 0x24,
   GlobalVolumeSlide = 0x25,
   SetEnvelopePosition = 0x26,
-  KeyOff = 0x27,              // parameter: the tick; the intro's engine reads it as a key-off note at once
-  SetChannelVolume = 0x28,    // IT: volume 0..64
-  ChannelVolumeSlide = 0x29,  // IT: x0 up, 0y down by tick; xF up, Fy down once
-  NoteActions = 0x2A,         // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
-                              // action; 7..10 volume envelope held, on, panning envelope held, on
-  TempoSlide = 0x2B,          // IT: 0x down, 1x up by x on every tick after the first
-  TickDelay = 0x2C,           // IT: x more ticks in this row
-  MultiRetrigger = 0x2D,      // XM's Rxy: the intro's engine plays it as Retrigger
+  KeyOff = 0x27,                 // parameter: the tick; the intro's engine reads it as a key-off note at once
+  SetChannelVolume = 0x28,       // IT: volume 0..64
+  ChannelVolumeSlide = 0x29,     // IT: x0 up, 0y down by tick; xF up, Fy down once
+  NoteActions = 0x2A,            // IT: x 0..2 past notes cut, off, fade; 3..6 this note's new-note
+                                 // action; 7..10 volume envelope held, on, panning envelope held, on
+  TempoSlide = 0x2B,             // IT: 0x down, 1x up by x on every tick after the first
+  TickDelay = 0x2C,              // IT: x more ticks in this row
+  MultiRetrigger = 0x2D,         // XM's Rxy: the intro's engine plays it as Retrigger
+  ChannelPanningSlide = 0x2E,    // IT: 0y right, x0 left by 4 pan steps a unit on every tick after the
+                                 // first; Fy right, xF left once
+  Panbrello = 0x2F,              // IT: speed x (0 keeps the last), depth y (0 keeps the last)
+  PanbrelloWaveform = 0x30,      // IT: 0 sine, 1 ramp down, 2 square, 3 random
+  Surround = 0x31,               // IT: 1 on (the card plays the channel in the centre), 0 off
+  HighOffset = 0x32,             // IT: x * 65536 sample points added to the next sample offsets
+  FineGlobalVolumeSlide = 0x33,  // IT: x0 up by x, 0y down by y, once at the row start
   None = 0x7F,
 };
 }  // namespace effect
@@ -158,7 +169,7 @@ struct Song {
   uint16_t instrumentCount = 0;
   std::array<FarPointer, kMaxInstruments> instruments{};  // InstrumentRecord in the store
   uint8_t linearFrequencies = 0;                          // 1 = linear frequency table
-  uint8_t initialGlobalVolume = 0;                        // 0..64
+  uint8_t initialGlobalVolume = 0;                        // 0..64 (wideGlobalVolume: 0..128)
   uint8_t initialSpeed = 0;                               // ticks per row
   uint8_t initialTempo = 0;                               // BPM
   uint8_t panningEnabled = 0;                             // 1 = the engine sends pan changes to the voices
@@ -181,6 +192,11 @@ struct Song {
   uint8_t compatibleGxx = 0;
   // IT's old effects: 1 = a lone instrument number starts the envelopes again; 0 for the others.
   uint8_t oldEffects = 0;
+  // 1 = the global volume counts 0..128 (IT) instead of 0..64.
+  uint8_t wideGlobalVolume = 0;
+  // 1 = volume column bytes F0h..F9h are a tone portamento by IT's speed steps (kColumnPortaSpeed);
+  // 0 = they do nothing (the other formats' loaders may leave such bytes).
+  uint8_t columnPortaSteps = 0;
   // Card voices the song plays on, its channels' and their background notes'; 0 = one a channel.
   uint8_t voiceCount = 0;
   // Per instrument, what its playing note does when the channel starts another: 0 cut, 1 go on,

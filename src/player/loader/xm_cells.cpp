@@ -6,6 +6,20 @@ namespace {
 
 constexpr uint8_t kXmNoEffectType = 0x7F;
 
+// Xxy: X1y and X2y are the extra-fine portamentos; X6y (y > 0), which files from later trackers
+// hold, makes the row y ticks longer where the rules say so; the rest plays nothing here.
+void ConvertXmExtension(uint8_t parameter, RowCell& cell, bool tickDelays) {
+  const uint8_t x = parameter >> 4;
+  const uint8_t y = parameter & 0x0F;
+  if (x == 1 || x == 2) {
+    cell.effect = static_cast<uint8_t>(0x20 + x);
+    cell.parameter = y;
+  } else if (x == 6 && y != 0 && tickDelays) {
+    cell.effect = effect::TickDelay;
+    cell.parameter = y;
+  }
+}
+
 }  // namespace
 
 uint8_t XmNote(uint8_t note) {
@@ -14,7 +28,7 @@ uint8_t XmNote(uint8_t note) {
   return static_cast<uint8_t>((((note - 1) / 12) << 4) | ((note - 1) % 12));
 }
 
-void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
+void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell, bool tickDelays) {
   const uint8_t x = parameter >> 4;
   const uint8_t y = parameter & 0x0F;
   auto set = [&cell](uint8_t code, uint8_t value) {
@@ -67,8 +81,7 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
       set(effect::Tremor, parameter);
       return;
     case 0x21:
-      // X1y and X2y are the extra-fine portamentos; the rest of the X extension plays nothing here.
-      if (x == 1 || x == 2) set(static_cast<uint8_t>(0x20 + x), y);
+      ConvertXmExtension(parameter, cell, tickDelays);
       return;
     default:
       if (type <= 0x0B) set(type, parameter);  // 0..B keep their numbers
@@ -76,7 +89,7 @@ void ConvertXmEffect(uint8_t type, uint8_t parameter, RowCell& cell) {
   }
 }
 
-RowCell ReadXmCell(ByteReader& data) {
+RowCell ReadXmCell(ByteReader& data, bool tickDelays) {
   RowCell cell;
   if (data.AtEnd()) return cell;
   const uint8_t first = data.U8();
@@ -94,7 +107,7 @@ RowCell ReadXmCell(ByteReader& data) {
   cell.note = XmNote(note);
   cell.instrument = instrument == 0 ? kNoInstrument : static_cast<uint8_t>(instrument - 1);
   if (hasVolume) cell.volume = static_cast<uint8_t>(volume - 0x10);
-  ConvertXmEffect(type, parameter, cell);
+  ConvertXmEffect(type, parameter, cell, tickDelays);
   return cell;
 }
 

@@ -94,8 +94,11 @@ namespace {
 bool ConvertXmPattern(Player& player, unsigned rows, uint16_t packedSize) {
   Song& song = player.song;
   ByteReader data = ScratchReader(player, packedSize);
+  // X6y, which the XM tracker does not have, delays the row as later trackers do where the rules
+  // say so; the loader asks the rule set chosen before the load.
+  const bool tickDelays = RulesFor(ModuleFormat::kXm, player.ruleSet).tickDelayCommand;
   for (unsigned row = 0; row < rows; ++row) {
-    for (unsigned c = 0; c < song.fileChannelCount; ++c) song.rowBuffer[c] = ReadXmCell(data);
+    for (unsigned c = 0; c < song.fileChannelCount; ++c) song.rowBuffer[c] = ReadXmCell(data, tickDelays);
     if (!AppendRow(player)) return false;
   }
   return true;
