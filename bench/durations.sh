@@ -7,7 +7,7 @@
 #
 #   bench/durations.sh [-b ZORVAN_PLAY] [MODULE...]
 #
-# Without modules it takes every MOD, S3M and XM of the shared corpus.
+# Without modules it takes every MOD, S3M, XM and IT of the shared corpus.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,7 +31,7 @@ done
 
 modules=("$@")
 if ((${#modules[@]} == 0)); then
-  mapfile -t modules < <(find "$corpus" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) | sort)
+  mapfile -t modules < <(find "$corpus" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' -o -iname '*.it' \) | sort)
 fi
 
 work=$(mktemp -d)

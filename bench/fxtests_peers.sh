@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders every effect test module with zorvan-play (both rule sets) and with the independent
-# players xmp and openmpt123 where they are installed, and prints which agree on both sides by
-# the effect tests' measure (bench/agreement), one line per file and player, then the counts.
+# Renders every effect test module (MOD, S3M, XM, IT) with zorvan-play (both rule sets) and with
+# the independent players xmp and openmpt123 where they are installed, and prints which agree on
+# both sides by the effect tests' measure (bench/agreement), one line per file and player, then
+# the counts.
 #
 #   bench/fxtests_peers.sh [-b BUILD_DIR] [FXTESTS_DIR]
 #
@@ -37,7 +38,7 @@ render() {  # player file out.wav
 players=(tracker intro)
 command -v xmp >/dev/null && players+=(xmp)
 command -v openmpt123 >/dev/null && players+=(openmpt123)
-for format in mod s3m xm; do
+for format in mod s3m xm it; do
   [[ -d $folder/$format ]] || continue
   for file in "$folder/$format"/*.*; do
     [[ $(basename "$file") == 00_* ]] && continue
@@ -57,7 +58,7 @@ for format in mod s3m xm; do
   done
 done | tee "$work/lines"
 echo
-for format in mod s3m xm; do
+for format in mod s3m xm it; do
   for player in "${players[@]}"; do
     agree=$(awk -v f=$format -v p=$player '$1 == f && $3 == p && $4 == "agrees"' "$work/lines" | wc -l)
     total=$(awk -v f=$format -v p=$player '$1 == f && $3 == p' "$work/lines" | wc -l)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders every MOD, S3M and XM under a folder once through with zorvan-play (by the rule set
+# Renders every MOD, S3M, XM and IT under a folder once through with zorvan-play (by the rule set
 # given) and with openmpt123, and compares their loudness envelopes in 5-second pieces
 # (bench/agreement): one line a song with its pieces' median and worst correlation, then the
 # median and the worst piece over all songs.
@@ -46,7 +46,7 @@ compare() {  # index file
 export -f compare
 export work play measure rules folder
 
-find "$folder" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) | sort | awk '{ print NR, $0 }' |
+find "$folder" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' -o -iname '*.it' \) | sort | awk '{ print NR, $0 }' |
   xargs -P "$jobs" -L 1 bash -c 'compare "$0" "$1"' | sort -k4 | tee "$work/songs"
 cat "$work"/*.pieces | sort -g | awk -v rules="$rules" '{ v[NR] = $1 } END {
   printf "\n%s rules: %d pieces, median %.3f, worst %.3f\n", rules, NR, v[int((NR + 1) / 2)], v[1] }'

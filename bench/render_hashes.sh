@@ -33,7 +33,7 @@ folder=${1:-${ZORVAN_CORPUS_DIR:-$here/../../shared/corpus}}
 player=$(realpath "$player")
 
 cd "$folder"
-find . -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) -print0 | sort -z |
+find . -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' -o -iname '*.it' \) -print0 | sort -z |
   xargs -0 -P "$jobs" -I{} sh -c '
     for rate in $5; do
       sum=$("$1" --rules "$4" --seconds "$2" --rate $rate -o - "$3" 2>/dev/null | sha256sum | cut -d" " -f1)

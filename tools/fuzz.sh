@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
-# fuzzes them, seeded with the shared module corpus (cut to 64 KB) and the inputs kept in
+# fuzzes them, seeded with the shared module corpus and effect test modules (cut to 64 KB), a
+# built module of each older format (fuzz/seeds/) and the inputs kept in
 # tests/player/fuzz_regressions/.
 #   tools/fuzz.sh [--keep] TARGET|all SECONDS [extra libFuzzer options...]
 # TARGET is a fuzz target's name without "fuzz_" (load_module, play_module, ...: one per file in
@@ -36,17 +37,28 @@ if ((${#targets[@]} == 0)); then
 fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZORVAN_FUZZ=ON -DZORVAN_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "${ZORVAN_BUILD_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j "${ZORVAN_BUILD_JOBS:-4}" --target "${targets[@]/#/fuzz_}" write_seeds
 
+mkdir -p build-fuzz/seeds
+build-fuzz/fuzz/write_seeds build-fuzz/seeds
 found=0
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target
   mkdir -p "$corpus" "$findings"
-  # Seeds: the corpus modules cut to their first 64 KB (headers, patterns and the first samples,
-  # small enough for thousands of loads a second), and every kept input.
+  # Seeds: the corpus modules, the effect test modules and the built modules of the older formats
+  # cut to their first 64 KB (headers, patterns and the first samples, small enough for thousands
+  # of loads a second), of the target's own format where it has one, and every kept input. They
+  # live in the build folder only.
+  case $target in
+    load_module | play_module) format='*' ;;
+    load_mod15) format=mod ;;
+    load_*) format=${target#load_} ;;
+    *) format=none ;;
+  esac
   while IFS= read -r -d '' module; do
-    head -c 65536 "$module" >"$corpus/$(basename "$module")"
-  done < <(find "${ZORVAN_CORPUS_DIR:-../shared/corpus}" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) -print0 2>/dev/null)
+    head -c 65536 "$module" >"$corpus/$(basename "$(dirname "$module")")-$(basename "$module")"
+  done < <(find -L "${ZORVAN_CORPUS_DIR:-../shared/corpus}" "${ZORVAN_FXTESTS_DIR:-../shared/fxtests}" \
+             build-fuzz/seeds -type f -iname "*.$format" ! -name '00_*' -print0 2>/dev/null)
   cp "$regressions"/* "$corpus"/
   # A playing song that stops the machine's time, or spins inside one interrupt, shows as a hang.
   timeout=10

@@ -1,5 +1,6 @@
 #include "info.h"
 
+#include <bitset>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -34,8 +35,14 @@ Json SongFields(Player& player, const player::SongScan& scan) {
   uint32_t cardBytes = 0;
   for (uint32_t used : song.BankUsage) cardBytes += used;
   unsigned samples = 0;
-  for (unsigned i = 0; i < song.instrumentCount; ++i)
-    samples += player::ReadInstrument(memory, song.instruments[i].Linear()).sampleCount;
+  std::bitset<256> itSamples;  // an IT file's instruments share its samples
+  for (unsigned i = 0; i < song.instrumentCount; ++i) {
+    const unsigned count = player::ReadInstrument(memory, song.instruments[i].Linear()).sampleCount;
+    for (unsigned s = 0; s < count && s < player::kMaxSamplesPerInstrument; ++s)
+      itSamples.set(song.sampleNumbers[i][s]);
+    samples += count;
+  }
+  if (song.format == player::ModuleFormat::kIt) samples = static_cast<unsigned>(itSamples.count());
   Json fields;
   fields["format"] = player::FormatName(song.format);
   fields["variant"] = PrintableName(song.variant);
@@ -78,7 +85,11 @@ void AddSongTables(Player& player, Json& fields) {
     const uint32_t at = song.instruments[i].Linear();
     const player::InstrumentRecord instrument = player::ReadInstrument(memory, at);
     Json samples = Json::array();
-    for (unsigned s = 0; s < instrument.sampleCount; ++s) {
+    std::bitset<256> listed;  // an IT instrument's slots that play one sample at several transpositions
+    for (unsigned s = 0; s < instrument.sampleCount && s < player::kMaxSamplesPerInstrument; ++s) {
+      const uint8_t number = song.sampleNumbers[i][s];
+      if (number != 0 && listed.test(number)) continue;
+      listed.set(number);
       const player::SampleRecord sample =
           player::ReadSample(memory, player::SampleRecordAddress(memory, at, s));
       const bool looped = (sample.loopMode & 1) != 0;
@@ -93,6 +104,7 @@ void AddSongTables(Player& player, Json& fields) {
                          {"on_card", note.placed != 0},
                          {"fit", reduction.empty() ? Json(nullptr) : Json(reduction)},
                          {"missing_bytes", note.missingBytes}});
+      if (number != 0) samples.back()["number"] = number;
     }
     instruments.push_back({{"name", PrintableName(instrument.name)}, {"samples", samples}});
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -39,6 +40,16 @@ inline std::vector<std::string> MessageLines(const std::string& message) {
     start = end + (message.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
+}
+
+// The samples instrument `instrument` of `slots` sample slots plays: for IT its distinct sample
+// numbers (an IT slot is a sample at one transposition), for the other formats its slots.
+inline unsigned InstrumentSamples(const player::Song& song, unsigned instrument, unsigned slots) {
+  if (song.format != player::ModuleFormat::kIt) return slots;
+  std::bitset<256> numbers;
+  for (unsigned s = 0; s < slots && s < player::kMaxSamplesPerInstrument; ++s)
+    numbers.set(song.sampleNumbers[instrument % player::kMaxInstruments][s]);
+  return static_cast<unsigned>(numbers.count());
 }
 
 // Loads each file on a fresh machine built from the options and prints what was loaded: "key:

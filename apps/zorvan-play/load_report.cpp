@@ -24,12 +24,12 @@ std::vector<std::string> ListSamples(const player::Player& player, Take take) {
 }  // namespace
 
 std::string SampleLabel(const player::Song& song, unsigned instrument, unsigned slot) {
-  // An IT file's samples are noted by their number: 128 to an instrument's row of slots.
+  // An IT file's samples go by their own numbers: its instruments' slots share them.
   if (song.format == player::ModuleFormat::kIt)
-    return std::to_string(slot * player::kMaxInstruments + instrument + 1);
+    return std::to_string(
+        song.sampleNumbers[instrument % player::kMaxInstruments][slot % player::kMaxSamplesPerInstrument]);
   std::string label = std::to_string(instrument + 1);
-  if (song.format == player::ModuleFormat::kXm || song.format == player::ModuleFormat::kIt)
-    label += "." + std::to_string(slot + 1);
+  if (song.format == player::ModuleFormat::kXm) label += "." + std::to_string(slot + 1);
   return label;
 }
 

@@ -8,7 +8,7 @@
 namespace zorvan::play {
 
 // A sample as a tracker shows it: its instrument counted from 1, and for XM the sample within
-// the instrument after a dot ("3.2"; for IT the slot of the instrument's note table).
+// the instrument after a dot ("3.2"); for IT the file's sample number.
 std::string SampleLabel(const player::Song& song, unsigned instrument, unsigned slot);
 
 // How a sample sits on the card after the fit ("8-bit", "1/2 rate", "8-bit, 1/4 rate"), or empty

@@ -84,9 +84,10 @@ void AddInstrumentLines(machine::Machine& machine, const player::Song& song,
   for (unsigned i = 0; i < song.instrumentCount; ++i) {
     const player::InstrumentRecord record =
         player::ReadInstrument(machine.Memory(), song.instruments[i].Linear());
+    const unsigned samples = InstrumentSamples(song, i, record.sampleCount);
     char text[64];
     std::snprintf(text, sizeof text, "%3u %-28s %2u sample%s", i + 1, PrintableName(record.name).c_str(),
-                  unsigned{record.sampleCount}, record.sampleCount == 1 ? "" : "s");
+                  samples, samples == 1 ? "" : "s");
     lines.emplace_back(text);
   }
 }

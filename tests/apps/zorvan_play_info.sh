@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# zorvan-play --info against the shared corpus and a few broken files:
-#   zorvan_play_info.sh ZORVAN_PLAY CORPUS_DIR
-# Every corpus file loads, its figures agree with inventory.tsv, and the broken files give their
-# codes.
+# zorvan-play --info against the shared corpus, a built IT module and a few broken files:
+#   zorvan_play_info.sh ZORVAN_PLAY CORPUS_DIR WRITE_TEST_IT
+# Every corpus file loads, its figures agree with inventory.tsv, the IT module's instruments,
+# samples, message and voices are told, and the broken files give their codes.
 set -uo pipefail
 play=$1
 corpus=$2
-if [[ ! -f $corpus/inventory.tsv ]]; then
-  echo "no module corpus at $corpus (set ZORVAN_CORPUS_DIR): skipped"
-  exit 77
-fi
+write_it=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,6 +14,32 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # key of one file's block in --info output
 value() { awk -v key="$2" -F': ' '$1 == key { print substr($0, length(key) + 3); exit }' "$1"; }
+
+# The built IT module: two instruments, the kit's 20 samples (the other instrument plays one of
+# them) each listed once with its number, two channels whose background notes want 4 voices, the
+# message's two lines; it renders to its end in a batch like the other formats.
+it=$work/kit.it
+"$write_it" "$it" || fail "write_test_it"
+"$play" --info "$it" >"$work/out"
+[[ $? == 0 && $(value "$work/out" format) == IT && $(value "$work/out" instruments) == 2 &&
+   $(value "$work/out" samples) == 20 && $(value "$work/out" voices) == 4 &&
+   $(value "$work/out" duration) =~ ^[0-9]+\.[0-9]+$ ]] ||
+  fail "kit.it: $(tr '\n' ' ' <"$work/out")"
+"$play" --info --json "$it" | jq -e '.message == ["drum kit", "twenty samples"] and
+    ([.instrument_table[0].samples[].number] | sort) == [range(1; 21)] and
+    .instrument_table[0].samples[19].name == "drum 20" and
+    [.instrument_table[1].samples[].number] == [3] and .voices == 4' >/dev/null ||
+  fail "kit.it: --json"
+mkdir -p "$work/batch"
+cp "$it" "$work/kit2.it"
+"$play" --output-dir "$work/batch" --jobs 2 "$it" "$work/kit2.it" >/dev/null 2>&1 &&
+  cmp -s "$work/batch/kit.wav" "$work/batch/kit2.wav" && [[ -s $work/batch/kit.wav ]] || fail "kit.it: batch render"
+
+if [[ ! -f $corpus/inventory.tsv ]]; then
+  echo "no module corpus at $corpus (set ZORVAN_CORPUS_DIR): the rest skipped"
+  ((failures == 0)) || exit 1
+  exit 77
+fi
 
 while IFS=$'\t' read -r path format signature channels details bytes; do
   [[ $path == path ]] && continue

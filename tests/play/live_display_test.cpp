@@ -1,5 +1,6 @@
 // The live display's parts on songs built for them: the per-channel meters and mutes once IT's
-// new-note actions move a channel's notes to other card voices, and the song's message.
+// new-note actions move a channel's notes to other card voices, the song's message, and the
+// instrument view's sample counts.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "info.h"
 #include "live_mix.h"
 #include "player/module_run.h"
 #include "status_display.h"
@@ -107,6 +109,33 @@ TEST(SongMessage, TheMessageOrTheNamesItWasWrittenIn) {
     ASSERT_EQ(run.Start(test.file), player::PlayerError::kOk) << test.file;
     EXPECT_EQ(SongMessage(run.Machine(), run.PlayerContext().song), test.lines) << test.file;
   }
+}
+
+// The instrument view counts an IT instrument's samples, not its slots: every key plays sample 1
+// at C-5 (a slot a key), two keys sample 2, and an instrument of one sample at every key's own
+// pitch has one slot.
+TEST(InstrumentView, AnItInstrumentCountsEachSampleOnce) {
+  test_support::ScratchFolder folder;
+  test_support::ItLayout layout;
+  layout.flags |= 0x04;  // instruments
+  layout.samples.resize(2);
+  for (test_support::ItSampleSpec& sample : layout.samples) sample.values.assign(100, 0);
+  test_support::ItInstrumentSpec fixed;
+  for (unsigned note = 0; note < 120; ++note)
+    fixed.noteTable.push_back({note, {kC5, note == 70 || note == 71 ? 2 : 1}});
+  test_support::ItInstrumentSpec plain;
+  layout.instruments = {fixed, plain};
+  player::ModuleRun run;
+  ASSERT_EQ(run.Start(WriteFile(folder, "fixed.it", test_support::BuildIt(layout))),
+            player::PlayerError::kOk);
+  const player::Song& song = run.PlayerContext().song;
+  const machine::AddressSpace& memory = run.Machine().Memory();
+  const unsigned fixedSlots = player::ReadInstrument(memory, song.instruments[0].Linear()).sampleCount;
+  EXPECT_EQ(fixedSlots, 96u);
+  EXPECT_EQ(InstrumentSamples(song, 0, fixedSlots), 2u);
+  EXPECT_EQ(
+      InstrumentSamples(song, 1, player::ReadInstrument(memory, song.instruments[1].Linear()).sampleCount),
+      1u);
 }
 
 }  // namespace

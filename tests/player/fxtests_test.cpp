@@ -1,7 +1,7 @@
 // The effect test modules under the tracker rules: each plays the player under test on the left
 // and the tracker's own recording on the right, so a player that follows the tracker sounds the
-// same on both sides. Every test a correct player can pass here must pass; the rest are listed
-// below with the reason.
+// same on both sides (and the tests meant to stay silent stay silent on both). Every test a
+// correct player can pass here must pass; the rest are listed below with the reason.
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,66 @@ constexpr KnownFailure kKnownFailures[] = {
      "the two channels are meant to cancel; Lxx now leaves the panning envelope alone without the volume "
      "envelope's sustain, and the first half cancels as the reference player's, but both sides are near "
      "silence and the measure fails on them (the reference player's too)"},
+    {"it", "FilterEnvReset.it", "a resonant filter shapes the sound: the card has none"},
+    {"it", "GlobalVolume-Macro.it",
+     "MIDI macros (Zxx with the volume letters) shape the left side: the card takes no macros, and the left "
+     "stays 36 dB below the recording"},
+    {"it", "LoopBreak.it",
+     "not yet followed: the pattern loops beside breaks and jumps: the clicks match in shape but the left is "
+     "2.1 dB louder"},
+    {"it", "NoteOffInstr.it",
+     "not yet followed: a note after a cut, and a volume after it (correlation 0.22, -6 dB)"},
+    {"it", "PanResetInstr.it",
+     "not yet followed: the notes meant to cancel each other stay 6 dB apart between the sides (the "
+     "channel's pan after an instrument of its own pan)"},
+    {"it", "PortaInsNum.it",
+     "not yet followed: the shape agrees (0.96) but the left is 1.8 dB louder than the recording throughout"},
+    {"it", "PortaResetAfterRetrigger.it",
+     "not yet followed: the notes meant to cancel each other sound at -10 to -14 dB (a lone instrument "
+     "number restarting a stopped note)"},
+    {"it", "ResetEnvNoteOffOldFx.it",
+     "not yet followed: the envelopes started again after a key-off under old effects (correlation 0.70, "
+     "-2.1 dB)"},
+    {"it", "SampleSustainAfterPortaCompatGxx.it",
+     "not yet followed: the sample's sustain loop after a portamento under compatible Gxx (correlation "
+     "0.03)"},
+    {"it", "SmpInsPanSurround.it",
+     "not yet followed: a sample's or instrument's pan ending the channel's surround (correlation -0.53)"},
+    {"it", "env-flt-max.it", "a resonant filter shapes the sound: the card has none"},
+    {"it", "filter-7F.it", "a resonant filter shapes the sound: the card has none"},
+    {"it", "filter-nna.it", "a resonant filter shapes the sound: the card has none"},
+    {"it", "filter-reset.it", "a resonant filter shapes the sound: the card has none"},
+    {"it", "ins-flt-porta-reset.it", "a resonant filter shapes the sound: the card has none"},
+    {"it", "ins-oc.it",
+     "not yet followed: the envelopes an instrument number starts again, old effects with compatible Gxx "
+     "(correlation 0.78)"},
+    {"it", "ins-ox.it",
+     "not yet followed: the envelopes an instrument number starts again, old effects without compatible Gxx "
+     "(correlation 0.77)"},
+    {"it", "s77.it", "not yet followed: the envelopes S77 to S7C pause and resume (correlation 0.63, -6 dB)"},
+    {"it", "s7xinsnum.it",
+     "not yet followed: a new-note action set by S7x lasting until the next note (-4 dB)"},
+    {"it", "scx.it",
+     "not yet followed: a lone instrument number after an SCx cut (correlation 0.52, -2.3 dB)"},
+    {"it", "wnoteoff.it", "not yet followed: the key-offs (correlation 0.95 but -4 dB)"},
 };
+
+// The tests whose two sides cancel or stay silent when played right: no window of either side may
+// rise above kSilentDb.
+constexpr double kSilentDb = -45;
+constexpr struct {
+  std::string_view folder;
+  std::string_view file;
+} kMeantToStaySilent[] = {
+    {"it", "PanResetInstr.it"},
+    {"it", "PortaResetAfterRetrigger.it"},
+    {"it", "VibratoSweep0.it"},
+};
+
+bool MeantToStaySilent(std::string_view folder, std::string_view file) {
+  return std::any_of(std::begin(kMeantToStaySilent), std::end(kMeantToStaySilent),
+                     [&](const auto& silent) { return silent.folder == folder && silent.file == file; });
+}
 
 const KnownFailure* FindKnownFailure(std::string_view folder, std::string_view file) {
   for (const KnownFailure& known : kKnownFailures) {
@@ -92,9 +151,14 @@ std::vector<std::filesystem::path> ModulesIn(const std::filesystem::path& folder
   return files;
 }
 
+struct Measured {
+  test::ChannelAgreement agreement;
+  double loudestDb = 0;  // the loudest 50 ms window of either side, for the tests meant to stay silent
+};
+
 // One pass of the test, with the default pans at the sides so each side is its own channel, and a
 // recording longer than the card fitted to it as zorvan-play fits it.
-std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::path& file, RuleSet rules) {
+std::optional<Measured> RenderAndMeasure(const std::filesystem::path& file, RuleSet rules) {
   ModuleRun run;
   PlaybackSettings settings;
   settings.panSeparation = 127;
@@ -112,7 +176,13 @@ std::optional<test::ChannelAgreement> RenderAndMeasure(const std::filesystem::pa
     if (leftTheStart && atStart) break;
     leftTheStart = leftTheStart || !atStart;
   }
-  return test::MeasureChannelAgreement(frames, rateHz);
+  return Measured{test::MeasureChannelAgreement(frames, rateHz), test::LoudestWindowDb(frames, rateHz, 0.05)};
+}
+
+// Whether the test passes: both sides alike, or for a test meant to stay silent, both silent.
+bool Passes(const std::optional<Measured>& measured, bool silent) {
+  if (!measured) return false;
+  return silent ? measured->loudestDb <= kSilentDb : measured->agreement.Agrees();
 }
 
 class EffectTestModules : public testing::TestWithParam<const char*> {};
@@ -128,24 +198,27 @@ TEST_P(EffectTestModules, BothChannelsAgreeUnderTrackerRules) {
   int total = 0;
   for (const std::filesystem::path& file : ModulesIn(folder)) {
     const std::string name = file.filename().string();
-    const std::optional<test::ChannelAgreement> agreement = RenderAndMeasure(file, RuleSet::kTracker);
+    const std::optional<Measured> measured = RenderAndMeasure(file, RuleSet::kTracker);
     const KnownFailure* known = FindKnownFailure(folderName, name);
-    const bool agrees = agreement && agreement->Agrees();
-    const std::optional<test::ChannelAgreement> byIntro = RenderAndMeasure(file, RuleSet::kIntro);
+    const bool silent = MeantToStaySilent(folderName, name);
+    const bool agrees = Passes(measured, silent);
     ++total;
     passed += agrees ? 1 : 0;
-    passedByIntro += byIntro && byIntro->Agrees() ? 1 : 0;
-    if (agreement) {
-      std::printf("%-4s %-40s %s  correlation %.3f  level %+.2f dB%s\n", folderName.c_str(), name.c_str(),
-                  agrees ? "agrees " : "differs", agreement->correlation, agreement->levelDb,
+    passedByIntro += Passes(RenderAndMeasure(file, RuleSet::kIntro), silent) ? 1 : 0;
+    if (measured) {
+      const test::ChannelAgreement& agreement = measured->agreement;
+      std::printf("%-4s %-40s %s  correlation %.3f  level %+.2f dB  loudest %.1f dB%s%s\n",
+                  folderName.c_str(), name.c_str(), agrees ? "agrees " : "differs", agreement.correlation,
+                  agreement.levelDb, measured->loudestDb, silent ? "  (meant to stay silent)" : "",
                   known ? "  (known)" : "");
     } else {
       std::printf("%-4s %-40s does not load%s\n", folderName.c_str(), name.c_str(), known ? "  (known)" : "");
     }
     if (known == nullptr) {
-      EXPECT_TRUE(agrees) << name << (agreement ? "" : " does not load") << ": correlation "
-                          << (agreement ? agreement->correlation : 0) << ", level "
-                          << (agreement ? agreement->levelDb : 0) << " dB";
+      EXPECT_TRUE(agrees) << name << (measured ? "" : " does not load") << ": correlation "
+                          << (measured ? measured->agreement.correlation : 0) << ", level "
+                          << (measured ? measured->agreement.levelDb : 0) << " dB, loudest 50 ms "
+                          << (measured ? measured->loudestDb : 0) << " dB";
     } else if (agrees) {
       std::printf("     %s now agrees: take it off the list of known failures\n", name.c_str());
     }
@@ -154,7 +227,7 @@ TEST_P(EffectTestModules, BothChannelsAgreeUnderTrackerRules) {
               passedByIntro);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, EffectTestModules, testing::Values("mod", "s3m", "xm"));
+INSTANTIATE_TEST_SUITE_P(Folders, EffectTestModules, testing::Values("mod", "s3m", "xm", "it"));
 
 }  // namespace
 }  // namespace zorvan::player

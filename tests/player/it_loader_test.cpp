@@ -1,6 +1,7 @@
 #include <random>
 
 #include "player/loader/it_sample_codec.h"
+#include "player/loader/loaders.h"
 #include "player/loader_fixture.h"
 #include "support/it_builder.h"
 
@@ -299,10 +300,10 @@ TEST_F(ItLoaderTest, InstrumentsMapNotesToSamplesWithTheirTranspositions) {
   EXPECT_EQ(record.kind, kInstrumentKeyMapKeepsPan);
   ASSERT_EQ(record.sampleCount, 3);  // sample 1 as it is, sample 2 an octave up and as it is
   const EnvelopeBlock block = Envelope(0);
-  EXPECT_EQ(block.SampleForNote(47), 0);                             // IT note 59
-  EXPECT_EQ(block.SampleForNote(48), 1);                             // IT note 60 plays 72 on sample 2
-  EXPECT_EQ(block.SampleForNote(49), 2);                             // IT note 61 plays 60 on sample 2
-  EXPECT_EQ(block.SampleForNote(50), kMaxSamplesPerInstrument - 1);  // no sample: silent
+  EXPECT_EQ(block.SampleForNote(47), 0);             // IT note 59
+  EXPECT_EQ(block.SampleForNote(48), 1);             // IT note 60 plays 72 on sample 2
+  EXPECT_EQ(block.SampleForNote(49), 2);             // IT note 61 plays 60 on sample 2
+  EXPECT_EQ(block.SampleForNote(50), kNoKeySample);  // no sample: silent
   EXPECT_EQ(Sample(0, 1).relativeNote, 0x10);
   EXPECT_EQ(Sample(0, 2).relativeNote, 0xFB);  // -1 semitone
   EXPECT_EQ(block.fadeout, 3200);
@@ -320,6 +321,39 @@ TEST_F(ItLoaderTest, InstrumentsMapNotesToSamplesWithTheirTranspositions) {
   EXPECT_EQ(song().envelopeCarry[1], 0);
   EXPECT_EQ(Instrument(1).kind, kInstrumentKeyMap);
   EXPECT_EQ(Sample(1, 0).panning, 64);
+}
+
+// A drum kit: every key of two octaves plays a sample of its own at C-5, more samples than four
+// bits a key could name. Each key keeps its own sample and transposition, and the instrument after
+// it still finds its own.
+TEST_F(ItLoaderTest, DrumKitGivesEveryKeyItsOwnSample) {
+  constexpr unsigned kKeys = 24, kFirstNote = 36;
+  ItLayout layout;
+  layout.flags = 0x0D;  // instruments
+  ItInstrumentSpec kit;
+  kit.sample = 0;  // the keys outside the kit are empty
+  for (unsigned k = 0; k < kKeys; ++k) {
+    ItSampleSpec sample;
+    sample.values.assign(100 + 10 * k, 0);
+    layout.samples.push_back(sample);
+    kit.noteTable.push_back({kFirstNote + k, {60, static_cast<uint8_t>(k + 1)}});
+  }
+  ItInstrumentSpec next;
+  next.sample = 3;
+  layout.instruments = {kit, next};
+  ASSERT_EQ(Load(test_support::BuildIt(layout)), PlayerError::kOk);
+  ASSERT_EQ(Instrument(0).sampleCount, kKeys);
+  const EnvelopeBlock block = Envelope(0);
+  for (unsigned k = 0; k < kKeys; ++k) {
+    const uint8_t slot = block.SampleForNote(static_cast<uint8_t>(kFirstNote + k - 12));
+    ASSERT_LT(slot, kKeys) << "key " << k;
+    EXPECT_EQ(Sample(0, slot).length, 100 + 10 * k) << "key " << k;
+    EXPECT_EQ(Sample(0, slot).relativeNote, RelativeNote(static_cast<int8_t>(24 - k))) << "key " << k;
+  }
+  EXPECT_EQ(block.SampleForNote(kFirstNote + kKeys - 12), kNoKeySample);  // a key of sample 0
+  EXPECT_EQ(Instrument(1).sampleCount, 1);
+  EXPECT_EQ(Sample(1, 0).length, 120u);
+  EXPECT_EQ(Sample(1, 0).cardStart, Sample(0, 2).cardStart);
 }
 
 TEST_F(ItLoaderTest, RefusedCutAndBrokenFiles) {

@@ -12,10 +12,9 @@ struct WindowLevels {
   std::vector<double> right;
 };
 
-WindowLevels LevelsOf(std::span<const int16_t> frames, double rateHz) {
+WindowLevels LevelsOf(std::span<const int16_t> frames, double rateHz, double windowSeconds) {
   WindowLevels levels;
-  const size_t window =
-      std::max<size_t>(1, static_cast<size_t>(std::lround(rateHz * kAgreementWindowSeconds)));
+  const size_t window = std::max<size_t>(1, static_cast<size_t>(std::lround(rateHz * windowSeconds)));
   const size_t frameCount = frames.size() / 2;
   for (size_t start = 0; start + window <= frameCount; start += window) {
     double left = 0;
@@ -35,7 +34,7 @@ WindowLevels LevelsOf(std::span<const int16_t> frames, double rateHz) {
 }  // namespace
 
 ChannelAgreement MeasureChannelAgreement(std::span<const int16_t> frames, double rateHz) {
-  const WindowLevels levels = LevelsOf(frames, rateHz);
+  const WindowLevels levels = LevelsOf(frames, rateHz, kAgreementWindowSeconds);
   double loudest = 0;
   for (size_t i = 0; i < levels.left.size(); ++i)
     loudest = std::max({loudest, levels.left[i], levels.right[i]});
@@ -74,6 +73,14 @@ ChannelAgreement MeasureChannelAgreement(std::span<const int16_t> frames, double
   }
   result.levelDb = sumLL == 0 ? -200 : sumRR == 0 ? 200 : 10 * std::log10(sumLL / sumRR);
   return result;
+}
+
+double LoudestWindowDb(std::span<const int16_t> frames, double rateHz, double windowSeconds) {
+  const WindowLevels levels = LevelsOf(frames, rateHz, windowSeconds);
+  double loudest = 0;
+  for (size_t i = 0; i < levels.left.size(); ++i)
+    loudest = std::max({loudest, levels.left[i], levels.right[i]});
+  return loudest > 0 ? 20 * std::log10(loudest) : -200;
 }
 
 }  // namespace zorvan::test

@@ -32,4 +32,8 @@ struct ChannelAgreement {
 // `frames`: interleaved left/right 16-bit frames at `rateHz`.
 ChannelAgreement MeasureChannelAgreement(std::span<const int16_t> frames, double rateHz);
 
+// The mean power of the loudest window of `windowSeconds` on either side, dB of full scale
+// (-200 for a render of silence).
+double LoudestWindowDb(std::span<const int16_t> frames, double rateHz, double windowSeconds);
+
 }  // namespace zorvan::test

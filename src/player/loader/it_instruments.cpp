@@ -26,8 +26,6 @@ constexpr unsigned kItNodes = 25;
 constexpr uint8_t kItEnvelopeOn = 0x01, kItEnvelopeLoop = 0x02, kItEnvelopeSustain = 0x04,
                   kItEnvelopeCarry = 0x08, kItEnvelopeFilter = 0x80;
 constexpr uint8_t kModelOn = 0x01, kModelSustain = 0x02, kModelLoop = 0x04;
-// A key whose sample is missing names this slot, which no instrument fills.
-constexpr uint8_t kNoSlot = kMaxSamplesPerInstrument - 1;
 
 uint8_t ModelEnvelopeFlags(uint8_t flags) {
   return static_cast<uint8_t>(((flags & kItEnvelopeOn) ? kModelOn : 0) |
@@ -107,17 +105,19 @@ struct Slot {
   int8_t transpose = 0;
 };
 
-// The key map from the note table: model key k is IT note k + 12. Each distinct pair of sample
-// and transposition gets a slot, as far as there are slots.
+// The key map from the note table, a byte a key: model key k is IT note k + 12. Each distinct
+// pair of sample and transposition gets a slot (at most one a key); a key whose sample is missing
+// names none.
 std::vector<Slot> BuildKeyMap(const ByteReader& in, size_t sampleCount, EnvelopeBlock& block,
                               std::array<uint8_t, 12>& emptyKeys) {
   emptyKeys.fill(0);
+  block.wideKeys = true;
   std::vector<Slot> slots;
-  for (unsigned key = 0; key < 96; ++key) {
+  for (unsigned key = 0; key < kKeyMapKeys; ++key) {
     const unsigned note = key + 12;
     const uint8_t target = in.U8At(kNoteTable + 2 * note);
     const uint8_t sample = in.U8At(kNoteTable + 2 * note + 1);
-    uint8_t slot = kNoSlot;
+    uint8_t slot = kNoKeySample;
     // A key of sample 0 is empty: its notes are none. One of a sample the file lacks is silent.
     if (sample == 0) emptyKeys[key / 8] = static_cast<uint8_t>(emptyKeys[key / 8] | (1u << (key % 8)));
     if (sample != 0 && sample <= sampleCount && target < 120) {
@@ -125,16 +125,10 @@ std::vector<Slot> BuildKeyMap(const ByteReader& in, size_t sampleCount, Envelope
       const auto found = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) {
         return s.sample == wanted.sample && s.transpose == wanted.transpose;
       });
-      if (found != slots.end()) {
-        slot = static_cast<uint8_t>(found - slots.begin());
-      } else if (slots.size() < kNoSlot) {
-        slot = static_cast<uint8_t>(slots.size());
-        slots.push_back(wanted);
-      }
+      slot = static_cast<uint8_t>(found - slots.begin());
+      if (found == slots.end()) slots.push_back(wanted);
     }
-    uint8_t& pair = block.keyMap[key / 2];
-    pair = (key & 1) ? static_cast<uint8_t>((pair & 0x0F) | (slot << 4))
-                     : static_cast<uint8_t>((pair & 0xF0) | slot);
+    block.wideKeyMap[key] = slot;
   }
   return slots;
 }
@@ -187,6 +181,7 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
   const bool anySamplePan =
       std::any_of(slots.begin(), slots.end(), [&](const Slot& s) { return samples[s.sample].panSet; });
   record.kind = (instrumentPan || anySamplePan) ? kInstrumentKeyMap : kInstrumentKeyMapKeepsPan;
+  record.wideKeys = true;
   const uint32_t firstSample = PlaceInstrument(player, index, record, &block);
   if (firstSample == 0) return false;
   const unsigned globalVolume = newLayout ? std::min<uint8_t>(in.U8At(kNewGlobalVolume), 128) : 128;
@@ -195,12 +190,13 @@ bool LoadItInstrument(Player& player, const ItTables& tables, std::vector<ItSamp
     player.song.sampleGlobalVolume[index][s] =
         static_cast<uint8_t>(samples[slots[s].sample].globalVolume * globalVolume / 128);
     player.song.sustainLoops[index][s] = samples[slots[s].sample].sustain;
+    player.song.sampleNumbers[index][s] = static_cast<uint8_t>(slots[s].sample + 1);
     SampleRecord sample = samples[slots[s].sample].record;
     sample.relativeNote = RelativeNote(slots[s].transpose);
     if (instrumentPan) sample.panning = static_cast<uint8_t>(std::min(255, (defaultPan & 0x7F) * 4));
     WriteSample(player.platform.Memory(), firstSample + kSampleRecordBytes * s, sample);
   }
-  FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
+  FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount, record.wideKeys));
   return true;
 }
 
@@ -216,6 +212,7 @@ bool PlaceSampleInstruments(Player& player, std::vector<ItSample>& samples) {
     WriteSample(player.platform.Memory(), sampleAt, samples[i].record);
     player.song.sampleGlobalVolume[i][0] = samples[i].globalVolume;
     player.song.sustainLoops[i][0] = samples[i].sustain;
+    player.song.sampleNumbers[i][0] = static_cast<uint8_t>(i + 1);
     FinishInstrument(player, InstrumentStoreBytes(record.kind, record.sampleCount));
   }
   return true;

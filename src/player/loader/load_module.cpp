@@ -68,6 +68,7 @@ void RunFormatLoader(Player& player) {
   player.song.envelopeSustainEnd = {};
   player.song.sustainLoops = {};
   player.song.pitchEnvelopes = {};
+  player.song.sampleNumbers = {};
   player.song.voiceCount = 0;
   player.song.message.clear();
   for (const FormatEntry& entry : kFormats) {

@@ -102,7 +102,7 @@ uint32_t PlaceInstrument(Player& player, unsigned index, const InstrumentRecord&
   LoaderState& loader = player.loader;
   const uint32_t at = loader.instrumentWrite;
   player.song.instruments[index] = NormalisedPointer(at);
-  const uint32_t bytes = InstrumentStoreBytes(record.kind, record.sampleCount);
+  const uint32_t bytes = InstrumentStoreBytes(record.kind, record.sampleCount, record.wideKeys);
   if (at + bytes > loader.instrumentLimit) {
     loader.result = PlayerError::kOutOfMemory;
     return 0;

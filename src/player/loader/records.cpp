@@ -74,7 +74,9 @@ InstrumentRecord ReadInstrument(const AddressSpace& memory, uint32_t at) {
   RecordReader in(memory, at);
   InstrumentRecord record;
   in.Chars(record.name);
-  record.kind = in.U8();
+  const uint8_t kind = in.U8();
+  record.kind = static_cast<uint8_t>(kind & ~kInstrumentWideKeys);
+  record.wideKeys = (kind & kInstrumentWideKeys) != 0;
   record.sampleCount = in.U8();
   return record;
 }
@@ -82,7 +84,7 @@ InstrumentRecord ReadInstrument(const AddressSpace& memory, uint32_t at) {
 void WriteInstrument(AddressSpace& memory, uint32_t at, const InstrumentRecord& record) {
   RecordWriter out(memory, at);
   out.Chars(record.name);
-  out.U8(record.kind);
+  out.U8(static_cast<uint8_t>(record.kind | (record.wideKeys ? kInstrumentWideKeys : 0)));
   out.U8(record.sampleCount);
 }
 
@@ -109,6 +111,9 @@ EnvelopeBlock ReadEnvelopeBlock(const AddressSpace& memory, uint32_t at) {
   block.autoVibratoDepth = in.U8();
   block.autoVibratoRate = in.U8();
   block.fadeout = in.U16();
+  const uint32_t instrumentAt = at - kInstrumentRecordBytes;
+  block.wideKeys = (memory.Read8(instrumentAt + kInstrumentKindOffset) & kInstrumentWideKeys) != 0;
+  if (block.wideKeys) in.Bytes(block.wideKeyMap);
   return block;
 }
 
@@ -134,6 +139,7 @@ void WriteEnvelopeBlock(AddressSpace& memory, uint32_t at, const EnvelopeBlock& 
   out.U8(block.autoVibratoDepth);
   out.U8(block.autoVibratoRate);
   out.U16(block.fadeout);
+  if (block.wideKeys) out.Bytes(block.wideKeyMap);
 }
 
 SampleRecord ReadSample(const AddressSpace& memory, uint32_t at) {
@@ -174,9 +180,10 @@ bool HasEnvelopeBlock(const AddressSpace& memory, uint32_t instrumentAt) {
 }
 
 uint32_t SampleRecordAddress(const AddressSpace& memory, uint32_t instrumentAt, unsigned sample) {
-  const uint32_t first = instrumentAt + kInstrumentRecordBytes +
-                         (HasEnvelopeBlock(memory, instrumentAt) ? kEnvelopeBlockBytes : 0);
-  return first + kSampleRecordBytes * sample;
+  const bool wideKeys = (memory.Read8(instrumentAt + kInstrumentKindOffset) & kInstrumentWideKeys) != 0;
+  const uint32_t block =
+      HasEnvelopeBlock(memory, instrumentAt) ? kEnvelopeBlockBytes + (wideKeys ? kWideKeyMapBytes : 0) : 0;
+  return instrumentAt + kInstrumentRecordBytes + block + kSampleRecordBytes * sample;
 }
 
 }  // namespace zorvan::player

@@ -6,6 +6,7 @@
 //
 //   InstrumentRecord                      31 bytes
 //   EnvelopeBlock (kind 1 or 2, samples)  136 bytes
+//   wide key map (wideKeys, samples)      96 bytes: one sample number a key
 //   SampleRecord x sampleCount            48 bytes each
 //
 // An instrument reference (Song::instruments[i]) points at its InstrumentRecord. Sample s of an
@@ -32,11 +33,20 @@ inline constexpr uint32_t kEnvelopePoints = 12;
 inline constexpr uint8_t kInstrumentSingleSample = 0;
 inline constexpr uint8_t kInstrumentKeyMap = 1;
 inline constexpr uint8_t kInstrumentKeyMapKeepsPan = 2;
+// Bit 7 of the stored kind: the envelope block is followed by a key map of a byte a key, for
+// instruments that play more samples than the block's four bits a key can name (IT's drum kits).
+inline constexpr uint8_t kInstrumentWideKeys = 0x80;
+
+// Keys of a key map: XM note numbers 0..95.
+inline constexpr unsigned kKeyMapKeys = 96;
+// A key of a wide key map that plays no sample names this number, above any instrument's samples.
+inline constexpr uint8_t kNoKeySample = 0xFF;
 
 struct InstrumentRecord {
   std::array<char, 29> name{};  // up to 28 characters, zero-terminated (MOD/XM: at most 22)
   uint8_t kind = 0;             // InstrumentKind: 0 one sample (MOD, S3M), 1 XM, 2 IT
-  uint8_t sampleCount = 0;      // sample records that follow: 0..1 (MOD, S3M), 0..16 (XM)
+  uint8_t sampleCount = 0;      // sample records that follow: 0..1 (MOD, S3M), 0..16 (XM), 0..96 (IT)
+  bool wideKeys = false;        // stored as kInstrumentWideKeys in the kind's byte
 };
 
 struct EnvelopeBlock {
@@ -60,9 +70,15 @@ struct EnvelopeBlock {
   uint8_t autoVibratoDepth = 0;
   uint8_t autoVibratoRate = 0;
   uint16_t fadeout = 0;
+  // The wide key map, which follows the block in the store when its instrument has wideKeys; the
+  // four-bit keyMap is then unused.
+  bool wideKeys = false;
+  std::array<uint8_t, kKeyMapKeys> wideKeyMap{};
 
-  // Sample number (0..15) the key map gives for an XM note number 0..95.
+  // Sample number the key map gives for an XM note number 0..95: 0..15, or of a wide key map
+  // 0..95 and kNoKeySample.
   uint8_t SampleForNote(uint8_t note) const {
+    if (wideKeys) return wideKeyMap[note % kKeyMapKeys];
     const uint8_t pair = keyMap[(note >> 1) % keyMap.size()];
     return (note & 1) ? pair >> 4 : pair & 0x0F;
   }
@@ -86,6 +102,7 @@ struct SampleRecord {
 inline constexpr uint32_t kInstrumentRecordBytes = 31;
 inline constexpr uint32_t kEnvelopeBlockBytes = 136;
 inline constexpr uint32_t kSampleRecordBytes = 48;
+inline constexpr uint32_t kWideKeyMapBytes = kKeyMapKeys;
 
 // Field offsets within an InstrumentRecord.
 inline constexpr uint32_t kInstrumentKindOffset = 29;
@@ -106,6 +123,8 @@ inline constexpr uint32_t kSampleRelativeNoteOffset = 47;
 // Whole-record copies between host structs and emulated memory at a linear address.
 InstrumentRecord ReadInstrument(const AddressSpace& memory, uint32_t at);
 void WriteInstrument(AddressSpace& memory, uint32_t at, const InstrumentRecord& record);
+// The envelope block at `at` = EnvelopeBlockAddress(instrumentAt), with the wide key map behind
+// it when its instrument record says so.
 EnvelopeBlock ReadEnvelopeBlock(const AddressSpace& memory, uint32_t at);
 void WriteEnvelopeBlock(AddressSpace& memory, uint32_t at, const EnvelopeBlock& block);
 SampleRecord ReadSample(const AddressSpace& memory, uint32_t at);
@@ -119,10 +138,11 @@ constexpr uint32_t EnvelopeBlockAddress(uint32_t instrumentAt) {
 }
 // Linear address of sample record `sample` of the instrument at `instrumentAt`.
 uint32_t SampleRecordAddress(const AddressSpace& memory, uint32_t instrumentAt, unsigned sample);
-// Bytes an instrument takes in the store: its record, envelope block and sample records.
-constexpr uint32_t InstrumentStoreBytes(uint8_t kind, uint8_t sampleCount) {
-  return kInstrumentRecordBytes +
-         (kind != kInstrumentSingleSample && sampleCount > 0 ? kEnvelopeBlockBytes : 0) +
+// Bytes an instrument takes in the store: its record, envelope block (with its wide key map) and
+// sample records.
+constexpr uint32_t InstrumentStoreBytes(uint8_t kind, uint8_t sampleCount, bool wideKeys = false) {
+  const bool block = kind != kInstrumentSingleSample && sampleCount > 0;
+  return kInstrumentRecordBytes + (block ? kEnvelopeBlockBytes + (wideKeys ? kWideKeyMapBytes : 0) : 0) +
          kSampleRecordBytes * sampleCount;
 }
 

@@ -27,7 +27,9 @@ inline constexpr unsigned kMaxPatterns = 256;
 inline constexpr unsigned kMaxRowsPerPattern = 256;
 inline constexpr unsigned kMaxOrders = 256;
 inline constexpr unsigned kMaxInstruments = 128;
-inline constexpr unsigned kMaxSamplesPerInstrument = 16;
+// A sample a key at most: an IT instrument's key map may give each of its 96 keys a sample of its
+// own (an XM instrument has at most 16).
+inline constexpr unsigned kMaxSamplesPerInstrument = kKeyMapKeys;
 inline constexpr uint32_t kCardMemoryBytes = 0x100000;
 inline constexpr uint32_t kCardBankBytes = 0x40000;
 inline constexpr unsigned kCardBanks = 4;
@@ -242,6 +244,9 @@ struct Song {
   std::array<PitchEnvelope, kMaxInstruments> pitchEnvelopes{};
   // Per instrument and sample slot, the sample's sustain loop (none for the other formats).
   std::array<std::array<SustainLoop, kMaxSamplesPerInstrument>, kMaxInstruments> sustainLoops{};
+  // Per instrument and sample slot: the file's number of the sample it plays, 1..255 (IT, whose
+  // slots are pairs of a sample and a transposition, so that slots share samples); 0 for the others.
+  std::array<std::array<uint8_t, kMaxSamplesPerInstrument>, kMaxInstruments> sampleNumbers{};
 
   std::array<uint32_t, kCardBanks> BankUsage{};  // bytes used in each 256 KB card bank
   uint32_t instrumentBytes = 0;                  // bytes written to the instrument store

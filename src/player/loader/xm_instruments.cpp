@@ -24,6 +24,8 @@ constexpr size_t kXmFadeout = 239;
 // samples up to the fade-out.
 constexpr uint32_t kXmHeaderWithoutSamples = 29;
 constexpr uint32_t kXmHeaderWithSamples = 241;
+// An XM instrument's key map names its samples in four bits.
+constexpr unsigned kXmMaxSamples = 16;
 
 constexpr uint32_t kPieceBytes = 0x10000;
 constexpr uint16_t kHalfPiece = 0x8000;
@@ -162,7 +164,7 @@ bool LoadXmInstrument(Player& player, unsigned index) {
   for (size_t k = 0; k < 22; ++k) record.name[k] = static_cast<char>(in.U8At(kXmInstrumentName + k));
   record.sampleCount = static_cast<uint8_t>(in.U16At(kXmSampleCount));
   const uint32_t needed = record.sampleCount > 0 ? kXmHeaderWithSamples : kXmHeaderWithoutSamples;
-  if (headerSize < needed || record.sampleCount > kMaxSamplesPerInstrument) {
+  if (headerSize < needed || record.sampleCount > kXmMaxSamples) {
     RefuseBeyondLimits(player);
     return false;
   }
@@ -171,7 +173,7 @@ bool LoadXmInstrument(Player& player, unsigned index) {
   const uint32_t firstSample = PlaceInstrument(player, index, record, &envelope);
   if (firstSample == 0) return false;
 
-  std::array<SampleData, kMaxSamplesPerInstrument> samples{};
+  std::array<SampleData, kXmMaxSamples> samples{};
   machine::AddressSpace& memory = player.platform.Memory();
   for (unsigned s = 0; s < record.sampleCount; ++s) {
     ReadModule(player, kScratch, sampleHeaderSize);
