@@ -10,6 +10,21 @@
 namespace zorvan::machine {
 namespace {
 
+// The timed loop: the card's frames 20 ms at a time; the frames made.
+int64_t TimeFrames(benchmark::State& state, Machine& machine) {
+  std::vector<int16_t> frames;
+  frames.reserve(1 << 16);
+  int64_t total = 0;
+  for (auto _ : state) {
+    machine.Advance(20 * kNsPerMs);
+    frames.clear();
+    machine.Card().TakeFrames(frames);
+    total += static_cast<int64_t>(frames.size() / 2);
+    benchmark::DoNotOptimize(frames.data());
+  }
+  return total;
+}
+
 // Output frames per CPU second with `voices` looping voices at different pitches, pans and
 // volumes, as a module keeps them: range(0) voices, range(1) 1 for 16-bit data, range(2) the loop:
 // 0 the fastest this processor has, 1 AVX2, 2 the plain one. s_per_voice_frame is the time per
@@ -36,16 +51,7 @@ void Gf1Mixer(benchmark::State& state) {
                                                .pan = static_cast<uint8_t>(v % 16),
                                                .mode = static_cast<uint8_t>(wide ? 0x0C : 0x08)});
   }
-  std::vector<int16_t> frames;
-  frames.reserve(1 << 16);
-  int64_t total = 0;
-  for (auto _ : state) {
-    machine.Advance(20 * kNsPerMs);
-    frames.clear();
-    machine.Card().TakeFrames(frames);
-    total += static_cast<int64_t>(frames.size() / 2);
-    benchmark::DoNotOptimize(frames.data());
-  }
+  const int64_t total = TimeFrames(state, machine);
   state.counters["frames/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
   state.counters["realtime"] =
       benchmark::Counter(double(total) / machine.Card().OutputRateHz(), benchmark::Counter::kIsRate);
@@ -94,16 +100,7 @@ void Gf1MixerStep(benchmark::State& state) {
       ports.Write8(0x0D, 0x18);
     }
   }
-  std::vector<int16_t> frames;
-  frames.reserve(1 << 16);
-  int64_t total = 0;
-  for (auto _ : state) {
-    machine.Advance(20 * kNsPerMs);
-    frames.clear();
-    machine.Card().TakeFrames(frames);
-    total += static_cast<int64_t>(frames.size() / 2);
-    benchmark::DoNotOptimize(frames.data());
-  }
+  const int64_t total = TimeFrames(state, machine);
   state.counters["s_per_voice_frame"] =
       benchmark::Counter(double(total) * kVoices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -8,13 +8,6 @@ using test_support::FarLayout;
 using test_support::FarSample;
 using FarLoaderTest = LoaderFixture;
 
-FarSample Ramp(size_t count, int first) {
-  FarSample sample;
-  for (size_t k = 0; k < count; ++k)
-    sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
-  return sample;
-}
-
 FarLayout SmallSong() {
   FarLayout layout;
   layout.tempo = 3;
@@ -25,13 +18,13 @@ FarLayout SmallSong() {
   layout.breaks = {63, 0, 20};
   layout.orders = {2, 1, 0};
   layout.loopOrder = 1;
-  FarSample looped = Ramp(300, -100);
+  FarSample looped = Ramp<FarSample>(300, -100);
   looped.loopStart = 10;
   looped.loopEnd = 200;
   looped.loopMode = 0x08;
-  FarSample wide = Ramp(64, 0);
+  FarSample wide = Ramp<FarSample>(64, 0);
   wide.type = 1;
-  layout.samples = {looped, FarSample{}, wide, Ramp(40, 5)};  // sample 1 is left out of the map
+  layout.samples = {looped, FarSample{}, wide, Ramp<FarSample>(40, 5)};  // sample 1 is left out of the map
   layout.cells = {
       FarCell{2, 0, 0, 13, 3, 9, 0xF5},  // C-4, sample 3, volume 8 of 15, tempo 5
       FarCell{2, 1, 0, 0, 0, 0, 0x54},   // vibrato depth 4 for what follows

@@ -20,6 +20,16 @@
 
 namespace zorvan::player {
 
+// A built sample of `count` 8-bit points rising by one from `first`: any of the builders' sample
+// records with a `values` list.
+template <typename Sample>
+Sample Ramp(size_t count, int first) {
+  Sample sample;
+  for (size_t k = 0; k < count; ++k)
+    sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
+  return sample;
+}
+
 // A folder for module files, one machine with it as the current directory and the card where
 // ULTRASND would put it.
 struct LoaderFixture : ::testing::Test {

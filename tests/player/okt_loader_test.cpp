@@ -8,24 +8,17 @@ using test_support::OktLayout;
 using test_support::OktSample;
 using OktLoaderTest = LoaderFixture;
 
-OktSample Ramp(size_t count, int first) {
-  OktSample sample;
-  for (size_t k = 0; k < count; ++k)
-    sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
-  return sample;
-}
-
 OktLayout SplitSong() {
   OktLayout layout;
   layout.splitVoices = {0, 1, 0, 1};  // 6 channels: L, R R, R, L L
   layout.speed = 4;
   layout.patternRows = {64, 32};
   layout.orders = {1, 0, 3};  // 3 is not stored
-  OktSample looped = Ramp(300, -100);
+  OktSample looped = Ramp<OktSample>(300, -100);
   looped.loopStartWords = 5;
   looped.loopLengthWords = 95;
   looped.volume = 70;
-  layout.samples = {looped, OktSample{}, Ramp(40, 5)};
+  layout.samples = {looped, OktSample{}, Ramp<OktSample>(40, 5)};
   layout.cells = {
       OktCell{1, 0, 0, 13, 2, 28, 0x03},  // C-4 with sample 2, speed 3
       OktCell{1, 1, 0, 0, 0, 1, 0x10},    // period down

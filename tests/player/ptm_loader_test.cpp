@@ -8,13 +8,6 @@ using test_support::PtmLayout;
 using test_support::PtmSample;
 using PtmLoaderTest = LoaderFixture;
 
-PtmSample Ramp(size_t count, int first) {
-  PtmSample sample;
-  for (size_t k = 0; k < count; ++k)
-    sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
-  return sample;
-}
-
 PtmLayout SmallSong() {
   PtmLayout layout;
   layout.channels = 6;
@@ -22,17 +15,17 @@ PtmLayout SmallSong() {
   layout.pans[5] = 13;
   layout.orders = {1, 0xFE, 0, 3, 0xFF, 1};  // FEh passed over, FFh ends; 3 is not stored
   layout.patternCount = 2;
-  PtmSample looped = Ramp(300, -100);
+  PtmSample looped = Ramp<PtmSample>(300, -100);
   looped.type = 1 | 0x04 | 0x08;
   looped.loopStart = 10;
   looped.loopEnd = 200;
   looped.volume = 70;
   looped.c4Rate = 16726;
-  PtmSample wide = Ramp(64, 0);
+  PtmSample wide = Ramp<PtmSample>(64, 0);
   wide.type = 1 | 0x10;
-  PtmSample fm = Ramp(64, 0);
+  PtmSample fm = Ramp<PtmSample>(64, 0);
   fm.type = 2;
-  layout.samples = {looped, wide, fm, Ramp(40, 5)};
+  layout.samples = {looped, wide, fm, Ramp<PtmSample>(40, 5)};
   layout.cells = {PtmCell{1, 0, 0, 49, 1, 0xF, 0x05, 40},  PtmCell{1, 1, 5, 254, 0, -1, 0, -1},
                   PtmCell{1, 2, 2, -1, 0, 0x10, 0x20, -1}, PtmCell{1, 3, 2, -1, 0, 0x11, 0x43, -1},
                   PtmCell{1, 4, 2, -1, 0, 0x12, 0x25, -1}, PtmCell{1, 5, 2, -1, 0, 0x13, 0x25, -1},

@@ -10,13 +10,6 @@ using test_support::UltLayout;
 using test_support::UltSample;
 using UltLoaderTest = LoaderFixture;
 
-UltSample Ramp(size_t count, int first) {
-  UltSample sample;
-  for (size_t k = 0; k < count; ++k)
-    sample.values.push_back(static_cast<int8_t>(first + static_cast<int>(k)));
-  return sample;
-}
-
 UltLayout SmallSong() {
   UltLayout layout;
   layout.text = {"a line of song text", "and another"};
@@ -24,15 +17,15 @@ UltLayout SmallSong() {
   layout.pans = {0, 15, 3};
   layout.patternCount = 2;
   layout.orders = {1, 0, 4};  // 4 is not stored
-  UltSample looped = Ramp(300, -100);
+  UltSample looped = Ramp<UltSample>(300, -100);
   looped.flags = 0x08 | 0x10;
   looped.loopStart = 10;
   looped.loopEnd = 200;
   looped.volume = 128;
   looped.c4Rate = 16726;
-  UltSample wide = Ramp(64, 0);
+  UltSample wide = Ramp<UltSample>(64, 0);
   wide.flags = 0x04;
-  layout.samples = {looped, wide, Ramp(40, 5)};
+  layout.samples = {looped, wide, Ramp<UltSample>(40, 5)};
   layout.cells = {
       UltCell{1, 0, 0, 25, 1, 0xF, 0x05, 0xC, 0xFF},  // speed 5 and volume 255
       UltCell{1, 1, 0, 0, 0, 0xA, 0x30, 0x3, 0x20},   // two effects: the slide goes to the column
